@@ -1,0 +1,27 @@
+# The two commands that matter: `make test` and `make run`.
+JOBS ?= $(shell nproc)
+ASAN_DIR := build/asan
+RELEASE_DIR := build/release
+
+.PHONY: deps test run bench release clean
+
+deps:
+	./scripts/install-deps.sh
+
+test: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DYRB_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+release: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DYRB_BUILD_TESTS=OFF -DYRB_BUILD_BENCH=ON
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+bench: release
+	$(RELEASE_DIR)/bench/yrb_bench
+
+run: deps
+	@./scripts/run-unit.sh
+
+clean:
+	rm -rf build

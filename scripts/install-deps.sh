@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the simulated bench
+# need, but only those that are missing.
+set -eu
+
+PACKAGES="build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev \
+libsdl1.2-dev libsdl-sge-dev libjpeg-dev libpng-dev libtiff-dev libpcap-dev \
+fonts-dejavu-core xvfb iproute2"
+
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
+        || missing="$missing $p"
+done
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends $missing
+else
+    echo "Missing packages. Run as root:" >&2
+    echo "  apt-get install -y$missing" >&2
+    exit 1
+fi

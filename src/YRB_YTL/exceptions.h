@@ -1,7 +1,10 @@
 #ifndef YRB_YTL_EXCEPTIONS_H
 #define YRB_YTL_EXCEPTIONS_H
 
-#include <assert.h>
+// Declared here rather than taken from <assert.h>, which hides it when NDEBUG
+// is set: the library's checks stay on in release builds.
+extern "C" void __assert_fail(const char* pAssertion, const char* pFile, unsigned int uiLine,
+                              const char* pFunction) noexcept __attribute__((__noreturn__));
 
 // A failure that was reported: its message is already in the thread's error
 // text, so the exception itself carries nothing.

@@ -26,5 +26,5 @@ function(yrb_test_folder name dir)
   target_compile_options(${name} PRIVATE ${YRB_WARNINGS})
   target_link_libraries(${name} PRIVATE yrb_test_support ${ARG_DEPS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "${YRB_TEST_ENV}")
+                       PROPERTIES ENVIRONMENT "${YRB_TEST_ENV}" TIMEOUT 300)
 endfunction()

@@ -1,0 +1,105 @@
+#include "YRB_YTL/debug.h"
+
+#include "YRB_YTL/debug_message_box.h"
+#include "YRB_YTL/termination.h"
+#include "YRB_YTL/tls_storage.h"
+#include "YRB_YTL/ytl_tls_item.h"
+
+YString& GetErrorText()
+{
+    return T_YTL_TLS_Item::Get().m_ErrorText;
+}
+
+void UpdateErrorText(const char* pMessage)
+{
+    YString& ErrorText = GetErrorText();
+    if (!ErrorText.IsEmpty())
+        ErrorText += '\n';
+    ErrorText += pMessage;
+}
+
+YString GetErrorDescription(unsigned long)
+{
+    return YString();
+}
+
+void ShowErrorText(const char* pText)
+{
+    // There is no thread numbering on this system, so the caption is fixed.
+    DebugMessageBox("Error (ThreadID: 0)", pText);
+}
+
+void _tassert(const char* pExpression, const char* pFile, int iLine)
+{
+    ThrowErrorText(YString("Test assertion failed: ") + pExpression + " , \"" + pFile + "\" , " +
+                   iLine);
+}
+
+void ThrowErrorText(const char* pMessage)
+{
+    UpdateErrorText(pMessage);
+    throw T_YRB_Exception();
+}
+
+void ThrowVerificationFailedAt(const char* pCondition, const char* pSourceName, int iLine)
+{
+    ThrowErrorText(YString("Verification \"") + pCondition + "\" failed at: " + pSourceName +
+                   " , " + iLine);
+}
+
+void ThrowFailureCondition(const char* pSourceName, int iLine)
+{
+    ThrowErrorText(YString("Failure condition at: ") + pSourceName + " , " + iLine);
+}
+
+void ThrowSystemError(const char* pMessage, unsigned long ulCode)
+{
+    ThrowErrorText(SystemErrorText(pMessage, ulCode));
+}
+
+YString SystemErrorText(const char* pMessage, unsigned long ulCode)
+{
+    return YString::Formatted("%s (error code: 0x%.8lX - %s).", pMessage, ulCode,
+                              static_cast<const char*>(GetErrorDescription(ulCode)));
+}
+
+void HandleOuterBlockException()
+{
+    try
+    {
+        throw;
+    }
+    catch (const T_YRB_Exception&)
+    {
+        ShowErrorText(GetErrorText());
+    }
+    catch (const TTerminationException&)
+    {
+    }
+    catch (...)
+    {
+        ShowErrorText("Unhandled exception detected.");
+    }
+    GetErrorText() = "";
+}
+
+TOuterBlockGuard::TOuterBlockGuard()
+{
+    ++T_YTL_TLS_Item::Get().m_szOuterBlockCounter;
+}
+
+TOuterBlockGuard::~TOuterBlockGuard()
+{
+    if (--T_YTL_TLS_Item::Get().m_szOuterBlockCounter == 0)
+        g_TLS_Storage.CleanThreadChain();
+}
+
+TFastOuterBlockGuard::TFastOuterBlockGuard()
+{
+    ++T_YTL_TLS_Item::Get().m_szOuterBlockCounter;
+}
+
+TFastOuterBlockGuard::~TFastOuterBlockGuard()
+{
+    --T_YTL_TLS_Item::Get().m_szOuterBlockCounter;
+}

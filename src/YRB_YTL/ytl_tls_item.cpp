@@ -1,0 +1,26 @@
+#include "YRB_YTL/ytl_tls_item.h"
+
+// Constant-initialised, so it is valid whenever the storage's constructor runs.
+size_t T_YTL_TLS_Item::ms_szIndex = YRB_NPOS;
+
+void T_YTL_TLS_Item::ReserveItemType()
+{
+    YRB_VERIFY(ms_szIndex == YRB_NPOS, "ytl_tls_item", 17);
+    ms_szIndex = g_TLS_Storage.ReserveItemType(Creator);
+}
+
+void T_YTL_TLS_Item::FreeItemType()
+{
+    if (ms_szIndex != YRB_NPOS)
+        g_TLS_Storage.FreeItemType(ms_szIndex);
+}
+
+T_TLS_Storage::TItem* T_YTL_TLS_Item::Creator()
+{
+    return new T_YTL_TLS_Item;
+}
+
+T_YTL_TLS_Item& T_YTL_TLS_Item::Get()
+{
+    return static_cast<T_YTL_TLS_Item&>(g_TLS_Storage.GetItem(ms_szIndex));
+}

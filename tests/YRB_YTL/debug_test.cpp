@@ -1,0 +1,151 @@
+#include "YRB_YTL/debug.h"
+
+#include "YRB_YTL/debug_message_box.h"
+#include "YRB_YTL/termination.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+
+// Each test starts with a fresh, empty error text and leaves none behind.
+class ErrorText : public testing::Test
+{
+protected:
+    TOuterBlockGuard m_Guard;
+};
+
+TEST_F(ErrorText, MessagesAreJoinedByOneLineFeedWithoutALeadingOne)
+{
+    UpdateErrorText("first");
+    EXPECT_STREQ(GetErrorText(), "first");
+    UpdateErrorText("second");
+    EXPECT_STREQ(GetErrorText(), "first\nsecond");
+
+    GetErrorText() = "";
+    UpdateErrorText("again");
+    EXPECT_STREQ(GetErrorText(), "again");
+}
+
+TEST_F(ErrorText, ShowErrorTextPrintsCaptionAndTextQuoted)
+{
+    testing::internal::CaptureStdout();
+    ShowErrorText("first\nsecond");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\"Error (ThreadID: 0)\": \"first\nsecond\"\n");
+}
+
+TEST(DebugMessageBox, NullTextsPrintAsEmptyAndThePrintfResultIsReturned)
+{
+    testing::internal::CaptureStdout();
+    const int iResult = DebugMessageBox(nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\"\": \"\"\n");
+    EXPECT_EQ(iResult, 7);
+}
+
+TEST(OuterBlockGuard, OnlyTheOutermostGuardReleasesTheThreadsItems)
+{
+    {
+        TOuterBlockGuard Outer;
+        UpdateErrorText("kept");
+        {
+            TOuterBlockGuard Inner;
+        }
+        EXPECT_STREQ(GetErrorText(), "kept");
+        {
+            TFastOuterBlockGuard Fast;
+        }
+        EXPECT_STREQ(GetErrorText(), "kept");
+    }
+    EXPECT_TRUE(GetErrorText().IsEmpty()) << "a fresh item after the release";
+
+    {
+        TFastOuterBlockGuard Fast;
+        UpdateErrorText("still here");
+    }
+    EXPECT_STREQ(GetErrorText(), "still here") << "a fast guard never releases";
+    // Leaves no items of this thread behind for the next test.
+    TOuterBlockGuard Release;
+}
+
+TEST_F(ErrorText, GetErrorDescriptionIsAlwaysEmpty)
+{
+    EXPECT_TRUE(GetErrorDescription(0).IsEmpty());
+    EXPECT_TRUE(GetErrorDescription(2).IsEmpty());
+    EXPECT_TRUE(GetErrorDescription(0xFFFFFFFFul).IsEmpty());
+}
+
+TEST_F(ErrorText, MessageShapesAppendTheirTextAndThrow)
+{
+    const int iOne = 1, iTwo = 2;
+    const char* pTextContainer = nullptr;
+    const struct
+    {
+        std::function<void()> Fail;
+        const char* pExpected;
+    } Cases[] = {
+        {[] { ThrowErrorText("plain"); }, "plain"},
+        {[&] { YRB_CHECK(iTwo < iOne); }, "Verification failed: \"iTwo < iOne\"."},
+        {[&] { YRB_CHECK_AT(pTextContainer, "YRB_SDL/sdl_control.h", 212); },
+         "Verification \"pTextContainer\" failed at: YRB_SDL/sdl_control.h , 212"},
+        {[] { ThrowFailureCondition("tokens", 77); }, "Failure condition at: tokens , 77"},
+        {[] { ThrowSystemError("Error creating event", 0); },
+         "Error creating event (error code: 0x00000000 - )."},
+        {[] { ThrowSystemError("Cannot open", 0xABCDEF12ul); },
+         "Cannot open (error code: 0xABCDEF12 - )."},
+        {[] { _tassert("a == b", "unit.cpp", 12); },
+         "Test assertion failed: a == b , \"unit.cpp\" , 12"},
+    };
+    for (const auto& Case : Cases)
+    {
+        GetErrorText() = "";
+        EXPECT_THROW(Case.Fail(), T_YRB_Exception) << Case.pExpected;
+        EXPECT_STREQ(GetErrorText(), Case.pExpected);
+    }
+}
+
+TEST_F(ErrorText, PassingChecksAndSystemErrorTextAddNothing)
+{
+    const int iOne = 1;
+    YRB_CHECK(iOne == 1);
+    YRB_CHECK_AT(iOne == 1, "unit", 1);
+    EXPECT_STREQ(SystemErrorText("Failed", 5), "Failed (error code: 0x00000005 - ).");
+    EXPECT_TRUE(GetErrorText().IsEmpty());
+}
+
+TEST_F(ErrorText, OuterBlockHandlerShowsAndClearsByExceptionKind)
+{
+    const std::string Caption = "\"Error (ThreadID: 0)\": ";
+    const struct
+    {
+        const char* pName;
+        std::function<void()> Throw;
+        std::string Expected;
+    } Cases[] = {
+        {"reported failure", [] { ThrowErrorText("boom"); }, Caption + "\"stale\nboom\"\n"},
+        {"termination", [] { throw TTerminationException("unit", 1); }, ""},
+        {"memory", [] { throw T_YRB_MemoryException(); },
+         Caption + "\"Unhandled exception detected.\"\n"},
+        {"foreign", [] { throw 5; }, Caption + "\"Unhandled exception detected.\"\n"},
+    };
+    for (const auto& Case : Cases)
+    {
+        GetErrorText() = "stale";
+        testing::internal::CaptureStdout();
+        try
+        {
+            Case.Throw();
+        }
+        catch (...)
+        {
+            HandleOuterBlockException();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), Case.Expected) << Case.pName;
+        EXPECT_TRUE(GetErrorText().IsEmpty()) << Case.pName;
+    }
+}
+
+} // namespace

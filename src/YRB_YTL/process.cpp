@@ -1,0 +1,47 @@
+#include "YRB_YTL/process.h"
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace
+{
+
+int RunThroughShell(const char* pCommand)
+{
+    const int iStatus = system(pCommand);
+    if (iStatus == -1 || !WIFEXITED(iStatus))
+        return -1;
+    return WEXITSTATUS(iStatus);
+}
+
+TShellCommandRunner g_pShellCommandRunner = RunThroughShell;
+
+} // namespace
+
+int RunShellCommand(const char* pCommand)
+{
+    return g_pShellCommandRunner(pCommand);
+}
+
+TShellCommandRunner SetShellCommandRunner(TShellCommandRunner pRunner)
+{
+    const TShellCommandRunner pOld = g_pShellCommandRunner;
+    g_pShellCommandRunner = pRunner ? pRunner : RunThroughShell;
+    return pOld;
+}
+
+// Single quotes keep every character literal except the single quote itself,
+// which is closed, escaped and reopened.
+YString QuoteShellArgument(const char* pArgument)
+{
+    YString Quoted("'");
+    for (const char* p = pArgument; *p; ++p)
+    {
+        if (*p == '\'')
+            Quoted += "'\\''";
+        else
+            Quoted += *p;
+    }
+    Quoted += '\'';
+    return Quoted;
+}

@@ -1,0 +1,24 @@
+#ifndef YRB_YTL_PROCESS_H
+#define YRB_YTL_PROCESS_H
+
+#include "YRB_YTL/ystring.h"
+
+// Every shell command of the program goes through here instead of system(),
+// so that tests can record a command rather than run it (the unit's clock,
+// disk and power tools must never run on a development machine).
+
+typedef int (*TShellCommandRunner)(const char* pCommand);
+
+// Runs the command through the current runner; answers the command's exit
+// status, or -1 when it could not be run or ended abnormally.
+int RunShellCommand(const char* pCommand);
+
+// Replaces the runner and answers the previous one; null restores the real
+// shell.
+TShellCommandRunner SetShellCommandRunner(TShellCommandRunner pRunner);
+
+// One shell word that stands for exactly Argument, whatever characters it
+// holds: file and folder names go into commands only this way.
+YString QuoteShellArgument(const char* pArgument);
+
+#endif

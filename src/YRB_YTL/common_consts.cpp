@@ -1,0 +1,3 @@
+#include "YRB_YTL/common_consts.h"
+
+TCommonConsts g_CommonConsts;

@@ -1,10 +1,13 @@
 #include "YRB_YTL/ystring.h"
 
+#include "YRB_YTL/file_names.h"
 #include "YRB_YTL/string_tls_item.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 // Built right after the per-thread storage, before any ordinary static object
 // that could hand it out.
@@ -585,4 +588,192 @@ size_t YString::FindOneOfRev(const char* pszSet, size_t szStart) const
             return szPos - 1;
     }
     return YRB_NPOS;
+}
+
+// --- text utilities ------------------------------------------------------------
+
+namespace
+{
+
+// The sort comparisons take characters as signed; case is folded through
+// the unsigned byte so that bytes from 0x80 never reach toupper negative.
+int SignedUpper(char c)
+{
+    return static_cast<signed char>(toupper(static_cast<unsigned char>(c)));
+}
+
+int CompareNoCase(const char* psz1, const char* psz2)
+{
+    for (;; ++psz1, ++psz2)
+    {
+        const int i1 = SignedUpper(*psz1);
+        const int i2 = SignedUpper(*psz2);
+        if (i1 != i2)
+            return i1 < i2 ? -1 : 1;
+        if (i1 == 0)
+            return 0;
+    }
+}
+
+// All the digits of the text read as one decimal number, as strtol reads
+// them: no digits give 0 and a number beyond the range of long stays at its
+// largest value. Counting as we go needs no buffer, so a text of any length
+// is safe.
+long DigitsValue(const char* pszText)
+{
+    long lValue = 0;
+    for (; *pszText; ++pszText)
+    {
+        if (*pszText < '0' || *pszText > '9')
+            continue;
+        const int iDigit = *pszText - '0';
+        lValue = lValue > (LONG_MAX - iDigit) / 10 ? LONG_MAX : lValue * 10 + iDigit;
+    }
+    return lValue;
+}
+
+int CompareNumeric(const char* psz1, const char* psz2)
+{
+    const long l1 = DigitsValue(psz1);
+    const long l2 = DigitsValue(psz2);
+    if (l1 != l2)
+        return l1 < l2 ? -1 : 1;
+    return CompareNoCase(psz1, psz2);
+}
+
+const YString& SortedString(const void* p)
+{
+    return *static_cast<const YString*>(p);
+}
+
+YString LocalTimeText(const char* pszFormat)
+{
+    const time_t Now = time(nullptr);
+    tm Local;
+    char szText[32];
+    // localtime_r: the texts may be asked for on any thread.
+    if (!localtime_r(&Now, &Local))
+        return YString();
+    return YString(szText, strftime(szText, sizeof(szText), pszFormat, &Local));
+}
+
+} // namespace
+
+YString YString::NToRN() const
+{
+    YString Result;
+    for (size_t szI = 0; szI < GetLength(); ++szI)
+    {
+        if (m_pData[szI] == '\n')
+            Result += '\r';
+        Result += m_pData[szI];
+    }
+    return Result;
+}
+
+YString YString::RNToN() const
+{
+    YString Result;
+    for (size_t szI = 0; szI < GetLength(); ++szI)
+    {
+        if (m_pData[szI] != '\r' || m_pData[szI + 1] != '\n')
+            Result += m_pData[szI];
+    }
+    return Result;
+}
+
+YString YString::UnAccelerated() const
+{
+    YString Result;
+    for (size_t szI = 0; szI < GetLength(); ++szI)
+    {
+        if (m_pData[szI] == '&' && ++szI == GetLength())
+            break;
+        Result += m_pData[szI];
+    }
+    return Result;
+}
+
+size_t YString::GetNoSpecCharactersLength() const
+{
+    size_t szCount = 0;
+    for (size_t szI = 0; szI < GetLength(); ++szI)
+    {
+        if (!IsSpecChar(m_pData[szI]))
+            ++szCount;
+    }
+    return szCount;
+}
+
+bool YString::IsSpecChar(char c)
+{
+    return c == '\0' || c == '\t' || c == '\n' || c == '\r';
+}
+
+char YString::ValueToAlphabet(unsigned uValue)
+{
+    if (uValue < 10)
+        return static_cast<char>('0' + uValue);
+    if (uValue < 36)
+        return static_cast<char>('A' + uValue - 10);
+    if (uValue < 62)
+        return static_cast<char>('a' + uValue - 36);
+    return 'z';
+}
+
+unsigned YString::AlphabetToValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0');
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned>(c - 'a' + 36);
+    return static_cast<unsigned>(-1);
+}
+
+YString YString::CurrentTimeString()
+{
+    return LocalTimeText("%H:%M:%S");
+}
+
+YString YString::CurrentDateString()
+{
+    return LocalTimeText("%Y-%m-%d");
+}
+
+YString YString::DateTimeString(const YString& Date, const YString& Time)
+{
+    return Date + "  " + Time;
+}
+
+YString YString::CurrentDateTimeString()
+{
+    return DateTimeString(CurrentDateString(), CurrentTimeString());
+}
+
+int YString::QSortFunctionCase(const void* p1, const void* p2)
+{
+    const int iResult = strcmp(SortedString(p1), SortedString(p2));
+    return (iResult > 0) - (iResult < 0);
+}
+
+int YString::QSortFunctionNoCase(const void* p1, const void* p2)
+{
+    return CompareNoCase(SortedString(p1), SortedString(p2));
+}
+
+int YString::QSortFunctionNumeric(const void* p1, const void* p2)
+{
+    return CompareNumeric(SortedString(p1), SortedString(p2));
+}
+
+int YString::QSortFunctionFileNoCase(const void* p1, const void* p2)
+{
+    return CompareNoCase(GetFileName(SortedString(p1)), GetFileName(SortedString(p2)));
+}
+
+int YString::QSortFunctionFileNumeric(const void* p1, const void* p2)
+{
+    return CompareNumeric(GetFileName(SortedString(p1)), GetFileName(SortedString(p2)));
 }

@@ -28,6 +28,9 @@ template <class T> auto Widen(T Value)
 
 } // namespace ystring_detail
 
+// Defined with its text table in string_conv.
+enum TAlignment : int;
+
 // The system's one string type: a character array whose last element is
 // always the terminating NUL, so the element count is the length + 1 and a
 // string is never without storage. Appending grows without fitting (doubling
@@ -41,6 +44,7 @@ public:
     YString(const char* pText1, size_t szLength1, const char* pText2, size_t szLength2);
     YString(char c, size_t szCount);
     YString(const YString& String);
+    YString(TAlignment Alignment);
 
     bool IsEmpty() const { return m_szN == 1; }
     size_t GetLength() const { return m_szN - 1; }
@@ -99,6 +103,12 @@ public:
         return Plus(ystring_detail::Widen(Value));
     }
 
+    // An alignment is written as its text ("min", "mid", "max"); these are
+    // defined with the alignment's table in string_conv.
+    YString& operator=(TAlignment Alignment);
+    YString& operator+=(TAlignment Alignment);
+    YString operator+(TAlignment Alignment) const { return Plus(Alignment); }
+
     // Returns the first new character; the new characters are undefined.
     char* Extend(size_t szCount);
     // Returns the first appended character.
@@ -152,6 +162,40 @@ public:
     size_t FindRev(char c, size_t szStart) const;
     size_t FindRev(const char* pszPattern, size_t szStart) const;
     size_t FindOneOfRev(const char* pszSet, size_t szStart) const;
+
+    // --- text utilities ----------------------------------------------------
+
+    // Line ends: LF to CR LF and back; a lone CR stays.
+    YString NToRN() const;
+    YString RNToN() const;
+    // Without the accelerator marks: "&" goes, the character after it stays
+    // (so "&&" gives "&"); a last single "&" goes too.
+    YString UnAccelerated() const;
+    size_t GetNoSpecCharactersLength() const;
+    // NUL, TAB, LF and CR.
+    static bool IsSpecChar(char c);
+
+    // The 62-digit alphabet "0".."9", "A".."Z", "a".."z". Values above 61 give
+    // "z"; a character outside the alphabet gives all ones.
+    static char ValueToAlphabet(unsigned uValue);
+    static unsigned AlphabetToValue(char c);
+
+    // Local time of the process's time zone.
+    static YString CurrentTimeString();
+    static YString CurrentDateString();
+    static YString DateTimeString(const YString& Date, const YString& Time);
+    static YString CurrentDateTimeString();
+
+    // qsort comparisons over arrays of YString, answering -1, 0 or +1. The
+    // case-insensitive ones take characters as signed, so bytes from 0x80 come
+    // first; QSortFunctionCase compares unsigned bytes. The numeric ones order
+    // by the number all the digits of a text make, then without case. The
+    // file forms compare only the file-name parts.
+    static int QSortFunctionCase(const void* p1, const void* p2);
+    static int QSortFunctionNoCase(const void* p1, const void* p2);
+    static int QSortFunctionNumeric(const void* p1, const void* p2);
+    static int QSortFunctionFileNoCase(const void* p1, const void* p2);
+    static int QSortFunctionFileNumeric(const void* p1, const void* p2);
 
 private:
     template <class T> YString Plus(const T& Value) const

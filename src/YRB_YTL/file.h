@@ -1,0 +1,199 @@
+#ifndef YRB_YTL_FILE_H
+#define YRB_YTL_FILE_H
+
+#include "YRB_YTL/array.h"
+#include "YRB_YTL/ystring.h"
+#include "YRB_YTL/ystrings.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <sys/types.h>
+#include <type_traits>
+
+// A byte stream that moves exactly the count asked for or fails with the
+// library's error convention.
+class TStream
+{
+public:
+    virtual ~TStream() = default;
+    virtual void StreamRead(void* pBuffer, size_t szSize) = 0;
+    virtual void StreamWrite(const void* pData, size_t szSize) = 0;
+};
+
+enum TFileSeekMode
+{
+    FSM_BEGIN = 1,
+    FSM_CURRENT = 2,
+    FSM_END = 3
+};
+
+enum TFileReadStringMode
+{
+    FRSM_AS_READ = 0,
+    FRSM_WITHOUT_EOL = 1
+};
+
+enum TFileWriteStringMode
+{
+    FWSM_AS_IS = 0,
+    FWSM_WITH_EOL = 1
+};
+
+// A disk file bound to a path. Failures add a message to the thread's error
+// text and throw T_YRB_Exception; operations with a silent flag answer false
+// instead. Positions and lengths are 64-bit, so files over 2 GB work.
+//
+// The length the object knows is read from the disk only when it is bound;
+// after that only its own writes and SetLength change it. Binary seeks and
+// the end of a binary file are judged by it.
+class TFile : public TStream
+{
+public:
+    // Open flags, combined by OR. A file is never created or emptied by the
+    // stdio open itself: OPEN_CREATE and OPEN_EMPTY do it beforehand.
+    static constexpr unsigned OPEN_READ = 0x01;
+    static constexpr unsigned OPEN_WRITE = 0x02;
+    // Create the file empty when it does not exist.
+    static constexpr unsigned OPEN_CREATE = 0x08;
+    // Create the file empty, or empty it, before opening.
+    static constexpr unsigned OPEN_EMPTY = 0x10;
+    // No effect on opening; binary writers set it by custom.
+    static constexpr unsigned OPEN_BINARY_WRITER = 0x20;
+    static constexpr unsigned OPEN_TEXT = 0x40;
+
+    static constexpr unsigned OPEN_READ_BINARY = 0x01;
+    static constexpr unsigned OPEN_READ_TEXT = 0x41;
+    static constexpr unsigned OPEN_WRITE_BINARY = 0x3A;
+    static constexpr unsigned OPEN_READ_WRITE_BINARY = 0x3B;
+    static constexpr unsigned OPEN_WRITE_TEXT = 0x5A;
+
+    TFile();
+    explicit TFile(const char* pszName);
+    // A failure to open leaves nothing bound and ends the construction.
+    TFile(const char* pszName, unsigned uiFlags);
+    ~TFile() override;
+
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+
+    void Allocate(const char* pszName);
+    void Allocate(const char* pszName, unsigned uiFlags);
+    // A failure leaves the file bound and closed, possibly already created or emptied.
+    void Open(unsigned uiFlags);
+    // Reports a failed final flush as a write error; the stream is closed all the same.
+    void Close();
+    // Never throws: a failure of the close is ignored.
+    void Release();
+    bool CreateEmpty();
+    bool DoesExist() const;
+
+    bool IsOpen() const { return m_pFile != nullptr; }
+    const YString& GetName() const { return m_FileName; }
+    size_t GetLength() const { return m_szLength; }
+
+    TFile& Read(void* pBuffer, size_t szSize);
+    // A short read is no error; answers the count read.
+    size_t ReadAvailable(void* pBuffer, size_t szSize);
+    TFile& Write(const void* pData, size_t szSize);
+    // A size of YRB_NPOS writes the whole text, without its terminating zero.
+    TFile& WriteFromString(const char* pszText, size_t szSize);
+    // Appends everything from the position to the known length.
+    TFile& ReadToString(YString& Text, bool bReplace);
+
+    void StreamRead(void* pBuffer, size_t szSize) override { Read(pBuffer, szSize); }
+    void StreamWrite(const void* pData, size_t szSize) override { Write(pData, szSize); }
+
+    off_t Tell() const;
+    // A binary file's position must stay within 0 and the known length, both included.
+    void Seek(off_t Offset, TFileSeekMode Mode);
+    bool IsEndOfFile() const;
+    // Cuts or extends the file on disk by its name.
+    void SetLength(size_t szLength, bool bKeepPosition);
+    // Flushes and syncs only when something was written since the last time.
+    // Never throws: answers 0 or the error number, which it also prints.
+    int Sync();
+
+    TFile& WriteString(const char* pszText, TFileWriteStringMode Mode);
+    TFile& WriteEOL();
+    TFile& IndentString(unsigned uiCount, char c);
+    TFile& WriteStrings(const YStrings& Lines);
+    // One line of at most 999 characters; a longer line comes in pieces.
+    TFile& ReadString(YString& Line, TFileReadStringMode Mode);
+    YString ReadString(TFileReadStringMode Mode);
+    // Lines up to the end of the file. In text mode the end is known only
+    // once a read has met it, so a final line break gives one more, empty,
+    // line and an empty file gives one empty line.
+    TFile& ReadStrings(YStrings& Lines, bool bClear, TListIterator<YString>* pFirst = nullptr);
+
+    // The stream is not touched, so an open file stays open.
+    void Rename(const char* pszNewName);
+    // An open file is not removed, which counts as a failure.
+    bool Remove(bool bSilent);
+    static void Copy(const char* pszFrom, const char* pszTo);
+
+private:
+    friend class TFileOpener;
+
+    bool IsTextMode() const { return (m_uiFlags & OPEN_TEXT) != 0; }
+    FILE* GetStream() const;
+    bool CloseStream();
+    void CreateEmptyOrThrow();
+    void SeekText(off_t Offset, TFileSeekMode Mode);
+    void SeekBinary(off_t Offset, TFileSeekMode Mode);
+    // Checked against the known length, then sought from the beginning.
+    void SeekBinaryFrom(off_t Base, off_t Offset);
+
+    bool m_bAllocated;
+    FILE* m_pFile;
+    YString m_FileName;
+    size_t m_szLength;
+    unsigned m_uiFlags;
+    bool m_bModified;
+};
+
+// Keeps a bound file open for a scope; the file stays bound afterwards.
+class TFileOpener
+{
+public:
+    TFileOpener(TFile& File, unsigned uiFlags);
+    ~TFileOpener();
+
+    TFileOpener(const TFileOpener&) = delete;
+    TFileOpener& operator=(const TFileOpener&) = delete;
+
+private:
+    TFile& m_File;
+};
+
+// Creates the file with length 0, or empties it; answers false on failure
+// without a message.
+bool CreateEmptyFile(const char* pszName);
+// True when the file can be opened for binary reading.
+bool FileExists(const char* pszName);
+// 0 when the file cannot be opened.
+size_t GetFileLength(const char* pszName);
+bool RemoveFile(const char* pszName, bool bSilent);
+// A file inside a stream is its length as 4 bytes little-endian, then its bytes.
+void StreamWriteFile(TStream& Stream, const YString& FileName, size_t szChunkSize);
+void StreamReadFile(TStream& Stream, const YString& FileName, size_t szChunkSize);
+
+// Raw transfer of an array's storage, count x element size bytes, for arrays
+// sized beforehand. Neither the count nor the capacity changes; the stream
+// does all the checking.
+template <class T, bool bBasicType>
+TArray<T, bBasicType>& ReadItems(TArray<T, bBasicType>& Array, TStream& Stream)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "raw transfer needs a basic element type");
+    Stream.StreamRead(Array.GetDataPtr(), Array.GetN() * sizeof(T));
+    return Array;
+}
+
+template <class T, bool bBasicType>
+const TArray<T, bBasicType>& WriteItems(const TArray<T, bBasicType>& Array, TStream& Stream)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "raw transfer needs a basic element type");
+    Stream.StreamWrite(Array.GetDataPtr(), Array.GetN() * sizeof(T));
+    return Array;
+}
+
+#endif

@@ -1,0 +1,48 @@
+#include "YRB_YTL/time_globals.h"
+
+#include "YRB_YTL/common_consts.h"
+#include "YRB_YTL/exceptions.h"
+
+#include <ctime>
+
+TTimeGlobals g_TimeGlobals;
+
+uint64_t TTimeGlobals::GetSystemTimerValue(uint64_t qwFrequency)
+{
+    YRB_VERIFY(qwFrequency == 1000, "time_globals", 48);
+    timespec Now;
+    clock_gettime(CLOCK_REALTIME, &Now);
+    return static_cast<uint64_t>(static_cast<int64_t>(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000);
+}
+
+uint64_t TTimeGlobals::GetMSEC() const
+{
+    if (GetSuspendCount())
+        return m_qwStoredValue;
+    return m_qwStoredValue + (GetSystemTimerValue(m_qwFrequency) - m_qwStartValue);
+}
+
+void TTimeGlobals::OnInitialize()
+{
+    if (!g_CommonConsts.m_bStartTimeCounter)
+        return;
+    m_qwFrequency = 1000;
+    m_qwStartValue = GetSystemTimerValue(m_qwFrequency);
+    m_qwStoredValue = 0;
+}
+
+bool TTimeGlobals::OnSuspend()
+{
+    if (!TGlobals::OnSuspend() || !IsClockStarted())
+        return false;
+    m_qwStoredValue = GetMSEC();
+    return true;
+}
+
+bool TTimeGlobals::OnResume()
+{
+    if (!IsClockStarted())
+        return false;
+    m_qwStartValue = GetSystemTimerValue(m_qwFrequency);
+    return true;
+}

@@ -1,0 +1,41 @@
+#ifndef YRB_YTL_TIME_GLOBALS_H
+#define YRB_YTL_TIME_GLOBALS_H
+
+#include "YRB_YTL/globals.h"
+
+#include <cstdint>
+
+// The millisecond clock of the whole program: every timer, time-out and
+// measurement interval reads GetMSEC. It counts from the module's start and
+// stands still while the module is suspended, so time spent suspended is not
+// counted. It follows the real-time clock: setting the system date moves it
+// by the same amount.
+class TTimeGlobals : public TGlobals
+{
+public:
+    TTimeGlobals() : TGlobals("Time globals") {}
+
+    // Milliseconds of the real-time clock; the frequency must be 1000
+    // (fatal otherwise).
+    static uint64_t GetSystemTimerValue(uint64_t qwFrequency);
+
+    // Fatal before the clock was started.
+    uint64_t GetMSEC() const;
+
+    void OnInitialize() override;
+    void OnUninitialize() override {}
+    bool OnSuspend() override;
+    bool OnResume() override;
+
+private:
+    bool IsClockStarted() const { return m_qwFrequency == 1000; }
+
+    uint64_t m_qwFrequency = 0;
+    uint64_t m_qwStartValue = 0;
+    // The count reached before the running stretch.
+    uint64_t m_qwStoredValue = 0;
+};
+
+extern TTimeGlobals g_TimeGlobals;
+
+#endif

@@ -1,0 +1,551 @@
+#include "YRB_YTL/file.h"
+
+#include "YRB_YTL/debug.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+std::string Text(const YString& String)
+{
+    return std::string(String, String.GetLength());
+}
+
+std::vector<std::string> Items(const YStrings& List)
+{
+    std::vector<std::string> Texts;
+    for (TListConstIterator<YString> Iter = List.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
+        Texts.push_back(Text(*Iter));
+    return Texts;
+}
+
+// The error text a failing operation leaves, or a test failure when it does not fail.
+template <class TOperation> std::string ErrorOf(TOperation Operation)
+{
+    GetErrorText() = "";
+    try
+    {
+        Operation();
+    }
+    catch (const T_YRB_Exception&)
+    {
+        const std::string Error = Text(GetErrorText());
+        GetErrorText() = "";
+        return Error;
+    }
+    ADD_FAILURE() << "the operation did not fail";
+    return std::string();
+}
+
+std::string Quoted(const YString& Name)
+{
+    return "\"" + Text(Name) + "\"";
+}
+
+class File : public TTempFolderTest
+{
+protected:
+    std::string Bytes100() const
+    {
+        std::string Bytes;
+        for (int i = 0; i < 100; ++i)
+            Bytes += static_cast<char>(i);
+        return Bytes;
+    }
+};
+
+struct TSeekCase
+{
+    off_t Start;
+    off_t Offset;
+    TFileSeekMode Mode;
+    off_t Expected; // -1: the seek fails and the position stays
+};
+
+TEST_F(File, BinarySeeksStayWithinZeroAndTheLength)
+{
+    WriteBytes("a.bin", Bytes100());
+    TFile Binary(Path("a.bin"), TFile::OPEN_READ_BINARY);
+    ASSERT_EQ(Binary.GetLength(), 100u);
+
+    const TSeekCase Cases[] = {
+        {0, 100, FSM_BEGIN, 100},   {0, 0, FSM_BEGIN, 0},      {50, 101, FSM_BEGIN, -1},
+        {50, -1, FSM_BEGIN, -1},    {0, -10, FSM_END, 90},     {0, 1, FSM_END, -1},
+        {0, -100, FSM_END, 0},      {0, -101, FSM_END, -1},    {90, 5, FSM_CURRENT, 95},
+        {90, 10, FSM_CURRENT, 100}, {90, 11, FSM_CURRENT, -1}, {90, -91, FSM_CURRENT, -1},
+    };
+    const std::string Beyond =
+        "Attempt to seek beyond file " + Quoted(Path("a.bin")) + " boundaries.";
+    for (const TSeekCase& Case : Cases)
+    {
+        Binary.Seek(Case.Start, FSM_BEGIN);
+        if (Case.Expected < 0)
+        {
+            EXPECT_EQ(ErrorOf([&] { Binary.Seek(Case.Offset, Case.Mode); }), Beyond)
+                << Case.Offset << " mode " << Case.Mode;
+            EXPECT_EQ(Binary.Tell(), Case.Start);
+        }
+        else
+        {
+            Binary.Seek(Case.Offset, Case.Mode);
+            EXPECT_EQ(Binary.Tell(), Case.Expected) << Case.Offset << " mode " << Case.Mode;
+        }
+    }
+
+    Binary.Seek(100, FSM_BEGIN);
+    EXPECT_TRUE(Binary.IsEndOfFile());
+    Binary.Seek(99, FSM_BEGIN);
+    EXPECT_FALSE(Binary.IsEndOfFile());
+    EXPECT_EQ(Binary.Tell(), 99);
+    // Offsets beyond 32 bits neither wrap nor overflow.
+    EXPECT_EQ(ErrorOf([&] { Binary.Seek(static_cast<off_t>(1) << 32, FSM_BEGIN); }), Beyond);
+    EXPECT_EQ(ErrorOf([&] { Binary.Seek(INT64_MAX, FSM_END); }), Beyond);
+}
+
+TEST_F(File, ImpossibleSeekModeIsAFailureCondition)
+{
+    WriteBytes("a.bin", Bytes100());
+    for (unsigned uiFlags : {TFile::OPEN_READ_BINARY, TFile::OPEN_READ_TEXT})
+    {
+        TFile Any(Path("a.bin"), uiFlags);
+        EXPECT_EQ(ErrorOf([&] { Any.Seek(0, static_cast<TFileSeekMode>(0)); })
+                      .rfind("Failure condition at: file , ", 0),
+                  0u);
+    }
+}
+
+TEST_F(File, TextSeeksPassTheOffsetOnAndReportFailuresWithCodeZero)
+{
+    WriteBytes("a.txt", "line\n");
+    TFile TextFile(Path("a.txt"), TFile::OPEN_READ_TEXT);
+    // Text seeks are not bounded by the known length.
+    TextFile.Seek(10, FSM_END);
+    EXPECT_EQ(TextFile.Tell(), 15);
+    EXPECT_EQ(ErrorOf([&] { TextFile.Seek(-1, FSM_BEGIN); }),
+              "Error changing text file offset (error code: 0x00000000 - ).");
+}
+
+TEST_F(File, WritingPastTheEndGrowsTheKnownLength)
+{
+    WriteBytes("a.bin", Bytes100());
+    TFile Binary(Path("a.bin"), TFile::OPEN_READ | TFile::OPEN_WRITE);
+    Binary.Seek(98, FSM_BEGIN);
+    Binary.Write("wxyz", 4);
+    EXPECT_EQ(Binary.GetLength(), 102u);
+    Binary.Seek(0, FSM_BEGIN);
+    Binary.Write("AB", 2);
+    EXPECT_EQ(Binary.GetLength(), 102u);
+    Binary.Close();
+    // Opening for writing without emptying must not truncate.
+    EXPECT_EQ(ReadBytes("a.bin"), "AB" + Bytes100().substr(2, 96) + "wxyz");
+}
+
+TEST_F(File, EmptyingAndCreatingFlags)
+{
+    WriteBytes("a.bin", Bytes100());
+    TFile Emptied(Path("a.bin"), TFile::OPEN_READ | TFile::OPEN_EMPTY);
+    EXPECT_EQ(Emptied.GetLength(), 0u);
+    EXPECT_EQ(ReadBytes("a.bin"), "");
+    EXPECT_TRUE(Emptied.IsEndOfFile());
+
+    {
+        TFile Written(Path("b.bin"), TFile::OPEN_WRITE_BINARY);
+        Written.Write("0123456789", 10);
+    }
+    EXPECT_EQ(ReadBytes("b.bin"), "0123456789");
+
+    // Creation comes before the check of the flags.
+    TFile CreatedOnly(Path("c.bin"));
+    EXPECT_EQ(ErrorOf([&] { CreatedOnly.Open(TFile::OPEN_CREATE); })
+                  .rfind("Failure condition at: file , ", 0),
+              0u);
+    EXPECT_TRUE(Exists("c.bin"));
+    EXPECT_FALSE(CreatedOnly.IsOpen());
+    EXPECT_EQ(Text(CreatedOnly.GetName()), Text(Path("c.bin")));
+}
+
+TEST_F(File, OpeningFailuresGiveTheirMessagesAndLeaveNothingBound)
+{
+    TFile Missing;
+    EXPECT_EQ(ErrorOf([&] { Missing.Allocate(Path("none.bin"), TFile::OPEN_READ_BINARY); }),
+              "File not found: " + Quoted(Path("none.bin")) + ".");
+    EXPECT_EQ(Text(Missing.GetName()), "");
+    EXPECT_FALSE(Exists("none.bin"));
+
+    const YString NoParent = Path("missing/x.bin");
+    EXPECT_EQ(ErrorOf([&] { TFile Created(NoParent, TFile::OPEN_WRITE_BINARY); }),
+              "Error creating empty file " + Quoted(NoParent) + " (error code: 0x00000000 - ).");
+    TFile Bound(NoParent);
+    EXPECT_EQ(ErrorOf([&] { Bound.CreateEmpty(); }),
+              "Error creating empty file " + Quoted(NoParent) + " (error code: 0x00000000 - ).");
+    EXPECT_EQ(ErrorOf([&] { Bound.Open(TFile::OPEN_READ | TFile::OPEN_CREATE); }),
+              "Error creating empty file " + Quoted(NoParent) + " (error code: 0x00000000 - ).");
+}
+
+TEST_F(File, ExistenceAndLength)
+{
+    WriteBytes("a.bin", Bytes100());
+    EXPECT_TRUE(FileExists(Path("a.bin")));
+    EXPECT_FALSE(FileExists(Path("none")));
+    EXPECT_EQ(GetFileLength(Path("a.bin")), 100u);
+    EXPECT_EQ(GetFileLength(Path("none")), 0u);
+
+    TFile Unbound;
+    EXPECT_FALSE(Unbound.DoesExist());
+    TFile Missing(Path("none"));
+    EXPECT_FALSE(Missing.DoesExist());
+    EXPECT_EQ(Missing.GetLength(), 0u);
+
+    EXPECT_TRUE(CreateEmptyFile(Path("a.bin")));
+    EXPECT_EQ(GetFileLength(Path("a.bin")), 0u);
+    EXPECT_FALSE(CreateEmptyFile(Path("missing/a.bin")));
+}
+
+TEST_F(File, ReadsAreExactUnlessAvailableIsAsked)
+{
+    WriteBytes("a.bin", "abcdef");
+    TFile Binary(Path("a.bin"), TFile::OPEN_READ_BINARY);
+    char Buffer[8] = {};
+    Binary.Read(Buffer, 4);
+    EXPECT_EQ(std::string(Buffer, 4), "abcd");
+    EXPECT_EQ(ErrorOf([&] { Binary.Read(Buffer, 4); }),
+              "Error reading from file " + Quoted(Path("a.bin")) + ".");
+
+    Binary.Seek(4, FSM_BEGIN);
+    EXPECT_EQ(Binary.ReadAvailable(Buffer, 8), 2u);
+    EXPECT_EQ(std::string(Buffer, 2), "ef");
+
+    Binary.Seek(2, FSM_BEGIN);
+    YString Rest("x");
+    Binary.ReadToString(Rest, false);
+    EXPECT_EQ(Text(Rest), "xcdef");
+    Binary.Seek(5, FSM_BEGIN);
+    Binary.ReadToString(Rest, true);
+    EXPECT_EQ(Text(Rest), "f");
+
+    // A closed file is a misuse that is reported, not a crash.
+    Binary.Close();
+    EXPECT_EQ(ErrorOf([&] { Binary.Read(Buffer, 1); }), "Verification failed: \"m_pFile\".");
+}
+
+TEST_F(File, TextWritersWriteInOrder)
+{
+    TFile Out(Path("a.txt"), TFile::OPEN_WRITE_TEXT);
+    YStrings Lines;
+    Lines.AddLast(YString("x"));
+    Lines.AddLast(YString("y"));
+    Out.WriteString("a", FWSM_AS_IS).IndentString(3, ' ').WriteStrings(Lines).WriteEOL();
+    Out.WriteString("end", FWSM_WITH_EOL)
+        .WriteFromString("abcdef", 2)
+        .WriteFromString("xyz", YRB_NPOS);
+    Out.Close();
+    EXPECT_EQ(ReadBytes("a.txt"), "a   x\ny\n\nend\nabxyz");
+}
+
+TEST_F(File, SyncFlushesOnlyAfterAWrite)
+{
+    TFile Out(Path("a.txt"), TFile::OPEN_WRITE_TEXT);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Out.Sync(), 0);
+    Out.WriteString("line", FWSM_WITH_EOL);
+    EXPECT_EQ(ReadBytes("a.txt"), "");
+    EXPECT_EQ(Out.Sync(), 0);
+    EXPECT_EQ(ReadBytes("a.txt"), "line\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    TFile Closed(Path("a.txt"));
+    EXPECT_EQ(Closed.Sync(), 0);
+}
+
+// /dev/full accepts the open and refuses every flush, as a full disk does.
+class FullDevice : public File
+{
+protected:
+    void SetUp() override
+    {
+        File::SetUp();
+        if (!FileExists("/dev/full"))
+            GTEST_SKIP() << "no /dev/full";
+    }
+};
+
+TEST_F(FullDevice, FailedSyncIsPrintedAndReturned)
+{
+    TFile Full("/dev/full", TFile::OPEN_WRITE);
+    // Capturing flushes every stream, so it comes before the write.
+    testing::internal::CaptureStdout();
+    Full.Write("0123456789", 10);
+    const int iError = Full.Sync();
+    EXPECT_EQ(iError, ENOSPC);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "TFile::Sync(): errno=" + std::to_string(ENOSPC) + "\n");
+    EXPECT_EQ(Full.Sync(), 0);
+}
+
+TEST_F(FullDevice, LostBufferedDataIsReportedByCloseAndCopy)
+{
+    TFile Full("/dev/full", TFile::OPEN_WRITE);
+    Full.Write("0123456789", 10);
+    EXPECT_EQ(ErrorOf([&] { Full.Close(); }), "Error writing file \"/dev/full\".");
+    EXPECT_FALSE(Full.IsOpen());
+
+    WriteBytes("small.bin", "0123456789");
+    EXPECT_EQ(ErrorOf([&] { TFile::Copy(Path("small.bin"), "/dev/full"); }),
+              "Error writing file \"/dev/full\".");
+}
+
+struct TReadStringCase
+{
+    const char* pszName;
+    std::string Bytes;
+    TFileReadStringMode Mode;
+    std::vector<std::string> Reads;
+};
+
+TEST_F(File, ReadStringStripsTheLineBreakInModeOneOnly)
+{
+    const std::string Long(1500, 'x');
+    const TReadStringCase Cases[] = {
+        {"crlf", "abc\r\nd", FRSM_WITHOUT_EOL, {"abc", "d"}},
+        {"lf", "abc\nd", FRSM_WITHOUT_EOL, {"abc", "d"}},
+        {"last cr", "abc\r", FRSM_WITHOUT_EOL, {"abc"}},
+        {"two cr", "abc\r\r\n", FRSM_WITHOUT_EOL, {"abc\r"}},
+        {"as read", "abc\r\nd", FRSM_AS_READ, {"abc\r\n", "d"}},
+        {"end", "abc\n", FRSM_WITHOUT_EOL, {"abc", ""}},
+        {"long", Long + "\n", FRSM_WITHOUT_EOL, {Long.substr(0, 999), Long.substr(999)}},
+        {"long as read", Long + "\n", FRSM_AS_READ, {Long.substr(0, 999), Long.substr(999) + "\n"}},
+    };
+    for (const TReadStringCase& Case : Cases)
+    {
+        WriteBytes("a.txt", Case.Bytes);
+        TFile Lines(Path("a.txt"), TFile::OPEN_READ_TEXT);
+        for (const std::string& Expected : Case.Reads)
+            EXPECT_EQ(Text(Lines.ReadString(Case.Mode)), Expected) << Case.pszName;
+    }
+}
+
+struct TReadStringsCase
+{
+    std::string Bytes;
+    unsigned uiFlags;
+    std::vector<std::string> Lines;
+};
+
+TEST_F(File, ReadStringsInTextModeSeesTheEndOnlyAfterMeetingIt)
+{
+    const TReadStringsCase Cases[] = {
+        {"a\nb", TFile::OPEN_READ_TEXT, {"a", "b"}},
+        {"a\nb\n", TFile::OPEN_READ_TEXT, {"a", "b", ""}},
+        {"a\r\nb\r\n", TFile::OPEN_READ_TEXT, {"a", "b", ""}},
+        {"", TFile::OPEN_READ_TEXT, {""}},
+        {"a\nb\n", TFile::OPEN_READ_BINARY, {"a", "b"}},
+        {"a\nb", TFile::OPEN_READ_BINARY, {"a", "b"}},
+        {"", TFile::OPEN_READ_BINARY, {}},
+    };
+    for (const TReadStringsCase& Case : Cases)
+    {
+        WriteBytes("a.txt", Case.Bytes);
+        TFile Lines(Path("a.txt"), Case.uiFlags);
+        YStrings List;
+        Lines.ReadStrings(List, true);
+        EXPECT_EQ(Items(List), Case.Lines) << Case.Bytes << " flags " << Case.uiFlags;
+    }
+}
+
+TEST_F(File, ReadStringsAppendsAndPointsAtTheFirstNewLine)
+{
+    WriteBytes("a.txt", "a\nb");
+    TFile Lines(Path("a.txt"), TFile::OPEN_READ_TEXT);
+    YStrings List;
+    List.AddLast(YString("old"));
+    TListIterator<YString> First;
+    Lines.ReadStrings(List, false, &First);
+    EXPECT_EQ(Items(List), (std::vector<std::string>{"old", "a", "b"}));
+    ASSERT_TRUE(First.IsValid());
+    EXPECT_EQ(Text(*First), "a");
+
+    Lines.Seek(0, FSM_BEGIN);
+    Lines.ReadStrings(List, true, &First);
+    EXPECT_EQ(Items(List), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(First.m_pItem, List.GetFirst().m_pItem);
+}
+
+TEST_F(File, LinesOfAFolderFailInsteadOfRepeatingForEver)
+{
+    TFile Directory(Folder(), TFile::OPEN_READ_TEXT);
+    YStrings List;
+    EXPECT_EQ(ErrorOf([&] { Directory.ReadStrings(List, true); }),
+              "Error reading from file " + Quoted(Folder()) + ".");
+}
+
+TEST_F(File, ReadStringsStopsAtTheEndOfABinaryFileCutByOthers)
+{
+    WriteBytes("a.bin", "a\nb\nc\n");
+    TFile Binary(Path("a.bin"), TFile::OPEN_READ_BINARY);
+    ASSERT_EQ(truncate(Path("a.bin"), 2), 0);
+    YStrings List;
+    Binary.ReadStrings(List, true);
+    EXPECT_EQ(Items(List), (std::vector<std::string>{"a", ""}));
+}
+
+TEST_F(File, SetLengthCutsAndExtendsOnDisk)
+{
+    WriteBytes("a.bin", Bytes100());
+    TFile Binary(Path("a.bin"), TFile::OPEN_READ | TFile::OPEN_WRITE);
+    Binary.Seek(50, FSM_BEGIN);
+    // The position is restored against the length before the cut.
+    Binary.SetLength(20, true);
+    EXPECT_EQ(Binary.GetLength(), 20u);
+    EXPECT_EQ(Binary.Tell(), 50);
+    EXPECT_EQ(ReadBytes("a.bin"), Bytes100().substr(0, 20));
+
+    Binary.SetLength(30, false);
+    EXPECT_EQ(ReadBytes("a.bin"), Bytes100().substr(0, 20) + std::string(10, '\0'));
+    Binary.Seek(30, FSM_BEGIN);
+    EXPECT_TRUE(Binary.IsEndOfFile());
+
+    // Buffered writes do not come back past the cut.
+    Binary.Seek(0, FSM_BEGIN);
+    Binary.Write("ABCD", 4);
+    Binary.SetLength(2, false);
+    Binary.Close();
+    EXPECT_EQ(ReadBytes("a.bin"), "AB");
+
+    TFile Missing(Path("none.bin"));
+    EXPECT_EQ(ErrorOf([&] { Missing.SetLength(10, false); }), "Error setting end of file " +
+                                                                  Quoted(Path("none.bin")) +
+                                                                  " (error code: 0x00000002 - ).");
+}
+
+TEST_F(File, RemovingAnOpenFileFails)
+{
+    WriteBytes("a.bin", "x");
+    TFile Open(Path("a.bin"), TFile::OPEN_READ_BINARY);
+    GetErrorText() = "";
+    EXPECT_FALSE(Open.Remove(true));
+    EXPECT_EQ(Text(GetErrorText()), "");
+    EXPECT_EQ(ErrorOf([&] { Open.Remove(false); }),
+              "Error deleting file " + Quoted(Path("a.bin")) + " (error code: 0x00000000 - ).");
+    EXPECT_TRUE(Exists("a.bin"));
+
+    Open.Close();
+    EXPECT_TRUE(Open.Remove(false));
+    EXPECT_FALSE(Exists("a.bin"));
+    EXPECT_FALSE(RemoveFile(Path("a.bin"), true));
+    EXPECT_EQ(ErrorOf([&] { RemoveFile(Path("a.bin"), false); }),
+              "Error deleting file " + Quoted(Path("a.bin")) + " (error code: 0x00000000 - ).");
+}
+
+TEST_F(File, RenameKeepsTheFileOpenUnderItsNewName)
+{
+    TFile Renamed(Path("a.bin"), TFile::OPEN_WRITE_BINARY);
+    Renamed.Write("ab", 2);
+    Renamed.Rename(Path("b.bin"));
+    EXPECT_EQ(Text(Renamed.GetName()), Text(Path("b.bin")));
+    EXPECT_TRUE(Renamed.IsOpen());
+    Renamed.Write("cd", 2);
+    Renamed.Close();
+    EXPECT_EQ(ReadBytes("b.bin"), "abcd");
+    EXPECT_FALSE(Exists("a.bin"));
+
+    TFile Missing(Path("none"));
+    EXPECT_EQ(ErrorOf([&] { Missing.Rename(Path("other")); }), "Unable to rename file " +
+                                                                   Quoted(Path("none")) + " to " +
+                                                                   Quoted(Path("other")) + ".");
+    EXPECT_EQ(Text(Missing.GetName()), Text(Path("none")));
+}
+
+TEST_F(File, CopyMovesEveryChunk)
+{
+    std::string Big;
+    for (size_t i = 0; i < 200000; ++i)
+        Big += static_cast<char>(i * 7 + i / 256);
+    WriteBytes("big.bin", Big);
+    WriteBytes("target.bin", "older and longer content");
+    TFile::Copy(Path("big.bin"), Path("target.bin"));
+    EXPECT_EQ(ReadBytes("target.bin"), Big);
+
+    WriteBytes("empty.bin", "");
+    TFile::Copy(Path("empty.bin"), Path("target.bin"));
+    EXPECT_EQ(ReadBytes("target.bin"), "");
+    TFile::Copy(Path("empty.bin"), Path("new.bin"));
+    EXPECT_TRUE(Exists("new.bin"));
+}
+
+TEST_F(File, CopyOfAMissingSourceLeavesTheTargetUntouched)
+{
+    WriteBytes("target.bin", "kept");
+    EXPECT_EQ(ErrorOf([&] { TFile::Copy(Path("none.bin"), Path("target.bin")); }),
+              "File not found: " + Quoted(Path("none.bin")) + ".");
+    EXPECT_EQ(ReadBytes("target.bin"), "kept");
+    EXPECT_EQ(ErrorOf([&] { TFile::Copy(Path("none.bin"), Path("new.bin")); }),
+              "File not found: " + Quoted(Path("none.bin")) + ".");
+    EXPECT_FALSE(Exists("new.bin"));
+}
+
+TEST_F(File, OpenerClosesButKeepsTheBinding)
+{
+    WriteBytes("a.bin", "x");
+    TFile Bound(Path("a.bin"));
+    {
+        TFileOpener Opener(Bound, TFile::OPEN_READ_BINARY);
+        EXPECT_TRUE(Bound.IsOpen());
+    }
+    EXPECT_FALSE(Bound.IsOpen());
+    EXPECT_EQ(Text(Bound.GetName()), Text(Path("a.bin")));
+    Bound.Release();
+    EXPECT_EQ(Text(Bound.GetName()), "");
+}
+
+TEST_F(File, ArrayItemsRoundTrip)
+{
+    TArray<uint32_t, true> Written(5);
+    for (size_t i = 0; i < Written.GetN(); ++i)
+        Written[i] = static_cast<uint32_t>(0x01020304u * (i + 1));
+    {
+        TFile Out(Path("a.bin"), TFile::OPEN_WRITE_BINARY);
+        WriteItems(Written, Out);
+    }
+    EXPECT_EQ(GetFileLength(Path("a.bin")), 20u);
+
+    TArray<uint32_t, true> Read(5);
+    TFile In(Path("a.bin"), TFile::OPEN_READ_BINARY);
+    EXPECT_EQ(&ReadItems(Read, In), &Read);
+    EXPECT_EQ(Read.GetN(), 5u);
+    for (size_t i = 0; i < Read.GetN(); ++i)
+        EXPECT_EQ(Read[i], Written[i]) << i;
+
+    In.Seek(0, FSM_BEGIN);
+    TArray<uint32_t, true> TooMany(6);
+    EXPECT_EQ(ErrorOf([&] { ReadItems(TooMany, In); }),
+              "Error reading from file " + Quoted(Path("a.bin")) + ".");
+    EXPECT_EQ(TooMany.GetN(), 6u);
+}
+
+TEST_F(File, FilesTravelInsideAStreamWithTheirLength)
+{
+    const std::string Content = "0123456789abcdefghij";
+    WriteBytes("in.bin", Content);
+    {
+        TFile Stream(Path("stream.bin"), TFile::OPEN_WRITE_BINARY);
+        Stream.Write("head", 4);
+        StreamWriteFile(Stream, Path("in.bin"), 7);
+    }
+    EXPECT_EQ(ReadBytes("stream.bin"), std::string("head\x14\0\0\0", 8) + Content);
+
+    TFile Stream(Path("stream.bin"), TFile::OPEN_READ_BINARY);
+    Stream.Seek(4, FSM_BEGIN);
+    StreamReadFile(Stream, Path("out.bin"), 3);
+    EXPECT_EQ(ReadBytes("out.bin"), Content);
+    EXPECT_TRUE(Stream.IsEndOfFile());
+}
+
+} // namespace

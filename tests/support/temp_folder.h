@@ -1,0 +1,34 @@
+#ifndef YRB_TESTS_SUPPORT_TEMP_FOLDER_H
+#define YRB_TESTS_SUPPORT_TEMP_FOLDER_H
+
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/ystring.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// A fresh, private folder for each test, removed with everything in it
+// afterwards. The test is also an outer block, so the thread's error text
+// starts empty and none is left behind.
+class TTempFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const YString& Folder() const { return m_Folder; }
+    // The full path of a name inside the folder.
+    YString Path(const char* pszName) const;
+
+    // Whole files as bytes, for setting up and checking results.
+    void WriteBytes(const char* pszName, const std::string& Bytes) const;
+    std::string ReadBytes(const char* pszName) const;
+    bool Exists(const char* pszName) const;
+
+private:
+    TOuterBlockGuard m_Guard;
+    YString m_Folder;
+};
+
+#endif

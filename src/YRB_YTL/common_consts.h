@@ -25,4 +25,6 @@ struct TCommonConsts
 
 extern TCommonConsts g_CommonConsts;
 
+inline constexpr double g_PI = 3.14159265358979323846;
+
 #endif

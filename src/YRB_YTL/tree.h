@@ -194,18 +194,29 @@ public:
         DelBranch(Iter);
     }
 
-    // Deletes post-order, children from the last to the first, without unlinking
-    // them one by one: the whole branch goes.
+    // Deletes post-order, children from the last to the first, each with its
+    // subtree first. Walks without recursion, so that a hostile file nesting
+    // nodes a hundred thousand deep cannot overflow the stack; the parent's
+    // last-child link is cut back as the walk goes, and the branch is not
+    // unlinked from its own parent.
     static void DelBranch(TTreeIterator<T> Iter)
     {
-        TTreeIterator<T> Child = Iter.GetLastChild();
-        while (Child.IsValid())
+        Iter.GetLastChild(); // the validity check of an invalid branch
+        TTreeItem<T>* const pBranch = Iter.m_pItem;
+        TTreeItem<T>* pItem = pBranch;
+        for (;;)
         {
-            TTreeIterator<T> PrevSibling = Child.GetPrevSibling();
-            DelBranch(Child);
-            Child = PrevSibling;
+            while (pItem->m_pLastChild)
+                pItem = pItem->m_pLastChild;
+            if (pItem == pBranch)
+                break;
+            TTreeItem<T>* const pNext =
+                pItem->m_pPrevSibling ? pItem->m_pPrevSibling : pItem->m_pParent;
+            pItem->m_pParent->m_pLastChild = pItem->m_pPrevSibling;
+            delete pItem;
+            pItem = pNext;
         }
-        delete Iter.m_pItem;
+        delete pBranch;
     }
 
     void DelRoot()

@@ -240,6 +240,18 @@ TEST_F(TreeTest, ItemWithoutParentIsReturnedUnlinkedAndDeletedAsABranch)
     ExpectChildren(m_Tree.GetRoot(), {"A", "B"});
 }
 
+// Deleting must not recurse per level: a file can nest nodes far deeper than
+// the stack allows.
+TEST(TreeDepth, DeeplyNestedTreeIsDeletedWithoutExhaustingTheStack)
+{
+    TTree<int> Tree;
+    TTreeIterator<int> Item = Tree.AddRoot();
+    for (int i = 0; i < 300000; ++i)
+        Item = TTree<int>::AddLastChild(Item);
+    Tree.DelRoot();
+    EXPECT_TRUE(Tree.IsEmpty());
+}
+
 // The sanitizer's leak check shows whether the failed item's memory was freed.
 TEST_F(TreeTest, ThrowingElementConstructorLeavesTreeUnchanged)
 {

@@ -1,6 +1,8 @@
 #include "YRB_YTL/date_time.h"
 #include "YRB_YTL/process.h"
 
+#include "support/ytl_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,11 +12,6 @@
 
 namespace
 {
-
-std::string Text(const YString& String)
-{
-    return String.operator const char*();
-}
 
 std::string Fields(const TDateTime& Date)
 {

@@ -1,5 +1,7 @@
 #include "YRB_YTL/file_names.h"
 
+#include "support/ytl_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,22 +10,9 @@
 namespace
 {
 
-std::string Text(const YString& String)
-{
-    return std::string(String, String.GetLength());
-}
-
 std::string Text(bool b)
 {
     return b ? "true" : "false";
-}
-
-std::vector<std::string> Items(const YStrings& List)
-{
-    std::vector<std::string> Texts;
-    for (TListConstIterator<YString> Iter = List.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
-        Texts.push_back(Text(*Iter));
-    return Texts;
 }
 
 // Every function seen as text in, text out; functions of one path ignore the second.

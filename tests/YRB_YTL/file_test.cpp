@@ -3,6 +3,8 @@
 #include "YRB_YTL/debug.h"
 #include "support/temp_folder.h"
 
+#include "support/ytl_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,37 +15,6 @@
 
 namespace
 {
-
-std::string Text(const YString& String)
-{
-    return std::string(String, String.GetLength());
-}
-
-std::vector<std::string> Items(const YStrings& List)
-{
-    std::vector<std::string> Texts;
-    for (TListConstIterator<YString> Iter = List.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
-        Texts.push_back(Text(*Iter));
-    return Texts;
-}
-
-// The error text a failing operation leaves, or a test failure when it does not fail.
-template <class TOperation> std::string ErrorOf(TOperation Operation)
-{
-    GetErrorText() = "";
-    try
-    {
-        Operation();
-    }
-    catch (const T_YRB_Exception&)
-    {
-        const std::string Error = Text(GetErrorText());
-        GetErrorText() = "";
-        return Error;
-    }
-    ADD_FAILURE() << "the operation did not fail";
-    return std::string();
-}
 
 std::string Quoted(const YString& Name)
 {

@@ -3,6 +3,8 @@
 #include "YRB_YTL/debug.h"
 #include "support/temp_folder.h"
 
+#include "support/ytl_text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,32 +15,9 @@
 namespace
 {
 
-std::string Text(const YString& String)
-{
-    return std::string(String, String.GetLength());
-}
-
 YString Y(const std::string& Text)
 {
     return YString(Text.data(), Text.size());
-}
-
-// The error text a failing operation leaves, or a test failure when it does not fail.
-template <class TOperation> std::string ErrorOf(TOperation Operation)
-{
-    GetErrorText() = "";
-    try
-    {
-        Operation();
-    }
-    catch (const T_YRB_Exception&)
-    {
-        const std::string Error = Text(GetErrorText());
-        GetErrorText() = "";
-        return Error;
-    }
-    ADD_FAILURE() << "the operation did not fail";
-    return std::string();
 }
 
 // "name=value;" per parameter, then "name{...}" per child: readable for

@@ -25,6 +25,5 @@ function(yrb_test_folder name dir)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${YRB_WARNINGS})
   target_link_libraries(${name} PRIVATE yrb_test_support ${ARG_DEPS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "${YRB_TEST_ENV}" TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
 endfunction()

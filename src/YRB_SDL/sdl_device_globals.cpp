@@ -74,3 +74,25 @@ void T_SDL_DeviceGlobals::ResetAllTimers(uint64_t qwTime)
     for (size_t szI = 0; szI < m_RegisteredTimers.GetN(); ++szI)
         m_RegisteredTimers[szI]->ResetAll(qwTime);
 }
+
+void T_SDL_DeviceGlobals::RegisterControlLoader(const char* pszName, T_SDL_ControlLoader pLoader)
+{
+    if (m_ControlLoaders.Has(pszName))
+        ThrowErrorText(YString("Attempt to register SDL control loader \"") + pszName +
+                       "\" more than once.");
+    bool bAdded;
+    *m_ControlLoaders.Add(pszName, bAdded) = pLoader;
+}
+
+void T_SDL_DeviceGlobals::UnregisterControlLoader(const char* pszName)
+{
+    if (m_ControlLoaders.Has(pszName))
+        m_ControlLoaders.Del(pszName);
+}
+
+T_SDL_ControlLoader T_SDL_DeviceGlobals::GetControlLoader(const char* pszName) const
+{
+    if (!m_ControlLoaders.Has(pszName))
+        ThrowErrorText(YString("No SDL control loader registered for \"") + pszName + "\".");
+    return *m_ControlLoaders.Find(pszName);
+}

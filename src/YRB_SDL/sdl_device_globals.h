@@ -1,9 +1,11 @@
 #ifndef YRB_SDL_SDL_DEVICE_GLOBALS_H
 #define YRB_SDL_SDL_DEVICE_GLOBALS_H
 
+#include "YRB_SDL/sdl_control.h"
 #include "YRB_YTL/array.h"
 #include "YRB_YTL/critical_section.h"
 #include "YRB_YTL/globals.h"
+#include "YRB_YTL/tire.h"
 
 #include <SDL.h>
 
@@ -29,6 +31,14 @@ public:
     void UnregisterTimers(T_SDL_Timers* pTimers);
     void ResetAllTimers(uint64_t qwTime);
 
+    // Control loaders by node name, compared whole and case-sensitively. A
+    // name registered already is an error and keeps its first loader.
+    void RegisterControlLoader(const char* pszName, T_SDL_ControlLoader pLoader);
+    // Unknown names change nothing.
+    void UnregisterControlLoader(const char* pszName);
+    // A name without loader is an error.
+    T_SDL_ControlLoader GetControlLoader(const char* pszName) const;
+
     // The display surface; null outside start-up and shut-down.
     SDL_Surface* m_pScreen = nullptr;
     bool m_bSDL_Initialized = false;
@@ -36,6 +46,7 @@ public:
     // The timer sets of all screens that exist; not owning.
     TArray<T_SDL_Timers*, true> m_RegisteredTimers;
     TCriticalSection m_TimersCS;
+    TTire<T_SDL_ControlLoader> m_ControlLoaders;
 };
 
 extern T_SDL_DeviceGlobals g_SDL_DeviceGlobals;

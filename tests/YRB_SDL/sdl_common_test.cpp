@@ -13,13 +13,6 @@
 #include <utility>
 #include <vector>
 
-// These tests run no control timers. The control class brings the real
-// definition, which replaces this one.
-__attribute__((weak)) void InvokeSDL_ControlTimer(T_SDL_Control*, unsigned)
-{
-    ADD_FAILURE() << "no control timer was added";
-}
-
 namespace
 {
 

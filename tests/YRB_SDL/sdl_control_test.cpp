@@ -1,0 +1,402 @@
+#include "YRB_SDL/sdl_consts.h"
+#include "YRB_SDL/sdl_control.h"
+#include "YRB_SDL/sdl_device_globals.h"
+#include "YRB_SDL/sdl_globals.h"
+#include "YRB_SDL/sdl_interface.h"
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/globals.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Each case runs in a process of its own under CTest: SDL is started on the
+// dummy driver and never shut down.
+
+namespace
+{
+
+// Records its draws: true for a focus-only draw.
+class TRecordingControl : public T_SDL_Control
+{
+public:
+    class TDefinition : public T_SDL_Control::TDefinition
+    {
+    public:
+        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
+        T_SDL_Control* CreateControl() const override { return new TRecordingControl(*this); }
+    };
+
+    explicit TRecordingControl(const TDefinition& Definition) : T_SDL_Control(Definition) {}
+
+    void OnDraw(bool bFocusOnly) const override { m_Draws.push_back(bFocusOnly); }
+    void OnControlTimer(unsigned uID) override { m_Timers.push_back(uID); }
+
+    mutable std::vector<bool> m_Draws;
+    std::vector<unsigned> m_Timers;
+};
+
+class TTextControl : public TRecordingControl, public TTextContainer
+{
+public:
+    using TRecordingControl::TRecordingControl;
+
+    YString GetText() const override { return m_Text; }
+    void SetText(const YString& Text) override { m_Text = Text; }
+
+    YString m_Text;
+};
+
+TRecordingControl::TDefinition MakeDefinition(unsigned uID, const TRect<int>& Rect)
+{
+    TRecordingControl::TDefinition Definition;
+    Definition.m_ID = uID;
+    Definition.m_Rect = Rect;
+    return Definition;
+}
+
+// Runs the screen's real loop: the script in the first cycle, the end in the
+// second, so that one pass over the timers lies between.
+class TOneStepSink : public T_SDL_InterfaceEventSink
+{
+public:
+    TOneStepSink(T_SDL_Interface& Interface, std::function<void()> Script)
+        : m_Interface(Interface), m_Script(std::move(Script))
+    {
+    }
+
+    void OnIdle() override
+    {
+        if (m_bDone)
+        {
+            m_Interface.Deactivate(0);
+            return;
+        }
+        m_bDone = true;
+        m_Script();
+    }
+
+private:
+    T_SDL_Interface& m_Interface;
+    std::function<void()> m_Script;
+    bool m_bDone = false;
+};
+
+std::string ErrorOf(const std::function<void()>& Call)
+{
+    GetErrorText() = "";
+    try
+    {
+        Call();
+    }
+    catch (const T_YRB_Exception&)
+    {
+        const std::string Text = static_cast<const char*>(GetErrorText());
+        GetErrorText() = "";
+        return Text;
+    }
+    return "no error";
+}
+
+class ControlTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_SDL_Consts.m_Resolution = TSize<unsigned>(320, 240);
+        g_SDL_Consts.m_uBPP = 32;
+        m_Toolkit.Allocate(g_SDL_Globals);
+        m_pScreen = std::make_unique<T_SDL_Interface>();
+        m_pA = Add(1, TRect<int>(10, 10, 50, 30));
+        m_pB = Add(2, TRect<int>(60, 10, 100, 30));
+    }
+
+    void TearDown() override
+    {
+        m_pScreen.reset();
+        m_Toolkit.Release();
+        g_SDL_Consts = T_SDL_Consts();
+    }
+
+    TRecordingControl* Add(unsigned uID, const TRect<int>& Rect)
+    {
+        auto* pControl = new TRecordingControl(MakeDefinition(uID, Rect));
+        m_pScreen->AddControl(pControl);
+        return pControl;
+    }
+
+    // Runs the script on the running screen, the draws of the first redraw forgotten.
+    void Run(const std::function<void()>& Script)
+    {
+        TOneStepSink Sink(*m_pScreen,
+                          [&]
+                          {
+                              for (TRecordingControl* pControl : {m_pA, m_pB})
+                                  pControl->m_Draws.clear();
+                              Script();
+                          });
+        m_pScreen->Activate(Sink, nullptr);
+    }
+
+    TOuterBlockGuard m_Guard;
+    TGlobalsInitializer m_Toolkit;
+    std::unique_ptr<T_SDL_Interface> m_pScreen;
+    TRecordingControl* m_pA = nullptr;
+    TRecordingControl* m_pB = nullptr;
+};
+
+using Draws = std::vector<bool>;
+
+TEST_F(ControlTest, DrawsOnlyOnARunningScreen)
+{
+    m_pA->Redraw(false);
+    EXPECT_TRUE(m_pA->m_Draws.empty());
+    TRecordingControl Loose(MakeDefinition(3, TRect<int>()));
+    EXPECT_FALSE(Loose.CanDraw());
+
+    TOneStepSink Sink(*m_pScreen, [] {});
+    m_pScreen->Activate(Sink, nullptr);
+    // The screen's first redraw, then nothing once the run is over.
+    EXPECT_EQ(m_pA->m_Draws, Draws{false});
+    m_pA->Redraw(true);
+    EXPECT_EQ(m_pA->m_Draws, Draws{false});
+
+    Run(
+        [this]
+        {
+            EXPECT_TRUE(m_pA->CanDraw());
+            m_pA->Redraw(true);
+            EXPECT_EQ(m_pA->m_Draws, Draws{true});
+        });
+}
+
+TEST_F(ControlTest, ScreenLockDefersToOneFullRedraw)
+{
+    const Uint32 uMarker = 0x123456;
+    Run(
+        [&]
+        {
+            SDL_Surface* pSurface = g_SDL_DeviceGlobals.m_pScreen;
+            {
+                T_SDL_RedrawLocker<T_SDL_Interface> Outer(*m_pScreen);
+                {
+                    T_SDL_RedrawLocker<T_SDL_Interface> Inner(*m_pScreen);
+                    m_pA->Redraw(false);
+                    m_pA->Redraw(true);
+                    EXPECT_FALSE(m_pB->CanDraw());
+                }
+                EXPECT_TRUE(m_pScreen->m_bRedrawPending);
+                EXPECT_TRUE(m_pA->m_Draws.empty());
+                // Marks the background, which only a full redraw paints over.
+                SDL_Rect Pixel = {300, 200, 1, 1};
+                SDL_FillRect(pSurface, &Pixel, uMarker);
+            }
+            EXPECT_EQ(m_pA->m_Draws, Draws{false});
+            EXPECT_EQ(m_pB->m_Draws, Draws{false});
+            EXPECT_FALSE(m_pScreen->m_bRedrawPending);
+            EXPECT_EQ(static_cast<Uint32*>(pSurface->pixels)[200 * pSurface->pitch / 4 + 300], 0u);
+        });
+}
+
+TEST_F(ControlTest, ControlLockRedrawsOnlyThatControl)
+{
+    Run(
+        [this]
+        {
+            {
+                T_SDL_RedrawLocker<T_SDL_Control> Lock(*m_pA);
+                m_pA->Redraw(true);
+                m_pA->Redraw(false);
+                m_pB->Redraw(true);
+                EXPECT_TRUE(m_pA->m_Draws.empty());
+            }
+            EXPECT_EQ(m_pA->m_Draws, Draws{false});
+            EXPECT_EQ(m_pB->m_Draws, Draws{true});
+            EXPECT_FALSE(m_pScreen->m_bRedrawPending);
+            // Nothing was pending at this end.
+            {
+                T_SDL_RedrawLocker<T_SDL_Control> Lock(*m_pA);
+            }
+            EXPECT_EQ(m_pA->m_Draws, Draws{false});
+        });
+}
+
+TEST_F(ControlTest, HiddenControlNeitherDrawsNorMarks)
+{
+    Run(
+        [this]
+        {
+            m_pA->Show(false);
+            {
+                T_SDL_RedrawLocker<T_SDL_Control> Lock(*m_pA);
+                m_pA->Redraw(false);
+            }
+            {
+                // Hiding painted the background; afterwards a hidden control marks nothing.
+                T_SDL_RedrawLocker<T_SDL_Interface> Lock(*m_pScreen);
+                m_pA->Redraw(false);
+                EXPECT_FALSE(m_pScreen->m_bRedrawPending);
+            }
+            EXPECT_TRUE(m_pA->m_Draws.empty());
+            EXPECT_TRUE(m_pB->m_Draws.empty());
+            m_pA->Show(true);
+            EXPECT_EQ(m_pA->m_Draws, Draws{false});
+        });
+}
+
+TEST_F(ControlTest, FlagsAndRectangleBeforeAttaching)
+{
+    TRecordingControl Loose(MakeDefinition(7, TRect<int>(1, 2, 3, 4)));
+    Loose.SetRect(TRect<int>(5, 6, 7, 8));
+    Loose.Show(false);
+    Loose.Enable(false);
+    EXPECT_EQ(Loose.GetRect(), TRect<int>(5, 6, 7, 8));
+    EXPECT_FALSE(Loose.IsVisible());
+    EXPECT_FALSE(Loose.IsEnabled());
+    EXPECT_EQ(Loose.GetFocusRect(TSize<unsigned>(2, 3)), TRect<int>(3, 3, 9, 11));
+    EXPECT_EQ(ErrorOf([&] { Loose.AddTimer(1, 10); }), "Verification failed: \"m_pInterface\".");
+    EXPECT_TRUE(Loose.m_Draws.empty());
+}
+
+TEST_F(ControlTest, SetFocusOfAControlNotifiesNobody)
+{
+    struct TSink : TOneStepSink
+    {
+        using TOneStepSink::TOneStepSink;
+        void OnFocusChange(T_SDL_Control*, T_SDL_Control*) override { ++m_iChanges; }
+        int m_iChanges = 0;
+    };
+    TSink Sink(*m_pScreen,
+               [this]
+               {
+                   m_pA->SetFocus();
+                   EXPECT_TRUE(m_pA->IsFocused());
+                   m_pB->RemoveFocus();
+                   EXPECT_TRUE(m_pA->IsFocused());
+                   m_pA->RemoveFocus();
+                   EXPECT_FALSE(m_pA->IsFocused());
+               });
+    m_pScreen->Activate(Sink, nullptr);
+    EXPECT_EQ(Sink.m_iChanges, 0);
+}
+
+TEST_F(ControlTest, TextOnlyOnTextContainers)
+{
+    auto* pText = new TTextControl(MakeDefinition(5, TRect<int>()));
+    m_pScreen->AddControl(pText);
+    pText->SetText("abc");
+    EXPECT_STREQ(static_cast<const char*>(pText->T_SDL_Control::GetText()), "abc");
+    m_pScreen->SetControlText(5, "xyz");
+    EXPECT_STREQ(static_cast<const char*>(pText->m_Text), "xyz");
+
+    EXPECT_EQ(ErrorOf([&] { m_pA->GetText(); }),
+              "Verification \"pTextContainer\" failed at: ./YRB_SDL/sdl_control , 146");
+    EXPECT_EQ(ErrorOf([&] { m_pA->SetText("q"); }),
+              "Verification \"pTextContainer\" failed at: ./YRB_SDL/sdl_control , 154");
+    EXPECT_EQ(ErrorOf([&] { m_pScreen->SetControlText(1, "q"); }),
+              "Verification failed: \"\"Text container SDL control expected.\" && "
+              "pTextContainer\".");
+    EXPECT_EQ(ErrorOf([&] { m_pScreen->SetControlText(99, "q"); }),
+              "Verification failed: \"\"SDL control not found.\" && Handle.IsValid()\".");
+}
+
+TEST_F(ControlTest, TimersOfAControl)
+{
+    m_pA->AddTimer(4, 1);
+    m_pA->AddTimer(5, 1000000);
+    EXPECT_EQ(m_pScreen->m_Timers.GetN(), 2u);
+    EXPECT_EQ(m_pA->SuspendTimer(5), 1u);
+    EXPECT_EQ(m_pA->ResumeTimer(5), 0u);
+    EXPECT_EQ(m_pA->SuspendTimer(6), UINT_MAX);
+    {
+        T_SDL_TimerSuspender Suspended(m_pA, 5);
+        T_SDL_TimerSuspender Missing(m_pA, 6);
+        EXPECT_EQ(m_pScreen->m_Timers[1].m_uSuspendCount, 1u);
+    }
+    EXPECT_EQ(m_pScreen->m_Timers[1].m_uSuspendCount, 0u);
+
+    m_pScreen->m_Timers.Add(nullptr, 9, 1000000);
+    {
+        T_SDL_TimerSuspender Suspended(*m_pScreen, 9);
+        EXPECT_EQ(m_pScreen->m_Timers[2].m_uSuspendCount, 1u);
+        // Gone meanwhile: the end finds nothing to resume.
+        m_pScreen->m_Timers.Remove(nullptr, 9);
+    }
+    EXPECT_EQ(m_pScreen->m_Timers.GetN(), 2u);
+
+    // The loop fires the control's own timer.
+    TOneStepSink Sink(*m_pScreen, [] { SDL_Delay(5); });
+    m_pScreen->Activate(Sink, nullptr);
+    ASSERT_FALSE(m_pA->m_Timers.empty());
+    EXPECT_EQ(m_pA->m_Timers[0], 4u);
+
+    EXPECT_TRUE(m_pA->RemoveTimer(4));
+    EXPECT_FALSE(m_pA->RemoveTimer(4));
+    m_pB->AddTimer(4, 10);
+    m_pA->RemoveAllTimers();
+    ASSERT_EQ(m_pScreen->m_Timers.GetN(), 1u);
+    EXPECT_EQ(m_pScreen->m_Timers[0].m_pControl, m_pB);
+}
+
+// ---------------------------------------------------------------------------
+// The registry of control loaders
+
+T_SDL_Control::TDefinition* LoadFirst(TInfoNodeConstIterator, const T_SDL_ResourceStorage&,
+                                      const T_SDL_ResourceID_Map&, const TTokens&, const TTokens&,
+                                      const TTokens&)
+{
+    return nullptr;
+}
+
+T_SDL_Control::TDefinition* LoadSecond(TInfoNodeConstIterator, const T_SDL_ResourceStorage&,
+                                       const T_SDL_ResourceID_Map&, const TTokens&, const TTokens&,
+                                       const TTokens&)
+{
+    return nullptr;
+}
+
+TEST_F(ControlTest, LoaderNamesAreExactAndRegisteredOnce)
+{
+    T_SDL_DeviceGlobals& Globals = g_SDL_DeviceGlobals;
+    Globals.RegisterControlLoader("Button", LoadFirst);
+    Globals.RegisterControlLoader("ButtonBar", LoadSecond);
+    EXPECT_EQ(Globals.GetControlLoader("Button"), &LoadFirst);
+    EXPECT_EQ(Globals.GetControlLoader("ButtonBar"), &LoadSecond);
+    for (const char* pszName : {"button", "Butto", "Buttons", "", "BUTTON"})
+        EXPECT_EQ(ErrorOf([&] { Globals.GetControlLoader(pszName); }),
+                  std::string("No SDL control loader registered for \"") + pszName + "\".")
+            << pszName;
+
+    EXPECT_EQ(ErrorOf([&] { Globals.RegisterControlLoader("Button", LoadSecond); }),
+              "Attempt to register SDL control loader \"Button\" more than once.");
+    EXPECT_EQ(Globals.GetControlLoader("Button"), &LoadFirst);
+
+    Globals.UnregisterControlLoader("button");
+    Globals.UnregisterControlLoader("Button");
+    Globals.UnregisterControlLoader("Button");
+    EXPECT_EQ(ErrorOf([&] { Globals.GetControlLoader("Button"); }),
+              "No SDL control loader registered for \"Button\".");
+    EXPECT_EQ(Globals.GetControlLoader("ButtonBar"), &LoadSecond);
+    Globals.RegisterControlLoader("Button", LoadSecond);
+    EXPECT_EQ(Globals.GetControlLoader("Button"), &LoadSecond);
+    Globals.UnregisterControlLoader("Button");
+    Globals.UnregisterControlLoader("ButtonBar");
+}
+
+TEST_F(ControlTest, DefinitionsCopyAndCreate)
+{
+    const TRecordingControl::TDefinition Definition = MakeDefinition(8, TRect<int>(1, 2, 3, 4));
+    std::unique_ptr<T_SDL_Control::TDefinition> pCopy(Definition.CreateCopy());
+    EXPECT_EQ(pCopy->m_ID, 8u);
+    std::unique_ptr<T_SDL_Control> pControl(pCopy->CreateControl());
+    EXPECT_EQ(pControl->GetID(), 8u);
+    EXPECT_EQ(pControl->GetRect(), TRect<int>(1, 2, 3, 4));
+    EXPECT_TRUE(pControl->IsVisible());
+    EXPECT_TRUE(pControl->IsEnabled());
+    EXPECT_EQ(pControl->GetInterface(), nullptr);
+}
+
+} // namespace

@@ -4,8 +4,11 @@
 #include "YRB_SDL/sdl_device_globals.h"
 #include "YRB_SDL/sdl_draw.h"
 #include "YRB_SDL/sdl_image.h"
+#include "YRB_SDL/sdl_resource_storage.h"
 #include "YRB_SDL/sdl_text.h"
 #include "YRB_YTL/debug.h"
+#include "YRB_YTL/string_conv.h"
+#include "YRB_YTL/tokens.h"
 
 // The sink of every screen until its first run.
 static T_SDL_InterfaceEventSink gs_DefaultSDL_InterfaceEventSink;
@@ -84,6 +87,102 @@ private:
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Screen definitions
+
+void T_SDL_InterfaceDefinition::Reset()
+{
+    m_BG_Color = g_SDL_Consts.m_uDefaultInterfaceBG_Color;
+    m_pBG_Image = nullptr;
+    m_ExtFocusColor = g_SDL_Consts.m_uDefaultInterfaceExtFocusColor;
+    m_ExtFocusSize = g_SDL_Consts.m_DefaultInterfaceExtFocusSize;
+    m_ControlDefinitions.SetN(0);
+    m_szInitialFocusID = UINT_MAX;
+    m_ExtraValues.Clear();
+}
+
+void T_SDL_InterfaceDefinition::Load(TInfoNodeConstIterator Node,
+                                     const T_SDL_ResourceStorage& Storage,
+                                     const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                                     const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    Reset();
+    for (TInfoNodeConstIterator Child = Node.GetFirstChild(); Child.IsValid();
+         Child = Child.GetNextSibling())
+    {
+        const T_SDL_ControlLoader pLoader = g_SDL_DeviceGlobals.GetControlLoader(Child->m_Name);
+        // Held until it has its place, so that a failing append cannot leak it.
+        TControlDefinition Definition(
+            pLoader(Child, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens));
+        const TListIterator<TControlDefinition> Slot = m_ControlDefinitions.AddLast();
+        Slot->Set(Definition.HandOut());
+    }
+    for (TInfoParameterConstIterator PIter = Node->m_Parameters.GetFirst(); PIter.IsValid();
+         PIter = PIter.GetNext())
+        LoadParameter(PIter, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+}
+
+void T_SDL_InterfaceDefinition::LoadParameter(TInfoParameterConstIterator PIter,
+                                              const T_SDL_ResourceStorage& Storage,
+                                              const T_SDL_ResourceID_Map& ID_Map,
+                                              const TTokens& ValueTokens,
+                                              const TTokens& ColorTokens,
+                                              const TTokens& StringTokens)
+{
+    const YString& Name = PIter->m_Name;
+    if (Name == "BG_Color")
+        m_BG_Color = ReadRGB(ColorTokens.Process(PIter->m_Value));
+    else if (Name == "BG_Image")
+    {
+        // An empty value maps to no image, which a background must have.
+        m_pBG_Image = nullptr;
+        YRB_CHECK(m_pBG_Image = Storage.GetImage(ID_Map[PIter->m_Value]));
+    }
+    else if (Name == "ExtFocusColor")
+        m_ExtFocusColor = ReadRGB(ColorTokens.Process(PIter->m_Value));
+    else if (Name == "ExtFocusSize")
+        m_ExtFocusSize = ReadFromString<TSize<unsigned>>(ValueTokens.Process(PIter->m_Value));
+    else if (Name == "InitialFocus")
+    {
+        m_szInitialFocusID = ID_Map[PIter->m_Value];
+        YRB_CHECK(m_szInitialFocusID != UINT_MAX);
+        CheckInitialFocus(PIter->m_Value);
+    }
+    else
+    {
+        bool bAdded;
+        *m_ExtraValues.Add(Name, bAdded) =
+            ValueTokens.Process(ColorTokens.Process(StringTokens.Process(PIter->m_Value)));
+    }
+}
+
+void T_SDL_InterfaceDefinition::CheckInitialFocus(const YString& Value) const
+{
+    TListConstIterator<TControlDefinition> Iter = m_ControlDefinitions.GetFirst();
+    while (Iter.IsValid() && (*Iter)->m_ID != m_szInitialFocusID)
+        Iter = Iter.GetNext();
+    if (!Iter.IsValid())
+        ThrowErrorText(YString("Invalid initial focus control ID: \"") + Value + "\".");
+    if (!(*Iter)->m_bVisible)
+        ThrowErrorText(YString("Attempt to set initial focus to invisible control with ID \"") +
+                       Value + "\".");
+    if (!(*Iter)->m_bEnabled)
+        ThrowErrorText(YString("Attempt to set initial focus to disabled control with ID \"") +
+                       Value + "\".");
+}
+
+const YString& T_SDL_InterfaceDefinition::GetExtraValue(const char* pszName) const
+{
+    const TTire<YString>::TConstIterator Node = m_ExtraValues.Find(pszName);
+    if (!Node.IsValid() || !Node.IsTerminal())
+        ThrowErrorText(YString("SDL interface definition extra value \"") + pszName +
+                       "\" not found.");
+    return *Node;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
 T_SDL_Interface::T_SDL_Interface()
 {
     g_SDL_DeviceGlobals.RegisterTimers(&m_Timers);
@@ -111,6 +210,21 @@ void T_SDL_Interface::Init()
     m_bActivating = false;
     m_szRedrawLockCount = 0;
     m_bRedrawPending = false;
+}
+
+void T_SDL_Interface::Setup(const T_SDL_InterfaceDefinition& Definition)
+{
+    Clear();
+    SetBG_Color(Definition.m_BG_Color);
+    SetBG_Image(Definition.m_pBG_Image);
+    m_ExtFocusColor = Definition.m_ExtFocusColor;
+    m_ExtFocusSize = Definition.m_ExtFocusSize;
+    for (TListConstIterator<T_SDL_InterfaceDefinition::TControlDefinition> Iter =
+             Definition.m_ControlDefinitions.GetFirst();
+         Iter.IsValid(); Iter = Iter.GetNext())
+        AddControl((*Iter)->CreateControl());
+    const unsigned szID = Definition.m_szInitialFocusID;
+    SetFocus(szID == UINT_MAX ? T_SDL_ControlIterator() : GetControl(szID), false);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,11 +5,55 @@
 #include "YRB_SDL/sdl_control.h"
 #include "YRB_YTL/array.h"
 #include "YRB_YTL/basic_bitypes.h"
+#include "YRB_YTL/list.h"
+#include "YRB_YTL/ptr_holder.h"
+#include "YRB_YTL/structured_info.h"
+#include "YRB_YTL/tire.h"
+#include "YRB_YTL/ystring.h"
 
 #include <climits>
 #include <cstddef>
 
 class T_SDL_Image;
+
+// A screen's layout as the interface resources describe it: colours,
+// background, band, initial focus, free extra values and the descriptions of
+// its controls. Copies are deep, so a screen may copy its definition, change
+// the copy and set itself up from that.
+class T_SDL_InterfaceDefinition
+{
+public:
+    using TControlDefinition = TPtrHolder<T_SDL_Control::TDefinition, cpp_ptr_deleter>;
+    using TControlDefinitions = TList<TControlDefinition>;
+
+    T_SDL_InterfaceDefinition() { Reset(); }
+
+    // Back to the display settings' defaults, without controls or extra values.
+    void Reset();
+    // Reads a screen node of the resource file. The controls come first, so
+    // "InitialFocus" may name a control written after it. A failure keeps what
+    // was read before it.
+    void Load(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+              const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+              const TTokens& ColorTokens, const TTokens& StringTokens);
+    // A name the node does not define is an error.
+    const YString& GetExtraValue(const char* pszName) const;
+
+    unsigned m_BG_Color;
+    const T_SDL_Image* m_pBG_Image; // owned by the resource storage
+    unsigned m_ExtFocusColor;
+    TSize<unsigned> m_ExtFocusSize;
+    TControlDefinitions m_ControlDefinitions; // file order: drawing and focus order
+    unsigned m_szInitialFocusID;              // UINT_MAX: no control gets the focus
+    TTire<YString> m_ExtraValues;
+
+private:
+    void LoadParameter(TInfoParameterConstIterator PIter, const T_SDL_ResourceStorage& Storage,
+                       const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                       const TTokens& ColorTokens, const TTokens& StringTokens);
+    // The first description with the initial focus ID must be visible and enabled.
+    void CheckInitialFocus(const YString& Value) const;
+};
 
 // Base of every screen class: the screen's reactions, called on the
 // user-interface thread while the screen runs.
@@ -55,6 +99,11 @@ public:
     // Back to the settings after construction; controls, timers, sequences
     // and the result stay.
     void Init();
+    // Replaces the controls, timers, sequences, background, band and focus
+    // with the definition's; the focus changes without notification. Screens
+    // call it before adding timers and sequences of their own. A missing
+    // initial focus control fails after the controls are built.
+    void Setup(const T_SDL_InterfaceDefinition& Definition);
 
     // Runs the screen until Deactivate or the loop's exit flag; answers the
     // result, 1 unless Deactivate gave another. The parent is redrawn after.

@@ -202,6 +202,8 @@ template <> int CompareQSortFunction<TResID_Pair>(const void* p1, const void* p2
 // ---------------------------------------------------------------------------
 // The storage
 
+const T_SDL_InterfaceDefinition T_SDL_ResourceStorage::ms_EmptyInterfaceDef;
+
 // What one load shares among its sections: the IDs and the three token sets.
 struct T_SDL_ResourceStorage::TLoadContext
 {
@@ -369,20 +371,29 @@ void T_SDL_ResourceStorage::LoadPictures(TInfoNodeConstIterator Root, TLoadConte
                          { return LoadMultiImage(Entry.m_Value, V, C, S); });
 }
 
-// The screen definitions are read by their own class; until it takes the
-// nodes over, the section is only checked for presence and known names.
+// Every ID up to the highest screen gets a slot, in reset state until its
+// node is read; the nodes are then read in file order.
 void T_SDL_ResourceStorage::LoadInterfaceDefs(TInfoNodeConstIterator Root, TLoadContext& Context)
 {
     const TInfoNodeConstIterator Section = TStructuredInfo::GetNode(Root, "InterfaceDefs");
+    unsigned uHighestID = 0;
     for (TInfoNodeConstIterator Node = Section.GetFirstChild(); Node.IsValid();
          Node = Node.GetNextSibling())
-        GetEntryID(Context.m_ID_Map, Node->m_Name, "InterfaceDefs");
+        uHighestID =
+            std::max(uHighestID, GetEntryID(Context.m_ID_Map, Node->m_Name, "InterfaceDefs"));
+    m_InterfaceDefs.SetN(static_cast<size_t>(uHighestID) + 1, true);
+    for (TInfoNodeConstIterator Node = Section.GetFirstChild(); Node.IsValid();
+         Node = Node.GetNextSibling())
+        m_InterfaceDefs[GetEntryID(Context.m_ID_Map, Node->m_Name, "InterfaceDefs")].Load(
+            Node, *this, Context.m_ID_Map, Context.m_ValueTokens, Context.m_ColorTokens,
+            Context.m_StringTokens);
 }
 
 void T_SDL_ResourceStorage::Clear()
 {
     m_ImageCache.Clear();
     m_FontCache.Clear();
+    m_InterfaceDefs.SetN(0, true);
     m_MultiImages.SetN(0, true);
     m_Images.SetN(0, true);
     m_Fonts.SetN(0, true);

@@ -2,6 +2,7 @@
 #define YRB_SDL_SDL_RESOURCE_STORAGE_H
 
 #include "YRB_SDL/sdl_image.h"
+#include "YRB_SDL/sdl_interface.h"
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/array.h"
 #include "YRB_YTL/avl_storage.h"
@@ -124,6 +125,15 @@ public:
         return m_MultiImages[szID];
     }
 
+    // IDs the section leaves without a node give a definition in reset state.
+    const T_SDL_InterfaceDefinition& GetInterfaceDef(unsigned szID) const
+    {
+        if (szID == UINT_MAX)
+            return ms_EmptyInterfaceDef;
+        YRB_CHECK(szID < m_InterfaceDefs.GetN());
+        return m_InterfaceDefs[szID];
+    }
+
     // One entry each of "Fonts" ("file | size"), "Images" ("file" or "file |
     // colour key") and "MultiImages" ("pattern" or "pattern | single").
     const T_SGE_Font* LoadFont(const char* pszEntry, const TTokens& ValueTokens,
@@ -173,7 +183,6 @@ private:
     void LoadNumbers(TInfoNodeConstIterator Root, TLoadContext& Context);
     void LoadTexts(TInfoNodeConstIterator Root, TLoadContext& Context);
     void LoadPictures(TInfoNodeConstIterator Root, TLoadContext& Context);
-    // The screen definitions are read by their own class.
     void LoadInterfaceDefs(TInfoNodeConstIterator Root, TLoadContext& Context);
 
     T_AVL_Storage<TCachedFont> m_FontCache;
@@ -186,6 +195,10 @@ private:
     TArray<const T_SGE_Font*, true> m_Fonts;
     TArray<const T_SDL_Image*, true> m_Images;
     TArray<const T_SDL_MultiImage*, true> m_MultiImages;
+    TArray<T_SDL_InterfaceDefinition> m_InterfaceDefs;
+
+    // For screens built without a definition of their own.
+    static const T_SDL_InterfaceDefinition ms_EmptyInterfaceDef;
 };
 
 #endif

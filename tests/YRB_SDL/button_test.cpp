@@ -11,6 +11,8 @@
 #include "YRB_YTL/globals.h"
 #include "support/surface_map.h"
 
+#include "support/scripted_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,12 +123,11 @@ void PushKey(SDLKey Key, Uint8 uType)
     ASSERT_EQ(SDL_PushEvent(&Event), 0);
 }
 
-// A screen class run by a script: each OnIdle, of the screen's loop or of a
-// button's, takes the next step; with no step left the screen ends.
-class TScriptedSink : public T_SDL_InterfaceEventSink
+// The scripted screen class, recording what these tests check.
+class TScriptedSink : public TScriptedSinkBase
 {
 public:
-    explicit TScriptedSink(T_SDL_Interface& Interface) : m_Interface(Interface) {}
+    using TScriptedSinkBase::TScriptedSinkBase;
 
     bool OnPush(T_SDL_Control* pControl) override
     {
@@ -139,20 +140,7 @@ public:
         if (m_OnClick)
             m_OnClick();
     }
-    void OnIdle() override
-    {
-        if (m_Steps.empty())
-        {
-            m_Interface.Deactivate(0);
-            return;
-        }
-        std::function<void()> Step = std::move(m_Steps.front());
-        m_Steps.pop_front();
-        Step();
-    }
 
-    T_SDL_Interface& m_Interface;
-    std::deque<std::function<void()>> m_Steps;
     std::function<void()> m_OnClick;
     std::vector<std::string> m_Log;
     bool m_bPushAgrees = true;

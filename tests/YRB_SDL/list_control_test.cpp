@@ -10,6 +10,8 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
 
+#include "support/scripted_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -122,12 +124,11 @@ TSegment<int> DrawnThumb(int iStripLeft, int iTrackBottom)
     return TSegment<int>(iTop, y + 1);
 }
 
-// A screen class run by a script: each OnIdle, of the screen's loop or of a
-// list's select-mode loop, takes the next step; with none left the screen ends.
-class TScriptedSink : public T_SDL_InterfaceEventSink
+// The scripted screen class, recording what these tests check.
+class TScriptedSink : public TScriptedSinkBase
 {
 public:
-    explicit TScriptedSink(T_SDL_Interface& Interface) : m_Interface(Interface) {}
+    using TScriptedSinkBase::TScriptedSinkBase;
 
     bool OnPush(T_SDL_Control* pControl) override
     {
@@ -135,20 +136,7 @@ public:
         return m_bPushAgrees;
     }
     void OnClick(T_SDL_Control* pControl) override { m_Calls.emplace_back("click", pControl); }
-    void OnIdle() override
-    {
-        if (m_Steps.empty())
-        {
-            m_Interface.Deactivate(0);
-            return;
-        }
-        std::function<void()> Step = std::move(m_Steps.front());
-        m_Steps.pop_front();
-        Step();
-    }
 
-    T_SDL_Interface& m_Interface;
-    std::deque<std::function<void()>> m_Steps;
     bool m_bPushAgrees = true;
     std::vector<std::pair<std::string, T_SDL_Control*>> m_Calls;
 };

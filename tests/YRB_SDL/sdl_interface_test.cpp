@@ -7,6 +7,8 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
 
+#include "support/scripted_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -63,28 +65,16 @@ public:
     std::vector<unsigned> m_Knobs;
 };
 
-// A screen class run by a script: each OnIdle takes the next step; with no
-// step left the screen ends with m_iEnd.
-class TScriptedSink : public T_SDL_InterfaceEventSink
+// The scripted screen class, recording what these tests check.
+class TScriptedSink : public TScriptedSinkBase
 {
 public:
-    explicit TScriptedSink(T_SDL_Interface& Interface) : m_Interface(Interface) {}
+    using TScriptedSinkBase::TScriptedSinkBase;
 
     void OnActivate() override
     {
         if (m_OnActivate)
             m_OnActivate();
-    }
-    void OnIdle() override
-    {
-        if (m_Steps.empty())
-        {
-            m_Interface.Deactivate(m_iEnd);
-            return;
-        }
-        std::function<void()> Step = std::move(m_Steps.front());
-        m_Steps.pop_front();
-        Step();
     }
     void OnTimer(unsigned uID) override
     {
@@ -102,11 +92,8 @@ public:
             m_Interface.Deactivate(static_cast<int>(uID) + 128);
     }
 
-    T_SDL_Interface& m_Interface;
     std::function<void()> m_OnActivate;
     std::function<void(unsigned)> m_OnTimer;
-    std::deque<std::function<void()>> m_Steps;
-    int m_iEnd = 0;
     bool m_bPasswordCloses = false;
     std::vector<std::pair<T_SDL_Control*, T_SDL_Control*>> m_FocusChanges;
     std::vector<unsigned> m_Passwords;

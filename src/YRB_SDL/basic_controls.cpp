@@ -1,16 +1,21 @@
 #include "YRB_SDL/basic_controls.h"
 
+#include "YRB_SDL/list_control.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_device_globals.h"
 #include "YRB_SDL/sdl_draw.h"
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_interface.h"
+#include "YRB_SDL/sdl_resource_storage.h"
 #include "YRB_SDL/sdl_text.h"
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
+#include "YRB_YTL/tokens.h"
+#include "YRB_YTL/ystrings.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 // The place the label highlight reports, whoever builds the file.
 static const char* const INTERFACE_SOURCE = "sdl_interface";
@@ -335,4 +340,372 @@ void TProgressBarSDL_Control::DynamicRedraw(int iOldWidth, int iNewWidth)
     const int iTo = Rect.left + std::max(iOldWidth, iNewWidth);
     FillSDL_Image(Screen(), TRect<int>(iFrom, Rect.top, iTo, Rect.bottom),
                   iNewWidth < iOldWidth ? m_BG_Color : m_FG_Color, true);
+}
+
+// ---------------------------------------------------------------------------
+// Built-in control loaders
+
+namespace
+{
+
+// Reads the keys of one control node. A key with a default takes it in the
+// key's own text form, so the default passes the same reader and tokens.
+class TControlNodeReader
+{
+public:
+    TControlNodeReader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                       const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                       const TTokens& ColorTokens, const TTokens& StringTokens)
+        : m_Node(Node), m_Storage(Storage), m_ID_Map(ID_Map), m_ValueTokens(ValueTokens),
+          m_ColorTokens(ColorTokens), m_StringTokens(StringTokens)
+    {
+    }
+
+    bool Has(const char* pszKey) const { return m_Node->HasParameter(pszKey); }
+
+    // Key A if present, else key B, else the default.
+    YString Either(const char* pszKeyA, const char* pszKeyB, const char* pszDefault) const
+    {
+        if (Has(pszKeyA))
+            return m_Node->GetParameterValue(pszKeyA);
+        return m_Node->GetParameterValue(pszKeyB, pszDefault);
+    }
+
+    YString Text(const char* pszKey, const char* pszDefault) const
+    {
+        return m_Node->GetParameterValue(pszKey, pszDefault);
+    }
+
+    // Read as it stands.
+    template <class T> T Plain(const char* pszKey, const char* pszDefault) const
+    {
+        return ReadFromString<T>(Text(pszKey, pszDefault));
+    }
+
+    // Through the value tokens; a null default makes the key required.
+    template <class T> T Value(const char* pszKey, const char* pszDefault = nullptr) const
+    {
+        return ReadValue<T>(pszDefault ? Text(pszKey, pszDefault)
+                                       : YString(m_Node->GetParameterValue(pszKey)));
+    }
+
+    template <class T> T ReadValue(const YString& Text) const
+    {
+        return ReadFromString<T>(m_ValueTokens.Process(Text));
+    }
+
+    unsigned ReadColor(const YString& Text) const { return ReadRGB(m_ColorTokens.Process(Text)); }
+
+    unsigned Color(const char* pszKey, const char* pszDefault) const
+    {
+        return ReadColor(Text(pszKey, pszDefault));
+    }
+
+    YString String(const YString& Text) const { return m_StringTokens.Process(Text); }
+
+    const T_SDL_MultiImage* MultiImage(const YString& Text) const
+    {
+        return m_Storage.GetMultiImage(m_ID_Map[Text]);
+    }
+
+    const T_SDL_Image* Image(const YString& Text) const
+    {
+        return m_Storage.GetImage(m_ID_Map[Text]);
+    }
+
+    const T_SGE_Font* Font(const YString& Text) const { return m_Storage.GetFont(m_ID_Map[Text]); }
+
+    // ID and Visible, which every built-in control has; Enabled only for the
+    // controls that take the focus, the others are disabled.
+    void ReadCommon(T_SDL_Control::TDefinition& Definition, bool bReadEnabled) const
+    {
+        Definition.m_ID = m_ID_Map[Text("ID", "")];
+        Definition.m_bVisible = Plain<bool>("Visible", "true");
+        Definition.m_bEnabled = bReadEnabled && Plain<bool>("Enabled", "true");
+    }
+
+    TInfoNodeConstIterator m_Node;
+
+private:
+    const T_SDL_ResourceStorage& m_Storage;
+    const T_SDL_ResourceID_Map& m_ID_Map;
+    const TTokens& m_ValueTokens;
+    const TTokens& m_ColorTokens;
+    const TTokens& m_StringTokens;
+};
+
+// For the checks whose quoted condition is not itself an expression of this
+// code; the message is that of YRB_CHECK.
+void Verify(bool bCondition, const char* pszCondition)
+{
+    if (!bCondition)
+        ThrowErrorText(YString("Verification failed: \"") + pszCondition + "\".");
+}
+
+const char WHITE[] = "255 255 255";
+const char NO_COLOR[] = "none";
+const char EMPTY_RECT[] = "[0;0 - 0;0)";
+
+template <class T>
+void ReadStateElements(const TControlNodeReader& Reader, const char* const (&Keys)[3],
+                       const T* (TControlNodeReader::*Read)(const YString&) const,
+                       const T*& pPushed, const T*& pDisabled, const T*& pFocused)
+{
+    pPushed = (Reader.*Read)(Reader.Text(Keys[0], ""));
+    pDisabled = (Reader.*Read)(Reader.Text(Keys[1], ""));
+    pFocused = (Reader.*Read)(Reader.Text(Keys[2], ""));
+}
+
+// The text image, the extra image and their state images, which only a
+// button with a normal image shows.
+void ReadButtonImages(const TControlNodeReader& Reader, TButtonSDL_Control::TDefinition& Def)
+{
+    static const char* const STATE_IMAGES[3] = {"PushedImage", "DisabledImage", "FocusedImage"};
+    static const char* const STATE_TEXT_IMAGES[3] = {"PushedTextImage", "DisabledTextImage",
+                                                     "FocusedTextImage"};
+    static const char* const STATE_EXTRA_IMAGES[3] = {"PushedExtraImage", "DisabledExtraImage",
+                                                      "FocusedExtraImage"};
+    ReadStateElements(Reader, STATE_IMAGES, &TControlNodeReader::MultiImage, Def.m_pPushedImage,
+                      Def.m_pDisabledImage, Def.m_pFocusedImage);
+    Def.m_pNormalTextImage = Reader.Image(Reader.Either("TextImage", "NormalTextImage", ""));
+    if (Def.m_pNormalTextImage)
+        ReadStateElements(Reader, STATE_TEXT_IMAGES, &TControlNodeReader::Image,
+                          Def.m_pPushedTextImage, Def.m_pDisabledTextImage,
+                          Def.m_pFocusedTextImage);
+    Def.m_pNormalExtraImage = Reader.Image(Reader.Either("ExtraImage", "NormalExtraImage", ""));
+    if (Def.m_pNormalExtraImage)
+        ReadStateElements(Reader, STATE_EXTRA_IMAGES, &TControlNodeReader::Image,
+                          Def.m_pPushedExtraImage, Def.m_pDisabledExtraImage,
+                          Def.m_pFocusedExtraImage);
+}
+
+void ReadButtonTexts(const TControlNodeReader& Reader, TButtonSDL_Control::TDefinition& Def)
+{
+    static const char* const STATE_FONTS[3] = {"PushedTextFont", "DisabledTextFont",
+                                               "FocusedTextFont"};
+    Def.m_pNormalFont = Reader.Font(Reader.Either("TextFont", "NormalTextFont", ""));
+    if (Def.m_pNormalFont)
+        ReadStateElements(Reader, STATE_FONTS, &TControlNodeReader::Font, Def.m_pPushedFont,
+                          Def.m_pDisabledFont, Def.m_pFocusedFont);
+    Def.m_TextImageAlignment = Reader.Plain<TSize<TAlignment>>("TextImageAlignment", "<min;mid>");
+    Def.m_TextImageOffset = Reader.Value<TSize<int>>("TextImageOffset", "<8;0>");
+    Def.m_ExtraImageAlignment = Reader.Plain<TSize<TAlignment>>("ExtraImageAlignment", "<max;mid>");
+    Def.m_ExtraImageOffset = Reader.Value<TSize<int>>("ExtraImageOffset", "<8;0>");
+    Def.m_Text = Reader.String(Reader.Text("Text", ""));
+    Def.m_NormalTextColor = Reader.ReadColor(Reader.Either("TextColor", "NormalTextColor", WHITE));
+    Def.m_PushedTextColor = Reader.Color("PushedTextColor", NO_COLOR);
+    Def.m_DisabledTextColor = Reader.Color("DisabledTextColor", NO_COLOR);
+    Def.m_FocusedTextColor = Reader.Color("FocusedTextColor", NO_COLOR);
+    Def.m_TextAlignment = Reader.Plain<TSize<TAlignment>>("Alignment", "<mid;mid>");
+    Def.m_TextOffset = Reader.Plain<TSize<int>>("TextOffset", "<0;0>");
+    Def.m_PushedTextOffset = Reader.Value<TSize<int>>("PushedTextOffset", "<2;2>");
+}
+
+// A rectangle at the point of "Coords" with the given size.
+TRect<int> PlacedRect(const TPoint<int>& TopLeft, int iWidth, int iHeight)
+{
+    return TRect<int>(TopLeft.x, TopLeft.y, TopLeft.x + iWidth, TopLeft.y + iHeight);
+}
+
+bool IsSingle(const T_SDL_MultiImage* pImage)
+{
+    return pImage && !pImage->m_Pieces[0][0].m_pSurface;
+}
+
+void ReadListColumn(const TControlNodeReader& Reader, const TInfoParameterConstIterator& Param,
+                    TListSDL_Control::TDefinition& Def)
+{
+    YStrings Pieces;
+    Pieces.SplitString(Param->m_Value, "|",
+                       YStrings::SPLIT_KEEP_EMPTY_FIRST | YStrings::SPLIT_KEEP_EMPTY_MIDDLE |
+                           YStrings::SPLIT_KEEP_EMPTY_LAST,
+                       true);
+    if (Pieces.GetN() < 1 || Pieces.GetN() > 3)
+        ThrowErrorText("Invalid SDL list control column format.");
+    TListSDL_Control::TDefinition::TColumn& Column = Def.m_Columns.Add(1);
+    Column.m_Title = Reader.String(Param->m_Name);
+    TListConstIterator<YString> Piece = Pieces.GetFirst();
+    Column.m_szWidth = Reader.ReadValue<size_t>(*Piece);
+    Piece = Piece.GetNext();
+    Column.m_Alignment = Piece.IsValid() ? ReadFromString<TAlignment>(*Piece) : ALIGN_MIN;
+    if (Piece.IsValid())
+        Piece = Piece.GetNext();
+    Column.m_szEdgeOffset =
+        Piece.IsValid() ? Reader.ReadValue<size_t>(*Piece) : Def.m_szTextsEdgeOffset;
+}
+
+void ReadListColumns(const TControlNodeReader& Reader, TListSDL_Control::TDefinition* pDefinition)
+{
+    const TInfoNodeConstIterator Columns = TStructuredInfo::GetNode(Reader.m_Node, "Columns");
+    for (TInfoParameterConstIterator Param = Columns->m_Parameters.GetFirst(); Param.IsValid();
+         Param = Param.GetNext())
+        ReadListColumn(Reader, Param, *pDefinition);
+    if (!pDefinition->m_Columns.GetN())
+        ThrowErrorText("SDL list control must have at least one column.");
+    for (size_t i = 0; i < pDefinition->m_Columns.GetN(); ++i)
+        YRB_CHECK(pDefinition->m_Columns[i].m_szWidth >=
+                  MIN_SDL_EMBOSS_SIZE +
+                      (i == pDefinition->m_Columns.GetLast() ? 0 : pDefinition->m_szHeaderSpacing));
+}
+
+void ReadListArrowsAndFonts(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                            const T_SDL_ResourceID_Map& ID_Map,
+                            TListSDL_Control::TDefinition* pDefinition)
+{
+    YRB_CHECK(pDefinition->m_pArrowUpImage =
+                  Storage.GetImage(ID_Map[Node->GetParameterValue("ArrowUpImage")]));
+    YRB_CHECK(pDefinition->m_pArrowDnImage =
+                  Storage.GetImage(ID_Map[Node->GetParameterValue("ArrowDnImage")]));
+    const int iUpWidth = pDefinition->m_pArrowUpImage->m_pSurface->w;
+    Verify(iUpWidth == pDefinition->m_pArrowDnImage->m_pSurface->w,
+           "pDefinition->m_pArrowUpImage->GetWidth() == pDefinition->m_pArrowDnImage->GetWidth()");
+    Verify(iUpWidth >= static_cast<int>(MIN_SDL_EMBOSS_SIZE),
+           "pDefinition->m_pArrowUpImage->GetWidth() >= MIN_SDL_EMBOSS_SIZE");
+    YRB_CHECK(pDefinition->m_pHeaderFont =
+                  Storage.GetFont(ID_Map[Node->GetParameterValue("HeaderFont")]));
+    YRB_CHECK(pDefinition->m_pItemFont =
+                  Storage.GetFont(ID_Map[Node->GetParameterValue("ItemFont")]));
+}
+
+void ReadListLook(const TControlNodeReader& Reader, TListSDL_Control::TDefinition* pDefinition)
+{
+    pDefinition->m_HeaderColor = Reader.Color("HeaderColor", "0 0 0");
+    pDefinition->m_NormalItemColor = Reader.Color("NormalItemColor", "0 0 0");
+    pDefinition->m_SelectedItemColor = Reader.Color("SelectedItemColor", "0 0 0");
+    pDefinition->m_NormalBG_Color =
+        Reader.Color("NormalBG_Color", WriteRGB(g_SDL_Consts.m_uHeaderBG_CenterColor, false));
+    pDefinition->m_SelectedBG_Color =
+        Reader.Color("SelectedBG_Color", WriteRGB(g_SDL_Consts.m_uListSelectionBG_Color, false));
+    pDefinition->m_szItemHeight = Reader.Value<size_t>("ItemHeight");
+    YRB_CHECK(pDefinition->m_szItemHeight > 0);
+    pDefinition->m_szTextsEdgeOffset = Reader.Value<size_t>("TextsEdgeOffset", "6");
+    pDefinition->m_szHeaderSpacing = Reader.Value<size_t>("HeaderSpacing", "2");
+    pDefinition->m_szNVisibleItems = Reader.Value<size_t>("NVisibleItems");
+    YRB_CHECK(pDefinition->m_szNVisibleItems > 0);
+}
+
+void ReadListWindow(const TControlNodeReader& Reader, TListSDL_Control::TDefinition* pDefinition)
+{
+    // Only presence counts: "NoHeader = false" still has no header.
+    pDefinition->m_bHeader = !Reader.Has("NoHeader");
+    pDefinition->m_bExtFocus = !Reader.Has("NoExtFocus");
+    pDefinition->m_szHeaderHeight =
+        pDefinition->m_bHeader ? Reader.Value<size_t>("HeaderHeight") : 0;
+    pDefinition->m_szMinThumbHeight = Reader.Value<size_t>("MinThumbHeight");
+    YRB_CHECK(pDefinition->m_szMinThumbHeight >= MIN_SDL_EMBOSS_SIZE);
+    Verify(pDefinition->m_szItemHeight * pDefinition->m_szNVisibleItems >=
+               static_cast<size_t>(pDefinition->m_pArrowUpImage->m_pSurface->h) +
+                   pDefinition->m_szMinThumbHeight +
+                   static_cast<size_t>(pDefinition->m_pArrowDnImage->m_pSurface->h) + 4,
+           "pDefinition->m_szItemHeight * pDefinition->m_szNVisibleItems >= "
+           "pDefinition->m_pArrowUpImage->GetHeight() + pDefinition->m_szMinThumbHeight + "
+           "pDefinition->m_pArrowDnImage->GetHeight() + 4");
+    const TPoint<int> Coords = Reader.Value<TPoint<int>>("Coords");
+    pDefinition->m_Rect = PlacedRect(Coords, 0, 0);
+}
+
+} // namespace
+
+T_SDL_Control::TDefinition*
+ButtonSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                        const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                        const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition(
+        new TButtonSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, true);
+    pDefinition->m_BG_Color = Reader.Color("BG_Color", NO_COLOR);
+    pDefinition->m_pNormalImage = Reader.MultiImage(Reader.Either("Image", "NormalImage", ""));
+    // Without a normal image the text and extra images are never drawn.
+    if (pDefinition->m_pNormalImage)
+        ReadButtonImages(Reader, *pDefinition);
+    ReadButtonTexts(Reader, *pDefinition);
+    pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect", EMPTY_RECT);
+    return pDefinition.release();
+}
+
+T_SDL_Control::TDefinition*
+LabelSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                       const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                       const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition(
+        new TButtonSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, false);
+    pDefinition->m_BG_Color = Reader.Color("BG_Color", NO_COLOR);
+    YRB_CHECK(pDefinition->m_pNormalFont =
+                  Storage.GetFont(ID_Map[Node->GetParameterValue("Font")]));
+    pDefinition->m_Text = Reader.String(Reader.Text("Text", ""));
+    pDefinition->m_NormalTextColor = Reader.Color("Color", WHITE);
+    pDefinition->m_TextAlignment = Reader.Plain<TSize<TAlignment>>("Alignment", "<mid;mid>");
+    pDefinition->m_TextOffset = Reader.Plain<TSize<int>>("Offset", "<0;0>");
+    if (Reader.Has("Rect"))
+        pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect");
+    else if (Reader.Has("Coords"))
+    {
+        const TSize<size_t> Size =
+            GetSDL_TextSize(pDefinition->m_pNormalFont->m_pFont, pDefinition->m_Text);
+        pDefinition->m_Rect =
+            PlacedRect(Reader.Value<TPoint<int>>("Coords"), static_cast<int>(Size.width),
+                       static_cast<int>(Size.height));
+    }
+    return pDefinition.release();
+}
+
+T_SDL_Control::TDefinition*
+ImageSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                       const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                       const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition(
+        new TButtonSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, false);
+    pDefinition->m_BG_Color = Reader.Color("BG_Color", NO_COLOR);
+    pDefinition->m_pNormalImage = Reader.MultiImage(Reader.Text("Image", ""));
+    if (Reader.Has("Rect"))
+        pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect");
+    else if (Reader.Has("Coords"))
+    {
+        // Only a single picture has a size of its own.
+        Verify(IsSingle(pDefinition->m_pNormalImage),
+               "\"Coords require single-type multi-image\" && (pDefinition->m_pNormalImage && "
+               "pDefinition->m_pNormalImage->IsSingle())");
+        const SDL_Surface* pPicture = pDefinition->m_pNormalImage->m_Pieces[1][1].m_pSurface;
+        pDefinition->m_Rect =
+            PlacedRect(Reader.Value<TPoint<int>>("Coords"), pPicture->w, pPicture->h);
+    }
+    return pDefinition.release();
+}
+
+T_SDL_Control::TDefinition*
+ProgressBarSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                             const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                             const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TProgressBarSDL_Control::TDefinition> pDefinition(
+        new TProgressBarSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, false);
+    pDefinition->m_BG_Color = Reader.Color("BG_Color", "0 0 0");
+    pDefinition->m_FG_Color = Reader.Color("FG_Color", WHITE);
+    pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect", EMPTY_RECT);
+    return pDefinition.release();
+}
+
+T_SDL_Control::TDefinition*
+ListSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                      const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                      const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TListSDL_Control::TDefinition> pDefinition(new TListSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, true);
+    ReadListArrowsAndFonts(Node, Storage, ID_Map, pDefinition.get());
+    ReadListLook(Reader, pDefinition.get());
+    ReadListColumns(Reader, pDefinition.get());
+    ReadListWindow(Reader, pDefinition.get());
+    return pDefinition.release();
 }

@@ -6,6 +6,7 @@
 #include "YRB_YTL/array.h"
 #include "YRB_YTL/basic_bitypes.h"
 #include "YRB_YTL/string_conv.h"
+#include "YRB_YTL/structured_info.h"
 #include "YRB_YTL/ystring.h"
 
 #include <climits>
@@ -179,5 +180,39 @@ public:
     double m_dMax = 1;
     double m_dValue = 0.5;
 };
+
+// ---------------------------------------------------------------------------
+// Built-in control loaders, registered by the toolkit's start-up under the
+// node names "Button", "Label", "Image", "ProgressBar" and "List". Each reads
+// the control's node with the resource file's value, colour and string tokens
+// and hands the caller a new description; any error deletes the partly read
+// one.
+
+T_SDL_Control::TDefinition*
+ButtonSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                        const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                        const TTokens& ColorTokens, const TTokens& StringTokens);
+// A disabled button with a text in a font; without "Rect" it is sized to its
+// text at "Coords".
+T_SDL_Control::TDefinition*
+LabelSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                       const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                       const TTokens& ColorTokens, const TTokens& StringTokens);
+// A disabled button showing one multi-image; without "Rect" a single-form
+// image is placed at "Coords" at its own size.
+T_SDL_Control::TDefinition*
+ImageSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                       const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                       const TTokens& ColorTokens, const TTokens& StringTokens);
+T_SDL_Control::TDefinition*
+ProgressBarSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                             const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                             const TTokens& ColorTokens, const TTokens& StringTokens);
+// The list sizes itself from "Coords"; its columns are the parameters of the
+// child node "Columns", "width | alignment | edge offset".
+T_SDL_Control::TDefinition*
+ListSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                      const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                      const TTokens& ColorTokens, const TTokens& StringTokens);
 
 #endif

@@ -1,5 +1,6 @@
 #include "YRB_SDL/sdl_globals.h"
 
+#include "YRB_SDL/basic_controls.h"
 #include "YRB_SDL/sdl_device_globals.h"
 #include "YRB_YTL/common_globals.h"
 #include "YRB_YTL/ytl_globals.h"
@@ -15,8 +16,21 @@ T_SDL_Globals::T_SDL_Globals() : TModuleGlobals("SDL globals")
     AddSubGlobals(g_SDL_DeviceGlobals);
 }
 
-// The loaders arrive with the controls they load; until then the toolkit
-// starts without any.
-void RegisterBuiltInControlLoaders() {}
+void RegisterBuiltInControlLoaders()
+{
+    g_SDL_DeviceGlobals.RegisterControlLoader("Button", ButtonSDL_ControlLoader);
+    g_SDL_DeviceGlobals.RegisterControlLoader("Label", LabelSDL_ControlLoader);
+    g_SDL_DeviceGlobals.RegisterControlLoader("Image", ImageSDL_ControlLoader);
+    g_SDL_DeviceGlobals.RegisterControlLoader("ProgressBar", ProgressBarSDL_ControlLoader);
+    g_SDL_DeviceGlobals.RegisterControlLoader("List", ListSDL_ControlLoader);
+}
 
-void UnregisterBuiltInControlLoaders() {}
+// Each only if registered: a start-up that failed half-way shuts down too.
+void UnregisterBuiltInControlLoaders()
+{
+    g_SDL_DeviceGlobals.UnregisterControlLoader("ProgressBar");
+    g_SDL_DeviceGlobals.UnregisterControlLoader("List");
+    g_SDL_DeviceGlobals.UnregisterControlLoader("Image");
+    g_SDL_DeviceGlobals.UnregisterControlLoader("Label");
+    g_SDL_DeviceGlobals.UnregisterControlLoader("Button");
+}

@@ -361,29 +361,29 @@ T_SDL_Control::TDefinition* LoadSecond(TInfoNodeConstIterator, const T_SDL_Resou
 TEST_F(ControlTest, LoaderNamesAreExactAndRegisteredOnce)
 {
     T_SDL_DeviceGlobals& Globals = g_SDL_DeviceGlobals;
-    Globals.RegisterControlLoader("Button", LoadFirst);
-    Globals.RegisterControlLoader("ButtonBar", LoadSecond);
-    EXPECT_EQ(Globals.GetControlLoader("Button"), &LoadFirst);
-    EXPECT_EQ(Globals.GetControlLoader("ButtonBar"), &LoadSecond);
-    for (const char* pszName : {"button", "Butto", "Buttons", "", "BUTTON"})
+    Globals.RegisterControlLoader("Gauge", LoadFirst);
+    Globals.RegisterControlLoader("GaugeBar", LoadSecond);
+    EXPECT_EQ(Globals.GetControlLoader("Gauge"), &LoadFirst);
+    EXPECT_EQ(Globals.GetControlLoader("GaugeBar"), &LoadSecond);
+    for (const char* pszName : {"gauge", "Gaug", "Gauges", "", "GAUGE"})
         EXPECT_EQ(ErrorOf([&] { Globals.GetControlLoader(pszName); }),
                   std::string("No SDL control loader registered for \"") + pszName + "\".")
             << pszName;
 
-    EXPECT_EQ(ErrorOf([&] { Globals.RegisterControlLoader("Button", LoadSecond); }),
-              "Attempt to register SDL control loader \"Button\" more than once.");
-    EXPECT_EQ(Globals.GetControlLoader("Button"), &LoadFirst);
+    EXPECT_EQ(ErrorOf([&] { Globals.RegisterControlLoader("Gauge", LoadSecond); }),
+              "Attempt to register SDL control loader \"Gauge\" more than once.");
+    EXPECT_EQ(Globals.GetControlLoader("Gauge"), &LoadFirst);
 
-    Globals.UnregisterControlLoader("button");
-    Globals.UnregisterControlLoader("Button");
-    Globals.UnregisterControlLoader("Button");
-    EXPECT_EQ(ErrorOf([&] { Globals.GetControlLoader("Button"); }),
-              "No SDL control loader registered for \"Button\".");
-    EXPECT_EQ(Globals.GetControlLoader("ButtonBar"), &LoadSecond);
-    Globals.RegisterControlLoader("Button", LoadSecond);
-    EXPECT_EQ(Globals.GetControlLoader("Button"), &LoadSecond);
-    Globals.UnregisterControlLoader("Button");
-    Globals.UnregisterControlLoader("ButtonBar");
+    Globals.UnregisterControlLoader("gauge");
+    Globals.UnregisterControlLoader("Gauge");
+    Globals.UnregisterControlLoader("Gauge");
+    EXPECT_EQ(ErrorOf([&] { Globals.GetControlLoader("Gauge"); }),
+              "No SDL control loader registered for \"Gauge\".");
+    EXPECT_EQ(Globals.GetControlLoader("GaugeBar"), &LoadSecond);
+    Globals.RegisterControlLoader("Gauge", LoadSecond);
+    EXPECT_EQ(Globals.GetControlLoader("Gauge"), &LoadSecond);
+    Globals.UnregisterControlLoader("Gauge");
+    Globals.UnregisterControlLoader("GaugeBar");
 }
 
 TEST_F(ControlTest, DefinitionsCopyAndCreate)

@@ -456,6 +456,18 @@ void ReadStateElements(const TControlNodeReader& Reader, const char* const (&Key
     pFocused = (Reader.*Read)(Reader.Text(Keys[2], ""));
 }
 
+// Buttons, labels and pictures share one description: the common keys and
+// the background colour come first for all of them.
+std::unique_ptr<TButtonSDL_Control::TDefinition> NewButtonDefinition(
+    const TControlNodeReader& Reader, bool bReadEnabled)
+{
+    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition(
+        new TButtonSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, bReadEnabled);
+    pDefinition->m_BG_Color = Reader.Color("BG_Color", NO_COLOR);
+    return pDefinition;
+}
+
 // The text image, the extra image and their state images, which only a
 // button with a normal image shows.
 void ReadButtonImages(const TControlNodeReader& Reader, TButtonSDL_Control::TDefinition& Def)
@@ -612,10 +624,8 @@ ButtonSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage
                         const TTokens& ColorTokens, const TTokens& StringTokens)
 {
     const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
-    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition(
-        new TButtonSDL_Control::TDefinition);
-    Reader.ReadCommon(*pDefinition, true);
-    pDefinition->m_BG_Color = Reader.Color("BG_Color", NO_COLOR);
+    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition =
+        NewButtonDefinition(Reader, true);
     pDefinition->m_pNormalImage = Reader.MultiImage(Reader.Either("Image", "NormalImage", ""));
     // Without a normal image the text and extra images are never drawn.
     if (pDefinition->m_pNormalImage)
@@ -631,10 +641,8 @@ LabelSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage&
                        const TTokens& ColorTokens, const TTokens& StringTokens)
 {
     const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
-    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition(
-        new TButtonSDL_Control::TDefinition);
-    Reader.ReadCommon(*pDefinition, false);
-    pDefinition->m_BG_Color = Reader.Color("BG_Color", NO_COLOR);
+    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition =
+        NewButtonDefinition(Reader, false);
     YRB_CHECK(pDefinition->m_pNormalFont =
                   Storage.GetFont(ID_Map[Node->GetParameterValue("Font")]));
     pDefinition->m_Text = Reader.String(Reader.Text("Text", ""));
@@ -660,10 +668,8 @@ ImageSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage&
                        const TTokens& ColorTokens, const TTokens& StringTokens)
 {
     const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
-    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition(
-        new TButtonSDL_Control::TDefinition);
-    Reader.ReadCommon(*pDefinition, false);
-    pDefinition->m_BG_Color = Reader.Color("BG_Color", NO_COLOR);
+    std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition =
+        NewButtonDefinition(Reader, false);
     pDefinition->m_pNormalImage = Reader.MultiImage(Reader.Text("Image", ""));
     if (Reader.Has("Rect"))
         pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect");

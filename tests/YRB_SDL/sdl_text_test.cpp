@@ -135,6 +135,9 @@ protected:
     void SetUp() override
     {
         StartFontEngineForTests();
+        // Exact ink colours need plain glyphs; the toolkit's start-up switches
+        // anti-aliasing on for the whole process.
+        sge_TTF_AAOff();
         m_Font.Load(g_szFontFile, 14);
         m_pFont = m_Font.m_pFont;
         m_iHeight = sge_TTF_FontHeight(m_pFont);

@@ -45,12 +45,20 @@ private:
 class GlobalsTest : public testing::Test
 {
 protected:
-    void SetUp() override { GetErrorText() = ""; }
+    // Other tests of the same process may hold modules of their own.
+    void SetUp() override
+    {
+        GetErrorText() = "";
+        m_szStartedBefore = g_GlobalsCollector.GetN();
+    }
     void TearDown() override { GetErrorText() = ""; }
 
     std::string ErrorText() { return GetErrorText().operator const char*(); }
 
+    size_t StartedHere() const { return g_GlobalsCollector.GetN() - m_szStartedBefore; }
+
     TLog m_Log;
+    size_t m_szStartedBefore = 0;
 };
 
 TEST_F(GlobalsTest, SubModulesStartFirstAndStopInReverse)
@@ -103,7 +111,7 @@ TEST_F(GlobalsTest, FailingStartRollsBackAndNamesTheModule)
     EXPECT_EQ(0u, Top.GetRefCount());
     EXPECT_EQ((TLog{"init A", "init B", "init Top", "uninit Top", "uninit B", "uninit A"}), m_Log);
     EXPECT_EQ("own failure\n\"Top\" failed to initialize.", ErrorText());
-    EXPECT_EQ(0u, g_GlobalsCollector.GetN());
+    EXPECT_EQ(0u, StartedHere());
 }
 
 TEST_F(GlobalsTest, FailingSubModuleKeepsTheModuleItselfUntouched)
@@ -136,7 +144,7 @@ TEST_F(GlobalsTest, FailingModeChangeRollsBack)
     EXPECT_EQ(0u, Top.GetRefCount());
     EXPECT_EQ((TLog{"init Top", "uninit Top"}), m_Log);
     EXPECT_EQ("\"Top\" failed to perform post-initialization mode change.", ErrorText());
-    EXPECT_EQ(0u, g_GlobalsCollector.GetN());
+    EXPECT_EQ(0u, StartedHere());
 }
 
 TEST_F(GlobalsTest, ModulesListingEachOtherFailWithTheSelfReferenceMessage)
@@ -159,16 +167,16 @@ TEST_F(GlobalsTest, CollectorHoldsStartedModulesInStartOrder)
     Top.AddSubGlobals(A);
 
     Top.Initialize();
-    ASSERT_EQ(2u, g_GlobalsCollector.GetN());
-    EXPECT_EQ(&A, g_GlobalsCollector[0]);
-    EXPECT_EQ(&Top, g_GlobalsCollector[1]);
+    ASSERT_EQ(2u, StartedHere());
+    EXPECT_EQ(&A, g_GlobalsCollector[m_szStartedBefore]);
+    EXPECT_EQ(&Top, g_GlobalsCollector[m_szStartedBefore + 1]);
 
     // Only the last entry can leave.
     g_GlobalsCollector.UnregisterGlobals(&A);
-    EXPECT_EQ(2u, g_GlobalsCollector.GetN());
+    EXPECT_EQ(2u, StartedHere());
 
     Top.UnInitialize();
-    EXPECT_EQ(0u, g_GlobalsCollector.GetN());
+    EXPECT_EQ(0u, StartedHere());
 }
 
 TEST_F(GlobalsTest, InitializerReleaseTwiceReleasesOnce)

@@ -9,9 +9,9 @@
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
-#include "support/surface_map.h"
-
 #include "support/scripted_sink.h"
+#include "support/surface_map.h"
+#include "support/test_toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -113,16 +113,6 @@ std::string ErrorOf(const std::function<void()>& Call)
     return "no error";
 }
 
-void PushKey(SDLKey Key, Uint8 uType)
-{
-    SDL_Event Event{};
-    Event.type = uType;
-    Event.key.type = uType;
-    Event.key.state = uType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    Event.key.keysym.sym = Key;
-    ASSERT_EQ(SDL_PushEvent(&Event), 0);
-}
-
 // The scripted screen class, recording what these tests check.
 class TScriptedSink : public TScriptedSinkBase
 {
@@ -151,10 +141,8 @@ class ButtonTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_SDL_Consts.m_Resolution = TSize<unsigned>(320, 240);
-        g_SDL_Consts.m_uBPP = 32;
         g_SDL_Consts.m_uDefaultInterfaceBG_Color = SCREEN_BG;
-        m_Toolkit.Allocate(g_SDL_Globals);
+        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
         m_pScreen = std::make_unique<T_SDL_Interface>();
         m_pSink = std::make_unique<TScriptedSink>(*m_pScreen);
         for (auto [pImage, uColor] :
@@ -170,8 +158,7 @@ protected:
     {
         m_pSink.reset();
         m_pScreen.reset();
-        m_Toolkit.Release();
-        g_SDL_Consts = T_SDL_Consts();
+        m_Toolkit.Stop();
     }
 
     static void MakeSolid(T_SDL_Image& Image, const TSize<unsigned>& Size, unsigned uColor)
@@ -231,7 +218,7 @@ protected:
     }
 
     TOuterBlockGuard m_Guard;
-    TGlobalsInitializer m_Toolkit;
+    TTestToolkit m_Toolkit;
     std::unique_ptr<T_SDL_Interface> m_pScreen;
     std::unique_ptr<TScriptedSink> m_pSink;
     T_SDL_MultiImage m_Normal, m_Pushed, m_Disabled, m_Focused;

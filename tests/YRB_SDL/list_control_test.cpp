@@ -11,6 +11,7 @@
 #include "YRB_YTL/globals.h"
 
 #include "support/scripted_sink.h"
+#include "support/test_toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -141,26 +142,6 @@ public:
     std::vector<std::pair<std::string, T_SDL_Control*>> m_Calls;
 };
 
-void PushKey(SDLKey Key, Uint8 uType)
-{
-    SDL_Event Event{};
-    Event.type = uType;
-    Event.key.type = uType;
-    Event.key.state = uType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    Event.key.keysym.sym = Key;
-    ASSERT_EQ(SDL_PushEvent(&Event), 0);
-}
-
-std::function<void()> Down(SDLKey Key)
-{
-    return [Key] { PushKey(Key, SDL_KEYDOWN); };
-}
-
-std::function<void()> Up(SDLKey Key)
-{
-    return [Key] { PushKey(Key, SDL_KEYUP); };
-}
-
 // The thread's selection callback for a case, the previous one restored after.
 class TSelectionRecorder
 {
@@ -202,13 +183,11 @@ class ListTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_SDL_Consts.m_Resolution = TSize<unsigned>(320, 240);
-        g_SDL_Consts.m_uBPP = 32;
         g_SDL_Consts.m_uHeaderBG_CenterColor = CENTER;
         g_SDL_Consts.m_uHeaderBG_ScrollColor = SCROLL;
         g_SDL_Consts.m_uHeaderBG_LightColor = LIGHT;
         g_SDL_Consts.m_uHeaderBG_DarkColor = DARK;
-        m_Toolkit.Allocate(g_SDL_Globals);
+        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
         for (T_SDL_Image* pArrow : {&m_ArrowUp, &m_ArrowDn})
         {
             pArrow->Create(TSize<unsigned>(10, 8));
@@ -233,8 +212,7 @@ protected:
     {
         m_pSink.reset();
         m_pScreen.reset();
-        m_Toolkit.Release();
-        g_SDL_Consts = T_SDL_Consts();
+        m_Toolkit.Stop();
     }
 
     // A list on the screen, focused, with its rows added before the run.
@@ -264,7 +242,7 @@ protected:
     void Run() { m_pScreen->Activate(*m_pSink, nullptr); }
 
     TOuterBlockGuard m_Guard;
-    TGlobalsInitializer m_Toolkit;
+    TTestToolkit m_Toolkit;
     T_SDL_Image m_ArrowUp;
     T_SDL_Image m_ArrowDn;
     TListSDL_Control::TDefinition m_Definition;

@@ -6,6 +6,7 @@
 #include "YRB_SDL/sdl_interface.h"
 #include "YRB_YTL/globals.h"
 #include "support/surface_map.h"
+#include "support/test_toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +69,8 @@ class ProgressBarTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_SDL_Consts.m_Resolution = TSize<unsigned>(320, 240);
-        g_SDL_Consts.m_uBPP = 32;
         g_SDL_Consts.m_uDefaultInterfaceBG_Color = SCREEN_BG;
-        m_Toolkit.Allocate(g_SDL_Globals);
+        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
         m_pScreen = std::make_unique<T_SDL_Interface>();
         TProgressBarSDL_Control::TDefinition Definition;
         Definition.m_ID = 1;
@@ -85,8 +84,7 @@ protected:
     void TearDown() override
     {
         m_pScreen.reset();
-        m_Toolkit.Release();
-        g_SDL_Consts = T_SDL_Consts();
+        m_Toolkit.Stop();
     }
 
     void RunScreen(std::function<void()> Script = [] {})
@@ -115,7 +113,7 @@ protected:
     }
 
     TOuterBlockGuard m_Guard;
-    TGlobalsInitializer m_Toolkit;
+    TTestToolkit m_Toolkit;
     std::unique_ptr<T_SDL_Interface> m_pScreen;
     TProgressBarSDL_Control* m_pBar = nullptr;
 };

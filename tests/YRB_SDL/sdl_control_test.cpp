@@ -6,6 +6,8 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
 
+#include "support/test_toolkit.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -106,9 +108,7 @@ class ControlTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_SDL_Consts.m_Resolution = TSize<unsigned>(320, 240);
-        g_SDL_Consts.m_uBPP = 32;
-        m_Toolkit.Allocate(g_SDL_Globals);
+        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
         m_pScreen = std::make_unique<T_SDL_Interface>();
         m_pA = Add(1, TRect<int>(10, 10, 50, 30));
         m_pB = Add(2, TRect<int>(60, 10, 100, 30));
@@ -117,8 +117,7 @@ protected:
     void TearDown() override
     {
         m_pScreen.reset();
-        m_Toolkit.Release();
-        g_SDL_Consts = T_SDL_Consts();
+        m_Toolkit.Stop();
     }
 
     TRecordingControl* Add(unsigned uID, const TRect<int>& Rect)
@@ -142,7 +141,7 @@ protected:
     }
 
     TOuterBlockGuard m_Guard;
-    TGlobalsInitializer m_Toolkit;
+    TTestToolkit m_Toolkit;
     std::unique_ptr<T_SDL_Interface> m_pScreen;
     TRecordingControl* m_pA = nullptr;
     TRecordingControl* m_pB = nullptr;

@@ -8,6 +8,7 @@
 #include "YRB_YTL/tokens.h"
 #include "support/resource_fixture.h"
 #include "support/temp_folder.h"
+#include "support/test_toolkit.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -117,12 +118,10 @@ protected:
     void SetUp() override
     {
         TTempFolderTest::SetUp();
-        g_SDL_Consts.m_Resolution = TSize<unsigned>(64, 48);
-        g_SDL_Consts.m_uBPP = 32;
         g_SDL_Consts.m_uDefaultInterfaceBG_Color = 0x010203;
         g_SDL_Consts.m_uDefaultInterfaceExtFocusColor = 0x040506;
         g_SDL_Consts.m_DefaultInterfaceExtFocusSize = TSize<unsigned>(3, 4);
-        m_Toolkit.Allocate(g_SDL_Globals);
+        m_Toolkit.Start(TSize<unsigned>(64, 48), 32);
         g_SDL_DeviceGlobals.RegisterControlLoader(TEST_LOADER, LoadTestControl);
         m_Fixture.m_Defines = "#define SCR_MAIN 2\n#define CTL_A 10\n#define CTL_B 11\n"
                               "#define CTL_C 12\n#define IMG_NONE 5\n#define STR_OPEN 2\n"
@@ -136,8 +135,7 @@ protected:
     {
         m_Storage.Clear();
         g_SDL_DeviceGlobals.UnregisterControlLoader(TEST_LOADER);
-        m_Toolkit.Release();
-        g_SDL_Consts = T_SDL_Consts();
+        m_Toolkit.Stop();
         TTempFolderTest::TearDown();
     }
 
@@ -174,7 +172,7 @@ protected:
         return Control("CTL_A") + Control("CTL_B") + Control("CTL_C");
     }
 
-    TGlobalsInitializer m_Toolkit;
+    TTestToolkit m_Toolkit;
     TResourceFixture m_Fixture;
     T_SDL_ResourceID_Map m_Map;
     T_SDL_ResourceStorage m_Storage;

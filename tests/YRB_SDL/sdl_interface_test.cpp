@@ -8,6 +8,7 @@
 #include "YRB_YTL/globals.h"
 
 #include "support/scripted_sink.h"
+#include "support/test_toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -99,23 +100,6 @@ public:
     std::vector<unsigned> m_Passwords;
 };
 
-// A key press as the keyboard driver delivers it; the loop polls it in the
-// cycle of the step that pushed it.
-void PushKey(SDLKey Key, Uint8 uType = SDL_KEYDOWN)
-{
-    SDL_Event Event{};
-    Event.type = uType;
-    Event.key.type = uType;
-    Event.key.state = uType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    Event.key.keysym.sym = Key;
-    ASSERT_EQ(SDL_PushEvent(&Event), 0);
-}
-
-std::function<void()> Key(SDLKey Key)
-{
-    return [Key] { PushKey(Key); };
-}
-
 Uint32 PixelAt(int x, int y)
 {
     return static_cast<const Uint32*>(Display()->pixels)[y * Display()->pitch / 4 + x];
@@ -151,11 +135,9 @@ class InterfaceTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_SDL_Consts.m_Resolution = TSize<unsigned>(320, 240);
-        g_SDL_Consts.m_uBPP = 32;
         g_SDL_Consts.m_uDefaultInterfaceBG_Color = BG;
         g_SDL_Consts.m_uDefaultInterfaceExtFocusColor = BAND;
-        m_Toolkit.Allocate(g_SDL_Globals);
+        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
         m_pScreen = std::make_unique<T_SDL_Interface>();
         m_pSink = std::make_unique<TScriptedSink>(*m_pScreen);
     }
@@ -164,8 +146,7 @@ protected:
     {
         m_pSink.reset();
         m_pScreen.reset();
-        m_Toolkit.Release();
-        g_SDL_Consts = T_SDL_Consts();
+        m_Toolkit.Stop();
     }
 
     TFakeControl* Add(unsigned uID, const TRect<int>& Rect, unsigned uColor = 0x0000FF,
@@ -200,7 +181,7 @@ protected:
     }
 
     TOuterBlockGuard m_Guard;
-    TGlobalsInitializer m_Toolkit;
+    TTestToolkit m_Toolkit;
     std::unique_ptr<T_SDL_Interface> m_pScreen;
     std::unique_ptr<TScriptedSink> m_pSink;
 };
@@ -300,7 +281,7 @@ TEST_F(InterfaceTest, TurningSkipsHiddenAndDisabledControlsAndWraps)
     const TCase Cases[] = {{SDLK_LEFT, p5},  {SDLK_LEFT, p1},  {SDLK_RIGHT, p5},
                            {SDLK_RIGHT, p4}, {SDLK_RIGHT, p1}, {SDLK_LEFT, p4}};
     for (const TCase& Case : Cases)
-        m_pSink->m_Steps.push_back(Key(Case.Key));
+        m_pSink->m_Steps.push_back(Down(Case.Key));
     Run();
     ASSERT_EQ(m_pSink->m_FocusChanges.size(), std::size(Cases));
     T_SDL_Control* pPrevious = p4;
@@ -318,7 +299,7 @@ TEST_F(InterfaceTest, TurningSkipsHiddenAndDisabledControlsAndWraps)
 TEST_F(InterfaceTest, FocusWithoutFocusableControls)
 {
     // None at all: turns change nothing and notify nobody.
-    m_pSink->m_Steps = {Key(SDLK_LEFT), Key(SDLK_RIGHT), Key(SDLK_RETURN)};
+    m_pSink->m_Steps = {Down(SDLK_LEFT), Down(SDLK_RIGHT), Down(SDLK_RETURN)};
     Run();
     EXPECT_TRUE(m_pSink->m_FocusChanges.empty());
 
@@ -334,7 +315,7 @@ TEST_F(InterfaceTest, FocusWithoutFocusableControls)
     pOnly->Enable(false);
     EXPECT_EQ(Focused(), pOnly);
     m_pSink->m_FocusChanges.clear();
-    m_pSink->m_Steps = {Key(SDLK_LEFT), Key(SDLK_RETURN)};
+    m_pSink->m_Steps = {Down(SDLK_LEFT), Down(SDLK_RETURN)};
     Run();
     ASSERT_EQ(m_pSink->m_FocusChanges.size(), 1u);
     EXPECT_EQ(m_pSink->m_FocusChanges[0].first, pOnly);
@@ -399,7 +380,7 @@ TEST_F(InterfaceTest, FirstAddedSequenceWinsAndMayEndTheScreen)
     m_pScreen->AddPassword(Sequence(2, {4, 3, 4}));
     EXPECT_EQ(m_pScreen->m_KeyRing.GetN(), 3u);
     m_pSink->m_bPasswordCloses = true;
-    m_pSink->m_Steps = {Key(SDLK_RIGHT), Key(SDLK_LEFT), Key(SDLK_RIGHT), [] {}};
+    m_pSink->m_Steps = {Down(SDLK_RIGHT), Down(SDLK_LEFT), Down(SDLK_RIGHT), [] {}};
     EXPECT_EQ(Run(), 4 + 128);
     EXPECT_EQ(m_pSink->m_Passwords, std::vector<unsigned>{4});
     for (size_t szI = 0; szI < m_pScreen->m_KeyRing.GetN(); ++szI)
@@ -459,7 +440,7 @@ TEST_F(InterfaceTest, HidingTheFocusedControlDropsTheFocusSilently)
     // The band and the control went with it.
     EXPECT_EQ(CountColor(BAND), 0u);
     EXPECT_EQ(CountColor(0x0000FF), 100u);
-    m_pSink->m_Steps = {Key(SDLK_LEFT)};
+    m_pSink->m_Steps = {Down(SDLK_LEFT)};
     Run();
     EXPECT_EQ(Focused(), p1);
 }

@@ -13,6 +13,7 @@
 #include "support/resource_fixture.h"
 #include "support/scripted_sink.h"
 #include "support/temp_folder.h"
+#include "support/test_toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -96,26 +97,6 @@ public:
     std::vector<unsigned> m_FocusIDs;
 };
 
-void PushKey(SDLKey Key, Uint8 uType)
-{
-    SDL_Event Event{};
-    Event.type = uType;
-    Event.key.type = uType;
-    Event.key.state = uType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    Event.key.keysym.sym = Key;
-    ASSERT_EQ(SDL_PushEvent(&Event), 0);
-}
-
-std::function<void()> Down(SDLKey Key)
-{
-    return [Key] { PushKey(Key, SDL_KEYDOWN); };
-}
-
-std::function<void()> Up(SDLKey Key)
-{
-    return [Key] { PushKey(Key, SDL_KEYUP); };
-}
-
 uint32_t Pixel(const TImage& Image, unsigned x, unsigned y)
 {
     return Image.GetPixel(TPoint<unsigned>(x, y)) & 0xFFFFFF;
@@ -131,7 +112,7 @@ protected:
         TStructuredInfo Settings;
         Settings.Load(Path("sdlsettings.conf"));
         g_SDL_Consts.Load(TStructuredInfo::GetNode(Settings.GetRootNode(), "SDL_Settings"));
-        m_Toolkit.Allocate(g_SDL_Globals);
+        m_Toolkit.Start();
 
         TResourceFixture Fixture;
         Fixture.m_Defines = "#define IMG_UP 1\n#define IMG_DN 2\n#define SCR_MAIN 0\n"
@@ -148,8 +129,7 @@ protected:
     void TearDown() override
     {
         m_Storage.Clear();
-        m_Toolkit.Release();
-        g_SDL_Consts = T_SDL_Consts();
+        m_Toolkit.Stop();
         TTempFolderTest::TearDown();
     }
 
@@ -162,7 +142,7 @@ protected:
 
     unsigned ID(const char* pszName) const { return m_Map[pszName]; }
 
-    TGlobalsInitializer m_Toolkit;
+    TTestToolkit m_Toolkit;
     T_SDL_ResourceID_Map m_Map;
     T_SDL_ResourceStorage m_Storage;
 };

@@ -3,6 +3,9 @@
 
 #include "YRB_SDL/sdl_interface.h"
 
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <utility>
@@ -31,5 +34,28 @@ public:
     std::deque<std::function<void()>> m_Steps;
     int m_iEnd = 0;
 };
+
+// A key event as the keyboard driver delivers it; the loop polls it in the
+// cycle of the step that pushed it.
+inline void PushKey(SDLKey Key, Uint8 uType = SDL_KEYDOWN)
+{
+    SDL_Event Event{};
+    Event.type = uType;
+    Event.key.type = uType;
+    Event.key.state = uType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    Event.key.keysym.sym = Key;
+    ASSERT_EQ(SDL_PushEvent(&Event), 0);
+}
+
+// Script steps pressing and releasing one key.
+inline std::function<void()> Down(SDLKey Key)
+{
+    return [Key] { PushKey(Key, SDL_KEYDOWN); };
+}
+
+inline std::function<void()> Up(SDLKey Key)
+{
+    return [Key] { PushKey(Key, SDL_KEYUP); };
+}
 
 #endif

@@ -439,7 +439,7 @@ private:
 void Verify(bool bCondition, const char* pszCondition)
 {
     if (!bCondition)
-        ThrowErrorText(YString("Verification failed: \"") + pszCondition + "\".");
+        ThrowVerificationFailed(pszCondition);
 }
 
 const char WHITE[] = "255 255 255";

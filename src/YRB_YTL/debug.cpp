@@ -41,6 +41,11 @@ void ThrowErrorText(const char* pMessage)
     throw T_YRB_Exception();
 }
 
+void ThrowVerificationFailed(const char* pCondition)
+{
+    ThrowErrorText(YString("Verification failed: \"") + pCondition + "\".");
+}
+
 void ThrowVerificationFailedAt(const char* pCondition, const char* pSourceName, int iLine)
 {
     ThrowErrorText(YString("Verification \"") + pCondition + "\" failed at: " + pSourceName +

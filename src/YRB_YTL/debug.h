@@ -19,6 +19,7 @@ void ShowErrorText(const char* pText);
 // The message shapes shared by the whole system. Each appends its message to
 // the error text and throws T_YRB_Exception.
 [[noreturn]] void ThrowErrorText(const char* pMessage);
+[[noreturn]] void ThrowVerificationFailed(const char* pCondition);
 [[noreturn]] void ThrowVerificationFailedAt(const char* pCondition, const char* pSourceName,
                                             int iLine);
 // An impossible case, such as the default branch of a switch over an enumeration.
@@ -34,7 +35,7 @@ YString SystemErrorText(const char* pMessage, unsigned long ulCode);
     do                                                                                             \
     {                                                                                              \
         if (!(Condition))                                                                          \
-            ::ThrowErrorText("Verification failed: \"" #Condition "\".");                          \
+            ::ThrowVerificationFailed(#Condition);                                                 \
     } while (0)
 
 // The same with a fixed place, for operations inline in headers, whose message

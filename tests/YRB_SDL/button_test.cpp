@@ -12,6 +12,7 @@
 #include "support/scripted_sink.h"
 #include "support/surface_map.h"
 #include "support/test_toolkit.h"
+#include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
 
@@ -95,22 +96,6 @@ std::string Text(const TRect<int>& Rect)
 {
     return "(" + std::to_string(Rect.left) + ", " + std::to_string(Rect.top) + ", " +
            std::to_string(Rect.right) + ", " + std::to_string(Rect.bottom) + ")";
-}
-
-std::string ErrorOf(const std::function<void()>& Call)
-{
-    GetErrorText() = "";
-    try
-    {
-        Call();
-    }
-    catch (const T_YRB_Exception&)
-    {
-        const std::string Error = static_cast<const char*>(GetErrorText());
-        GetErrorText() = "";
-        return Error;
-    }
-    return "no error";
 }
 
 // The scripted screen class, recording what these tests check.

@@ -92,18 +92,10 @@ protected:
         TStructuredInfo Info;
         Info.Load(Path("node.conf"));
         const TInfoNodeConstIterator Control = Info.GetRootNode().GetFirstChild();
-        try
-        {
+        return ErrorTextOf([&] {
             pResult.reset(g_SDL_DeviceGlobals.GetControlLoader(Control->m_Name)(
                 Control, m_Storage, m_Map, m_ValueTokens, m_ColorTokens, m_StringTokens));
-        }
-        catch (const T_YRB_Exception&)
-        {
-            const std::string Error = Text(GetErrorText());
-            GetErrorText() = "";
-            return Error;
-        }
-        return "";
+        });
     }
 
 public:

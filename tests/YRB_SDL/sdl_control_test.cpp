@@ -7,6 +7,7 @@
 #include "YRB_YTL/globals.h"
 
 #include "support/test_toolkit.h"
+#include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
 
@@ -86,22 +87,6 @@ private:
     std::function<void()> m_Script;
     bool m_bDone = false;
 };
-
-std::string ErrorOf(const std::function<void()>& Call)
-{
-    GetErrorText() = "";
-    try
-    {
-        Call();
-    }
-    catch (const T_YRB_Exception&)
-    {
-        const std::string Text = static_cast<const char*>(GetErrorText());
-        GetErrorText() = "";
-        return Text;
-    }
-    return "no error";
-}
 
 class ControlTest : public testing::Test
 {

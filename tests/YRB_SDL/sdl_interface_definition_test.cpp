@@ -146,18 +146,7 @@ protected:
         m_Fixture.m_InterfaceDefs = "SCR_MAIN\n{\n" + Node + "}\n";
         const YString File = m_Fixture.Write(Folder());
         m_Map.Parse(Path("resource_ids.h"));
-        GetErrorText() = "";
-        try
-        {
-            m_Storage.Load(File);
-        }
-        catch (const T_YRB_Exception&)
-        {
-            const std::string Error = Text(GetErrorText());
-            GetErrorText() = "";
-            return Error;
-        }
-        return "";
+        return ErrorTextOf([&] { m_Storage.Load(File); });
     }
 
     const T_SDL_InterfaceDefinition& Screen() const { return m_Storage.GetInterfaceDef(2); }

@@ -35,18 +35,7 @@ protected:
     std::string ParseText(const std::string& Header)
     {
         WriteBytes("ids.h", Header);
-        GetErrorText() = "";
-        try
-        {
-            m_Map.Parse(Path("ids.h"));
-        }
-        catch (const T_YRB_Exception&)
-        {
-            const std::string Error = Text(GetErrorText());
-            GetErrorText() = "";
-            return Error;
-        }
-        return "";
+        return ErrorTextOf([&] { m_Map.Parse(Path("ids.h")); });
     }
 
     static std::string Guarded(const std::string& Body)
@@ -254,18 +243,7 @@ protected:
     // The error of loading the fixture, empty when it loads.
     std::string LoadError()
     {
-        GetErrorText() = "";
-        try
-        {
-            Load();
-        }
-        catch (const T_YRB_Exception&)
-        {
-            const std::string Error = Text(GetErrorText());
-            GetErrorText() = "";
-            return Error;
-        }
-        return "";
+        return ErrorTextOf([&] { Load(); });
     }
 
     unsigned ID(const char* pszName) const { return m_Map[pszName]; }

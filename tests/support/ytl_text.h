@@ -25,9 +25,9 @@ inline std::vector<std::string> Items(const YStrings& List)
     return Texts;
 }
 
-// The error text a failing operation leaves (and clears), or a test failure
-// when it does not fail.
-template <class TOperation> std::string ErrorOf(TOperation Operation)
+// The error text an operation leaves when it fails (and clears it); empty
+// when it succeeds.
+template <class TOperation> std::string ErrorTextOf(TOperation Operation)
 {
     GetErrorText() = "";
     try
@@ -40,8 +40,20 @@ template <class TOperation> std::string ErrorOf(TOperation Operation)
         GetErrorText() = "";
         return Error;
     }
-    ADD_FAILURE() << "the operation did not fail";
     return std::string();
+}
+
+// The same for an operation that must fail: a test failure when it does not.
+template <class TOperation> std::string ErrorOf(TOperation Operation)
+{
+    bool bFailed = true;
+    const std::string Error = ErrorTextOf([&] {
+        Operation();
+        bFailed = false;
+    });
+    if (!bFailed)
+        ADD_FAILURE() << "the operation did not fail";
+    return Error;
 }
 
 #endif

@@ -1,5 +1,6 @@
 #include "YRB_SDL/sdl_text.h"
 
+#include "YRB_SDL/sdl_draw.h"
 #include "YRB_YTL/ystring.h"
 
 #include <sge.h>
@@ -53,17 +54,9 @@ int GetAlignedStart(int iLow, int iHigh, int iExtent, int iEdge, TAlignment Alig
 void DrawLine(SDL_Surface* pSurface, _sge_TTFont* pFont, const char* pszLine, int iX, int iY,
               unsigned uColor)
 {
-    const Uint32 uPixel =
-        SDL_MapRGB(pSurface->format, uColor & 0xFF, (uColor >> 8) & 0xFF, (uColor >> 16) & 0xFF);
+    const Uint32 uPixel = MapSDL_Color(pSurface, uColor);
     sge_tt_textout(pSurface, pFont, pszLine, static_cast<Sint16>(iX), static_cast<Sint16>(iY),
                    uPixel, uPixel, 255);
-}
-
-TRect<int> GetClipRect(SDL_Surface* pSurface)
-{
-    SDL_Rect Clip;
-    SDL_GetClipRect(pSurface, &Clip);
-    return TRect<int>(Clip.x, Clip.y, Clip.x + Clip.w, Clip.y + Clip.h);
 }
 
 void SetClipRect(SDL_Surface* pSurface, const TRect<int>& Rect)
@@ -139,7 +132,7 @@ void DrawClippedAlignedSDL_Text(SDL_Surface* pSurface, _sge_TTFont* pFont, const
 }
 
 T_SDL_Clipper::T_SDL_Clipper(SDL_Surface* pSurface, TRect<int> Rect)
-    : m_pSurface(pSurface), m_OldClip(GetClipRect(pSurface))
+    : m_pSurface(pSurface), m_OldClip(GetSDL_ClipRect(pSurface))
 {
     if (Rect.IsValid() && m_OldClip.IsValid())
         Rect &= m_OldClip;

@@ -11,13 +11,13 @@
 namespace
 {
 
-constexpr uint64_t SECONDS_PER_DAY = 86400;
-constexpr uint64_t DAYS_PER_400_YEARS = 146097;
-constexpr uint64_t DAYS_PER_100_YEARS = 36524;
-constexpr uint64_t DAYS_PER_4_YEARS = 1461;
-constexpr uint64_t DAYS_PER_YEAR = 365;
-constexpr uint64_t FILETIME_TICKS_PER_MS = 10000;
-constexpr uint64_t FILETIME_TICKS_PER_SECOND = 10000000;
+constexpr QWORD SECONDS_PER_DAY = 86400;
+constexpr QWORD DAYS_PER_400_YEARS = 146097;
+constexpr QWORD DAYS_PER_100_YEARS = 36524;
+constexpr QWORD DAYS_PER_4_YEARS = 1461;
+constexpr QWORD DAYS_PER_YEAR = 365;
+constexpr QWORD FILETIME_TICKS_PER_MS = 10000;
+constexpr QWORD FILETIME_TICKS_PER_SECOND = 10000000;
 
 // Indexed by whether the year is a leap year, then by month - 1.
 constexpr unsigned g_DaysInMonth[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
@@ -26,24 +26,24 @@ constexpr unsigned g_DaysBeforeMonth[2][12] = {
     {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
     {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 
-constexpr bool IsLeapYear(uint64_t qwYear)
+constexpr bool IsLeapYear(QWORD qwYear)
 {
     return (qwYear % 4 == 0 && qwYear % 100 != 0) || qwYear % 400 == 0;
 }
 
 // The fields must make a valid date.
-constexpr uint64_t SecondsOf(unsigned uYear, unsigned uMonth, unsigned uDay, unsigned uHour,
-                             unsigned uMinute, unsigned uSecond)
+constexpr QWORD SecondsOf(unsigned uYear, unsigned uMonth, unsigned uDay, unsigned uHour,
+                          unsigned uMinute, unsigned uSecond)
 {
-    const uint64_t qwYears = uYear - 1;
-    const uint64_t qwDays = qwYears * 365 + qwYears / 4 - qwYears / 100 + qwYears / 400 +
-                            g_DaysBeforeMonth[IsLeapYear(uYear)][uMonth - 1] + uDay - 1;
+    const QWORD qwYears = uYear - 1;
+    const QWORD qwDays = qwYears * 365 + qwYears / 4 - qwYears / 100 + qwYears / 400 +
+                         g_DaysBeforeMonth[IsLeapYear(uYear)][uMonth - 1] + uDay - 1;
     return ((qwDays * 24 + uHour) * 60 + uMinute) * 60 + uSecond;
 }
 
 // Constant expressions, so both are set before any constructor runs.
-constexpr uint64_t g_qwEpochOffset = SecondsOf(1970, 1, 1, 0, 0, 0);
-constexpr uint64_t g_qwFILETIME_Offset = SecondsOf(1601, 1, 1, 0, 0, 0);
+constexpr QWORD g_qwEpochOffset = SecondsOf(1970, 1, 1, 0, 0, 0);
+constexpr QWORD g_qwFILETIME_Offset = SecondsOf(1601, 1, 1, 0, 0, 0);
 
 // One step up; past its last value the field wraps to its first value and the
 // answer is true (a carry). A field beyond its range carries as well.
@@ -73,8 +73,8 @@ bool StepDown(unsigned& uField, unsigned uFirst, unsigned uLast)
 
 } // namespace
 
-const uint64_t TDateTime::ms_qwEpochOffset = g_qwEpochOffset;
-const uint64_t TDateTime::ms_qwFILETIME_Offset = g_qwFILETIME_Offset;
+const QWORD TDateTime::ms_qwEpochOffset = g_qwEpochOffset;
+const QWORD TDateTime::ms_qwFILETIME_Offset = g_qwFILETIME_Offset;
 
 // --- validity and the seconds form -------------------------------------------
 
@@ -91,28 +91,28 @@ bool TDateTime::IsValid() const
            m_uMinute <= 59 && m_uSecond <= 59;
 }
 
-TDateTime::operator uint64_t() const
+TDateTime::operator QWORD() const
 {
     if (!IsValid())
         return INVALID_SECONDS;
     return SecondsOf(m_uYear, m_uMonth, m_uDay, m_uHour, m_uMinute, m_uSecond);
 }
 
-TDateTime& TDateTime::operator=(uint64_t qwSeconds)
+TDateTime& TDateTime::operator=(QWORD qwSeconds)
 {
-    uint64_t qwDays = qwSeconds / SECONDS_PER_DAY;
-    const uint64_t qwCycles = qwDays / DAYS_PER_400_YEARS;
+    QWORD qwDays = qwSeconds / SECONDS_PER_DAY;
+    const QWORD qwCycles = qwDays / DAYS_PER_400_YEARS;
     qwDays %= DAYS_PER_400_YEARS;
     // The last century of a cycle and the last year of a group are a day
     // longer, so their extra day must not start a new one.
-    const uint64_t qwCenturies = std::min<uint64_t>(qwDays / DAYS_PER_100_YEARS, 3);
+    const QWORD qwCenturies = std::min<QWORD>(qwDays / DAYS_PER_100_YEARS, 3);
     qwDays -= qwCenturies * DAYS_PER_100_YEARS;
-    const uint64_t qwGroups = qwDays / DAYS_PER_4_YEARS;
+    const QWORD qwGroups = qwDays / DAYS_PER_4_YEARS;
     qwDays %= DAYS_PER_4_YEARS;
-    const uint64_t qwYears = std::min<uint64_t>(qwDays / DAYS_PER_YEAR, 3);
+    const QWORD qwYears = std::min<QWORD>(qwDays / DAYS_PER_YEAR, 3);
     qwDays -= qwYears * DAYS_PER_YEAR;
 
-    const uint64_t qwYear = 400 * qwCycles + 100 * qwCenturies + 4 * qwGroups + qwYears + 1;
+    const QWORD qwYear = 400 * qwCycles + 100 * qwCenturies + 4 * qwGroups + qwYears + 1;
     // Covers all ones as well.
     if (qwYear > UINT_MAX)
     {
@@ -144,8 +144,8 @@ TDateTime& TDateTime::operator=(const SYSTEMTIME& SystemTime)
 
 TDateTime& TDateTime::operator=(const FILETIME& FileTime)
 {
-    const uint64_t qwTicks =
-        static_cast<uint64_t>(FileTime.dwHighDateTime) << 32 | FileTime.dwLowDateTime;
+    const QWORD qwTicks =
+        static_cast<QWORD>(FileTime.dwHighDateTime) << 32 | FileTime.dwLowDateTime;
     if (qwTicks == INVALID_SECONDS)
     {
         Clear();
@@ -156,12 +156,12 @@ TDateTime& TDateTime::operator=(const FILETIME& FileTime)
 
 FILETIME TDateTime::GetFILETIME(unsigned uMilliseconds) const
 {
-    const uint64_t qwSeconds = *this;
+    const QWORD qwSeconds = *this;
     // The largest count of seconds whose ticks still fit, so that a far year
     // gives an invalid time instead of a wrapped one.
-    const uint64_t qwMaxSeconds =
+    const QWORD qwMaxSeconds =
         (UINT64_MAX / FILETIME_TICKS_PER_MS - uMilliseconds) / 1000 + ms_qwFILETIME_Offset;
-    uint64_t qwTicks = UINT64_MAX;
+    QWORD qwTicks = UINT64_MAX;
     if (qwSeconds != INVALID_SECONDS && qwSeconds >= ms_qwFILETIME_Offset &&
         qwSeconds <= qwMaxSeconds)
         qwTicks =
@@ -171,7 +171,7 @@ FILETIME TDateTime::GetFILETIME(unsigned uMilliseconds) const
 
 SYSTEMTIME TDateTime::GetSYSTEMTIME(unsigned uMilliseconds) const
 {
-    const uint64_t qwDayOfWeek = (static_cast<uint64_t>(*this) / SECONDS_PER_DAY + 1) % 7;
+    const QWORD qwDayOfWeek = (static_cast<QWORD>(*this) / SECONDS_PER_DAY + 1) % 7;
     return SYSTEMTIME{static_cast<uint16_t>(m_uYear),     static_cast<uint16_t>(m_uMonth),
                       static_cast<uint16_t>(qwDayOfWeek), static_cast<uint16_t>(m_uDay),
                       static_cast<uint16_t>(m_uHour),     static_cast<uint16_t>(m_uMinute),
@@ -185,7 +185,7 @@ TDateTime& TDateTime::GetCurrentLocal(unsigned& uMilliseconds)
     timeval Now;
     gettimeofday(&Now, nullptr);
     uMilliseconds = static_cast<unsigned>(Now.tv_usec / 1000);
-    return *this = static_cast<uint64_t>(Now.tv_sec) + ms_qwEpochOffset;
+    return *this = static_cast<QWORD>(Now.tv_sec) + ms_qwEpochOffset;
 }
 
 TDateTime& TDateTime::GetCurrentGlobal(unsigned& uMilliseconds)

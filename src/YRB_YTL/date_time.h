@@ -1,6 +1,7 @@
 #ifndef YRB_YTL_DATE_TIME_H
 #define YRB_YTL_DATE_TIME_H
 
+#include "YRB_YTL/basic_types.h"
 #include "YRB_YTL/ystring.h"
 
 #include <cstdint>
@@ -35,11 +36,11 @@ struct FILETIME
 class TDateTime
 {
 public:
-    static constexpr uint64_t INVALID_SECONDS = static_cast<uint64_t>(-1);
+    static constexpr QWORD INVALID_SECONDS = static_cast<QWORD>(-1);
 
     // Seconds forms of 1970-01-01 and 1601-01-01.
-    static const uint64_t ms_qwEpochOffset;
-    static const uint64_t ms_qwFILETIME_Offset;
+    static const QWORD ms_qwEpochOffset;
+    static const QWORD ms_qwFILETIME_Offset;
 
     TDateTime() = default;
     TDateTime(unsigned uYear, unsigned uMonth, unsigned uDay, unsigned uHour = 0,
@@ -57,11 +58,11 @@ public:
     unsigned GetSecond() const { return m_uSecond; }
 
     bool IsValid() const;
-    operator uint64_t() const;
+    operator QWORD() const;
 
     // A value that stands for no date (all ones, or a year beyond the range
     // of the fields) clears every field.
-    TDateTime& operator=(uint64_t qwSeconds);
+    TDateTime& operator=(QWORD qwSeconds);
     // The day of the week and the milliseconds are ignored.
     TDateTime& operator=(const SYSTEMTIME& SystemTime);
     TDateTime& operator=(const FILETIME& FileTime);

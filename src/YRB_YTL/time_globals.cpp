@@ -7,15 +7,15 @@
 
 TTimeGlobals g_TimeGlobals;
 
-uint64_t TTimeGlobals::GetSystemTimerValue(uint64_t qwFrequency)
+QWORD TTimeGlobals::GetSystemTimerValue(QWORD qwFrequency)
 {
     YRB_VERIFY(qwFrequency == 1000, "time_globals", 48);
     timespec Now;
     clock_gettime(CLOCK_REALTIME, &Now);
-    return static_cast<uint64_t>(static_cast<int64_t>(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000);
+    return static_cast<QWORD>(static_cast<int64_t>(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000);
 }
 
-uint64_t TTimeGlobals::GetMSEC() const
+QWORD TTimeGlobals::GetMSEC() const
 {
     if (GetSuspendCount())
         return m_qwStoredValue;

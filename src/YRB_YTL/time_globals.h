@@ -1,9 +1,8 @@
 #ifndef YRB_YTL_TIME_GLOBALS_H
 #define YRB_YTL_TIME_GLOBALS_H
 
+#include "YRB_YTL/basic_types.h"
 #include "YRB_YTL/globals.h"
-
-#include <cstdint>
 
 // The millisecond clock of the whole program: every timer, time-out and
 // measurement interval reads GetMSEC. It counts from the module's start and
@@ -17,10 +16,10 @@ public:
 
     // Milliseconds of the real-time clock; the frequency must be 1000
     // (fatal otherwise).
-    static uint64_t GetSystemTimerValue(uint64_t qwFrequency);
+    static QWORD GetSystemTimerValue(QWORD qwFrequency);
 
     // Fatal before the clock was started.
-    uint64_t GetMSEC() const;
+    QWORD GetMSEC() const;
 
     void OnInitialize() override;
     void OnUninitialize() override {}
@@ -30,10 +29,10 @@ public:
 private:
     bool IsClockStarted() const { return m_qwFrequency == 1000; }
 
-    uint64_t m_qwFrequency = 0;
-    uint64_t m_qwStartValue = 0;
+    QWORD m_qwFrequency = 0;
+    QWORD m_qwStartValue = 0;
     // The count reached before the running stretch.
-    uint64_t m_qwStoredValue = 0;
+    QWORD m_qwStoredValue = 0;
 };
 
 extern TTimeGlobals g_TimeGlobals;

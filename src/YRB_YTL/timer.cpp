@@ -5,20 +5,20 @@
 namespace
 {
 
-uint64_t ResolveTime(uint64_t qwTime)
+QWORD ResolveTime(QWORD qwTime)
 {
     return qwTime == TTimer::NOW ? g_TimeGlobals.GetMSEC() : qwTime;
 }
 
 } // namespace
 
-TTimer::TTimer(bool bAllocate, uint64_t qwTime)
+TTimer::TTimer(bool bAllocate, QWORD qwTime)
 {
     if (bAllocate)
         Allocate(qwTime);
 }
 
-void TTimer::Allocate(uint64_t qwTime)
+void TTimer::Allocate(QWORD qwTime)
 {
     Release();
     m_fSpeedCoef = 1.0f;
@@ -35,13 +35,13 @@ void TTimer::Allocate(uint64_t qwTime)
     }
 }
 
-void TTimer::Reset(uint64_t qwTime)
+void TTimer::Reset(QWORD qwTime)
 {
     m_qwStart = ResolveTime(qwTime);
     m_qwStored = 0;
 }
 
-uint64_t TTimer::GetElapsedTime(uint64_t qwTime) const
+QWORD TTimer::GetElapsedTime(QWORD qwTime) const
 {
     qwTime = ResolveTime(qwTime);
     if (GetSuspendCount())
@@ -50,10 +50,10 @@ uint64_t TTimer::GetElapsedTime(uint64_t qwTime) const
         static_cast<double>(static_cast<int64_t>(qwTime - m_qwStart)) * m_fSpeedCoef);
     // Through a signed integer: a stretch that runs backwards (the clock was
     // set back) subtracts modulo 2^64 instead of being undefined.
-    return m_qwStored + static_cast<uint64_t>(static_cast<int64_t>(fStretch));
+    return m_qwStored + static_cast<QWORD>(static_cast<int64_t>(fStretch));
 }
 
-void TTimer::SetSpeedCoef(float fCoef, uint64_t qwTime)
+void TTimer::SetSpeedCoef(float fCoef, QWORD qwTime)
 {
     qwTime = ResolveTime(qwTime);
     m_qwStored = GetElapsedTime(qwTime);

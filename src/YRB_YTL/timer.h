@@ -1,9 +1,8 @@
 #ifndef YRB_YTL_TIMER_H
 #define YRB_YTL_TIMER_H
 
+#include "YRB_YTL/basic_types.h"
 #include "YRB_YTL/suspendable.h"
-
-#include <cstdint>
 
 // A stopwatch on the module clock (g_TimeGlobals.GetMSEC) that runs at a
 // speed coefficient. Every time argument is in milliseconds of that clock;
@@ -15,18 +14,18 @@
 class TTimer : public TSuspendable
 {
 public:
-    static constexpr uint64_t NOW = static_cast<uint64_t>(-1);
+    static constexpr QWORD NOW = static_cast<QWORD>(-1);
 
-    explicit TTimer(bool bAllocate = false, uint64_t qwTime = NOW);
+    explicit TTimer(bool bAllocate = false, QWORD qwTime = NOW);
 
-    void Allocate(uint64_t qwTime = NOW);
+    void Allocate(QWORD qwTime = NOW);
     void Release() { m_bAllocated = false; }
     bool IsAllocated() const { return m_bAllocated; }
 
-    void Reset(uint64_t qwTime = NOW);
-    uint64_t GetElapsedTime(uint64_t qwTime = NOW) const;
+    void Reset(QWORD qwTime = NOW);
+    QWORD GetElapsedTime(QWORD qwTime = NOW) const;
     // The time already elapsed stays counted at the old speed.
-    void SetSpeedCoef(float fCoef, uint64_t qwTime = NOW);
+    void SetSpeedCoef(float fCoef, QWORD qwTime = NOW);
     float GetSpeedCoef() const { return m_fSpeedCoef; }
 
     bool OnSuspend() override;
@@ -34,9 +33,9 @@ public:
 
 private:
     bool m_bAllocated = false;
-    uint64_t m_qwStart = 0;
+    QWORD m_qwStart = 0;
     // Elapsed time counted before the running stretch.
-    uint64_t m_qwStored = 0;
+    QWORD m_qwStored = 0;
     float m_fSpeedCoef = 1.0f;
 };
 

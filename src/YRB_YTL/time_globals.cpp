@@ -39,9 +39,11 @@ bool TTimeGlobals::OnSuspend()
     return true;
 }
 
+// The clock keeps its frequency after the module stops, so the reference
+// count tells whether the module runs.
 bool TTimeGlobals::OnResume()
 {
-    if (!IsClockStarted())
+    if (!TGlobals::OnResume() || !IsClockStarted())
         return false;
     m_qwStartValue = GetSystemTimerValue(m_qwFrequency);
     return true;

@@ -69,6 +69,21 @@ TEST(TimeGlobals, StoppedModuleRefusesSuspension)
     Clock.UnInitialize();
 }
 
+TEST(TimeGlobals, StoppedModuleRefusesResumption)
+{
+    TTimeGlobals Clock;
+    EXPECT_FALSE(Clock.OnResume());
+
+    Clock.Initialize();
+    EXPECT_TRUE(Clock.OnResume());
+    ASSERT_TRUE(Clock.Suspend());
+    Clock.UnInitialize();
+    EXPECT_FALSE(Clock.OnResume());
+    // Still counted as suspended: a refused resumption keeps the count.
+    EXPECT_FALSE(Clock.Resume());
+    EXPECT_EQ(1u, Clock.GetSuspendCount());
+}
+
 TEST(TimeGlobalsDeathTest, ClockIsFatalBeforeItStarts)
 {
     const TTimeGlobals Clock;

@@ -13,7 +13,10 @@ TRandomGlobals::TRandomGlobals() : TGlobals("Random globals")
 
 void TRandomGlobals::OnInitialize()
 {
-    srand(static_cast<unsigned>(g_TimeGlobals.GetMSEC() & 0xFFFFFFFFu));
+    // Not the module clock: it starts a moment before and would give every
+    // start of the program the same numbers.
+    const QWORD qwNow = TTimeGlobals::GetSystemTimerValue(g_TimeGlobals.GetFrequency());
+    srand(static_cast<unsigned>(qwNow & 0xFFFFFFFFu));
 }
 
 unsigned TRandomGlobals::GenerateRandomUINT(const TSegment<unsigned>& Range)

@@ -4,8 +4,9 @@
 #include "YRB_YTL/basic_bitypes.h"
 #include "YRB_YTL/globals.h"
 
-// Seeds the runtime library's generator from the millisecond clock; the
-// ranges given to the generators must not be empty.
+// Seeds the runtime library's generator with the low 32 bits of the
+// real-time clock in milliseconds, so that each start draws other numbers;
+// the ranges given to the generators must not be empty.
 class TRandomGlobals : public TGlobals
 {
 public:

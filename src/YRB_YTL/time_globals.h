@@ -20,6 +20,8 @@ public:
 
     // Fatal before the clock was started.
     QWORD GetMSEC() const;
+    // 1000 once the clock was started, 0 before.
+    QWORD GetFrequency() const { return m_qwFrequency; }
 
     void OnInitialize() override;
     void OnUninitialize() override {}

@@ -1,5 +1,7 @@
 #include "YRB_YTL/process.h"
 
+#include "YRB_YTL/debug.h"
+
 #include <cstdlib>
 #include <sys/wait.h>
 
@@ -34,6 +36,7 @@ TShellCommandRunner SetShellCommandRunner(TShellCommandRunner pRunner)
 // which is closed, escaped and reopened.
 YString QuoteShellArgument(const char* pArgument)
 {
+    YRB_CHECK(pArgument);
     YString Quoted("'");
     for (const char* p = pArgument; *p; ++p)
     {

@@ -18,7 +18,10 @@ int RunShellCommand(const char* pCommand);
 TShellCommandRunner SetShellCommandRunner(TShellCommandRunner pRunner);
 
 // One shell word that stands for exactly Argument, whatever characters it
-// holds: file and folder names go into commands only this way.
+// holds: file and folder names go into commands only this way. The shell
+// cannot stop the tool itself from reading a word that begins with "-" as an
+// option, so commands put "--" before the names where the tool takes options
+// ("rm -f -- 'name'"). A null argument is an error.
 YString QuoteShellArgument(const char* pArgument);
 
 #endif

@@ -1,5 +1,7 @@
 #include "YRB_YTL/process.h"
 
+#include "support/ytl_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +51,12 @@ TEST(ShellCommand, QuotedArgumentsCannotBreakOut)
         const YString Command = YString("printf '%s|' ") + QuoteShellArgument(pName) + " 2>&1";
         EXPECT_EQ(std::string(pName) + "|", ShellOutput(Command)) << pName;
     }
+}
+
+TEST(ShellCommand, NullArgumentIsRefused)
+{
+    EXPECT_EQ(ErrorOf([] { QuoteShellArgument(nullptr); }),
+              "Verification failed: \"pArgument\".");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -29,6 +30,15 @@ YString Quoted(const char* pszPrefix, const YString& Name, const char* pszSuffix
 [[noreturn]] void ThrowWriteError(const YString& Name)
 {
     ThrowErrorText(Quoted("Error writing file ", Name, "."));
+}
+
+// Whether the name reaches the file open in the stream, by whatever spelling
+// or link.
+bool IsOpenFile(FILE* pFile, const char* pszName)
+{
+    struct stat Open, Named;
+    return fstat(fileno(pFile), &Open) == 0 && stat(pszName, &Named) == 0 &&
+           Open.st_dev == Named.st_dev && Open.st_ino == Named.st_ino;
 }
 
 // Moves the bytes through one buffer of at most the chunk size.
@@ -339,6 +349,10 @@ void TFile::Copy(const char* pszFrom, const char* pszTo)
 {
     // The source first, so that a missing source leaves the target untouched.
     TFile From(pszFrom, OPEN_READ_BINARY);
+    // Opening the target empties it, which would lose the source itself.
+    if (IsOpenFile(From.m_pFile, pszTo))
+        ThrowErrorText(
+            Quoted("Unable to copy file ", pszFrom, YString(" onto itself (\"") + pszTo + "\")."));
     TFile To(pszTo, OPEN_WRITE_BINARY);
     CopyBytes(From, To, From.m_szLength, g_CommonConsts.m_szCopyBufferSize);
     To.Close();

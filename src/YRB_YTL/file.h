@@ -129,6 +129,8 @@ public:
     void Rename(const char* pszNewName);
     // An open file is not removed, which counts as a failure.
     bool Remove(bool bSilent);
+    // A target that is the source itself, by another spelling, a hard link or
+    // a symbolic link, is refused before anything is touched.
     static void Copy(const char* pszFrom, const char* pszTo);
 
 private:

@@ -7,6 +7,7 @@
 #include "YRB_YTL/masking.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -162,6 +163,41 @@ bool ReadLink(const char* pszPath, YString& Destination)
             Destination = YString(Buffer.data(), static_cast<size_t>(Length));
             return true;
         }
+    }
+}
+
+bool IsSameFolder(const char* pszName, const struct stat& Folder)
+{
+    struct stat Status;
+    return stat(pszName, &Status) == 0 && Status.st_dev == Folder.st_dev &&
+           Status.st_ino == Folder.st_ino;
+}
+
+// Whether the target is the source or lies anywhere below it, by whatever
+// spelling or link; the target need not exist yet. Its deepest existing part
+// is resolved and then walked up to the root.
+bool IsWithinFolder(const YString& Target, const YString& Source)
+{
+    struct stat SourceStatus;
+    if (stat(SystemFolderName(Source), &SourceStatus) != 0)
+        return false;
+    YString Existing = SystemFolderName(Target);
+    char* pResolved;
+    while (!(pResolved = realpath(ListingFolderName(Existing), nullptr)))
+    {
+        const YString Parent = UnslashedFolderName(GetFilePath(Existing));
+        if (Parent.GetLength() >= Existing.GetLength())
+            return false;
+        Existing = Parent;
+    }
+    YString Resolved(pResolved);
+    free(pResolved);
+    for (YString Folder = Resolved;; Folder = SystemFolderName(GetFilePath(Folder)))
+    {
+        if (IsSameFolder(Folder, SourceStatus))
+            return true;
+        if (Folder == "/")
+            return false;
     }
 }
 
@@ -362,7 +398,17 @@ void CopyFolder(const YString& Source, const YString& Target, TCopyFolderFilter 
 {
     const YString From = SlashedFolderName(Source);
     const YString To = SlashedFolderName(Target);
-    const bool bCreated = Attempt([&] { return CreateFolder(To, false); }, !bThrow);
+    const bool bCreated = Attempt(
+        [&]
+        {
+            // Onto itself every file would be emptied; into itself the copy
+            // would nest until the path limit.
+            if (IsWithinFolder(Target, Source))
+                ThrowErrorText(Quoted("Unable to copy folder ", Source,
+                                      (YString(" into itself (\"") + Target + "\").")));
+            return CreateFolder(To, false);
+        },
+        !bThrow);
     ClearErrorText();
     if (!bCreated)
         return;

@@ -52,6 +52,8 @@ bool DeleteFolder(const YString& Folder, bool bRecursive, bool bSilent);
 // Asked for every folder and file of the source before it is copied; false skips it.
 typedef bool (*TCopyFolderFilter)(const YString& Path, bool bFile, void* pUser);
 // Without the throw flag every failure is skipped and its error text cleared.
+// A target that is the source or lies inside it (by any spelling or link) is
+// refused before anything is created.
 void CopyFolder(const YString& Source, const YString& Target, TCopyFolderFilter pFilter,
                 void* pUser, bool bThrow);
 

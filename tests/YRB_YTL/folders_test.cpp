@@ -2,7 +2,9 @@
 
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/exceptions.h"
+#include "YRB_YTL/file.h"
 #include "support/temp_folder.h"
+#include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -504,6 +507,85 @@ TEST_F(CopyFolderTest, ErrorsArePassedOnOnlyWithThrowFlag)
     CopyFolder(Path("s"), Path("t"), nullptr, nullptr, false);
     EXPECT_EQ(ErrorText(), "");
     EXPECT_EQ(ReadBytes("t/sub/g.bin"), std::string("\0\1\2", 3));
+}
+
+// Everything under the folder: each entry's relative path with its bytes, its
+// link target or a mark for a folder.
+std::map<std::string, std::string> TreeOf(const std::string& Folder)
+{
+    std::map<std::string, std::string> Tree;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder))
+    {
+        const std::string Name = Entry.path().lexically_relative(Folder).string();
+        if (Entry.is_symlink())
+            Tree[Name] = "-> " + std::filesystem::read_symlink(Entry.path()).string();
+        else if (Entry.is_directory())
+            Tree[Name] = "<folder>";
+        else
+        {
+            std::ifstream File(Entry.path(), std::ios::binary);
+            Tree[Name].assign(std::istreambuf_iterator<char>(File),
+                              std::istreambuf_iterator<char>());
+        }
+    }
+    return Tree;
+}
+
+// The unit copies to and from the USB stick with these functions: a copy onto
+// itself would empty the source, one into itself would nest without end.
+TEST_F(CopyFolderTest, CopiesOntoThemselvesAreRefusedAndTouchNothing)
+{
+    MakeSource();
+    ASSERT_EQ(link(Path("s/f.txt"), Path("s/hard.txt")), 0);
+    MakeLink("f.txt", "s/soft.txt");
+    MakeLink("s", "to_s");
+    struct TCase
+    {
+        const char* pszWhat;
+        bool bFolder; // CopyFolder of "s", else TFile::Copy of "s/f.txt"
+        const char* pszTarget;
+    };
+    const TCase Cases[] = {
+        {"file, same path", false, "s/f.txt"},
+        {"file, other spelling", false, "s/./sub/../f.txt"},
+        {"file, hard link", false, "s/hard.txt"},
+        {"file, symbolic link", false, "s/soft.txt"},
+        {"folder onto itself", true, "s"},
+        {"folder onto itself, slashed", true, "s/"},
+        {"folder through a link", true, "to_s"},
+        {"folder into its sub-folder", true, "s/sub"},
+        {"folder into a new sub-folder", true, "s/new"},
+        {"folder deep into itself", true, "to_s/sub/new/deeper"},
+    };
+    const auto Copy = [this](const TCase& Case, bool bThrow)
+    {
+        if (Case.bFolder)
+            CopyFolder(Path("s"), Path(Case.pszTarget), nullptr, nullptr, bThrow);
+        else
+            TFile::Copy(Path("s/f.txt"), Path(Case.pszTarget));
+    };
+    const std::map<std::string, std::string> Before = TreeOf(Text(Folder()));
+    for (const TCase& Case : Cases)
+    {
+        const std::string Error =
+            Case.bFolder ? "Unable to copy folder \"" + PathOf("s") + "\" into itself"
+                         : "Unable to copy file \"" + PathOf("s/f.txt") + "\" onto itself";
+        EXPECT_EQ(ErrorOf([&] { Copy(Case, true); }),
+                  Error + " (\"" + PathOf(Case.pszTarget) + "\").")
+            << Case.pszWhat;
+        EXPECT_EQ(TreeOf(Text(Folder())), Before) << Case.pszWhat;
+    }
+    // Without the throw flag the refusal is silent, and still touches nothing.
+    for (const TCase& Case : Cases)
+        if (Case.bFolder)
+        {
+            EXPECT_EQ(ErrorTextOf([&] { Copy(Case, false); }), "") << Case.pszWhat;
+            EXPECT_EQ(TreeOf(Text(Folder())), Before) << Case.pszWhat;
+        }
+
+    // A folder beside the source whose name begins the same is no part of it.
+    CopyFolder(Path("s"), Path("s2"), nullptr, nullptr, true);
+    EXPECT_EQ(ReadBytes("s2/f.txt"), "abc");
 }
 
 } // namespace

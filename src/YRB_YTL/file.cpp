@@ -3,6 +3,7 @@
 #include "YRB_YTL/common_consts.h"
 
 #include "YRB_YTL/debug.h"
+#include "YRB_YTL/file_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -21,6 +23,9 @@ const int OPEN_FLAGS_LINE = 183;
 const int SEEK_MODE_LINE = 341;
 
 const size_t LINE_BUFFER_SIZE = 1000;
+const size_t LINK_BUFFER_START_SIZE = 256;
+// As the system's own limit on links met while resolving one name.
+const int MAX_LINK_HOPS = 40;
 
 YString Quoted(const char* pszPrefix, const YString& Name, const char* pszSuffix)
 {
@@ -490,4 +495,152 @@ void StreamReadFile(TStream& Stream, const YString& FileName, size_t szChunkSize
                             static_cast<size_t>(Header[3]) << 24;
     CopyBytes(Stream, File, szLength, szChunkSize);
     File.Close();
+}
+
+bool ReadSymbolicLink(const char* pszName, YString& Destination)
+{
+    for (size_t szSize = LINK_BUFFER_START_SIZE;; szSize *= 2)
+    {
+        std::vector<char> Buffer(szSize);
+        const ssize_t Length = readlink(pszName, Buffer.data(), szSize);
+        if (Length < 0)
+            return false;
+        if (static_cast<size_t>(Length) < szSize)
+        {
+            Destination = YString(Buffer.data(), static_cast<size_t>(Length));
+            return true;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Replacing a whole file
+
+TReplaceFileCalls g_ReplaceFileCalls = {write, fsync, rename, fsync};
+
+namespace
+{
+
+// Every message names the file the caller asked for, whatever was written.
+[[noreturn]] void ThrowReplaceError(const char* pszWhat, const char* pszName, int iError)
+{
+    ThrowSystemError(Quoted(pszWhat, pszName, ""), static_cast<unsigned long>(iError));
+}
+
+// The file the name finally stands for. A missing last link target is still
+// the file to write, as an in-place write through the link would create it.
+YString FollowLinks(const char* pszName)
+{
+    YString Path(pszName);
+    for (int iHop = 0; iHop < MAX_LINK_HOPS; ++iHop)
+    {
+        struct stat Status;
+        YString Destination;
+        if (lstat(Path, &Status) != 0 || !S_ISLNK(Status.st_mode))
+            return Path;
+        if (!ReadSymbolicLink(Path, Destination))
+            ThrowReplaceError("Error replacing file ", pszName, errno);
+        Path = IsAbsolutePath(Destination) ? Destination : GetFilePath(Path) + Destination;
+    }
+    ThrowReplaceError("Error replacing file ", pszName, ELOOP);
+}
+
+// The temporary of one replacement: closed and removed unless it was renamed
+// into place.
+class TReplaceTemp
+{
+public:
+    explicit TReplaceTemp(const YString& Name) : m_Name(Name) {}
+    ~TReplaceTemp()
+    {
+        if (m_iFile >= 0)
+            close(m_iFile);
+        if (!m_bRenamed)
+            unlink(m_Name);
+    }
+
+    TReplaceTemp(const TReplaceTemp&) = delete;
+    TReplaceTemp& operator=(const TReplaceTemp&) = delete;
+
+    // Whatever an earlier failure left under the name goes first, so that the
+    // file is created afresh, with the mode of a plain create.
+    bool Create()
+    {
+        unlink(m_Name);
+        m_iFile = open(m_Name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return m_iFile >= 0;
+    }
+
+    bool Write(const void* pData, size_t szSize)
+    {
+        const char* pNext = static_cast<const char*>(pData);
+        while (szSize > 0)
+        {
+            const ssize_t Written = g_ReplaceFileCalls.m_pWrite(m_iFile, pNext, szSize);
+            if (Written < 0 && errno == EINTR)
+                continue;
+            if (Written <= 0)
+                return false;
+            pNext += Written;
+            szSize -= static_cast<size_t>(Written);
+        }
+        return true;
+    }
+
+    bool Close()
+    {
+        const int iFile = m_iFile;
+        m_iFile = -1;
+        return close(iFile) == 0;
+    }
+
+    const YString m_Name;
+    int m_iFile = -1;
+    bool m_bRenamed = false;
+};
+
+bool SyncFolderOf(const YString& FileName)
+{
+    const YString Folder = GetFilePath(FileName);
+    const int iFolder = open(Folder.IsEmpty() ? "." : static_cast<const char*>(Folder),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iFolder < 0)
+        return false;
+    const bool bSynced = g_ReplaceFileCalls.m_pSyncFolder(iFolder) == 0;
+    const int iError = errno;
+    close(iFolder);
+    errno = iError;
+    return bSynced;
+}
+
+} // namespace
+
+void ReplaceFile(const char* pszName, const void* pData, size_t szSize)
+{
+    const YString Target = FollowLinks(pszName);
+    struct stat Old;
+    const bool bExists = stat(Target, &Old) == 0;
+    TReplaceTemp Temp(GetReplaceTempName(Target));
+    if (!Temp.Create() || (bExists && fchmod(Temp.m_iFile, Old.st_mode & 07777) != 0))
+        ThrowReplaceError("Error creating file ", pszName, errno);
+    if (!Temp.Write(pData, szSize))
+        ThrowReplaceError("Error writing file ", pszName, errno);
+    if (g_ReplaceFileCalls.m_pSync(Temp.m_iFile) != 0)
+        ThrowReplaceError("Error syncing file ", pszName, errno);
+    if (!Temp.Close())
+        ThrowReplaceError("Error writing file ", pszName, errno);
+    if (g_ReplaceFileCalls.m_pRename(Temp.m_Name, Target) != 0)
+        ThrowReplaceError("Error replacing file ", pszName, errno);
+    Temp.m_bRenamed = true;
+    if (!SyncFolderOf(Target))
+        ThrowReplaceError("Error syncing the folder of file ", pszName, errno);
+}
+
+YString GetReplaceTempName(const char* pszName)
+{
+    const YString FileName = GetFileName(pszName);
+    YString TempName = GetFilePath(pszName) + ".";
+    for (size_t szPos = 0; szPos < FileName.GetLength(); ++szPos)
+        TempName += FileName[szPos] == '.' ? '_' : FileName[szPos];
+    return TempName + "~";
 }

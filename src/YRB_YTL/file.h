@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <sys/types.h>
 #include <type_traits>
+#include <unistd.h>
 
 // A byte stream that moves exactly the count asked for or fails with the
 // library's error convention.
@@ -175,9 +176,46 @@ bool FileExists(const char* pszName);
 // 0 when the file cannot be opened.
 size_t GetFileLength(const char* pszName);
 bool RemoveFile(const char* pszName, bool bSilent);
+// The text a symbolic link holds; false when the name is no link or cannot be read.
+bool ReadSymbolicLink(const char* pszName, YString& Destination);
 // A file inside a stream is its length as 4 bytes little-endian, then its bytes.
 void StreamWriteFile(TStream& Stream, const YString& FileName, size_t szChunkSize);
 void StreamReadFile(TStream& Stream, const YString& FileName, size_t szChunkSize);
+
+// ---------------------------------------------------------------------------
+// Replacing a whole file
+
+// Replaces the file's contents as a whole, so that a power cut leaves the old
+// file or the new one, never a part: the bytes go to a temporary file beside
+// it, which is synced, closed and renamed over the file; then the folder is
+// synced, since on a disk without a journal a rename that is not yet on the
+// disk can come back as the old file. The file keeps its permission bits; a
+// new file gets those of a plain create (0666 less the umask). A symbolic link
+// stays a link: the file it names is replaced.
+//
+// Every failure throws T_YRB_Exception with a message naming the file as the
+// caller gave it. Up to the rename the old file stays and the temporary is
+// removed; a failed folder sync comes after it, when the new file is in place
+// but may not survive a power cut.
+void ReplaceFile(const char* pszName, const void* pData, size_t szSize);
+
+// The temporary ReplaceFile writes for the file: in the file's folder, "."
+// + the file name with every "." made "_" + "~" (".settings_conf~"). It holds
+// none of the program's file extensions, so numbering and listings by
+// extension never count it, and a stale one is found from the file's name.
+YString GetReplaceTempName(const char* pszName);
+
+// The system calls of ReplaceFile's steps after the temporary is created, in
+// one place so that tests can make each of them fail and count the folder
+// syncs. The program never changes them.
+struct TReplaceFileCalls
+{
+    ssize_t (*m_pWrite)(int iFile, const void* pData, size_t szSize);
+    int (*m_pSync)(int iFile);
+    int (*m_pRename)(const char* pszFrom, const char* pszTo);
+    int (*m_pSyncFolder)(int iFolder);
+};
+extern TReplaceFileCalls g_ReplaceFileCalls;
 
 // Raw transfer of an array's storage, count x element size bytes, for arrays
 // sized beforehand. Neither the count nor the capacity changes; the stream

@@ -22,7 +22,6 @@ namespace
 {
 
 const size_t WORKING_DIRECTORY_BUFFER_SIZE = 1024;
-const size_t LINK_BUFFER_START_SIZE = 256;
 
 struct TDirCloser
 {
@@ -150,22 +149,6 @@ template <class TOperation> bool Attempt(TOperation Operation, bool bSkipErrors)
     }
 }
 
-bool ReadLink(const char* pszPath, YString& Destination)
-{
-    for (size_t szSize = LINK_BUFFER_START_SIZE;; szSize *= 2)
-    {
-        std::vector<char> Buffer(szSize);
-        const ssize_t Length = readlink(pszPath, Buffer.data(), szSize);
-        if (Length < 0)
-            return false;
-        if (static_cast<size_t>(Length) < szSize)
-        {
-            Destination = YString(Buffer.data(), static_cast<size_t>(Length));
-            return true;
-        }
-    }
-}
-
 bool IsSameFolder(const char* pszName, const struct stat& Folder)
 {
     struct stat Status;
@@ -205,7 +188,7 @@ bool IsWithinFolder(const YString& Target, const YString& Source)
 void CopyLink(const YString& From, const YString& To)
 {
     YString Destination;
-    if (!ReadLink(From, Destination) || (unlink(To) != 0 && errno != ENOENT) ||
+    if (!ReadSymbolicLink(From, Destination) || (unlink(To) != 0 && errno != ENOENT) ||
         symlink(Destination, To) != 0)
     {
         const int iError = errno;

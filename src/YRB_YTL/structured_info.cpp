@@ -437,29 +437,7 @@ int TStructuredInfo::Save(const char* pszFileName) const
 {
     YString Text;
     WriteContents(Text, GetRootNode(), 0);
-    const YString TempName = YString(pszFileName) + ".tmp";
-    TFile File(TempName, TFile::OPEN_WRITE_TEXT);
-    try
-    {
-        File.Write(Text, Text.GetLength());
-        // Renaming a file whose data may not be on the disk could put a
-        // truncated file in place of a good one: the old file stays instead.
-        const int iSyncResult = File.Sync();
-        if (iSyncResult != 0)
-        {
-            File.Release();
-            RemoveFile(TempName, true);
-            return iSyncResult;
-        }
-        File.Close();
-        File.Rename(pszFileName);
-    }
-    catch (...)
-    {
-        File.Release();
-        RemoveFile(TempName, true);
-        throw;
-    }
+    ReplaceFile(pszFileName, Text, Text.GetLength());
     return 0;
 }
 

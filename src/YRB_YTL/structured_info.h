@@ -82,10 +82,9 @@ public:
     // reported and the tree stays as it was, except that a tree without a
     // root gets the empty one, so that lookups with defaults still work.
     void Load(const char* pszFileName);
-    // The file is replaced as a whole: written to a temporary file beside it,
-    // synced and renamed over it, so that a power cut leaves the old or the
-    // new file, never a part. Answers 0, or the error number of a failed
-    // sync, in which case the old file stays.
+    // The file is replaced as a whole (ReplaceFile), so that a power cut
+    // leaves the old or the new file, never a part. Every failure throws, a
+    // failed sync included; answers 0.
     int Save(const char* pszFileName) const;
 
     static TInfoNodeIterator AddNode(TInfoNodeIterator Parent, const YString& Name);

@@ -9,8 +9,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -517,6 +523,226 @@ TEST_F(File, FilesTravelInsideAStreamWithTheirLength)
     StreamReadFile(Stream, Path("out.bin"), 3);
     EXPECT_EQ(ReadBytes("out.bin"), Content);
     EXPECT_TRUE(Stream.IsEndOfFile());
+}
+
+// ---------------------------------------------------------------------------
+// Replacing a whole file
+
+// The replace helper's system calls are the test's for its duration; folder
+// syncs are counted.
+class ReplaceFileTest : public File
+{
+protected:
+    void SetUp() override
+    {
+        File::SetUp();
+        m_SavedCalls = g_ReplaceFileCalls;
+        ms_szFolderSyncs = 0;
+        g_ReplaceFileCalls.m_pSyncFolder = CountFolderSync;
+    }
+    void TearDown() override
+    {
+        g_ReplaceFileCalls = m_SavedCalls;
+        File::TearDown();
+    }
+
+    static int CountFolderSync(int iFolder)
+    {
+        ++ms_szFolderSyncs;
+        return fsync(iFolder);
+    }
+
+    mode_t ModeOf(const char* pszName) const
+    {
+        struct stat Status;
+        EXPECT_EQ(stat(Path(pszName), &Status), 0) << pszName;
+        return Status.st_mode & 07777;
+    }
+
+    bool IsLink(const char* pszName) const
+    {
+        struct stat Status;
+        return lstat(Path(pszName), &Status) == 0 && S_ISLNK(Status.st_mode);
+    }
+
+    // The folder holds no temporary of a replacement.
+    bool HasNoTemporary() const
+    {
+        for (const auto& Entry : std::filesystem::directory_iterator(std::string(Folder())))
+            if (Entry.path().filename().string().back() == '~')
+                return false;
+        return true;
+    }
+
+    void Replace(const char* pszName, const std::string& Bytes) const
+    {
+        ReplaceFile(Path(pszName), Bytes.data(), Bytes.size());
+    }
+
+    static size_t ms_szFolderSyncs;
+    TReplaceFileCalls m_SavedCalls;
+};
+
+size_t ReplaceFileTest::ms_szFolderSyncs = 0;
+
+// The tail of a message in the error-code form.
+std::string ErrorCode(int iError)
+{
+    char szText[64];
+    snprintf(szText, sizeof(szText), " (error code: 0x%.8X - ).", static_cast<unsigned>(iError));
+    return szText;
+}
+
+mode_t CreateMode()
+{
+    const mode_t Mask = umask(0);
+    umask(Mask);
+    return 0666 & ~Mask;
+}
+
+TEST_F(ReplaceFileTest, ReplacesTheWholeFileAndKeepsItsKind)
+{
+    struct TCase
+    {
+        const char* pszWhat;
+        std::function<void()> Prepare;
+        const char* pszName;    // the name given to ReplaceFile
+        const char* pszWritten; // the file that gets the bytes
+        mode_t Mode;
+    };
+    const TCase Cases[] = {
+        {"plain file", [&] { WriteBytes("a.conf", "old and longer"); }, "a.conf", "a.conf",
+         CreateMode()},
+        {"0600 file stays 0600",
+         [&]
+         {
+             WriteBytes("b.conf", "old");
+             chmod(Path("b.conf"), 0600);
+         },
+         "b.conf", "b.conf", 0600},
+        {"new file", [] {}, "c.conf", "c.conf", CreateMode()},
+        {"symbolic link",
+         [&]
+         {
+             WriteBytes("real.conf", "old");
+             chmod(Path("real.conf"), 0640);
+             ASSERT_EQ(symlink("real.conf", Path("link.conf")), 0);
+         },
+         "link.conf", "real.conf", 0640},
+        {"link to a missing file", [&] { ASSERT_EQ(symlink("made.conf", Path("dangling")), 0); },
+         "dangling", "made.conf", CreateMode()},
+        {"stale temporary",
+         [&]
+         {
+             WriteBytes(".d_conf~", "stale");
+             chmod(Path(".d_conf~"), 0777);
+         },
+         "d.conf", "d.conf", CreateMode()},
+    };
+    for (const TCase& Case : Cases)
+    {
+        Case.Prepare();
+        ms_szFolderSyncs = 0;
+        Replace(Case.pszName, "new");
+        EXPECT_EQ(ReadBytes(Case.pszWritten), "new") << Case.pszWhat;
+        EXPECT_EQ(ModeOf(Case.pszWritten), Case.Mode) << Case.pszWhat;
+        EXPECT_EQ(IsLink(Case.pszName), strcmp(Case.pszName, Case.pszWritten) != 0) << Case.pszWhat;
+        EXPECT_TRUE(HasNoTemporary()) << Case.pszWhat;
+        EXPECT_EQ(ms_szFolderSyncs, 1u) << Case.pszWhat;
+    }
+}
+
+ssize_t FailWrite(int, const void*, size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+// A disk that takes one byte per call, as a write may.
+ssize_t WriteOneByte(int iFile, const void* pData, size_t)
+{
+    return write(iFile, pData, 1);
+}
+
+int FailSync(int)
+{
+    errno = EIO;
+    return -1;
+}
+
+int FailRename(const char*, const char*)
+{
+    errno = EXDEV;
+    return -1;
+}
+
+TEST_F(ReplaceFileTest, AFailedStepThrowsNamesTheFileAndKeepsTheOldBytes)
+{
+    struct TCase
+    {
+        const char* pszWhat;
+        std::function<void()> Script;
+        const char* pszName;
+        std::string Error; // then the file's name and the error code
+        int iError;
+        std::string Bytes;
+        size_t szFolderSyncs;
+    };
+    const TCase Cases[] = {
+        {"write", [] { g_ReplaceFileCalls.m_pWrite = FailWrite; }, "a.conf", "Error writing file ",
+         ENOSPC, "old", 0},
+        {"sync", [] { g_ReplaceFileCalls.m_pSync = FailSync; }, "a.conf", "Error syncing file ",
+         EIO, "old", 0},
+        {"rename", [] { g_ReplaceFileCalls.m_pRename = FailRename; }, "a.conf",
+         "Error replacing file ", EXDEV, "old", 0},
+        {"rename through a link", [] { g_ReplaceFileCalls.m_pRename = FailRename; }, "link.conf",
+         "Error replacing file ", EXDEV, "old", 0},
+        // After the rename the new file is in place; the failure still counts.
+        {"folder sync", [] { g_ReplaceFileCalls.m_pSyncFolder = FailSync; }, "a.conf",
+         "Error syncing the folder of file ", EIO, "new", 0},
+        {"no failure, one byte per write", [] { g_ReplaceFileCalls.m_pWrite = WriteOneByte; },
+         "a.conf", "", 0, "new", 1},
+    };
+    ASSERT_EQ(symlink("a.conf", Path("link.conf")), 0);
+    for (const TCase& Case : Cases)
+    {
+        WriteBytes("a.conf", "old");
+        g_ReplaceFileCalls = m_SavedCalls;
+        g_ReplaceFileCalls.m_pSyncFolder = CountFolderSync;
+        ms_szFolderSyncs = 0;
+        Case.Script();
+        const std::string Expected =
+            Case.Error.empty() ? ""
+                               : Case.Error + Quoted(Path(Case.pszName)) + ErrorCode(Case.iError);
+        EXPECT_EQ(ErrorTextOf([&] { Replace(Case.pszName, "new"); }), Expected) << Case.pszWhat;
+        EXPECT_EQ(ReadBytes("a.conf"), Case.Bytes) << Case.pszWhat;
+        EXPECT_TRUE(IsLink("link.conf")) << Case.pszWhat;
+        EXPECT_TRUE(HasNoTemporary()) << Case.pszWhat;
+        EXPECT_EQ(ms_szFolderSyncs, Case.szFolderSyncs) << Case.pszWhat;
+    }
+}
+
+TEST_F(ReplaceFileTest, FailuresBeforeWritingLeaveNothingBehind)
+{
+    EXPECT_EQ(ErrorOf([&] { Replace("no folder/a.conf", "new"); }),
+              "Error creating file " + Quoted(Path("no folder/a.conf")) + ErrorCode(ENOENT));
+
+    ASSERT_EQ(symlink("loop", Path("loop")), 0);
+    EXPECT_EQ(ErrorOf([&] { Replace("loop", "new"); }),
+              "Error replacing file " + Quoted(Path("loop")) + ErrorCode(ELOOP));
+    EXPECT_TRUE(HasNoTemporary());
+}
+
+TEST(ReplaceTempName, HoldsNoExtensionAndLiesBesideTheFile)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"/mnt/hda1/2D_0001.qvh", "/mnt/hda1/.2D_0001_qvh~"},
+        {"settings.conf", ".settings_conf~"},
+        {"a/b.c.d", "a/.b_c_d~"},
+        {"noext", ".noext~"},
+    };
+    for (const auto& [pszName, pszTemp] : Cases)
+        EXPECT_EQ(Text(GetReplaceTempName(pszName)), pszTemp) << pszName;
 }
 
 } // namespace

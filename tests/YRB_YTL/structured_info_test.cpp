@@ -1,12 +1,14 @@
 #include "YRB_YTL/structured_info.h"
 
 #include "YRB_YTL/debug.h"
+#include "YRB_YTL/file.h"
 #include "support/temp_folder.h"
 
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -462,6 +464,26 @@ TEST_F(StructuredInfo, AFailedSaveKeepsWhatWasThere)
     WriteBytes("out.conf/inside", "old");
     EXPECT_NE(ErrorOf([&] { Info.Save(Path("out.conf")); }), "");
     EXPECT_EQ(ReadBytes("out.conf/inside"), "old");
+    EXPECT_EQ(FolderEntries(Folder()), std::vector<std::string>{"out.conf"});
+}
+
+// The callers ignore the answer: a sync that fails must throw.
+TEST_F(StructuredInfo, AFailedSyncThrows)
+{
+    TStructuredInfo Info;
+    Info.Clear();
+    Info.GetRootNode()->AddParameter("a", "1");
+    WriteBytes("out.conf", "old");
+    const TReplaceFileCalls Saved = g_ReplaceFileCalls;
+    g_ReplaceFileCalls.m_pSync = [](int)
+    {
+        errno = EIO;
+        return -1;
+    };
+    const std::string Error = ErrorOf([&] { Info.Save(Path("out.conf")); });
+    g_ReplaceFileCalls = Saved;
+    EXPECT_EQ(Error.rfind("Error syncing file \"" + Text(Path("out.conf")) + "\"", 0), 0u) << Error;
+    EXPECT_EQ(ReadBytes("out.conf"), "old");
     EXPECT_EQ(FolderEntries(Folder()), std::vector<std::string>{"out.conf"});
 }
 

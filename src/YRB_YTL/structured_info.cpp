@@ -196,23 +196,6 @@ void ParseLines(const YStrings& Lines, TInfoNodeIterator Root)
         ThrowErrorText(UNEXPECTED_END);
 }
 
-// Hands the contents of a root to a fresh, childless root of another tree by
-// relinking the children; both roots have depth 0, so no depth changes.
-void MoveRootContents(TInfoNodeIterator From, TInfoNodeIterator To)
-{
-    TNodeItem* pFrom = From.m_pItem;
-    TNodeItem* pTo = To.m_pItem;
-    pTo->m_Data.m_Parameters = pFrom->m_Data.m_Parameters;
-    pTo->m_pFirstChild = pFrom->m_pFirstChild;
-    pTo->m_pLastChild = pFrom->m_pLastChild;
-    pTo->m_szNChildren = pFrom->m_szNChildren;
-    for (TNodeItem* pChild = pTo->m_pFirstChild; pChild; pChild = pChild->m_pNextSibling)
-        pChild->m_pParent = pTo;
-    pFrom->m_pFirstChild = nullptr;
-    pFrom->m_pLastChild = nullptr;
-    pFrom->m_szNChildren = 0;
-}
-
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -413,24 +396,13 @@ void TStructuredInfo::Clear()
     AddRoot();
 }
 
-// The file is parsed into a tree of its own, so that a file that cannot be
-// read or parsed costs nothing already stored.
+// The old tree goes first, whatever the file holds: the whole file is read
+// before parsing, so a file that cannot be read leaves the empty root, and a
+// parse error leaves what was built up to it.
 void TStructuredInfo::Load(const char* pszFileName)
 {
-    TStructuredInfo Loaded;
-    Loaded.Clear();
-    try
-    {
-        ParseLines(ReadLogicalLines(ReadWholeFile(pszFileName)), Loaded.GetRootNode());
-    }
-    catch (...)
-    {
-        if (IsEmpty())
-            Clear();
-        throw;
-    }
     Clear();
-    MoveRootContents(Loaded.GetRootNode(), GetRootNode());
+    ParseLines(ReadLogicalLines(ReadWholeFile(pszFileName)), GetRootNode());
 }
 
 int TStructuredInfo::Save(const char* pszFileName) const

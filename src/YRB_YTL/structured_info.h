@@ -78,9 +78,10 @@ public:
 
     // Leaves a fresh root: empty name, no parameters, no children.
     void Clear();
-    // On success the tree holds the file's contents. On failure the error is
-    // reported and the tree stays as it was, except that a tree without a
-    // root gets the empty one, so that lookups with defaults still work.
+    // Begins with Clear. On success the tree holds the file's contents; a file
+    // that cannot be read leaves the empty root, and a parse error leaves
+    // what was built before it. Callers that must keep their state when a
+    // load fails load into a tree of their own first.
     void Load(const char* pszFileName);
     // The file is replaced as a whole (ReplaceFile), so that a power cut
     // leaves the old or the new file, never a part. Every failure throws, a

@@ -161,45 +161,48 @@ struct TErrorCase
     const char* pszWhat;
     std::string FileText;
     std::string Error;
+    std::string Dump; // what the tree holds afterwards
 };
 
-TEST_F(StructuredInfo, MalformedTextsFailAndKeepTheOldTree)
+// A load begins by clearing the tree; a parse error leaves what was built
+// before it.
+TEST_F(StructuredInfo, MalformedTextsFailAndKeepWhatWasReadBeforeTheError)
 {
     const std::string End = "Unexpected end of structured info file.";
     const std::string RootBrace = "Unexpected '}' at root level of structured info file.";
     const TErrorCase Cases[] = {
-        {"closing brace at the root", "}", RootBrace},
-        {"closing brace after parameters", "a = 1\n}", RootBrace},
-        {"one closing brace too many", "N\n{\n}\n}", RootBrace},
-        {"node not closed", "N\n{\na = 1", End},
-        {"nested node not closed", "N\n{\nS\n{\n}\n", End},
-        {"anonymous block not closed", "{\na = 1", End},
-        {"nested anonymous block not closed", "a = 1\n{\n{\n}\n", End},
-        {"value without closing quote", "a = \"x",
-         "Encoded single string has missing closing \":\r\n\" \"x\"."},
+        {"closing brace at the root", "}", RootBrace, ""},
+        {"closing brace after parameters", "a = 1\n}\nb = 2", RootBrace, "a=1;"},
+        {"one closing brace too many", "N\n{\n}\n}", RootBrace, "N{}"},
+        {"node not closed", "N\n{\na = 1", End, "N{a=1;}"},
+        {"nested node not closed", "N\n{\nS\n{\n}\n", End, "N{S{}}"},
+        {"anonymous block not closed", "{\na = 1", End, ""},
+        {"nested anonymous block not closed", "a = 1\n{\n{\n}\n", End, "a=1;"},
+        {"value without closing quote", "a = 1\nb = \"x",
+         "Encoded single string has missing closing \":\r\n\" \"x\".", "a=1;"},
         {"name without closing quote", "\"abc",
-         "Encoded single string has missing closing \":\r\n\"\"abc\"."},
+         "Encoded single string has missing closing \":\r\n\"\"abc\".", ""},
     };
-    const std::string Good = "Kept = 1\n\nN\n{\n\tx = 2\n}\n";
-    ASSERT_EQ(LoadDump(Good), "Kept=1;N{x=2;}");
     for (const TErrorCase& Case : Cases)
     {
+        ASSERT_EQ(LoadDump("Old = 1\n"), "Old=1;");
         EXPECT_EQ(ErrorOf([&] { LoadDump(Case.FileText); }), Case.Error) << Case.pszWhat;
-        EXPECT_EQ(Dump(m_Info.GetRootNode()), "Kept=1;N{x=2;}") << Case.pszWhat;
+        EXPECT_EQ(Dump(m_Info.GetRootNode()), Case.Dump) << Case.pszWhat;
     }
 }
 
-TEST_F(StructuredInfo, AFileThatCannotBeReadKeepsTheOldTree)
+TEST_F(StructuredInfo, AFileThatCannotBeReadLeavesTheEmptyRoot)
 {
     ASSERT_EQ(LoadDump("a = 1"), "a=1;");
     EXPECT_EQ(ErrorOf([&] { m_Info.Load(Path("missing.conf")); }),
               "File not found: \"" + Text(Path("missing.conf")) + "\".");
-    EXPECT_EQ(Dump(m_Info.GetRootNode()), "a=1;");
+    EXPECT_EQ(Dump(m_Info.GetRootNode()), "");
 
     // A folder opens as a file but cannot be read.
+    ASSERT_EQ(LoadDump("a = 1"), "a=1;");
     EXPECT_EQ(ErrorOf([&] { m_Info.Load(Folder()); }),
               "Error reading from file \"" + Text(Folder()) + "\".");
-    EXPECT_EQ(Dump(m_Info.GetRootNode()), "a=1;");
+    EXPECT_EQ(Dump(m_Info.GetRootNode()), "");
 }
 
 TEST_F(StructuredInfo, AFailedFirstLoadStillLeavesARoot)

@@ -3,6 +3,7 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/exceptions.h"
 #include "YRB_YTL/termination.h"
+#include "YRB_YTL/time_globals.h"
 
 #include <sys/select.h>
 #include <time.h>
@@ -111,17 +112,6 @@ void JoinThreads(DWORD dwN, void* const* pHandles)
     }
 }
 
-void SleepOnce(unsigned long ulMS)
-{
-    timeval tv;
-    tv.tv_sec = static_cast<time_t>(ulMS / 1000);
-    tv.tv_usec = static_cast<suseconds_t>(ulMS % 1000 * 1000);
-    // A signal ends select early; Linux leaves the time still to sleep in tv.
-    while (select(0, nullptr, nullptr, nullptr, &tv) < 0 && errno == EINTR)
-    {
-    }
-}
-
 } // namespace
 
 uint64_t GetRealTimeMS()
@@ -216,14 +206,25 @@ DWORD WaitForMultipleObjects(DWORD dwN, void* const* pHandles, BOOL bWaitAll, DW
     return WaitUntilTaken(dwMS, [dwN, pHandles] { return TakeAll(dwN, pHandles); });
 }
 
+void SleepRealTime(unsigned long ulMS)
+{
+    timeval tv;
+    tv.tv_sec = static_cast<time_t>(ulMS / 1000);
+    tv.tv_usec = static_cast<suseconds_t>(ulMS % 1000 * 1000);
+    // A signal ends select early; Linux leaves the time still to sleep in tv.
+    while (select(0, nullptr, nullptr, nullptr, &tv) < 0 && errno == EINTR)
+    {
+    }
+}
+
 void Sleep(unsigned long ulMS)
 {
     if (ulMS == INFINITE)
     {
         for (;;)
-            SleepOnce(600000);
+            g_ModuleClock.m_pSleep(600000);
     }
-    SleepOnce(ulMS == 0 ? 1 : ulMS);
+    g_ModuleClock.m_pSleep(ulMS == 0 ? 1 : ulMS);
 }
 
 void* StartThread(void* (*pFunction)(void*), void* pArgument, bool, unsigned*, unsigned long*)

@@ -88,8 +88,11 @@ DWORD WaitForSingleObject(void* hObject, DWORD dwMS);
 // list order that could be taken. WAIT_TIMEOUT when the time ran out.
 DWORD WaitForMultipleObjects(DWORD dwN, void* const* pHandles, BOOL bWaitAll, DWORD dwMS);
 
-// Sleep(0) still sleeps one millisecond; INFINITE never returns.
+// Sleep(0) still sleeps one millisecond; INFINITE never returns. The sleep
+// itself is g_ModuleClock's (time_globals.h).
 void Sleep(unsigned long ulMS);
+// The real sleep: blocks in select for the milliseconds.
+void SleepRealTime(unsigned long ulMS);
 
 // Starts a joinable thread running pFunction(pArgument) and answers its
 // handle, which the caller deletes. The thread procedure opens its own

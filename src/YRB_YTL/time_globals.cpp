@@ -1,18 +1,17 @@
 #include "YRB_YTL/time_globals.h"
 
 #include "YRB_YTL/common_consts.h"
+#include "YRB_YTL/event.h"
 #include "YRB_YTL/exceptions.h"
 
-#include <ctime>
+TModuleClock g_ModuleClock = {GetRealTimeMS, SleepRealTime};
 
 TTimeGlobals g_TimeGlobals;
 
 QWORD TTimeGlobals::GetSystemTimerValue(QWORD qwFrequency)
 {
     YRB_VERIFY(qwFrequency == 1000, "time_globals", 48);
-    timespec Now;
-    clock_gettime(CLOCK_REALTIME, &Now);
-    return static_cast<QWORD>(static_cast<int64_t>(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000);
+    return g_ModuleClock.m_pReadMS();
 }
 
 QWORD TTimeGlobals::GetMSEC() const

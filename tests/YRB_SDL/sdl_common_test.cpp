@@ -4,6 +4,7 @@
 #include "YRB_YTL/common_globals.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
+#include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -469,6 +470,20 @@ TEST_F(SDLMessageLoop, LateTimerFiresOnceAndDropsMissedPeriods)
     RunOnePass();
     EXPECT_EQ(m_Firings, (TFirings{{7, 1}}));
     EXPECT_EQ(m_Timers[0].m_qwLastTime, qwLastTime + 300);
+}
+
+// Under the test's clock the idle loop's sleeps pass at once: a timer of a
+// minute fires after its minute without a minute's wait.
+TEST_F(SDLMessageLoop, LongTimerFiresWithoutWaitingUnderTheTestClock)
+{
+    TTestClock Clock;
+    m_Timers.Add(nullptr, 3, 60000);
+    const QWORD qwStart = g_TimeGlobals.GetMSEC();
+    bool bRun = true;
+    m_Sink.m_Timer = [&](unsigned) { bRun = false; };
+    Run(m_Sink, bRun);
+    EXPECT_EQ(m_Firings, (TFirings{{3, 1}}));
+    EXPECT_GE(g_TimeGlobals.GetMSEC(), qwStart + 60000);
 }
 
 TEST_F(SDLMessageLoop, PeriodZeroTimerFires)

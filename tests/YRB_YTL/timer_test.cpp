@@ -1,6 +1,9 @@
 #include "YRB_YTL/time_globals.h"
 #include "YRB_YTL/timer.h"
 
+#include "YRB_YTL/event.h"
+#include "support/test_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -89,6 +92,45 @@ TEST(TimeGlobalsDeathTest, ClockIsFatalBeforeItStarts)
     const TTimeGlobals Clock;
     EXPECT_DEATH(Clock.GetMSEC(), "qwFrequency == 1000");
     EXPECT_DEATH(TTimeGlobals::GetSystemTimerValue(1), "qwFrequency == 1000");
+}
+
+// --- the test's own clock ----------------------------------------------------
+
+TEST_F(TimerTest, TestClockMovesOnlyBySleepsAndReads)
+{
+    const QWORD qwBefore = g_TimeGlobals.GetMSEC();
+    QWORD qwUnder;
+    QWORD qwRealSpent;
+    {
+        TTestClock Clock;
+        const QWORD qwRealStart = GetRealTimeMS();
+        const QWORD qwStart = g_TimeGlobals.GetMSEC();
+        EXPECT_GE(qwStart, qwBefore);
+        Sleep(60000);
+        EXPECT_GE(g_TimeGlobals.GetMSEC(), qwStart + 60000);
+        // A pause of a worker loop passes as fast.
+        EXPECT_FALSE(IsTerminated(nullptr, 60000));
+        EXPECT_GE(g_TimeGlobals.GetMSEC(), qwStart + 120000);
+
+        // Every read moves the clock, so a loop waiting for it ends.
+        const QWORD qwSpinStart = g_TimeGlobals.GetMSEC();
+        while (g_TimeGlobals.GetMSEC() < qwSpinStart + 100)
+        {
+        }
+        const QWORD qwFirstRead = g_TimeGlobals.GetMSEC();
+        EXPECT_LT(qwFirstRead, g_TimeGlobals.GetMSEC());
+
+        TTimer Timer(true);
+        TTestClock::Advance(500);
+        EXPECT_GE(Timer.GetElapsedTime(), 500u);
+        qwUnder = g_TimeGlobals.GetMSEC();
+        qwRealSpent = GetRealTimeMS() - qwRealStart;
+    }
+    EXPECT_LT(qwRealSpent, 60000u);
+    // Taken out again, the clock goes on from where it stood.
+    const QWORD qwAfter = g_TimeGlobals.GetMSEC();
+    EXPECT_GE(qwAfter, qwUnder);
+    EXPECT_LT(qwAfter, qwUnder + 1000);
 }
 
 // --- the stopwatch -----------------------------------------------------------

@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <memory>
 
-// The place the label highlight reports, whoever builds the file.
-static const char* const INTERFACE_SOURCE = "sdl_interface";
-
 namespace
 {
+
+// Places named in messages: part of the message text, not lines of this file.
+const char* const INTERFACE_SOURCE = "sdl_interface";
+const int UNHIGHLIGHT_LINE = 750;
+const int HIGHLIGHT_LINE = 757;
 
 SDL_Surface* Screen()
 {
@@ -286,9 +288,10 @@ void T_SDL_LabelHighlightManager::Update()
     if (m_szHighlightedLabelID == uOldLabelID)
         return;
     if (uOldLabelID != UINT_MAX)
-        SetLabelBG_Color(uOldLabelID, UINT_MAX, 750);
+        SetLabelBG_Color(uOldLabelID, UINT_MAX, UNHIGHLIGHT_LINE);
     if (m_szHighlightedLabelID != UINT_MAX)
-        SetLabelBG_Color(m_szHighlightedLabelID, g_SDL_Consts.m_uLabelSelectionBG_Color, 757);
+        SetLabelBG_Color(m_szHighlightedLabelID, g_SDL_Consts.m_uLabelSelectionBG_Color,
+                         HIGHLIGHT_LINE);
 }
 
 void T_SDL_LabelHighlightManager::SetLabelBG_Color(unsigned uLabelID, unsigned uColor,
@@ -458,8 +461,8 @@ void ReadStateElements(const TControlNodeReader& Reader, const char* const (&Key
 
 // Buttons, labels and pictures share one description: the common keys and
 // the background colour come first for all of them.
-std::unique_ptr<TButtonSDL_Control::TDefinition> NewButtonDefinition(
-    const TControlNodeReader& Reader, bool bReadEnabled)
+std::unique_ptr<TButtonSDL_Control::TDefinition>
+NewButtonDefinition(const TControlNodeReader& Reader, bool bReadEnabled)
 {
     std::unique_ptr<TButtonSDL_Control::TDefinition> pDefinition(
         new TButtonSDL_Control::TDefinition);

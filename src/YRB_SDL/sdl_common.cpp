@@ -7,6 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+
+// Places named in messages: part of the message text, not lines of this file.
+const char* const SOURCE_NAME = "sdl_common";
+const int LOOP_NESTING_LINE = 577;
+const int QUIT_LINE = 679;
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Colours
 
@@ -227,7 +237,7 @@ T_SDL_TimersNextRegisterer::T_SDL_TimersNextRegisterer(T_SDL_Timers& Timers)
 
 T_SDL_TimersNextRegisterer::~T_SDL_TimersNextRegisterer()
 {
-    YRB_VERIFY(m_szIndex == m_Timers.m_NextIndices.GetLast(), "sdl_common", 577);
+    YRB_VERIFY(m_szIndex == m_Timers.m_NextIndices.GetLast(), SOURCE_NAME, LOOP_NESTING_LINE);
     m_Timers.m_NextIndices.SetN(m_szIndex, false);
 }
 
@@ -249,5 +259,5 @@ void sdl_common_detail::TakeSDL_Event(const SDL_Event& Event)
 {
     SetSDLEvent(Event);
     if (Event.type == SDL_QUIT)
-        throw TTerminationException("sdl_common", 679);
+        throw TTerminationException(SOURCE_NAME, QUIT_LINE);
 }

@@ -5,8 +5,15 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/time_globals.h"
 
-// The place the text operations report, whoever builds the file.
-static const char* const CONTROL_SOURCE = "./YRB_SDL/sdl_control";
+namespace
+{
+
+// Places named in messages: part of the message text, not lines of this file.
+const char* const CONTROL_SOURCE = "./YRB_SDL/sdl_control";
+const int GET_TEXT_LINE = 146;
+const int SET_TEXT_LINE = 154;
+
+} // namespace
 
 T_SDL_Control::T_SDL_Control(const TDefinition& Definition) : T_SDL_ControlOwnDefinition(Definition)
 {
@@ -135,14 +142,14 @@ void T_SDL_Control::RemoveAllTimers()
 YString T_SDL_Control::GetText() const
 {
     const TTextContainer* pTextContainer = dynamic_cast<const TTextContainer*>(this);
-    YRB_CHECK_AT(pTextContainer, CONTROL_SOURCE, 146);
+    YRB_CHECK_AT(pTextContainer, CONTROL_SOURCE, GET_TEXT_LINE);
     return pTextContainer->GetText();
 }
 
 void T_SDL_Control::SetText(const YString& Text)
 {
     TTextContainer* pTextContainer = dynamic_cast<TTextContainer*>(this);
-    YRB_CHECK_AT(pTextContainer, CONTROL_SOURCE, 154);
+    YRB_CHECK_AT(pTextContainer, CONTROL_SOURCE, SET_TEXT_LINE);
     pTextContainer->SetText(Text);
 }
 

@@ -8,6 +8,15 @@
 #include <cstring>
 #include <new>
 
+// Places named in messages: part of the message text, not lines of this file.
+constexpr const char* YRB_ARRAY_SOURCE = "YRB_YTL/array";
+constexpr int YRB_ARRAY_GET_LAST_LINE = 140;
+constexpr int YRB_ARRAY_GET_PRE_LAST_LINE = 141;
+constexpr int YRB_ARRAY_SET_N_LINE = 273;
+constexpr int YRB_ARRAY_DEL_NO_FIX_LINE = 378;
+constexpr int YRB_ARRAY_FIX_ALLOCATION_LINE = 249;
+constexpr int YRB_ARRAY_ZERO_DATA_LINE = 477;
+
 // "Not found" / "none" for every size_t index of the code base.
 constexpr size_t YRB_NPOS = static_cast<size_t>(-1);
 
@@ -53,13 +62,13 @@ public:
 
     size_t GetLast() const
     {
-        YRB_VERIFY(m_szN >= 1, "YRB_YTL/array", 140);
+        YRB_VERIFY(m_szN >= 1, YRB_ARRAY_SOURCE, YRB_ARRAY_GET_LAST_LINE);
         return m_szN - 1;
     }
 
     size_t GetPreLast() const
     {
-        YRB_VERIFY(m_szN >= 2, "YRB_YTL/array", 141);
+        YRB_VERIFY(m_szN >= 2, YRB_ARRAY_SOURCE, YRB_ARRAY_GET_PRE_LAST_LINE);
         return m_szN - 2;
     }
 
@@ -69,7 +78,7 @@ public:
     // be undefined behaviour.
     T* SetN(size_t szN, bool bFix)
     {
-        YRB_VERIFY(m_szN <= m_szNAllocated, "YRB_YTL/array", 273);
+        YRB_VERIFY(m_szN <= m_szNAllocated, YRB_ARRAY_SOURCE, YRB_ARRAY_SET_N_LINE);
         if (szN < m_szN)
         {
             DelNoFix(szN, m_szN);
@@ -110,7 +119,8 @@ public:
     // elements do not reallocate.
     void DelNoFix(size_t szFirst, size_t szLast)
     {
-        YRB_VERIFY(szFirst <= szLast && szLast <= m_szN, "YRB_YTL/array", 378);
+        YRB_VERIFY(szFirst <= szLast && szLast <= m_szN, YRB_ARRAY_SOURCE,
+                   YRB_ARRAY_DEL_NO_FIX_LINE);
         if constexpr (!bBasicType)
         {
             for (size_t szI = szLast; szI > szFirst; --szI)
@@ -125,7 +135,7 @@ public:
     // Fits the capacity below twice the count; an empty array frees its block.
     void FixAllocation()
     {
-        YRB_VERIFY(m_szN <= m_szNAllocated, "YRB_YTL/array", 249);
+        YRB_VERIFY(m_szN <= m_szNAllocated, YRB_ARRAY_SOURCE, YRB_ARRAY_FIX_ALLOCATION_LINE);
         if (!m_szN)
         {
             free(static_cast<void*>(m_pData));
@@ -152,7 +162,8 @@ public:
 
     void ZeroData(size_t szFirst, size_t szLast)
     {
-        YRB_VERIFY(szFirst <= szLast && szLast <= m_szN, "YRB_YTL/array", 477);
+        YRB_VERIFY(szFirst <= szLast && szLast <= m_szN, YRB_ARRAY_SOURCE,
+                   YRB_ARRAY_ZERO_DATA_LINE);
         ZeroBytes(szFirst, szLast);
     }
 

@@ -5,7 +5,10 @@
 namespace
 {
 
-constexpr const char* SOURCE_NAME = "auto_holder";
+// Places named in messages: part of the message text, not lines of this file.
+const char* const SOURCE_NAME = "auto_holder";
+const int PTR_HEAP_LINE = 18;
+const int ITER_HEAP_LINE = 19;
 constexpr size_t HEAP_FIRST_BLOCK_SIZE = 1024;
 
 } // namespace
@@ -23,8 +26,8 @@ void TAutoHolderGlobals::OnUninitialize()
     // An item still held at shut-down would be freed under its holder. The
     // checks print their source text, the space after the first dots included.
     // clang-format off
-    YRB_VERIFY(!(m_PtrHeap. IsAllocated() && !m_PtrHeap. IsEmpty()), SOURCE_NAME, 18);
-    YRB_VERIFY(!(m_IterHeap.IsAllocated() && !m_IterHeap.IsEmpty()), SOURCE_NAME, 19);
+    YRB_VERIFY(!(m_PtrHeap. IsAllocated() && !m_PtrHeap. IsEmpty()), SOURCE_NAME, PTR_HEAP_LINE);
+    YRB_VERIFY(!(m_IterHeap.IsAllocated() && !m_IterHeap.IsEmpty()), SOURCE_NAME, ITER_HEAP_LINE);
     // clang-format on
     m_IterHeap.Release();
     m_PtrHeap.Release();

@@ -6,6 +6,12 @@
 #include <cmath>
 #include <cstddef>
 
+// Places named in messages: part of the message text, not lines of this file.
+constexpr const char* YRB_BASIC_BITYPES_SOURCE = "YRB_YTL/basic_bitypes";
+constexpr int YRB_BASIC_BITYPES_INTERSECT_LINE = 1665;
+constexpr int YRB_BASIC_BITYPES_SUBTRACT_LINE = 1608;
+constexpr int YRB_BASIC_BITYPES_SUBTRACT_ONE_LINE = 1585;
+
 // ---------------------------------------------------------------------------
 // Tolerant three-way comparison. Every test of the types below goes through
 // it, so two doubles closer than 1e-8 are neither less nor greater.
@@ -277,7 +283,7 @@ template <class T> size_t IntersectSegment(TSegment<T>& Segment, const TSegment<
     }
     Segment.m_First = bitypes_detail::Larger(Segment.m_First, Other.m_First);
     Segment.m_Last = bitypes_detail::Smaller(Segment.m_Last, Other.m_Last);
-    YRB_VERIFY(Segment.IsValid(), "YRB_YTL/basic_bitypes", 1665);
+    YRB_VERIFY(Segment.IsValid(), YRB_BASIC_BITYPES_SOURCE, YRB_BASIC_BITYPES_INTERSECT_LINE);
     return 1;
 }
 
@@ -287,7 +293,7 @@ template <class T>
 size_t SubtractSegment(const TSegment<T>& Segment, const TSegment<T>& Subtrahend,
                        TSegment<T>* pRSegments)
 {
-    YRB_VERIFY(pRSegments, "YRB_YTL/basic_bitypes", 1608);
+    YRB_VERIFY(pRSegments, YRB_BASIC_BITYPES_SOURCE, YRB_BASIC_BITYPES_SUBTRACT_LINE);
     if (!Segment.IsValid())
         return 0;
     if (!Subtrahend.IsValid() || !bitypes_detail::Overlap(Segment, Subtrahend))
@@ -314,7 +320,7 @@ template <class T> size_t SubtractSegment(TSegment<T>& Segment, const TSegment<T
     TSegment<T> Pieces[2];
     const size_t szN = SubtractSegment(Segment, Subtrahend, Pieces);
     if (szN == 2)
-        YRB_VERIFY(false, "YRB_YTL/basic_bitypes", 1585);
+        YRB_VERIFY(false, YRB_BASIC_BITYPES_SOURCE, YRB_BASIC_BITYPES_SUBTRACT_ONE_LINE);
     Segment = szN == 1 ? Pieces[0] : TSegment<T>();
     return szN;
 }

@@ -10,24 +10,31 @@
 namespace
 {
 
+// Places named in messages: part of the message text, not lines of this file.
 const char* const SOURCE_NAME = "critical_section";
+const int ATTRIBUTES_INIT_LINE = 62;
+const int ATTRIBUTES_TYPE_LINE = 65;
+const int RECURSIVE_INIT_LINE = 68;
+const int PLAIN_INIT_LINE = 77;
+const int DEADLINE_LINE = 159;
+const int CONDITION_INIT_LINE = 114;
 
 void InitRecursiveMutex(pthread_mutex_t& Mutex)
 {
     pthread_mutexattr_t Attributes;
     int r = pthread_mutexattr_init(&Attributes);
-    YRB_VERIFY(!r, SOURCE_NAME, 62);
+    YRB_VERIFY(!r, SOURCE_NAME, ATTRIBUTES_INIT_LINE);
     r = pthread_mutexattr_settype(&Attributes, PTHREAD_MUTEX_RECURSIVE);
-    YRB_VERIFY(!r, SOURCE_NAME, 65);
+    YRB_VERIFY(!r, SOURCE_NAME, ATTRIBUTES_TYPE_LINE);
     r = pthread_mutex_init(&Mutex, &Attributes);
-    YRB_VERIFY(!r, SOURCE_NAME, 68);
+    YRB_VERIFY(!r, SOURCE_NAME, RECURSIVE_INIT_LINE);
     pthread_mutexattr_destroy(&Attributes);
 }
 
 void InitPlainMutex(pthread_mutex_t& Mutex)
 {
     const int r = pthread_mutex_init(&Mutex, nullptr);
-    YRB_VERIFY(!r, SOURCE_NAME, 77);
+    YRB_VERIFY(!r, SOURCE_NAME, PLAIN_INIT_LINE);
 }
 
 // Absolute real-time deadline uiMS milliseconds from now.
@@ -42,7 +49,7 @@ timespec MakeDeadline(unsigned int uiMS)
         tv.tv_sec += 1;
         tv.tv_nsec -= 1000000000L;
     }
-    YRB_VERIFY(tv.tv_nsec < 1000000000, SOURCE_NAME, 159);
+    YRB_VERIFY(tv.tv_nsec < 1000000000, SOURCE_NAME, DEADLINE_LINE);
     return tv;
 }
 
@@ -66,7 +73,7 @@ TCriticalSection::~TCriticalSection()
 TConditionVariable::TConditionVariable() : m_Section(false)
 {
     const int r = pthread_cond_init(&m_Condition, nullptr);
-    YRB_VERIFY(!r, SOURCE_NAME, 114);
+    YRB_VERIFY(!r, SOURCE_NAME, CONDITION_INIT_LINE);
 }
 
 TConditionVariable::~TConditionVariable()

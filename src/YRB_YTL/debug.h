@@ -38,8 +38,9 @@ YString SystemErrorText(const char* pMessage, unsigned long ulCode);
             ::ThrowVerificationFailed(#Condition);                                                 \
     } while (0)
 
-// The same with a fixed place, for operations inline in headers, whose message
-// must not depend on the unit that includes them.
+// The same with a fixed place (see the places in messages in exceptions.h),
+// for operations inline in headers, whose message must not depend on the unit
+// that includes them.
 #define YRB_CHECK_AT(Condition, SourceName, Line)                                                  \
     do                                                                                             \
     {                                                                                              \

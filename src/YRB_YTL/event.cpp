@@ -20,7 +20,18 @@ TWaitClock g_WaitClock = GetRealTimeMS;
 namespace
 {
 
+// Places named in messages: part of the message text, not lines of this file.
 const char* const SOURCE_NAME = "win_inc";
+const int REVERT_MANUAL_LINE = 369;
+const int REVERT_AUTO_LINE = 373;
+const int JOIN_LINE = 482;
+const int SET_EVENT_LINE = 556;
+const int RESET_EVENT_LINE = 568;
+const int WAIT_HANDLE_LINE = 45;
+const int WAIT_THREAD_LINE = 67;
+const int WAIT_COUNT_LINE = 88;
+const char* const TERMINATION_SOURCE = "event";
+const int TERMINATION_LINE = 113;
 
 // No object could be taken yet. Never an index: there are fewer objects than
 // all ones.
@@ -54,8 +65,7 @@ TThreadSyncObject* ThreadObject(void* hObject)
 // when the condition wait itself timed out; in that last case nothing is
 // taken again, so a signal that arrives in that moment stays for the next
 // wait.
-template <class TTake>
-DWORD WaitUntilTaken(DWORD dwMS, TTake Take)
+template <class TTake> DWORD WaitUntilTaken(DWORD dwMS, TTake Take)
 {
     const uint64_t qwStart = g_WaitClock();
     TSyncLocker Locker;
@@ -134,10 +144,10 @@ void TEventSyncObject::Revert()
 {
     if (m_bManualReset)
     {
-        YRB_VERIFY(m_bSignaled, SOURCE_NAME, 369);
+        YRB_VERIFY(m_bSignaled, SOURCE_NAME, REVERT_MANUAL_LINE);
         return;
     }
-    YRB_VERIFY(!m_bSignaled, SOURCE_NAME, 373);
+    YRB_VERIFY(!m_bSignaled, SOURCE_NAME, REVERT_AUTO_LINE);
     m_bSignaled = true;
 }
 
@@ -149,7 +159,7 @@ TThreadSyncObject::~TThreadSyncObject()
 
 void TThreadSyncObject::Join()
 {
-    YRB_VERIFY(m_Thread, SOURCE_NAME, 482);
+    YRB_VERIFY(m_Thread, SOURCE_NAME, JOIN_LINE);
     pthread_join(m_Thread, nullptr);
     m_Thread = 0;
 }
@@ -158,7 +168,7 @@ BOOL SetEvent(void* hEvent)
 {
     if (!hEvent)
         return 0;
-    YRB_VERIFY(dynamic_cast<TEventSyncObject*>((TSyncObject*)hEvent), SOURCE_NAME, 556);
+    YRB_VERIFY(dynamic_cast<TEventSyncObject*>((TSyncObject*)hEvent), SOURCE_NAME, SET_EVENT_LINE);
     TSyncLocker Locker;
     static_cast<TEventSyncObject*>(hEvent)->m_bSignaled = true;
     g_SyncCV.Broadcast();
@@ -169,7 +179,8 @@ BOOL ResetEvent(void* hEvent)
 {
     if (!hEvent)
         return 0;
-    YRB_VERIFY(dynamic_cast<TEventSyncObject*>((TSyncObject*)hEvent), SOURCE_NAME, 568);
+    YRB_VERIFY(dynamic_cast<TEventSyncObject*>((TSyncObject*)hEvent), SOURCE_NAME,
+               RESET_EVENT_LINE);
     TSyncLocker Locker;
     static_cast<TEventSyncObject*>(hEvent)->m_bSignaled = false;
     return 1;
@@ -177,7 +188,7 @@ BOOL ResetEvent(void* hEvent)
 
 DWORD WaitForSingleObject(void* hObject, DWORD dwMS)
 {
-    YRB_VERIFY(hObject, SOURCE_NAME, 45);
+    YRB_VERIFY(hObject, SOURCE_NAME, WAIT_HANDLE_LINE);
     if (dwMS == INFINITE)
     {
         if (TThreadSyncObject* pThread = ThreadObject(hObject))
@@ -188,17 +199,17 @@ DWORD WaitForSingleObject(void* hObject, DWORD dwMS)
     }
     else
     {
-        YRB_VERIFY(!dynamic_cast<TThreadSyncObject*>((TSyncObject*)hObject), SOURCE_NAME, 67);
+        YRB_VERIFY(!dynamic_cast<TThreadSyncObject*>((TSyncObject*)hObject), SOURCE_NAME,
+                   WAIT_THREAD_LINE);
     }
     TSyncObject* pObject = Object(hObject);
-    return WaitUntilTaken(dwMS, [pObject] {
-        return pObject->Acquire() ? WAIT_OBJECT_0 : NOTHING_TAKEN;
-    });
+    return WaitUntilTaken(dwMS,
+                          [pObject] { return pObject->Acquire() ? WAIT_OBJECT_0 : NOTHING_TAKEN; });
 }
 
 DWORD WaitForMultipleObjects(DWORD dwN, void* const* pHandles, BOOL bWaitAll, DWORD dwMS)
 {
-    YRB_VERIFY(dwN, SOURCE_NAME, 88);
+    YRB_VERIFY(dwN, SOURCE_NAME, WAIT_COUNT_LINE);
     if (!bWaitAll)
         return WaitUntilTaken(dwMS, [dwN, pHandles] { return TakeAny(dwN, pHandles); });
     if (dwMS == INFINITE)
@@ -299,6 +310,6 @@ bool TEvent::WaitWithTermination(void* hTermination, unsigned uiMS)
     void* const Handles[2] = {m_pObject, hTermination};
     const DWORD dwResult = WaitForMultipleObjects(2, Handles, 0, uiMS);
     if (dwResult == 1)
-        throw TTerminationException("event", 113);
+        throw TTerminationException(TERMINATION_SOURCE, TERMINATION_LINE);
     return dwResult == WAIT_OBJECT_0;
 }

@@ -18,10 +18,17 @@ class T_YRB_MemoryException
 {
 };
 
+// Places in messages. The fatal assertion, YRB_CHECK_AT, ThrowFailureCondition
+// and TTerminationException print a source name and a line number. Both are
+// part of the message text, which logs and the people who read them know, not
+// positions in the code: the message stays the same whatever file includes a
+// header and however a file's lines move. Each file names its places once, as
+// constants at its top under the comment "Places named in messages: part of
+// the message text, not lines of this file." (in a header, prefixed with
+// YRB_ and the header's name), and passes no bare numbers.
+
 // The fatal assertion. It is always on (never built on assert(), which NDEBUG
-// removes). The source name and line are passed by each check as fixed
-// constants, so that the message stays the same whatever file includes the
-// header and however the header's lines move.
+// removes).
 #define YRB_VERIFY(Condition, SourceName, SourceLine)                                              \
     ((Condition) ? static_cast<void>(0)                                                            \
                  : ::__assert_fail(#Condition, SourceName, SourceLine, __PRETTY_FUNCTION__))

@@ -17,7 +17,7 @@
 namespace
 {
 
-// Failure-condition messages name a fixed place, whatever the layout of this file.
+// Places named in messages: part of the message text, not lines of this file.
 const char* const FILE_SOURCE = "file";
 const int OPEN_FLAGS_LINE = 183;
 const int SEEK_MODE_LINE = 341;

@@ -5,8 +5,22 @@
 
 #include <cstddef>
 
-// Name under which the list's fatal checks report themselves, whoever includes it.
+// Places named in messages: part of the message text, not lines of this file.
 constexpr const char* YRB_LIST_SOURCE = "YRB_YTL/list";
+constexpr int YRB_LIST_IS_LAST_LINE = 74;
+constexpr int YRB_LIST_GET_PREV_LINE = 77;
+constexpr int YRB_LIST_GET_NEXT_LINE = 80;
+constexpr int YRB_LIST_ARROW_LINE = 132;
+constexpr int YRB_LIST_DEREF_LINE = 135;
+constexpr int YRB_LIST_CONST_GET_PREV_LINE = 179;
+constexpr int YRB_LIST_CONST_GET_NEXT_LINE = 182;
+constexpr int YRB_LIST_CONST_ARROW_LINE = 234;
+constexpr int YRB_LIST_CONST_DEREF_LINE = 237;
+constexpr int YRB_LIST_ADD_PREV_LINK_LINE = 451;
+constexpr int YRB_LIST_ADD_NEXT_LINK_LINE = 452;
+constexpr int YRB_LIST_DEL_LINE = 465;
+constexpr int YRB_LIST_GET_INDEXED_LINE = 478;
+constexpr int YRB_LIST_CONST_GET_INDEXED_LINE = 490;
 
 // One element and its links. Items are allocated one by one and never move,
 // so a handle to an element survives any change around it.
@@ -33,31 +47,31 @@ public:
 
     bool IsLast() const
     {
-        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, 74);
+        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, YRB_LIST_IS_LAST_LINE);
         return m_pItem->m_pNext == nullptr;
     }
 
     TListIterator GetPrev() const
     {
-        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, 77);
+        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, YRB_LIST_GET_PREV_LINE);
         return TListIterator(m_pItem->m_pPrev);
     }
 
     TListIterator GetNext() const
     {
-        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, 80);
+        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, YRB_LIST_GET_NEXT_LINE);
         return TListIterator(m_pItem->m_pNext);
     }
 
     T* operator->() const
     {
-        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, 132);
+        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, YRB_LIST_ARROW_LINE);
         return &m_pItem->m_Data;
     }
 
     T& operator*() const
     {
-        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, 135);
+        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, YRB_LIST_DEREF_LINE);
         return m_pItem->m_Data;
     }
 
@@ -75,25 +89,25 @@ public:
 
     TListConstIterator GetPrev() const
     {
-        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, 179);
+        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, YRB_LIST_CONST_GET_PREV_LINE);
         return TListConstIterator(m_pItem->m_pPrev);
     }
 
     TListConstIterator GetNext() const
     {
-        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, 182);
+        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, YRB_LIST_CONST_GET_NEXT_LINE);
         return TListConstIterator(m_pItem->m_pNext);
     }
 
     const T* operator->() const
     {
-        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, 234);
+        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, YRB_LIST_CONST_ARROW_LINE);
         return &m_pItem->m_Data;
     }
 
     const T& operator*() const
     {
-        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, 237);
+        YRB_VERIFY(IsValid(), YRB_LIST_SOURCE, YRB_LIST_CONST_DEREF_LINE);
         return m_pItem->m_Data;
     }
 
@@ -125,9 +139,9 @@ public:
     TListIterator<T> Add(TListItem<T>* pItem)
     {
         YRB_VERIFY((pItem->m_pPrev ? pItem->m_pPrev->m_pNext : m_pFirst) == pItem->m_pNext,
-                   YRB_LIST_SOURCE, 451);
+                   YRB_LIST_SOURCE, YRB_LIST_ADD_PREV_LINK_LINE);
         YRB_VERIFY((pItem->m_pNext ? pItem->m_pNext->m_pPrev : m_pLast) == pItem->m_pPrev,
-                   YRB_LIST_SOURCE, 452);
+                   YRB_LIST_SOURCE, YRB_LIST_ADD_NEXT_LINK_LINE);
         LinkFromPrev(pItem) = pItem;
         LinkFromNext(pItem) = pItem;
         ++m_szN;
@@ -142,7 +156,7 @@ public:
     // Invalidates every iterator to the item; iterators to other items stay valid.
     void Del(TListIterator<T> Iter)
     {
-        YRB_VERIFY(Iter.IsValid(), YRB_LIST_SOURCE, 465);
+        YRB_VERIFY(Iter.IsValid(), YRB_LIST_SOURCE, YRB_LIST_DEL_LINE);
         TListItem<T>* pItem = Iter.m_pItem;
         --m_szN;
         LinkFromPrev(pItem) = pItem->m_pNext;
@@ -162,13 +176,13 @@ public:
     // The index equal to the count gives the invalid iterator.
     TListIterator<T> GetIndexed(size_t szIndex)
     {
-        YRB_VERIFY(szIndex <= m_szN, YRB_LIST_SOURCE, 478);
+        YRB_VERIFY(szIndex <= m_szN, YRB_LIST_SOURCE, YRB_LIST_GET_INDEXED_LINE);
         return Walk(GetFirst(), szIndex);
     }
 
     TListConstIterator<T> GetIndexed(size_t szIndex) const
     {
-        YRB_VERIFY(szIndex <= m_szN, YRB_LIST_SOURCE, 490);
+        YRB_VERIFY(szIndex <= m_szN, YRB_LIST_SOURCE, YRB_LIST_CONST_GET_INDEXED_LINE);
         return Walk(GetFirst(), szIndex);
     }
 

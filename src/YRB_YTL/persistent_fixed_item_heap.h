@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-// Name under which the heap's fatal checks report themselves, whoever includes it.
+// Places named in messages: part of the message text, not lines of this file.
 constexpr const char* YRB_PERSISTENT_FIXED_ITEM_HEAP_SOURCE = "YRB_YTL/persistent_fixed_item_heap";
+constexpr int YRB_PERSISTENT_FIXED_ITEM_HEAP_RELEASE_LINE = 148;
 
 // Hands out slots for items of one type from blocks that never move, each
 // block twice as large as the one before. Returned slots go onto a free list
@@ -40,7 +41,8 @@ public:
     {
         if (!IsAllocated())
             return;
-        YRB_VERIFY(!m_szN, YRB_PERSISTENT_FIXED_ITEM_HEAP_SOURCE, 148);
+        YRB_VERIFY(!m_szN, YRB_PERSISTENT_FIXED_ITEM_HEAP_SOURCE,
+                   YRB_PERSISTENT_FIXED_ITEM_HEAP_RELEASE_LINE);
         for (size_t szI = m_Blocks.GetN(); szI > 0; --szI)
         {
             free(m_Blocks[szI - 1]);

@@ -3,6 +3,10 @@
 
 #include "YRB_YTL/exceptions.h"
 
+// Places named in messages: part of the message text, not lines of this file.
+constexpr const char* YRB_PTR_HOLDER_SOURCE = "YRB_YTL/ptr_holder";
+constexpr int YRB_PTR_HOLDER_ARROW_LINE = 95;
+
 // Destroys one object made with new; for class types its virtual destructor runs.
 struct cpp_ptr_deleter
 {
@@ -57,7 +61,7 @@ public:
 
     T* operator->() const
     {
-        YRB_VERIFY(m_pData, "YRB_YTL/ptr_holder", 95);
+        YRB_VERIFY(m_pData, YRB_PTR_HOLDER_SOURCE, YRB_PTR_HOLDER_ARROW_LINE);
         return m_pData;
     }
 

@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <type_traits>
 
+// Places named in messages: part of the message text, not lines of this file.
 constexpr const char* YRB_STRING_CONV_SOURCE = "YRB_YTL/string_conv";
+constexpr int YRB_STRING_CONV_SET_LINE = 28;
+constexpr int YRB_STRING_CONV_WRITE_LINE = 80;
 
 // ---------------------------------------------------------------------------
 // Enumeration text tables. A table is built once before main from rows added
@@ -23,7 +26,7 @@ template <class T> struct TEnumStringConvItem
     {
         m_Value = Value;
         m_Text = pszText;
-        YRB_VERIFY(m_Text.IsTrimmed(), YRB_STRING_CONV_SOURCE, 28);
+        YRB_VERIFY(m_Text.IsTrimmed(), YRB_STRING_CONV_SOURCE, YRB_STRING_CONV_SET_LINE);
     }
 
     T m_Value = T();
@@ -46,7 +49,7 @@ public:
             if ((*this)[szI].m_Value == Value)
                 return (*this)[szI].m_Text;
         }
-        ThrowFailureCondition(YRB_STRING_CONV_SOURCE, 80);
+        ThrowFailureCondition(YRB_STRING_CONV_SOURCE, YRB_STRING_CONV_WRITE_LINE);
     }
 
     // The value of the first row whose text equals the trimmed text, case

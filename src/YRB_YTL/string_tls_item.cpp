@@ -2,6 +2,15 @@
 
 #include "YRB_YTL/ytl_consts.h"
 
+namespace
+{
+
+// Places named in messages: part of the message text, not lines of this file.
+const char* const SOURCE_NAME = "string_tls_item";
+const int RESERVE_LINE = 19;
+
+} // namespace
+
 // Constant-initialised, so the storage's static constructor finds it unreserved.
 size_t TStringTLS_Item::s_szIndex = YRB_NPOS;
 
@@ -14,7 +23,7 @@ TStringTLS_Item::~TStringTLS_Item() = default;
 
 void TStringTLS_Item::ReserveItemType()
 {
-    YRB_VERIFY(s_szIndex == YRB_NPOS, "string_tls_item", 19);
+    YRB_VERIFY(s_szIndex == YRB_NPOS, SOURCE_NAME, RESERVE_LINE);
     s_szIndex = g_TLS_Storage.ReserveItemType(Creator);
 }
 

@@ -4,13 +4,22 @@
 #include "YRB_YTL/event.h"
 #include "YRB_YTL/exceptions.h"
 
+namespace
+{
+
+// Places named in messages: part of the message text, not lines of this file.
+const char* const SOURCE_NAME = "time_globals";
+const int FREQUENCY_LINE = 48;
+
+} // namespace
+
 TModuleClock g_ModuleClock = {GetRealTimeMS, SleepRealTime};
 
 TTimeGlobals g_TimeGlobals;
 
 QWORD TTimeGlobals::GetSystemTimerValue(QWORD qwFrequency)
 {
-    YRB_VERIFY(qwFrequency == 1000, "time_globals", 48);
+    YRB_VERIFY(qwFrequency == 1000, SOURCE_NAME, FREQUENCY_LINE);
     return g_ModuleClock.m_pReadMS();
 }
 

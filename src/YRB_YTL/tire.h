@@ -10,8 +10,24 @@
 #include <type_traits>
 #include <utility>
 
-// Name under which the trie's fatal checks report themselves, whoever includes it.
+// Places named in messages: part of the message text, not lines of this file.
 constexpr const char* YRB_TIRE_SOURCE = "YRB_YTL/tire";
+constexpr unsigned YRB_TIRE_NODE_COPY_LINE = 36;
+constexpr unsigned YRB_TIRE_DEC_N_TERM_LINE = 46;
+constexpr unsigned YRB_TIRE_GET_FIRST_CHILD_LINE = 80;
+constexpr unsigned YRB_TIRE_GET_NEXT_SIBLING_LINE = 83;
+constexpr unsigned YRB_TIRE_FIND_CHILD_LINE = 93;
+constexpr unsigned YRB_TIRE_IS_LEAF_LINE = 117;
+constexpr unsigned YRB_TIRE_IS_LAST_CHILD_LINE = 120;
+constexpr unsigned YRB_TIRE_GET_CHAR_LINE = 123;
+constexpr unsigned YRB_TIRE_IS_TERMINAL_LINE = 129;
+constexpr unsigned YRB_TIRE_DEREF_LINE = 135;
+constexpr unsigned YRB_TIRE_ADD_CHILD_LINE = 627;
+constexpr unsigned YRB_TIRE_ADD_TEXT_LINE = 315;
+constexpr unsigned YRB_TIRE_DEL_LINE = 650;
+constexpr unsigned YRB_TIRE_PATH_SIZE_LINE = 711;
+constexpr unsigned YRB_TIRE_PREV_SIZE_LINE = 712;
+constexpr unsigned YRB_TIRE_RECORD_PATH_LINE = 669;
 
 // The node of one text: the characters on the way from the root spell it.
 // The value exists only while the text is registered (m_szNTerm not 0), so a
@@ -26,7 +42,7 @@ template <class T> struct TTireNode
     // For terminal nodes only: the copy has the code, count and value, no links.
     TTireNode(const TTireNode& Node) : m_szChar(Node.m_szChar), m_szNTerm(Node.m_szNTerm)
     {
-        YRB_VERIFY(m_szNTerm, YRB_TIRE_SOURCE, 36);
+        YRB_VERIFY(m_szNTerm, YRB_TIRE_SOURCE, YRB_TIRE_NODE_COPY_LINE);
         new (static_cast<void*>(&m_Data)) T(Node.m_Data);
     }
 
@@ -37,7 +53,7 @@ template <class T> struct TTireNode
 
     size_t DecNTerm()
     {
-        YRB_VERIFY(m_szNTerm, YRB_TIRE_SOURCE, 46);
+        YRB_VERIFY(m_szNTerm, YRB_TIRE_SOURCE, YRB_TIRE_DEC_N_TERM_LINE);
         if (!--m_szNTerm)
             m_Data.~T();
         return m_szNTerm;
@@ -78,20 +94,20 @@ public:
 
     TTireNodeIterator GetFirstChild() const
     {
-        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(80));
+        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(YRB_TIRE_GET_FIRST_CHILD_LINE));
         return TTireNodeIterator(m_pNode->m_pFirstChild);
     }
 
     TTireNodeIterator GetNextSibling() const
     {
-        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(83));
+        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(YRB_TIRE_GET_NEXT_SIBLING_LINE));
         return TTireNodeIterator(m_pNode->m_pNextSibling);
     }
 
     // Stops at the first greater code: children are sorted.
     TTireNodeIterator FindChild(size_t szChar) const
     {
-        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(93));
+        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(YRB_TIRE_FIND_CHILD_LINE));
         TNode* pChild = m_pNode->m_pFirstChild;
         while (pChild && pChild->m_szChar < szChar)
             pChild = pChild->m_pNextSibling;
@@ -100,32 +116,32 @@ public:
 
     bool IsLeaf() const
     {
-        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(117));
+        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(YRB_TIRE_IS_LEAF_LINE));
         return !m_pNode->m_pFirstChild;
     }
 
     bool IsLastChild() const
     {
-        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(120));
+        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(YRB_TIRE_IS_LAST_CHILD_LINE));
         return !m_pNode->m_pNextSibling;
     }
 
     size_t GetChar() const
     {
-        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(123));
+        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(YRB_TIRE_GET_CHAR_LINE));
         return m_pNode->m_szChar;
     }
 
     bool IsTerminal() const
     {
-        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(129));
+        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(YRB_TIRE_IS_TERMINAL_LINE));
         return m_pNode->m_szNTerm != 0;
     }
 
     TValue& operator*() const
     {
-        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(135));
-        YRB_VERIFY(IsTerminal(), YRB_TIRE_SOURCE, Line(135));
+        YRB_VERIFY(IsValid(), YRB_TIRE_SOURCE, Line(YRB_TIRE_DEREF_LINE));
+        YRB_VERIFY(IsTerminal(), YRB_TIRE_SOURCE, Line(YRB_TIRE_DEREF_LINE));
         return m_pNode->m_Data;
     }
 
@@ -205,7 +221,7 @@ public:
     // The parent's child with the code, created in its sorted place when missing.
     TIterator Add(TIterator Parent, size_t szChar, bool& bAdded)
     {
-        YRB_VERIFY(Parent.IsValid(), YRB_TIRE_SOURCE, 627);
+        YRB_VERIFY(Parent.IsValid(), YRB_TIRE_SOURCE, YRB_TIRE_ADD_CHILD_LINE);
         TNode** ppLink = &Parent.m_pNode->m_pFirstChild;
         while (*ppLink && (*ppLink)->m_szChar < szChar)
             ppLink = &(*ppLink)->m_pNextSibling;
@@ -223,7 +239,7 @@ public:
     // registers the root.
     TIterator Add(const char* pText, bool& bAdded)
     {
-        YRB_VERIFY(pText, YRB_TIRE_SOURCE, 315);
+        YRB_VERIFY(pText, YRB_TIRE_SOURCE, YRB_TIRE_ADD_TEXT_LINE);
         bAdded = false;
         TIterator Node = GetRoot();
         bool bChildAdded;
@@ -264,7 +280,7 @@ public:
     // from the deepest up, those neither terminal nor with children.
     void Del(const char* pText)
     {
-        YRB_VERIFY(Has(pText), YRB_TIRE_SOURCE, 650);
+        YRB_VERIFY(Has(pText), YRB_TIRE_SOURCE, YRB_TIRE_DEL_LINE);
         TPath Path;
         TNode* pNode = RecordPath(reinterpret_cast<const unsigned char*>(pText), Path);
         pNode->DecNTerm();
@@ -332,8 +348,8 @@ private:
         {
             if (!UsesArrays())
                 return;
-            YRB_VERIFY(ArrayPath.GetN() == szN, YRB_TIRE_SOURCE, 711);
-            YRB_VERIFY(ArrayPrev.GetN() == szN, YRB_TIRE_SOURCE, 712);
+            YRB_VERIFY(ArrayPath.GetN() == szN, YRB_TIRE_SOURCE, YRB_TIRE_PATH_SIZE_LINE);
+            YRB_VERIFY(ArrayPrev.GetN() == szN, YRB_TIRE_SOURCE, YRB_TIRE_PREV_SIZE_LINE);
         }
 
         size_t GetN() const { return szN; }
@@ -416,7 +432,8 @@ private:
                 ppPrev = &pNode2->m_pNextSibling;
                 pNode2 = *ppPrev;
             }
-            YRB_VERIFY(pNode2 && pNode2->m_szChar <= (size_t)*pText, YRB_TIRE_SOURCE, 669);
+            YRB_VERIFY(pNode2 && pNode2->m_szChar <= (size_t)*pText, YRB_TIRE_SOURCE,
+                       YRB_TIRE_RECORD_PATH_LINE);
             Path.Record(pNode2, ppPrev);
             pNode = pNode2;
         }

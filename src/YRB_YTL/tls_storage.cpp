@@ -12,6 +12,13 @@ T_TLS_Storage g_TLS_Storage __attribute__((init_priority(101)));
 namespace
 {
 
+// Places named in messages: part of the message text, not lines of this file.
+const char* const SOURCE_NAME = "tls_storage";
+const int KEY_LINE = 16;
+const int RESERVE_LINE = 67;
+const int FREE_LINE = 54;
+const int GET_ITEM_LINE = 82;
+
 // The key holds the thread's link in the shared list of arrays, so that
 // cleaning up unlinks it without a search.
 template <class TItems> TListItem<TItems>* GetThreadLink(pthread_key_t Key)
@@ -44,7 +51,7 @@ TListItem<TItems>* LinkNewThread(TList<TItems>& List, TCriticalSection& Lock, pt
 T_TLS_Storage::T_TLS_Storage()
     : m_Lock(true), m_TLSKey(), m_bKeyCreated(pthread_key_create(&m_TLSKey, nullptr) == 0)
 {
-    YRB_VERIFY(m_bKeyCreated, "tls_storage", 16);
+    YRB_VERIFY(m_bKeyCreated, SOURCE_NAME, KEY_LINE);
     T_YTL_TLS_Item::ReserveItemType();
     TStringTLS_Item::ReserveItemType();
 }
@@ -60,7 +67,7 @@ T_TLS_Storage::~T_TLS_Storage()
 
 size_t T_TLS_Storage::ReserveItemType(TItemCreator pCreator)
 {
-    YRB_VERIFY(pCreator, "tls_storage", 67);
+    YRB_VERIFY(pCreator, SOURCE_NAME, RESERVE_LINE);
     TCriticalSectionLocker Locker(m_Lock);
     m_ItemCreators.Add(1) = pCreator;
     return m_ItemCreators.GetLast();
@@ -70,7 +77,8 @@ void T_TLS_Storage::FreeItemType(size_t& szIndex)
 {
     {
         TCriticalSectionLocker Locker(m_Lock);
-        YRB_VERIFY(szIndex != YRB_NPOS && szIndex == m_ItemCreators.GetN() - 1, "tls_storage", 54);
+        YRB_VERIFY(szIndex != YRB_NPOS && szIndex == m_ItemCreators.GetN() - 1, SOURCE_NAME,
+                   FREE_LINE);
         m_ItemCreators.SetN(szIndex, false);
         for (TListIterator<TThreadItems> Iter = m_ThreadItems.GetFirst(); Iter.IsValid();
              Iter = Iter.GetNext())
@@ -84,7 +92,7 @@ void T_TLS_Storage::FreeItemType(size_t& szIndex)
 
 T_TLS_Storage::TItem& T_TLS_Storage::GetItem(size_t szIndex) const
 {
-    YRB_VERIFY(szIndex < m_ItemCreators.GetN(), "tls_storage", 82);
+    YRB_VERIFY(szIndex < m_ItemCreators.GetN(), SOURCE_NAME, GET_ITEM_LINE);
     TListItem<TThreadItems>* pLink = GetThreadLink<TThreadItems>(m_TLSKey);
     if (!pLink)
     {

@@ -5,8 +5,24 @@
 
 #include <cstddef>
 
-// Name under which the tree's fatal checks report themselves, whoever includes it.
+// Places named in messages: part of the message text, not lines of this file.
 constexpr const char* YRB_TREE_SOURCE = "YRB_YTL/tree";
+constexpr int YRB_TREE_GET_PREV_SIBLING_LINE = 89;
+constexpr int YRB_TREE_GET_NEXT_SIBLING_LINE = 92;
+constexpr int YRB_TREE_GET_LAST_CHILD_LINE = 98;
+constexpr int YRB_TREE_ARROW_LINE = 248;
+constexpr int YRB_TREE_DEREF_LINE = 251;
+constexpr int YRB_TREE_CONST_GET_PREV_SIBLING_LINE = 290;
+constexpr int YRB_TREE_CONST_GET_NEXT_SIBLING_LINE = 293;
+constexpr int YRB_TREE_CONST_GET_FIRST_CHILD_LINE = 296;
+constexpr int YRB_TREE_CONST_GET_LAST_CHILD_LINE = 299;
+constexpr int YRB_TREE_GET_N_CHILDREN_LINE = 437;
+constexpr int YRB_TREE_GET_DEPTH_LINE = 440;
+constexpr int YRB_TREE_CONST_ARROW_LINE = 449;
+constexpr int YRB_TREE_ADD_PREV_LINK_LINE = 671;
+constexpr int YRB_TREE_ADD_NEXT_LINK_LINE = 672;
+constexpr int YRB_TREE_DEL_LINE = 711;
+constexpr int YRB_TREE_DEL_ROOT_LINE = 701;
 
 // One element with its place in the tree. Items never move to another parent,
 // so the depth is fixed here, once.
@@ -38,13 +54,13 @@ public:
 
     TTreeIterator GetPrevSibling() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 89);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_GET_PREV_SIBLING_LINE);
         return TTreeIterator(m_pItem->m_pPrevSibling);
     }
 
     TTreeIterator GetNextSibling() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 92);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_GET_NEXT_SIBLING_LINE);
         return TTreeIterator(m_pItem->m_pNextSibling);
     }
 
@@ -52,19 +68,19 @@ public:
 
     TTreeIterator GetLastChild() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 98);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_GET_LAST_CHILD_LINE);
         return TTreeIterator(m_pItem->m_pLastChild);
     }
 
     T* operator->() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 248);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_ARROW_LINE);
         return &m_pItem->m_Data;
     }
 
     T& operator*() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 251);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_DEREF_LINE);
         return m_pItem->m_Data;
     }
 
@@ -82,43 +98,43 @@ public:
 
     TTreeConstIterator GetPrevSibling() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 290);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_CONST_GET_PREV_SIBLING_LINE);
         return TTreeConstIterator(m_pItem->m_pPrevSibling);
     }
 
     TTreeConstIterator GetNextSibling() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 293);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_CONST_GET_NEXT_SIBLING_LINE);
         return TTreeConstIterator(m_pItem->m_pNextSibling);
     }
 
     TTreeConstIterator GetFirstChild() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 296);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_CONST_GET_FIRST_CHILD_LINE);
         return TTreeConstIterator(m_pItem->m_pFirstChild);
     }
 
     TTreeConstIterator GetLastChild() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 299);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_CONST_GET_LAST_CHILD_LINE);
         return TTreeConstIterator(m_pItem->m_pLastChild);
     }
 
     size_t GetNChildren() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 437);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_GET_N_CHILDREN_LINE);
         return m_pItem->m_szNChildren;
     }
 
     size_t GetDepth() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 440);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_GET_DEPTH_LINE);
         return m_pItem->m_szDepth;
     }
 
     const T* operator->() const
     {
-        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, 449);
+        YRB_VERIFY(IsValid(), YRB_TREE_SOURCE, YRB_TREE_CONST_ARROW_LINE);
         return &m_pItem->m_Data;
     }
 
@@ -165,11 +181,11 @@ public:
         YRB_VERIFY((pItem->m_pPrevSibling
                         ? pItem->m_pPrevSibling->m_pNextSibling
                         : pItem->m_pParent->m_pFirstChild) == pItem->m_pNextSibling,
-                   YRB_TREE_SOURCE, 671);
+                   YRB_TREE_SOURCE, YRB_TREE_ADD_PREV_LINK_LINE);
         YRB_VERIFY((pItem->m_pNextSibling
                         ? pItem->m_pNextSibling->m_pPrevSibling
                         : pItem->m_pParent->m_pLastChild) == pItem->m_pPrevSibling,
-                   YRB_TREE_SOURCE, 672);
+                   YRB_TREE_SOURCE, YRB_TREE_ADD_NEXT_LINK_LINE);
         LinkFromPrev(pItem) = pItem;
         LinkFromNext(pItem) = pItem;
         ++pItem->m_pParent->m_szNChildren;
@@ -186,7 +202,7 @@ public:
 
     static void Del(TTreeIterator<T> Iter)
     {
-        YRB_VERIFY(Iter.IsValid() && Iter.m_pItem->m_pParent, YRB_TREE_SOURCE, 711);
+        YRB_VERIFY(Iter.IsValid() && Iter.m_pItem->m_pParent, YRB_TREE_SOURCE, YRB_TREE_DEL_LINE);
         TTreeItem<T>* pItem = Iter.m_pItem;
         --pItem->m_pParent->m_szNChildren;
         LinkFromPrev(pItem) = pItem->m_pNextSibling;
@@ -221,7 +237,7 @@ public:
 
     void DelRoot()
     {
-        YRB_VERIFY(!IsEmpty(), YRB_TREE_SOURCE, 701);
+        YRB_VERIFY(!IsEmpty(), YRB_TREE_SOURCE, YRB_TREE_DEL_ROOT_LINE);
         DelBranch(GetRoot());
         m_pRoot = nullptr;
     }

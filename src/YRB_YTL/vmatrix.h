@@ -9,6 +9,10 @@
 #include <limits>
 #include <new>
 
+// Places named in messages: part of the message text, not lines of this file.
+constexpr const char* YRB_VMATRIX_SOURCE = "YRB_YTL/vmatrix";
+constexpr int YRB_VMATRIX_FLIP_LINE = 233;
+
 // A width x height block of values, row after row: the value at column x and
 // row y is m_pData[y * width + x]. Readers use m_Size and m_pData directly.
 // The values are not initialised by Allocate.
@@ -56,7 +60,7 @@ public:
     // Reverses the order of the rows; with an odd height the middle row stays.
     void FlipHorizontal()
     {
-        YRB_VERIFY(IsAllocated(), "YRB_YTL/vmatrix", 233);
+        YRB_VERIFY(IsAllocated(), YRB_VMATRIX_SOURCE, YRB_VMATRIX_FLIP_LINE);
         if (m_pData == nullptr)
             return;
         const size_t szWidth = m_Size.width;

@@ -1,11 +1,20 @@
 #include "YRB_YTL/ytl_tls_item.h"
 
+namespace
+{
+
+// Places named in messages: part of the message text, not lines of this file.
+const char* const SOURCE_NAME = "ytl_tls_item";
+const int RESERVE_LINE = 17;
+
+} // namespace
+
 // Constant-initialised, so it is valid whenever the storage's constructor runs.
 size_t T_YTL_TLS_Item::ms_szIndex = YRB_NPOS;
 
 void T_YTL_TLS_Item::ReserveItemType()
 {
-    YRB_VERIFY(ms_szIndex == YRB_NPOS, "ytl_tls_item", 17);
+    YRB_VERIFY(ms_szIndex == YRB_NPOS, SOURCE_NAME, RESERVE_LINE);
     ms_szIndex = g_TLS_Storage.ReserveItemType(Creator);
 }
 

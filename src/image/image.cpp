@@ -20,7 +20,7 @@
 namespace
 {
 
-// Failure-condition messages name a fixed place, whatever the layout of this file.
+// Places named in messages: part of the message text, not lines of this file.
 const char* const IMAGE_SOURCE = "image";
 const int POINT_RANGE_LINE = 96;
 const int NO_PIXELS_LINE = 131;

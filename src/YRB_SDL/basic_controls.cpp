@@ -25,11 +25,6 @@ const char* const INTERFACE_SOURCE = "sdl_interface";
 const int UNHIGHLIGHT_LINE = 750;
 const int HIGHLIGHT_LINE = 757;
 
-SDL_Surface* Screen()
-{
-    return g_SDL_DeviceGlobals.m_pScreen;
-}
-
 bool IsEmpty(const TRect<int>& Rect)
 {
     return Rect.right <= Rect.left || Rect.bottom <= Rect.top;
@@ -130,7 +125,7 @@ void TButtonSDL_Control::OnDraw(bool bFocusOnly) const
     if (m_pNormalImage)
     {
         SelectElement(m_pNormalImage, m_pPushedImage, m_pDisabledImage, m_pFocusedImage)
-            ->Draw(Screen(), GetRect(), true);
+            ->Draw(GetSDL_Screen(), GetRect(), true);
         if (m_pNormalTextImage)
             DrawTextImage(TextRect);
         DrawExtraImage();
@@ -146,17 +141,17 @@ void TButtonSDL_Control::DrawBackground() const
     if (m_BG_Color == UINT_MAX)
         GetInterface()->DrawBG(GetRect());
     else
-        FillSDL_Image(Screen(), GetRect(), m_BG_Color, true);
+        FillSDL_Image(GetSDL_Screen(), GetRect(), m_BG_Color, true);
 }
 
 void TButtonSDL_Control::DrawCaption(const TRect<int>& TextRect) const
 {
     const T_SGE_Font* pFont =
         SelectElement(m_pNormalFont, m_pPushedFont, m_pDisabledFont, m_pFocusedFont);
-    DrawClippedAlignedSDL_Text(Screen(), pFont->m_pFont, m_Text, TextRect, m_TextOffset,
+    DrawClippedAlignedSDL_Text(GetSDL_Screen(), pFont->m_pFont, m_Text, TextRect, m_TextOffset,
                                m_TextAlignment, GetTextColor(),
                                m_bPushed ? m_PushedTextOffset : TSize<int>(0, 0));
-    UpdateSDL_Rect(Screen(), TextRect, true);
+    UpdateSDL_Rect(GetSDL_Screen(), TextRect, true);
 }
 
 // The text image's far offset counts twice, the extra image's once.
@@ -213,11 +208,11 @@ void TButtonSDL_Control::DrawImageAt(const T_SDL_Image& Image, const TPoint<int>
         return;
     const int iWidth = Rect.GetWidth();
     const int iHeight = Rect.GetHeight();
-    SDL_Rect Source = {0, 0, static_cast<Uint16>(std::min(iWidth, Image.m_pSurface->w)),
-                       static_cast<Uint16>(std::min(iHeight, Image.m_pSurface->h))};
-    SDL_Rect Target = {static_cast<Sint16>(TopLeft.x), static_cast<Sint16>(TopLeft.y), 0, 0};
-    SDL_BlitSurface(Image.m_pSurface, &Source, Screen(), &Target);
-    UpdateSDL_Rect(Screen(),
+    SDL_Rect Source = ToSDL_Rect(TRect<int>(0, 0, std::min(iWidth, Image.m_pSurface->w),
+                                            std::min(iHeight, Image.m_pSurface->h)));
+    SDL_Rect Target = ToSDL_Rect(TRect<int>(TopLeft.x, TopLeft.y, TopLeft.x, TopLeft.y));
+    SDL_BlitSurface(Image.m_pSurface, &Source, GetSDL_Screen(), &Target);
+    UpdateSDL_Rect(GetSDL_Screen(),
                    TRect<int>(TopLeft.x, TopLeft.y, TopLeft.x + iWidth, TopLeft.y + iHeight), true);
 }
 
@@ -326,12 +321,12 @@ void TProgressBarSDL_Control::OnDraw(bool bFocusOnly) const
         return;
     const TRect<int>& Rect = GetRect();
     const int iSplit = Rect.left + GetFillWidth(m_dValue);
-    FillSDL_Image(Screen(), TRect<int>(iSplit, Rect.top, Rect.right, Rect.bottom), m_BG_Color,
-                  false);
-    FillSDL_Image(Screen(), TRect<int>(Rect.left, Rect.top, iSplit, Rect.bottom), m_FG_Color,
+    FillSDL_Image(GetSDL_Screen(), TRect<int>(iSplit, Rect.top, Rect.right, Rect.bottom),
+                  m_BG_Color, false);
+    FillSDL_Image(GetSDL_Screen(), TRect<int>(Rect.left, Rect.top, iSplit, Rect.bottom), m_FG_Color,
                   false);
     if (!IsEmpty(Rect))
-        UpdateSDL_Rect(Screen(), Rect, true);
+        UpdateSDL_Rect(GetSDL_Screen(), Rect, true);
 }
 
 void TProgressBarSDL_Control::DynamicRedraw(int iOldWidth, int iNewWidth)
@@ -341,7 +336,7 @@ void TProgressBarSDL_Control::DynamicRedraw(int iOldWidth, int iNewWidth)
     const TRect<int>& Rect = GetRect();
     const int iFrom = Rect.left + std::min(iOldWidth, iNewWidth);
     const int iTo = Rect.left + std::max(iOldWidth, iNewWidth);
-    FillSDL_Image(Screen(), TRect<int>(iFrom, Rect.top, iTo, Rect.bottom),
+    FillSDL_Image(GetSDL_Screen(), TRect<int>(iFrom, Rect.top, iTo, Rect.bottom),
                   iNewWidth < iOldWidth ? m_BG_Color : m_FG_Color, true);
 }
 

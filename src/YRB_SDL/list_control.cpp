@@ -16,11 +16,6 @@
 namespace
 {
 
-SDL_Surface* Screen()
-{
-    return g_SDL_DeviceGlobals.m_pScreen;
-}
-
 int ImageWidth(const T_SDL_Image* pImage)
 {
     return pImage && pImage->m_pSurface ? pImage->m_pSurface->w : 0;
@@ -416,18 +411,19 @@ void TListSDL_Control::DrawHeader() const
         if (szI + 1 < m_Columns.GetN())
         {
             const int iGap = Cell.right - static_cast<int>(m_szHeaderSpacing);
-            DrawRaisedSDL_Rect(Screen(), TRect<int>(x, iTop, iGap, iBottom), nullptr, uCenter,
-                               true);
-            FillSDL_Image(Screen(), TRect<int>(iGap, iTop, Cell.right, iBottom), uCenter, true);
+            DrawRaisedSDL_Rect(GetSDL_Screen(), TRect<int>(x, iTop, iGap, iBottom), nullptr,
+                               uCenter, true);
+            FillSDL_Image(GetSDL_Screen(), TRect<int>(iGap, iTop, Cell.right, iBottom), uCenter,
+                          true);
         }
         else
-            DrawRaisedSDL_Rect(Screen(), Cell, nullptr, uCenter, true);
+            DrawRaisedSDL_Rect(GetSDL_Screen(), Cell, nullptr, uCenter, true);
         DrawCellText(Cell, m_pHeaderFont, Column.m_Title, m_szTextsEdgeOffset, Column.m_Alignment,
                      m_HeaderColor);
         x = Cell.right;
     }
-    FillSDL_Image(Screen(), TRect<int>(m_Rect.left, iBottom, GetRowsRight(), iBottom + 1), uCenter,
-                  true);
+    FillSDL_Image(GetSDL_Screen(), TRect<int>(m_Rect.left, iBottom, GetRowsRight(), iBottom + 1),
+                  uCenter, true);
 }
 
 void TListSDL_Control::DrawItem(size_t szRow) const
@@ -444,8 +440,8 @@ void TListSDL_Control::DrawItem(size_t szRow) const
     const TRect<int> Row(m_Rect.left, iTop, iRight, iTop + iItemHeight);
     const bool bSelected = szRow < szN && szRow == m_szSelectedItem;
     // The rows together make one sunken panel.
-    DrawSunkenSDL_Rect(Screen(), TRect<int>(m_Rect.left, iRowsTop, iRight, m_Rect.bottom), &Row,
-                       bSelected ? m_SelectedBG_Color : m_NormalBG_Color, true);
+    DrawSunkenSDL_Rect(GetSDL_Screen(), TRect<int>(m_Rect.left, iRowsTop, iRight, m_Rect.bottom),
+                       &Row, bSelected ? m_SelectedBG_Color : m_NormalBG_Color, true);
     if (szRow >= szN)
         return;
     int x = m_Rect.left;
@@ -471,10 +467,10 @@ void TListSDL_Control::DrawCellText(const TRect<int>& Cell, const T_SGE_Font* pF
 {
     if (!*pszText || !pFont || !pFont->m_pFont)
         return;
-    DrawClippedAlignedSDL_Text(Screen(), pFont->m_pFont, pszText, Cell,
+    DrawClippedAlignedSDL_Text(GetSDL_Screen(), pFont->m_pFont, pszText, Cell,
                                TSize<int>(static_cast<int>(szEdgeOffset), 0),
                                TSize<TAlignment>(Alignment, ALIGN_MID), uColor, TSize<int>(0, 0));
-    UpdateSDL_Rect(Screen(), Cell, true);
+    UpdateSDL_Rect(GetSDL_Screen(), Cell, true);
 }
 
 void TListSDL_Control::DrawScrollElements() const
@@ -489,8 +485,8 @@ void TListSDL_Control::DrawScrollElements() const
     const int UpH = ImageHeight(m_pArrowUpImage);
     const int DnH = ImageHeight(m_pArrowDnImage);
     if (m_bHeader)
-        FillSDL_Image(Screen(), TRect<int>(S, T, R, T + h0), g_SDL_Consts.m_uHeaderBG_CenterColor,
-                      true);
+        FillSDL_Image(GetSDL_Screen(), TRect<int>(S, T, R, T + h0),
+                      g_SDL_Consts.m_uHeaderBG_CenterColor, true);
     const TRect<int> Lines[] = {
         {S + 1, T + h0, R - 1, T + h0 + 1},
         {S + 1, T + h0 + UpH + 1, R - 1, T + h0 + UpH + 2},
@@ -500,7 +496,7 @@ void TListSDL_Control::DrawScrollElements() const
         {R - 1, T + h0, R, B},
     };
     for (const TRect<int>& Line : Lines)
-        FillSDL_Image(Screen(), Line, g_SDL_Consts.m_uHeaderBG_ScrollColor, true);
+        FillSDL_Image(GetSDL_Screen(), Line, g_SDL_Consts.m_uHeaderBG_ScrollColor, true);
     DrawArrow(m_pArrowUpImage, S + 1, T + h0 + 1);
     DrawArrow(m_pArrowDnImage, S + 1, B - DnH - 1);
     const TRect<int> Thumb = GetThumbRect();
@@ -513,22 +509,22 @@ void TListSDL_Control::DrawArrow(const T_SDL_Image* pImage, int x, int y) const
 {
     if (!pImage || !pImage->m_pSurface)
         return;
-    SDL_Rect Target = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    SDL_BlitSurface(pImage->m_pSurface, nullptr, Screen(), &Target);
-    UpdateSDL_Rect(Screen(), TRect<int>(x, y, x + pImage->m_pSurface->w, y + pImage->m_pSurface->h),
-                   true);
+    SDL_Rect Target = ToSDL_Rect(TRect<int>(x, y, x, y));
+    SDL_BlitSurface(pImage->m_pSurface, nullptr, GetSDL_Screen(), &Target);
+    UpdateSDL_Rect(GetSDL_Screen(),
+                   TRect<int>(x, y, x + pImage->m_pSurface->w, y + pImage->m_pSurface->h), true);
 }
 
 void TListSDL_Control::DrawThumb(const TRect<int>& Thumb) const
 {
-    DrawRaisedSDL_Rect(Screen(), Thumb, nullptr, g_SDL_Consts.m_uHeaderBG_ScrollColor, true);
+    DrawRaisedSDL_Rect(GetSDL_Screen(), Thumb, nullptr, g_SDL_Consts.m_uHeaderBG_ScrollColor, true);
 }
 
 void TListSDL_Control::DrawThumbBG(const TSegment<int>& Range) const
 {
     const TRect<int> Limit(m_Rect.left, Range.m_First, m_Rect.right, Range.m_Last);
-    DrawSunkenSDL_Rect(Screen(), GetTrackRect(), &Limit, g_SDL_Consts.m_uHeaderBG_ScrollColor,
-                       true);
+    DrawSunkenSDL_Rect(GetSDL_Screen(), GetTrackRect(), &Limit,
+                       g_SDL_Consts.m_uHeaderBG_ScrollColor, true);
 }
 
 void TListSDL_Control::RedrawThumb(const TRect<int>& Old, const TRect<int>& New) const

@@ -51,4 +51,10 @@ public:
 
 extern T_SDL_DeviceGlobals g_SDL_DeviceGlobals;
 
+// The display surface every routine draws on; null outside start-up and shut-down.
+inline SDL_Surface* GetSDL_Screen()
+{
+    return g_SDL_DeviceGlobals.m_pScreen;
+}
+
 #endif

@@ -245,16 +245,6 @@ void DrawHRun(SDL_Surface* pSurface, int x, int y, int iLength, Uint32 Pixel)
     DrawRun(pSurface, IPOINT(x, y), static_cast<unsigned>(iLength), false, SOLID_PATTERN, Pixel);
 }
 
-SDL_Rect ToSDL_Rect(const TRect<int>& Rect)
-{
-    SDL_Rect Result;
-    Result.x = static_cast<Sint16>(Rect.left);
-    Result.y = static_cast<Sint16>(Rect.top);
-    Result.w = static_cast<Uint16>(Rect.GetWidth());
-    Result.h = static_cast<Uint16>(Rect.GetHeight());
-    return Result;
-}
-
 void FillLimited(SDL_Surface* pSurface, TRect<int> Rect, const TRect<int>* pLimit, unsigned uColor,
                  bool bUpdate)
 {
@@ -320,6 +310,16 @@ T_SDL_SurfaceLocker::~T_SDL_SurfaceLocker()
         SDL_UnlockSurface(m_pSurface);
 }
 
+SDL_Rect ToSDL_Rect(const TRect<int>& Rect)
+{
+    SDL_Rect Result;
+    Result.x = static_cast<Sint16>(Rect.left);
+    Result.y = static_cast<Sint16>(Rect.top);
+    Result.w = static_cast<Uint16>(Rect.GetWidth());
+    Result.h = static_cast<Uint16>(Rect.GetHeight());
+    return Result;
+}
+
 TRect<int> GetSDL_ClipRect(SDL_Surface* pSurface)
 {
     SDL_Rect Clip;
@@ -336,7 +336,7 @@ Uint32 MapSDL_Color(const SDL_Surface* pSurface, unsigned uColor)
 
 void UpdateSDL_Rect(SDL_Surface* pSurface, const TRect<int>& Rect, bool bUpdate)
 {
-    if (!bUpdate || pSurface != g_SDL_DeviceGlobals.m_pScreen)
+    if (!bUpdate || pSurface != GetSDL_Screen())
         return;
     TRect<int> Changed = Rect;
     Changed &= GetSDL_ClipRect(pSurface);

@@ -29,6 +29,9 @@ private:
     SDL_Surface* m_pSurface; // null when no lock was needed
 };
 
+// SDL's form of a rectangle; the caller keeps it within SDL's 16-bit
+// coordinates and sizes.
+SDL_Rect ToSDL_Rect(const TRect<int>& Rect);
 // The clip rectangle as {x, y, x + width, y + height}.
 TRect<int> GetSDL_ClipRect(SDL_Surface* pSurface);
 // The colour as a pixel value of the surface's format.

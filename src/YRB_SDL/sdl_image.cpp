@@ -149,7 +149,7 @@ T_SDL_Image& T_SDL_Image::operator=(const T_SDL_Image& Other)
 void T_SDL_Image::Create(const TSize<unsigned>& Size)
 {
     Release();
-    const SDL_Surface* pScreen = g_SDL_DeviceGlobals.m_pScreen;
+    const SDL_Surface* pScreen = GetSDL_Screen();
     YRB_CHECK(pScreen != nullptr);
     m_pSurface = CreateSurface(0, static_cast<int>(Size.width), static_cast<int>(Size.height),
                                pScreen->format);

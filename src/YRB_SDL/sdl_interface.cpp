@@ -26,11 +26,6 @@ T_SDL_Control* ControlOf(T_SDL_ControlIterator Iter)
     return Iter.IsValid() ? Iter->Get() : nullptr;
 }
 
-SDL_Surface* Screen()
-{
-    return g_SDL_DeviceGlobals.m_pScreen;
-}
-
 // The parts of Outer that Inner leaves uncovered: top, left, right, bottom,
 // the empty ones left out. Answers their number.
 size_t GetFramePieces(const TRect<int>& Outer, TRect<int> Inner, TRect<int> (&Pieces)[4])
@@ -59,11 +54,10 @@ size_t GetFramePieces(const TRect<int>& Outer, TRect<int> Inner, TRect<int> (&Pi
 // Copies the rectangle of the image to the same place of the display.
 void BlitSDL_Background(SDL_Surface* pImage, const TRect<int>& Rect)
 {
-    SDL_Rect Source = {static_cast<Sint16>(Rect.left), static_cast<Sint16>(Rect.top),
-                       static_cast<Uint16>(Rect.GetWidth()), static_cast<Uint16>(Rect.GetHeight())};
+    SDL_Rect Source = ToSDL_Rect(Rect);
     SDL_Rect Target = Source;
-    SDL_BlitSurface(pImage, &Source, Screen(), &Target);
-    UpdateSDL_Rect(Screen(), Rect, true);
+    SDL_BlitSurface(pImage, &Source, GetSDL_Screen(), &Target);
+    UpdateSDL_Rect(GetSDL_Screen(), Rect, true);
 }
 
 // Ends a run however it ends, so that a screen left by an exception or
@@ -442,14 +436,14 @@ void T_SDL_Interface::DrawBG(const TRect<int>& Rect) const
     if (m_pBG_Image && m_pBG_Image->m_pSurface)
         BlitSDL_Background(m_pBG_Image->m_pSurface, Rect);
     else
-        FillSDL_Image(Screen(), Rect, m_BG_Color, true);
+        FillSDL_Image(GetSDL_Screen(), Rect, m_BG_Color, true);
 }
 
 void T_SDL_Interface::DrawBG() const
 {
     if (!m_pBG_Image)
     {
-        FillSDL_Image(Screen(), m_BG_Color, true);
+        FillSDL_Image(GetSDL_Screen(), m_BG_Color, true);
         return;
     }
     SDL_Surface* pImage = m_pBG_Image->m_pSurface;
@@ -494,7 +488,7 @@ void T_SDL_Interface::DrawExtFocus(T_SDL_ControlConstIterator Iter) const
     const size_t szN =
         GetFramePieces((*Iter)->GetFocusRect(m_ExtFocusSize), (*Iter)->GetRect(), Pieces);
     for (size_t szI = 0; szI < szN; ++szI)
-        FillSDL_Image(Screen(), Pieces[szI], m_ExtFocusColor, true);
+        FillSDL_Image(GetSDL_Screen(), Pieces[szI], m_ExtFocusColor, true);
 }
 
 void T_SDL_Interface::EraseExtFocus(T_SDL_ControlConstIterator Iter) const
@@ -674,7 +668,7 @@ void T_SDL_Interface::ShowOverlaidControl(T_SDL_ControlIterator Iter, bool bShow
     }
     const TRect<int> Area =
         HasFocusedBand(Iter) ? (*Iter)->GetFocusRect(m_ExtFocusSize) : (*Iter)->GetRect();
-    T_SDL_Clipper Clipper(Screen(), Area);
+    T_SDL_Clipper Clipper(GetSDL_Screen(), Area);
     ShowControl(Iter, false);
     Redraw(false);
 }

@@ -61,11 +61,7 @@ void DrawLine(SDL_Surface* pSurface, _sge_TTFont* pFont, const char* pszLine, in
 
 void SetClipRect(SDL_Surface* pSurface, const TRect<int>& Rect)
 {
-    SDL_Rect Clip;
-    Clip.x = static_cast<Sint16>(Rect.left);
-    Clip.y = static_cast<Sint16>(Rect.top);
-    Clip.w = static_cast<Uint16>(Rect.GetWidth());
-    Clip.h = static_cast<Uint16>(Rect.GetHeight());
+    SDL_Rect Clip = ToSDL_Rect(Rect);
     SDL_SetClipRect(pSurface, &Clip);
 }
 

@@ -197,16 +197,8 @@ void StretchBlitSDL_Image(SDL_Surface* pSource, const TRect<int>& SourceRect,
     {
         if (pSource != pDestination)
         {
-            SDL_Rect From;
-            From.x = static_cast<Sint16>(SourceRect.left);
-            From.y = static_cast<Sint16>(SourceRect.top);
-            From.w = static_cast<Uint16>(SourceRect.GetWidth());
-            From.h = static_cast<Uint16>(SourceRect.GetHeight());
-            SDL_Rect To;
-            To.x = static_cast<Sint16>(DestinationRect.left);
-            To.y = static_cast<Sint16>(DestinationRect.top);
-            To.w = 0;
-            To.h = 0;
+            SDL_Rect From = ToSDL_Rect(SourceRect);
+            SDL_Rect To = ToSDL_Rect(DestinationRect);
             SDL_UpperBlit(pSource, &From, pDestination, &To);
         }
     }

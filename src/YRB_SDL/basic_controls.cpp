@@ -1,5 +1,6 @@
 #include "YRB_SDL/basic_controls.h"
 
+#include "YRB_SDL/control_node_reader.h"
 #include "YRB_SDL/list_control.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_device_globals.h"
@@ -345,92 +346,6 @@ void TProgressBarSDL_Control::DynamicRedraw(int iOldWidth, int iNewWidth)
 
 namespace
 {
-
-// Reads the keys of one control node. A key with a default takes it in the
-// key's own text form, so the default passes the same reader and tokens.
-class TControlNodeReader
-{
-public:
-    TControlNodeReader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
-                       const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
-                       const TTokens& ColorTokens, const TTokens& StringTokens)
-        : m_Node(Node), m_Storage(Storage), m_ID_Map(ID_Map), m_ValueTokens(ValueTokens),
-          m_ColorTokens(ColorTokens), m_StringTokens(StringTokens)
-    {
-    }
-
-    bool Has(const char* pszKey) const { return m_Node->HasParameter(pszKey); }
-
-    // Key A if present, else key B, else the default.
-    YString Either(const char* pszKeyA, const char* pszKeyB, const char* pszDefault) const
-    {
-        if (Has(pszKeyA))
-            return m_Node->GetParameterValue(pszKeyA);
-        return m_Node->GetParameterValue(pszKeyB, pszDefault);
-    }
-
-    YString Text(const char* pszKey, const char* pszDefault) const
-    {
-        return m_Node->GetParameterValue(pszKey, pszDefault);
-    }
-
-    // Read as it stands.
-    template <class T> T Plain(const char* pszKey, const char* pszDefault) const
-    {
-        return ReadFromString<T>(Text(pszKey, pszDefault));
-    }
-
-    // Through the value tokens; a null default makes the key required.
-    template <class T> T Value(const char* pszKey, const char* pszDefault = nullptr) const
-    {
-        return ReadValue<T>(pszDefault ? Text(pszKey, pszDefault)
-                                       : YString(m_Node->GetParameterValue(pszKey)));
-    }
-
-    template <class T> T ReadValue(const YString& Text) const
-    {
-        return ReadFromString<T>(m_ValueTokens.Process(Text));
-    }
-
-    unsigned ReadColor(const YString& Text) const { return ReadRGB(m_ColorTokens.Process(Text)); }
-
-    unsigned Color(const char* pszKey, const char* pszDefault) const
-    {
-        return ReadColor(Text(pszKey, pszDefault));
-    }
-
-    YString String(const YString& Text) const { return m_StringTokens.Process(Text); }
-
-    const T_SDL_MultiImage* MultiImage(const YString& Text) const
-    {
-        return m_Storage.GetMultiImage(m_ID_Map[Text]);
-    }
-
-    const T_SDL_Image* Image(const YString& Text) const
-    {
-        return m_Storage.GetImage(m_ID_Map[Text]);
-    }
-
-    const T_SGE_Font* Font(const YString& Text) const { return m_Storage.GetFont(m_ID_Map[Text]); }
-
-    // ID and Visible, which every built-in control has; Enabled only for the
-    // controls that take the focus, the others are disabled.
-    void ReadCommon(T_SDL_Control::TDefinition& Definition, bool bReadEnabled) const
-    {
-        Definition.m_ID = m_ID_Map[Text("ID", "")];
-        Definition.m_bVisible = Plain<bool>("Visible", "true");
-        Definition.m_bEnabled = bReadEnabled && Plain<bool>("Enabled", "true");
-    }
-
-    TInfoNodeConstIterator m_Node;
-
-private:
-    const T_SDL_ResourceStorage& m_Storage;
-    const T_SDL_ResourceID_Map& m_ID_Map;
-    const TTokens& m_ValueTokens;
-    const TTokens& m_ColorTokens;
-    const TTokens& m_StringTokens;
-};
 
 // For the checks whose quoted condition is not itself an expression of this
 // code; the message is that of YRB_CHECK.

@@ -9,9 +9,8 @@
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
-#include "support/scripted_sink.h"
-#include "support/surface_map.h"
-#include "support/test_toolkit.h"
+#include "support/screen_fixture.h"
+#include "support/system_font.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +30,6 @@
 namespace
 {
 
-const char g_szFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 // Colours 0x00BBGGRR, all distinct, so that every pixel tells what drew it.
 const unsigned SCREEN_BG = 0x101010;
 const unsigned MARKER = 0xFF00FF;
@@ -48,48 +45,13 @@ const unsigned TEXT_IMAGE = 0x40A020;
 const unsigned EXTRA_IMAGE = 0x2020A0;
 const unsigned FILL = 0x606000;
 
-SDL_Surface* Display()
-{
-    return g_SDL_DeviceGlobals.m_pScreen;
-}
-
 // The font engine's blending may miss a component by one even under a
 // glyph's solid middle, and may spill into the pixel's unused byte.
-bool HasPixel(SDL_Surface* pSurface, int x, int y, unsigned uColor)
-{
-    Uint8 Got[3];
-    SDL_GetRGB(ReadRawPixel(pSurface, x, y), pSurface->format, &Got[0], &Got[1], &Got[2]);
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(static_cast<int>(Got[i]) - static_cast<int>((uColor >> (8 * i)) & 0xFF)) > 1)
-            return false;
-    return true;
-}
-
-// The smallest rectangle holding every pixel of the colour inside the region;
-// all zeros when there is none.
-TRect<int> BoundsOf(SDL_Surface* pSurface, unsigned uColor, const TRect<int>& Region)
-{
-    TRect<int> Bounds;
-    bool bFound = false;
-    for (int y = Region.top; y < Region.bottom; ++y)
-        for (int x = Region.left; x < Region.right; ++x)
-        {
-            if (!HasPixel(pSurface, x, y, uColor))
-                continue;
-            if (!bFound)
-                Bounds = TRect<int>(x, y, x + 1, y + 1);
-            Bounds.left = std::min(Bounds.left, x);
-            Bounds.top = std::min(Bounds.top, y);
-            Bounds.right = std::max(Bounds.right, x + 1);
-            Bounds.bottom = std::max(Bounds.bottom, y + 1);
-            bFound = true;
-        }
-    return Bounds;
-}
+const int BLEND = 1;
 
 bool Contains(const TRect<int>& Region, unsigned uColor)
 {
-    return BoundsOf(Display(), uColor, Region).IsValid();
+    return BoundsOf(uColor, Region, BLEND).IsValid();
 }
 
 std::string Text(const TRect<int>& Rect)
@@ -121,29 +83,20 @@ public:
     bool m_bPushAgrees = true;
 };
 
-class ButtonTest : public testing::Test
+class ButtonTest : public TScreenTest<TScriptedSink>
 {
 protected:
     void SetUp() override
     {
         g_SDL_Consts.m_uDefaultInterfaceBG_Color = SCREEN_BG;
-        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
-        m_pScreen = std::make_unique<T_SDL_Interface>();
-        m_pSink = std::make_unique<TScriptedSink>(*m_pScreen);
+        TScreenTest::SetUp();
         for (auto [pImage, uColor] :
              {std::pair{&m_Normal, NORMAL}, std::pair{&m_Pushed, PUSHED},
               std::pair{&m_Disabled, DISABLED}, std::pair{&m_Focused, FOCUSED}})
             MakeSolid(pImage->m_Pieces[1][1], TSize<unsigned>(2, 2), uColor);
         MakeSolid(m_TextImage, TSize<unsigned>(20, 10), TEXT_IMAGE);
         MakeSolid(m_ExtraImage, TSize<unsigned>(12, 6), EXTRA_IMAGE);
-        m_Font.Load(g_szFontFile, 14);
-    }
-
-    void TearDown() override
-    {
-        m_pSink.reset();
-        m_pScreen.reset();
-        m_Toolkit.Stop();
+        m_Font.Load(SYSTEM_FONT_FILE, 14);
     }
 
     static void MakeSolid(T_SDL_Image& Image, const TSize<unsigned>& Size, unsigned uColor)
@@ -182,30 +135,18 @@ protected:
     template <class TControl = TButtonSDL_Control>
     TControl* Add(const T_SDL_Control::TDefinition& Definition)
     {
-        auto* pControl = static_cast<TControl*>(Definition.CreateControl());
-        m_pScreen->AddControl(pControl);
-        return pControl;
+        return TScreenTest::Add<TControl>(Definition);
     }
 
     void Focus(unsigned uID) { m_pScreen->SetFocus(m_pScreen->GetControl(uID), false); }
-
-    void Run(std::deque<std::function<void()>> Steps)
-    {
-        m_pSink->m_Steps = std::move(Steps);
-        m_pScreen->Activate(*m_pSink, nullptr);
-    }
 
     static void Mark(const TRect<int>& Rect) { FillSDL_Image(Display(), Rect, MARKER, false); }
 
     static bool IsMarked(const TRect<int>& Rect)
     {
-        return HasPixel(Display(), Rect.left, Rect.top, MARKER);
+        return HasPixel(Rect.left, Rect.top, MARKER, BLEND);
     }
 
-    TOuterBlockGuard m_Guard;
-    TTestToolkit m_Toolkit;
-    std::unique_ptr<T_SDL_Interface> m_pScreen;
-    std::unique_ptr<TScriptedSink> m_pSink;
     T_SDL_MultiImage m_Normal, m_Pushed, m_Disabled, m_Focused;
     T_SDL_Image m_TextImage, m_ExtraImage;
     T_SGE_Font m_Font;
@@ -223,17 +164,17 @@ TEST_F(ButtonTest, ClickComesWhileTheButtonStillLooksPushed)
     const int x = g_Rect.left + 2;
     const int y = g_Rect.top + 2;
     bool bPushedAtClick = false;
-    m_pSink->m_OnClick = [&] { bPushedAtClick = HasPixel(Display(), x, y, PUSHED); };
+    m_pSink->m_OnClick = [&] { bPushedAtClick = HasPixel(x, y, PUSHED, BLEND); };
     bool bPushedInLoop = false;
     bool bReleasedAfter = false;
     Run({[] { PushKey(SDLK_RETURN, SDL_KEYDOWN); },
          // Inside the button's own loop, which keeps calling the screen's OnIdle.
          [&]
          {
-             bPushedInLoop = HasPixel(Display(), x, y, PUSHED);
+             bPushedInLoop = HasPixel(x, y, PUSHED, BLEND);
              PushKey(SDLK_RETURN, SDL_KEYUP);
          },
-         [&] { bReleasedAfter = HasPixel(Display(), x, y, FOCUSED); }});
+         [&] { bReleasedAfter = HasPixel(x, y, FOCUSED, BLEND); }});
     EXPECT_TRUE(bPushedInLoop);
     EXPECT_TRUE(bPushedAtClick);
     EXPECT_TRUE(bReleasedAfter);
@@ -248,7 +189,7 @@ TEST_F(ButtonTest, RefusedPushStaysPushedUntilReleasedByTheScreen)
     const int x = g_Rect.left + 2;
     const int y = g_Rect.top + 2;
     std::vector<bool> Pushed;
-    auto Record = [&] { Pushed.push_back(HasPixel(Display(), x, y, PUSHED)); };
+    auto Record = [&] { Pushed.push_back(HasPixel(x, y, PUSHED, BLEND)); };
     Run({[] { PushKey(SDLK_RETURN, SDL_KEYDOWN); }, Record, [] { PushKey(SDLK_RETURN, SDL_KEYUP); },
          Record,
          [&]
@@ -296,7 +237,7 @@ TEST_F(ButtonTest, LookFollowsTheStateWithTheColourTestingDisabledFirst)
             Focus(1);
         pButton->Push(Case.bPushed);
         Run({});
-        EXPECT_TRUE(HasPixel(Display(), g_Rect.left + 1, g_Rect.top + 1, Case.uImage));
+        EXPECT_TRUE(HasPixel(g_Rect.left + 1, g_Rect.top + 1, Case.uImage, BLEND));
         EXPECT_TRUE(Contains(g_Rect, Case.uText));
     }
 }
@@ -319,7 +260,7 @@ TEST_F(ButtonTest, BackgroundWithoutImage)
         Definition.m_pNormalExtraImage = &m_ExtraImage;
         Add(Definition);
         Run({[] { Mark(g_Rect); }, [this] { m_pScreen->Redraw(false); }});
-        EXPECT_TRUE(HasPixel(Display(), g_Rect.left, g_Rect.top, Case.uExpected));
+        EXPECT_TRUE(HasPixel(g_Rect.left, g_Rect.top, Case.uExpected, BLEND));
         EXPECT_TRUE(Contains(g_Rect, TEXT_NORMAL));
         EXPECT_FALSE(Contains(g_Rect, TEXT_IMAGE));
         EXPECT_FALSE(Contains(g_Rect, EXTRA_IMAGE));
@@ -453,10 +394,10 @@ TEST_F(ButtonTest, TextImageExtraImageAndCaptionPlacement)
         TPoint<int> ExtraCoords;
         Run({[&] { ExtraCoords = pButton->GetExtraImageCoords(); }});
 
-        EXPECT_EQ(Text(BoundsOf(Display(), TEXT_IMAGE, g_Rect)),
+        EXPECT_EQ(Text(BoundsOf(TEXT_IMAGE, g_Rect, BLEND)),
                   Text(TRect<int>(Case.TextImage.x, Case.TextImage.y, Case.TextImage.x + 20,
                                   Case.TextImage.y + 10)));
-        EXPECT_EQ(Text(BoundsOf(Display(), EXTRA_IMAGE, g_Rect)),
+        EXPECT_EQ(Text(BoundsOf(EXTRA_IMAGE, g_Rect, BLEND)),
                   Text(TRect<int>(Case.ExtraImage.x, Case.ExtraImage.y, Case.ExtraImage.x + 12,
                                   Case.ExtraImage.y + 6)));
         EXPECT_EQ(ExtraCoords.x, Case.ExtraImage.x);
@@ -466,9 +407,9 @@ TEST_F(ButtonTest, TextImageExtraImageAndCaptionPlacement)
         DrawClippedAlignedSDL_Text(Reference.get(), m_Font.m_pFont, "Hi", Case.CaptionRect,
                                    TSize<int>(0, 0), Case.CaptionAlignment, TEXT_NORMAL,
                                    Case.bPushed ? TSize<int>(2, 2) : TSize<int>(0, 0));
-        const TRect<int> Expected = BoundsOf(Reference.get(), TEXT_NORMAL, g_Rect);
+        const TRect<int> Expected = BoundsOf(TEXT_NORMAL, g_Rect, BLEND, Reference.get());
         ASSERT_TRUE(Expected.IsValid());
-        EXPECT_EQ(Text(BoundsOf(Display(), TEXT_NORMAL, g_Rect)), Text(Expected));
+        EXPECT_EQ(Text(BoundsOf(TEXT_NORMAL, g_Rect, BLEND)), Text(Expected));
     }
 }
 
@@ -485,7 +426,7 @@ TEST_F(ButtonTest, CentreOfANegativeSumLiesFarOutside)
     EXPECT_EQ(Coords.x, 0x7FFFFFEB); // (0x100000000 - 42) / 2
     EXPECT_EQ(Coords.y, 107);
     Run({});
-    EXPECT_FALSE(Contains(TRect<int>(0, 0, Display()->w, Display()->h), EXTRA_IMAGE));
+    EXPECT_FALSE(Contains(WholeDisplay(), EXTRA_IMAGE));
 }
 
 // ---------------------------------------------------------------------------
@@ -556,7 +497,7 @@ TEST_F(ButtonTest, ExtraImageDrawsOnlyOnARunningScreenAndWhenThereIsOne)
              EXPECT_TRUE(pButton->DrawExtraImage());
              EXPECT_FALSE(pPlain->DrawExtraImage());
          }});
-    EXPECT_EQ(Text(BoundsOf(Display(), EXTRA_IMAGE, g_Rect)),
+    EXPECT_EQ(Text(BoundsOf(EXTRA_IMAGE, g_Rect, BLEND)),
               Text(TRect<int>(g_Rect.right - 20, 57, g_Rect.right - 8, 63)));
 }
 
@@ -619,9 +560,9 @@ protected:
     std::string Shown(unsigned uLabelID)
     {
         const TRect<int> Rect = LabelRect(uLabelID);
-        if (HasPixel(Display(), Rect.left, Rect.top, FILL))
+        if (HasPixel(Rect.left, Rect.top, FILL, BLEND))
             return "H";
-        return HasPixel(Display(), Rect.left, Rect.top, SCREEN_BG) ? "-" : "?";
+        return HasPixel(Rect.left, Rect.top, SCREEN_BG, BLEND) ? "-" : "?";
     }
 
     std::unique_ptr<T_SDL_LabelHighlightManager> m_pManager;

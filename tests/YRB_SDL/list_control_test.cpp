@@ -10,8 +10,8 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
 
-#include "support/scripted_sink.h"
-#include "support/test_toolkit.h"
+#include "support/screen_fixture.h"
+#include "support/system_font.h"
 
 #include <gtest/gtest.h>
 
@@ -49,61 +49,15 @@ const int ROW_HEIGHT = 24;
 const int STRIP_WIDTH = 12;
 const int TRACK_TOP = TOP + 8 + 2;
 
-SDL_Surface* Display()
-{
-    return g_SDL_DeviceGlobals.m_pScreen;
-}
-
-Uint32 PixelAt(int x, int y)
-{
-    return static_cast<const Uint32*>(Display()->pixels)[y * Display()->pitch / 4 + x];
-}
-
-bool Is(int x, int y, unsigned uColor)
-{
-    return PixelAt(x, y) == MapSDL_Color(Display(), uColor);
-}
-
-size_t CountIn(const TRect<int>& Rect, unsigned uColor)
-{
-    size_t szN = 0;
-    for (int y = Rect.top; y < Rect.bottom; ++y)
-        for (int x = Rect.left; x < Rect.right; ++x)
-            szN += Is(x, y, uColor);
-    return szN;
-}
-
 // Text pixels: the font engine's blending leaves a trace of the background
 // even under full cover.
-size_t CountInkIn(const TRect<int>& Rect, unsigned uColor)
-{
-    const Uint32 uPixel = MapSDL_Color(Display(), uColor);
-    size_t szN = 0;
-    for (int y = Rect.top; y < Rect.bottom; ++y)
-        for (int x = Rect.left; x < Rect.right; ++x)
-        {
-            bool bNear = true;
-            for (int iShift = 0; iShift < 24; iShift += 8)
-            {
-                const int iDelta = static_cast<int>((PixelAt(x, y) >> iShift) & 0xFF) -
-                                   static_cast<int>((uPixel >> iShift) & 0xFF);
-                bNear = bNear && iDelta >= -2 && iDelta <= 2;
-            }
-            szN += bNear;
-        }
-    return szN;
-}
-
-size_t Area(const TRect<int>& Rect)
-{
-    return static_cast<size_t>(Rect.GetWidth()) * static_cast<size_t>(Rect.GetHeight());
-}
+const int INK = 2;
 
 // True when exactly the rectangle was painted over the marker.
 bool OnlyRepainted(const TRect<int>& Rect)
 {
-    const TRect<int> Whole(0, 0, Display()->w, Display()->h);
-    return CountIn(Rect, MARKER) == 0 && CountIn(Whole, MARKER) == Area(Whole) - Area(Rect);
+    return CountPixels(Rect, MARKER) == 0 &&
+           CountPixels(WholeDisplay(), MARKER) == Area(WholeDisplay()) - Area(Rect);
 }
 
 TRect<int> RowRect(size_t szWindowLine, int iRight)
@@ -117,10 +71,10 @@ TSegment<int> DrawnThumb(int iStripLeft, int iTrackBottom)
 {
     const int x = iStripLeft + 3;
     int y = TRACK_TOP;
-    while (y < iTrackBottom && !Is(x, y, LIGHT))
+    while (y < iTrackBottom && !HasPixel(x, y, LIGHT))
         ++y;
     const int iTop = y;
-    while (y < iTrackBottom && !Is(x, y, DARK))
+    while (y < iTrackBottom && !HasPixel(x, y, DARK))
         ++y;
     return TSegment<int>(iTop, y + 1);
 }
@@ -178,7 +132,7 @@ private:
     void* m_pSavedParam;
 };
 
-class ListTest : public testing::Test
+class ListTest : public TScreenTest<TScriptedSink>
 {
 protected:
     void SetUp() override
@@ -187,7 +141,7 @@ protected:
         g_SDL_Consts.m_uHeaderBG_ScrollColor = SCROLL;
         g_SDL_Consts.m_uHeaderBG_LightColor = LIGHT;
         g_SDL_Consts.m_uHeaderBG_DarkColor = DARK;
-        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
+        TScreenTest::SetUp();
         for (T_SDL_Image* pArrow : {&m_ArrowUp, &m_ArrowDn})
         {
             pArrow->Create(TSize<unsigned>(10, 8));
@@ -204,15 +158,6 @@ protected:
         m_Definition.m_SelectedBG_Color = SELECTED_BG;
         m_Definition.m_Columns.Add(1).m_szWidth = 40;
         m_Definition.m_Columns.Add(1).m_szWidth = 30;
-        m_pScreen = std::make_unique<T_SDL_Interface>();
-        m_pSink = std::make_unique<TScriptedSink>(*m_pScreen);
-    }
-
-    void TearDown() override
-    {
-        m_pSink.reset();
-        m_pScreen.reset();
-        m_Toolkit.Stop();
     }
 
     // A list on the screen, focused, with its rows added before the run.
@@ -225,29 +170,14 @@ protected:
         return pList;
     }
 
-    void Step(std::function<void()> Script) { m_pSink->m_Steps.push_back(std::move(Script)); }
-
-    // The script runs on a display painted with the marker, so that it shows
-    // exactly what the script repaints.
     void MarkedStep(std::function<void()> Script)
     {
-        Step(
-            [Script = std::move(Script)]
-            {
-                FillSDL_Image(Display(), MARKER, false);
-                Script();
-            });
+        TScreenTest::MarkedStep(MARKER, std::move(Script));
     }
 
-    void Run() { m_pScreen->Activate(*m_pSink, nullptr); }
-
-    TOuterBlockGuard m_Guard;
-    TTestToolkit m_Toolkit;
     T_SDL_Image m_ArrowUp;
     T_SDL_Image m_ArrowDn;
     TListSDL_Control::TDefinition m_Definition;
-    std::unique_ptr<T_SDL_Interface> m_pScreen;
-    std::unique_ptr<TScriptedSink> m_pSink;
 };
 
 // ---------------------------------------------------------------------------
@@ -298,8 +228,8 @@ TEST_F(ListTest, ThumbIsDrawnWhereItsRectangleSays)
             EXPECT_EQ(pList->GetFirstVisibleItem(), 0u);
             EXPECT_EQ(DrawnThumb(iStripLeft, iTrackBottom).m_First, TRACK_TOP);
             EXPECT_EQ(DrawnThumb(iStripLeft, iTrackBottom).m_Last, TRACK_TOP + 25);
-            EXPECT_TRUE(Is(iStripLeft + 1, TRACK_TOP - 8, ARROW));
-            EXPECT_TRUE(Is(iStripLeft + 1, iTrackBottom + 1, ARROW));
+            EXPECT_TRUE(HasPixel(iStripLeft + 1, TRACK_TOP - 8, ARROW));
+            EXPECT_TRUE(HasPixel(iStripLeft + 1, iTrackBottom + 1, ARROW));
         });
     MarkedStep(
         [&]
@@ -313,7 +243,7 @@ TEST_F(ListTest, ThumbIsDrawnWhereItsRectangleSays)
             const TRect<int> OldThumb(iStripLeft + 1, TRACK_TOP, iStripLeft + 11, TRACK_TOP + 25);
             const TRect<int> NewThumb(iStripLeft + 1, iTrackBottom - 25, iStripLeft + 11,
                                       iTrackBottom);
-            EXPECT_EQ(CountIn(TRect<int>(0, 0, 320, 240), MARKER),
+            EXPECT_EQ(CountPixels(TRect<int>(0, 0, 320, 240), MARKER),
                       320u * 240u - szRows - Area(OldThumb) - Area(NewThumb));
         });
     MarkedStep(
@@ -321,7 +251,7 @@ TEST_F(ListTest, ThumbIsDrawnWhereItsRectangleSays)
         {
             // The same row again draws nothing.
             EXPECT_EQ(pList->SetFirstVisibleItem(15), 15u);
-            EXPECT_EQ(CountIn(TRect<int>(0, 0, 320, 240), MARKER), 320u * 240u);
+            EXPECT_EQ(CountPixels(TRect<int>(0, 0, 320, 240), MARKER), 320u * 240u);
         });
     Run();
 }
@@ -358,7 +288,7 @@ TEST_F(ListTest, HeaderCellsLeaveTheGapOnAllButTheLast)
         [&]
         {
             for (const TCase& Case : Cases)
-                EXPECT_TRUE(Is(Case.x, Case.y, Case.uColor)) << Case.x << ", " << Case.y;
+                EXPECT_TRUE(HasPixel(Case.x, Case.y, Case.uColor)) << Case.x << ", " << Case.y;
         });
     Run();
     EXPECT_EQ(pList->GetRect().GetHeight(), 5 * ROW_HEIGHT + 16);
@@ -394,7 +324,7 @@ TEST_F(ListTest, AddingRowsRedrawsOnlyWhatChanges)
             // The first row past the window widens the list, which is drawn whole.
             EXPECT_EQ(pList->AddItem(true), 5u);
             EXPECT_EQ(pList->GetRect().right, iWideRight);
-            EXPECT_EQ(CountIn(pList->GetRect(), MARKER), 0u);
+            EXPECT_EQ(CountPixels(pList->GetRect(), MARKER), 0u);
         });
     MarkedStep(
         [&]
@@ -421,8 +351,9 @@ TEST_F(ListTest, AddingRowsRedrawsOnlyWhatChanges)
             EXPECT_EQ(pList->GetItemCount(), 0u);
             EXPECT_EQ(pList->GetSelectedItem(), YRB_NPOS);
             EXPECT_EQ(pList->GetRect().right, iRight);
-            EXPECT_EQ(CountIn(pList->GetRect(), NORMAL_BG) + CountIn(pList->GetRect(), LIGHT) +
-                          CountIn(pList->GetRect(), DARK),
+            EXPECT_EQ(CountPixels(pList->GetRect(), NORMAL_BG) +
+                          CountPixels(pList->GetRect(), LIGHT) +
+                          CountPixels(pList->GetRect(), DARK),
                       Area(pList->GetRect()));
         });
     MarkedStep(
@@ -449,22 +380,22 @@ TEST_F(ListTest, SelectionCallbackComesBeforeTheRowsAreRedrawn)
             Recorder.m_OnCall = [&](unsigned, unsigned uNew)
             {
                 // Nothing drawn yet, and the callback's change waits too.
-                EXPECT_EQ(CountIn(RowRect(uNew, iRight), MARKER), Area(Row1));
+                EXPECT_EQ(CountPixels(RowRect(uNew, iRight), MARKER), Area(Row1));
                 pList->SetItemColor(uNew, YRB_NPOS, 0x123456, 0x654321);
-                EXPECT_EQ(CountIn(RowRect(uNew, iRight), MARKER), Area(Row1));
+                EXPECT_EQ(CountPixels(RowRect(uNew, iRight), MARKER), Area(Row1));
             };
             pList->SelectItem(1, false);
             EXPECT_TRUE(OnlyRepainted(Row1));
-            EXPECT_EQ(CountIn(Inside1, SELECTED_BG), Area(Inside1));
+            EXPECT_EQ(CountPixels(Inside1, SELECTED_BG), Area(Inside1));
         });
     MarkedStep(
         [&]
         {
             pList->SelectItem(2, false);
-            EXPECT_EQ(CountIn(TRect<int>(0, 0, 320, 240), MARKER),
+            EXPECT_EQ(CountPixels(TRect<int>(0, 0, 320, 240), MARKER),
                       320u * 240u - Area(Row1) - Area(Row2));
-            EXPECT_EQ(CountIn(Inside1, NORMAL_BG), Area(Inside1));
-            EXPECT_EQ(CountIn(Inside2, SELECTED_BG), Area(Inside2));
+            EXPECT_EQ(CountPixels(Inside1, NORMAL_BG), Area(Inside1));
+            EXPECT_EQ(CountPixels(Inside2, SELECTED_BG), Area(Inside2));
         });
     MarkedStep(
         [&]
@@ -479,7 +410,7 @@ TEST_F(ListTest, SelectionCallbackComesBeforeTheRowsAreRedrawn)
             Recorder.m_OnCall = nullptr;
             pList->SelectItem(YRB_NPOS, false);
             EXPECT_TRUE(OnlyRepainted(Row2));
-            EXPECT_EQ(CountIn(Inside2, NORMAL_BG), Area(Inside2));
+            EXPECT_EQ(CountPixels(Inside2, NORMAL_BG), Area(Inside2));
         });
     Run();
     using TCall = TSelectionRecorder::TCall;
@@ -497,7 +428,7 @@ TEST_F(ListTest, SelectingBelowTheWindowScrollsItToTheLastLine)
             pList->SelectItem(7, true);
             EXPECT_EQ(pList->GetFirstVisibleItem(), 3u);
             const TRect<int> Last = RowRect(4, LEFT + COLUMNS_WIDTH);
-            EXPECT_TRUE(Is(Last.left + 5, Last.top + 5, SELECTED_BG));
+            EXPECT_TRUE(HasPixel(Last.left + 5, Last.top + 5, SELECTED_BG));
             // Without the flag the window stays.
             pList->SelectItem(0, false);
             EXPECT_EQ(pList->GetFirstVisibleItem(), 3u);
@@ -507,7 +438,7 @@ TEST_F(ListTest, SelectingBelowTheWindowScrollsItToTheLastLine)
 
 TEST_F(ListTest, CellColoursFollowTheLookUnlessSet)
 {
-    T_SGE_Font Font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16);
+    T_SGE_Font Font(SYSTEM_FONT_FILE, 16);
     m_Definition.m_pItemFont = &Font;
     m_Definition.m_NormalItemColor = 0xFFFF00;
     m_Definition.m_SelectedItemColor = 0x00FFFF;
@@ -517,7 +448,7 @@ TEST_F(ListTest, CellColoursFollowTheLookUnlessSet)
     const TRect<int> Cell0(LEFT, TOP, LEFT + 40, TOP + ROW_HEIGHT);
     const TRect<int> Cell1(LEFT + 40, TOP, LEFT + COLUMNS_WIDTH, TOP + ROW_HEIGHT);
     const auto Shows = [&](unsigned uColor0, unsigned uColor1)
-    { return CountInkIn(Cell0, uColor0) > 10 && CountInkIn(Cell1, uColor1) > 10; };
+    { return CountPixels(Cell0, uColor0, INK) > 10 && CountPixels(Cell1, uColor1, INK) > 10; };
     Step(
         [&]
         {

@@ -5,8 +5,7 @@
 #include "YRB_SDL/sdl_globals.h"
 #include "YRB_SDL/sdl_interface.h"
 #include "YRB_YTL/globals.h"
-#include "support/surface_map.h"
-#include "support/test_toolkit.h"
+#include "support/screen_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,78 +28,36 @@ const unsigned BG = 0x0000C0;
 // A bar 100 pixels wide, so that widths are percentages.
 const TRect<int> g_Rect(20, 50, 120, 60);
 
-SDL_Surface* Display()
-{
-    return g_SDL_DeviceGlobals.m_pScreen;
-}
-
 std::string Repeat(char cSymbol, int iLength)
 {
     return std::string(static_cast<size_t>(iLength), cSymbol);
 }
 
-// Ends the screen after the script's one step.
-class TOneStepSink : public T_SDL_InterfaceEventSink
-{
-public:
-    TOneStepSink(T_SDL_Interface& Interface, std::function<void()> Script)
-        : m_Interface(Interface), m_Script(std::move(Script))
-    {
-    }
-
-    void OnIdle() override
-    {
-        if (!m_bDone)
-        {
-            m_bDone = true;
-            m_Script();
-        }
-        m_Interface.Deactivate(0);
-    }
-
-private:
-    T_SDL_Interface& m_Interface;
-    std::function<void()> m_Script;
-    bool m_bDone = false;
-};
-
-class ProgressBarTest : public testing::Test
+class ProgressBarTest : public TScreenTest<>
 {
 protected:
     void SetUp() override
     {
         g_SDL_Consts.m_uDefaultInterfaceBG_Color = SCREEN_BG;
-        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
-        m_pScreen = std::make_unique<T_SDL_Interface>();
+        TScreenTest::SetUp();
         TProgressBarSDL_Control::TDefinition Definition;
         Definition.m_ID = 1;
         Definition.m_Rect = g_Rect;
         Definition.m_FG_Color = FG;
         Definition.m_BG_Color = BG;
-        m_pBar = static_cast<TProgressBarSDL_Control*>(Definition.CreateControl());
-        m_pScreen->AddControl(m_pBar);
+        m_pBar = Add<TProgressBarSDL_Control>(Definition);
     }
 
-    void TearDown() override
-    {
-        m_pScreen.reset();
-        m_Toolkit.Stop();
-    }
-
-    void RunScreen(std::function<void()> Script = [] {})
-    {
-        TOneStepSink Sink(*m_pScreen, std::move(Script));
-        m_pScreen->Activate(Sink, nullptr);
-    }
+    void RunScreen(std::function<void()> Script = [] {}) { Run({std::move(Script)}); }
 
     static void Mark() { FillSDL_Image(Display(), MARKER, false); }
 
     // The bar's middle row with a column on either side.
     static std::string Row()
     {
-        const SDL_Rect Region = {static_cast<Sint16>(g_Rect.left - 1),
-                                 static_cast<Sint16>((g_Rect.top + g_Rect.bottom) / 2),
-                                 static_cast<Uint16>(g_Rect.GetWidth() + 2), 1};
+        const int iMiddle = (g_Rect.top + g_Rect.bottom) / 2;
+        const SDL_Rect Region =
+            ToSDL_Rect(TRect<int>(g_Rect.left - 1, iMiddle, g_Rect.right + 1, iMiddle + 1));
         std::string Map =
             SurfaceMap(Display(), {{'F', FG}, {'B', BG}, {'M', MARKER}, {'.', SCREEN_BG}}, Region);
         Map.pop_back();
@@ -112,9 +69,6 @@ protected:
         return "." + Repeat('F', iWidth) + Repeat('B', 100 - iWidth) + ".";
     }
 
-    TOuterBlockGuard m_Guard;
-    TTestToolkit m_Toolkit;
-    std::unique_ptr<T_SDL_Interface> m_pScreen;
     TProgressBarSDL_Control* m_pBar = nullptr;
 };
 

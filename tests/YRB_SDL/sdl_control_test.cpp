@@ -6,7 +6,8 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
 
-#include "support/test_toolkit.h"
+#include "support/screen_fixture.h"
+#include "support/test_control.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +23,10 @@
 namespace
 {
 
-// Records its draws: true for a focus-only draw.
-class TRecordingControl : public T_SDL_Control
+class TTextControl : public TTestControl, public TTextContainer
 {
 public:
-    class TDefinition : public T_SDL_Control::TDefinition
-    {
-    public:
-        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
-        T_SDL_Control* CreateControl() const override { return new TRecordingControl(*this); }
-    };
-
-    explicit TRecordingControl(const TDefinition& Definition) : T_SDL_Control(Definition) {}
-
-    void OnDraw(bool bFocusOnly) const override { m_Draws.push_back(bFocusOnly); }
-    void OnControlTimer(unsigned uID) override { m_Timers.push_back(uID); }
-
-    mutable std::vector<bool> m_Draws;
-    std::vector<unsigned> m_Timers;
-};
-
-class TTextControl : public TRecordingControl, public TTextContainer
-{
-public:
-    using TRecordingControl::TRecordingControl;
+    using TTestControl::TTestControl;
 
     YString GetText() const override { return m_Text; }
     void SetText(const YString& Text) override { m_Text = Text; }
@@ -53,83 +34,45 @@ public:
     YString m_Text;
 };
 
-TRecordingControl::TDefinition MakeDefinition(unsigned uID, const TRect<int>& Rect)
-{
-    TRecordingControl::TDefinition Definition;
-    Definition.m_ID = uID;
-    Definition.m_Rect = Rect;
-    return Definition;
-}
-
-// Runs the screen's real loop: the script in the first cycle, the end in the
-// second, so that one pass over the timers lies between.
-class TOneStepSink : public T_SDL_InterfaceEventSink
+// Counts the changes of focus it is told of.
+class TFocusCountingSink : public TScriptedSinkBase
 {
 public:
-    TOneStepSink(T_SDL_Interface& Interface, std::function<void()> Script)
-        : m_Interface(Interface), m_Script(std::move(Script))
-    {
-    }
+    using TScriptedSinkBase::TScriptedSinkBase;
 
-    void OnIdle() override
-    {
-        if (m_bDone)
-        {
-            m_Interface.Deactivate(0);
-            return;
-        }
-        m_bDone = true;
-        m_Script();
-    }
+    void OnFocusChange(T_SDL_Control*, T_SDL_Control*) override { ++m_iFocusChanges; }
 
-private:
-    T_SDL_Interface& m_Interface;
-    std::function<void()> m_Script;
-    bool m_bDone = false;
+    int m_iFocusChanges = 0;
 };
 
-class ControlTest : public testing::Test
+class ControlTest : public TScreenTest<TFocusCountingSink>
 {
 protected:
     void SetUp() override
     {
-        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
-        m_pScreen = std::make_unique<T_SDL_Interface>();
-        m_pA = Add(1, TRect<int>(10, 10, 50, 30));
-        m_pB = Add(2, TRect<int>(60, 10, 100, 30));
+        TScreenTest::SetUp();
+        m_pA = Add<TTestControl>(TestControlDefinition(1, TRect<int>(10, 10, 50, 30)));
+        m_pB = Add<TTestControl>(TestControlDefinition(2, TRect<int>(60, 10, 100, 30)));
     }
 
-    void TearDown() override
-    {
-        m_pScreen.reset();
-        m_Toolkit.Stop();
-    }
+    using TScreenTest::Run;
 
-    TRecordingControl* Add(unsigned uID, const TRect<int>& Rect)
-    {
-        auto* pControl = new TRecordingControl(MakeDefinition(uID, Rect));
-        m_pScreen->AddControl(pControl);
-        return pControl;
-    }
-
-    // Runs the script on the running screen, the draws of the first redraw forgotten.
+    // Runs the script on the running screen, the draws of the first redraw
+    // forgotten; one pass over the timers follows it.
     void Run(const std::function<void()>& Script)
     {
-        TOneStepSink Sink(*m_pScreen,
-                          [&]
-                          {
-                              for (TRecordingControl* pControl : {m_pA, m_pB})
-                                  pControl->m_Draws.clear();
-                              Script();
-                          });
-        m_pScreen->Activate(Sink, nullptr);
+        Step(
+            [&]
+            {
+                for (TTestControl* pControl : {m_pA, m_pB})
+                    pControl->m_Draws.clear();
+                Script();
+            });
+        Run();
     }
 
-    TOuterBlockGuard m_Guard;
-    TTestToolkit m_Toolkit;
-    std::unique_ptr<T_SDL_Interface> m_pScreen;
-    TRecordingControl* m_pA = nullptr;
-    TRecordingControl* m_pB = nullptr;
+    TTestControl* m_pA = nullptr;
+    TTestControl* m_pB = nullptr;
 };
 
 using Draws = std::vector<bool>;
@@ -138,11 +81,10 @@ TEST_F(ControlTest, DrawsOnlyOnARunningScreen)
 {
     m_pA->Redraw(false);
     EXPECT_TRUE(m_pA->m_Draws.empty());
-    TRecordingControl Loose(MakeDefinition(3, TRect<int>()));
+    TTestControl Loose(TestControlDefinition(3, TRect<int>()));
     EXPECT_FALSE(Loose.CanDraw());
 
-    TOneStepSink Sink(*m_pScreen, [] {});
-    m_pScreen->Activate(Sink, nullptr);
+    Run();
     // The screen's first redraw, then nothing once the run is over.
     EXPECT_EQ(m_pA->m_Draws, Draws{false});
     m_pA->Redraw(true);
@@ -233,7 +175,7 @@ TEST_F(ControlTest, HiddenControlNeitherDrawsNorMarks)
 
 TEST_F(ControlTest, FlagsAndRectangleBeforeAttaching)
 {
-    TRecordingControl Loose(MakeDefinition(7, TRect<int>(1, 2, 3, 4)));
+    TTestControl Loose(TestControlDefinition(7, TRect<int>(1, 2, 3, 4)));
     Loose.SetRect(TRect<int>(5, 6, 7, 8));
     Loose.Show(false);
     Loose.Enable(false);
@@ -247,29 +189,22 @@ TEST_F(ControlTest, FlagsAndRectangleBeforeAttaching)
 
 TEST_F(ControlTest, SetFocusOfAControlNotifiesNobody)
 {
-    struct TSink : TOneStepSink
-    {
-        using TOneStepSink::TOneStepSink;
-        void OnFocusChange(T_SDL_Control*, T_SDL_Control*) override { ++m_iChanges; }
-        int m_iChanges = 0;
-    };
-    TSink Sink(*m_pScreen,
-               [this]
-               {
-                   m_pA->SetFocus();
-                   EXPECT_TRUE(m_pA->IsFocused());
-                   m_pB->RemoveFocus();
-                   EXPECT_TRUE(m_pA->IsFocused());
-                   m_pA->RemoveFocus();
-                   EXPECT_FALSE(m_pA->IsFocused());
-               });
-    m_pScreen->Activate(Sink, nullptr);
-    EXPECT_EQ(Sink.m_iChanges, 0);
+    Run(
+        [this]
+        {
+            m_pA->SetFocus();
+            EXPECT_TRUE(m_pA->IsFocused());
+            m_pB->RemoveFocus();
+            EXPECT_TRUE(m_pA->IsFocused());
+            m_pA->RemoveFocus();
+            EXPECT_FALSE(m_pA->IsFocused());
+        });
+    EXPECT_EQ(m_pSink->m_iFocusChanges, 0);
 }
 
 TEST_F(ControlTest, TextOnlyOnTextContainers)
 {
-    auto* pText = new TTextControl(MakeDefinition(5, TRect<int>()));
+    auto* pText = new TTextControl(TestControlDefinition(5, TRect<int>()));
     m_pScreen->AddControl(pText);
     pText->SetText("abc");
     EXPECT_STREQ(static_cast<const char*>(pText->T_SDL_Control::GetText()), "abc");
@@ -312,8 +247,8 @@ TEST_F(ControlTest, TimersOfAControl)
     EXPECT_EQ(m_pScreen->m_Timers.GetN(), 2u);
 
     // The loop fires the control's own timer.
-    TOneStepSink Sink(*m_pScreen, [] { SDL_Delay(5); });
-    m_pScreen->Activate(Sink, nullptr);
+    Step([] { SDL_Delay(5); });
+    Run();
     ASSERT_FALSE(m_pA->m_Timers.empty());
     EXPECT_EQ(m_pA->m_Timers[0], 4u);
 
@@ -372,7 +307,7 @@ TEST_F(ControlTest, LoaderNamesAreExactAndRegisteredOnce)
 
 TEST_F(ControlTest, DefinitionsCopyAndCreate)
 {
-    const TRecordingControl::TDefinition Definition = MakeDefinition(8, TRect<int>(1, 2, 3, 4));
+    const TTestControl::TDefinition Definition = TestControlDefinition(8, TRect<int>(1, 2, 3, 4));
     std::unique_ptr<T_SDL_Control::TDefinition> pCopy(Definition.CreateCopy());
     EXPECT_EQ(pCopy->m_ID, 8u);
     std::unique_ptr<T_SDL_Control> pControl(pCopy->CreateControl());

@@ -8,6 +8,7 @@
 #include "YRB_YTL/tokens.h"
 #include "support/resource_fixture.h"
 #include "support/temp_folder.h"
+#include "support/test_control.h"
 #include "support/test_toolkit.h"
 #include "support/ytl_text.h"
 
@@ -26,25 +27,8 @@ namespace
 
 const char TEST_LOADER[] = "TestControl";
 
-// Draws nothing; its description records what the loader was handed.
-class TTestControl : public T_SDL_Control
-{
-public:
-    class TDefinition : public T_SDL_Control::TDefinition
-    {
-    public:
-        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
-        T_SDL_Control* CreateControl() const override { return new TTestControl(*this); }
-
-        // One token of each set, expanded by the set the loader got in that place.
-        YString m_Tokens;
-        const T_SDL_ResourceStorage* m_pStorage = nullptr;
-    };
-
-    explicit TTestControl(const TDefinition& Definition) : T_SDL_Control(Definition) {}
-
-    void OnDraw(bool) const override {}
-};
+// The storage the test loader was last handed.
+const T_SDL_ResourceStorage* g_pLoaderStorage = nullptr;
 
 // Reads "ID", "Visible" and "Enabled" of the control's node.
 T_SDL_Control::TDefinition* LoadTestControl(TInfoNodeConstIterator Node,
@@ -57,10 +41,10 @@ T_SDL_Control::TDefinition* LoadTestControl(TInfoNodeConstIterator Node,
     pDefinition->m_ID = ID_Map[Node->GetParameterValue("ID", "")];
     pDefinition->m_bVisible = Node->GetParameterValue("Visible", "true") == "true";
     pDefinition->m_bEnabled = Node->GetParameterValue("Enabled", "true") == "true";
-    pDefinition->m_Tokens = ValueTokens.Process("[V_HEIGHT]") + "/" +
-                            ColorTokens.Process("[COL_BG]") + "/" +
-                            StringTokens.Process("[STR_OK]");
-    pDefinition->m_pStorage = &Storage;
+    // One token of each set, expanded by the set the loader got in that place.
+    pDefinition->m_Note = ValueTokens.Process("[V_HEIGHT]") + "/" +
+                          ColorTokens.Process("[COL_BG]") + "/" + StringTokens.Process("[STR_OK]");
+    g_pLoaderStorage = &Storage;
     return pDefinition;
 }
 
@@ -118,6 +102,7 @@ protected:
     void SetUp() override
     {
         TTempFolderTest::SetUp();
+        g_pLoaderStorage = nullptr;
         g_SDL_Consts.m_uDefaultInterfaceBG_Color = 0x010203;
         g_SDL_Consts.m_uDefaultInterfaceExtFocusColor = 0x040506;
         g_SDL_Consts.m_DefaultInterfaceExtFocusSize = TSize<unsigned>(3, 4);
@@ -189,8 +174,8 @@ TEST_F(InterfaceDefinition, ReadsTheNodeWithControlsFirst)
     EXPECT_EQ(DescribedIDs(Definition), (std::vector<unsigned>{10, 11, 12}));
     // The loader gets the storage and the token sets as values, colours, strings.
     const TTestControl::TDefinition& First = Described(*Definition.m_ControlDefinitions.GetFirst());
-    EXPECT_EQ(Text(First.m_Tokens), "20/0 0 128/OK");
-    EXPECT_EQ(First.m_pStorage, &m_Storage);
+    EXPECT_EQ(Text(First.m_Note), "20/0 0 128/OK");
+    EXPECT_EQ(g_pLoaderStorage, &m_Storage);
 }
 
 TEST_F(InterfaceDefinition, IDsWithoutNodeKeepTheResetState)
@@ -319,7 +304,7 @@ TEST_F(InterfaceDefinition, CopiesAreDeepAndIndependent)
     EXPECT_EQ(DescribedIDs(Copy), DescribedIDs(Original));
     EXPECT_NE(Copy.m_ControlDefinitions.GetFirst()->Get(),
               Original.m_ControlDefinitions.GetFirst()->Get());
-    EXPECT_EQ(Text(Described(*Copy.m_ControlDefinitions.GetFirst()).m_Tokens), "20/0 0 128/OK");
+    EXPECT_EQ(Text(Described(*Copy.m_ControlDefinitions.GetFirst()).m_Note), "20/0 0 128/OK");
 
     (*Copy.m_ControlDefinitions.GetFirst())->m_ID = 99;
     Copy.m_ControlDefinitions.Del(Copy.m_ControlDefinitions.GetLast());

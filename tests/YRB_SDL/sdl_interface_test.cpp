@@ -7,8 +7,8 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
 
-#include "support/scripted_sink.h"
-#include "support/test_toolkit.h"
+#include "support/screen_fixture.h"
+#include "support/test_control.h"
 
 #include <gtest/gtest.h>
 
@@ -28,43 +28,6 @@ namespace
 const unsigned BG = 0x000000;
 const unsigned BAND = 0xFFFFFF;
 const unsigned MARKER = 0x00FF00;
-
-SDL_Surface* Display()
-{
-    return g_SDL_DeviceGlobals.m_pScreen;
-}
-
-// Fills its rectangle with its colour and records draws and knob codes.
-class TFakeControl : public T_SDL_Control
-{
-public:
-    class TDefinition : public T_SDL_Control::TDefinition
-    {
-    public:
-        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
-        T_SDL_Control* CreateControl() const override { return new TFakeControl(*this); }
-        unsigned m_uColor = 0x0000FF;
-        bool m_bBand = false;
-    };
-
-    explicit TFakeControl(const TDefinition& Definition)
-        : T_SDL_Control(Definition), m_uColor(Definition.m_uColor), m_bBand(Definition.m_bBand)
-    {
-    }
-
-    bool OnNeedExtFocus() const override { return m_bBand; }
-    void OnDraw(bool bFocusOnly) const override
-    {
-        m_Draws.push_back(bFocusOnly);
-        FillSDL_Image(Display(), GetRect(), m_uColor, true);
-    }
-    void OnKNOB(unsigned uCode) override { m_Knobs.push_back(uCode); }
-
-    unsigned m_uColor;
-    bool m_bBand;
-    mutable std::vector<bool> m_Draws;
-    std::vector<unsigned> m_Knobs;
-};
 
 // The scripted screen class, recording what these tests check.
 class TScriptedSink : public TScriptedSinkBase
@@ -100,66 +63,20 @@ public:
     std::vector<unsigned> m_Passwords;
 };
 
-Uint32 PixelAt(int x, int y)
-{
-    return static_cast<const Uint32*>(Display()->pixels)[y * Display()->pitch / 4 + x];
-}
-
-size_t CountColor(unsigned uColor)
-{
-    const Uint32 uPixel = MapSDL_Color(Display(), uColor);
-    size_t szN = 0;
-    for (int y = 0; y < Display()->h; ++y)
-        for (int x = 0; x < Display()->w; ++x)
-            szN += PixelAt(x, y) == uPixel;
-    return szN;
-}
-
-bool IsFilled(const TRect<int>& Rect, unsigned uColor)
-{
-    const Uint32 uPixel = MapSDL_Color(Display(), uColor);
-    for (int y = Rect.top; y < Rect.bottom; ++y)
-        for (int x = Rect.left; x < Rect.right; ++x)
-            if (PixelAt(x, y) != uPixel)
-                return false;
-    return true;
-}
-
-size_t Area(const TRect<int>& Rect)
-{
-    return static_cast<size_t>(Rect.GetWidth()) * static_cast<size_t>(Rect.GetHeight());
-}
-
-class InterfaceTest : public testing::Test
+class InterfaceTest : public TScreenTest<TScriptedSink>
 {
 protected:
     void SetUp() override
     {
         g_SDL_Consts.m_uDefaultInterfaceBG_Color = BG;
         g_SDL_Consts.m_uDefaultInterfaceExtFocusColor = BAND;
-        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
-        m_pScreen = std::make_unique<T_SDL_Interface>();
-        m_pSink = std::make_unique<TScriptedSink>(*m_pScreen);
+        TScreenTest::SetUp();
     }
 
-    void TearDown() override
-    {
-        m_pSink.reset();
-        m_pScreen.reset();
-        m_Toolkit.Stop();
-    }
-
-    TFakeControl* Add(unsigned uID, const TRect<int>& Rect, unsigned uColor = 0x0000FF,
+    TTestControl* Add(unsigned uID, const TRect<int>& Rect, unsigned uColor = 0x0000FF,
                       bool bBand = false)
     {
-        TFakeControl::TDefinition Definition;
-        Definition.m_ID = uID;
-        Definition.m_Rect = Rect;
-        Definition.m_uColor = uColor;
-        Definition.m_bBand = bBand;
-        auto* pControl = static_cast<TFakeControl*>(Definition.CreateControl());
-        m_pScreen->AddControl(pControl);
-        return pControl;
+        return TScreenTest::Add<TTestControl>(TestControlDefinition(uID, Rect, uColor, bBand));
     }
 
     T_SDL_ControlIterator Place(unsigned uID) { return m_pScreen->GetControl(uID); }
@@ -169,21 +86,13 @@ protected:
         return m_pScreen->m_FocusedControl.IsValid() ? m_pScreen->m_FocusedControl->Get() : nullptr;
     }
 
-    int Run() { return m_pScreen->Activate(*m_pSink, nullptr); }
-
-    // Runs the script as one step, then paints the display with the marker so
-    // that the next steps show exactly what they repaint.
+    // Runs the script as one step on a display painted with the marker, so
+    // that it shows exactly what the script repaints.
     void RunMarked(std::function<void()> Script)
     {
-        m_pSink->m_Steps.push_back([] { FillSDL_Image(Display(), MARKER, false); });
-        m_pSink->m_Steps.push_back(std::move(Script));
+        MarkedStep(MARKER, std::move(Script));
         Run();
     }
-
-    TOuterBlockGuard m_Guard;
-    TTestToolkit m_Toolkit;
-    std::unique_ptr<T_SDL_Interface> m_pScreen;
-    std::unique_ptr<TScriptedSink> m_pSink;
 };
 
 // ---------------------------------------------------------------------------
@@ -191,9 +100,9 @@ protected:
 
 TEST_F(InterfaceTest, DeactivateInOnActivateSkipsTheLoopButRestoresTheParent)
 {
-    TFakeControl* pParentControl = Add(1, TRect<int>(0, 0, 10, 10));
+    TTestControl* pParentControl = Add(1, TRect<int>(0, 0, 10, 10));
     T_SDL_Interface Child;
-    auto* pChildControl = new TFakeControl(TFakeControl::TDefinition());
+    auto* pChildControl = new TTestControl(TTestControl::TDefinition());
     Child.AddControl(pChildControl);
     TScriptedSink ChildSink(Child);
     bool bIdled = false;
@@ -221,7 +130,7 @@ TEST_F(InterfaceTest, ResultIsOneUnlessDeactivateGivesAnother)
 {
     // Ended through the thread's exit flag: the result stays 1 and the screen
     // stops drawing.
-    TFakeControl* pControl = Add(1, TRect<int>(0, 0, 10, 10));
+    TTestControl* pControl = Add(1, TRect<int>(0, 0, 10, 10));
     m_pSink->m_Steps.push_back([] { *T_SDL_TLS_Item::Get().m_pExitFlag = true; });
     EXPECT_EQ(Run(), 1);
     EXPECT_FALSE(m_pScreen->m_bActive);
@@ -236,7 +145,7 @@ TEST_F(InterfaceTest, ResultIsOneUnlessDeactivateGivesAnother)
 
 TEST_F(InterfaceTest, TimerPushedKeysDriveTheLoop)
 {
-    TFakeControl* pControl = Add(1, TRect<int>(0, 0, 10, 10));
+    TTestControl* pControl = Add(1, TRect<int>(0, 0, 10, 10));
     m_pScreen->SetFocus(Place(1), false);
     m_pScreen->m_Timers.Add(nullptr, 3, 1);
     std::vector<unsigned> Fired;
@@ -263,11 +172,11 @@ TEST_F(InterfaceTest, TimerPushedKeysDriveTheLoop)
 
 TEST_F(InterfaceTest, TurningSkipsHiddenAndDisabledControlsAndWraps)
 {
-    TFakeControl* p1 = Add(1, TRect<int>(0, 0, 10, 10));
-    TFakeControl* p2 = Add(2, TRect<int>(10, 0, 20, 10));
-    TFakeControl* p3 = Add(3, TRect<int>(20, 0, 30, 10));
-    TFakeControl* p4 = Add(4, TRect<int>(30, 0, 40, 10));
-    TFakeControl* p5 = Add(5, TRect<int>(40, 0, 50, 10));
+    TTestControl* p1 = Add(1, TRect<int>(0, 0, 10, 10));
+    TTestControl* p2 = Add(2, TRect<int>(10, 0, 20, 10));
+    TTestControl* p3 = Add(3, TRect<int>(20, 0, 30, 10));
+    TTestControl* p4 = Add(4, TRect<int>(30, 0, 40, 10));
+    TTestControl* p5 = Add(5, TRect<int>(40, 0, 50, 10));
     p2->Enable(false);
     p3->Show(false);
     m_pScreen->SetFocus(Place(4), false);
@@ -292,7 +201,7 @@ TEST_F(InterfaceTest, TurningSkipsHiddenAndDisabledControlsAndWraps)
         pPrevious = Cases[szI].pExpected;
     }
     // The turns never reached the controls.
-    for (TFakeControl* pControl : {p1, p2, p3, p4, p5})
+    for (TTestControl* pControl : {p1, p2, p3, p4, p5})
         EXPECT_TRUE(pControl->m_Knobs.empty());
 }
 
@@ -304,7 +213,7 @@ TEST_F(InterfaceTest, FocusWithoutFocusableControls)
     EXPECT_TRUE(m_pSink->m_FocusChanges.empty());
 
     // A single one keeps the focus; setting it again notifies nobody.
-    TFakeControl* pOnly = Add(1, TRect<int>(0, 0, 10, 10));
+    TTestControl* pOnly = Add(1, TRect<int>(0, 0, 10, 10));
     m_pScreen->SetFocus(Place(1), true);
     EXPECT_EQ(m_pSink->m_FocusChanges.size(), 1u);
     m_pScreen->SetFocus(Place(1), true);
@@ -326,7 +235,7 @@ TEST_F(InterfaceTest, FocusWithoutFocusableControls)
 
 TEST_F(InterfaceTest, LookupByID)
 {
-    TFakeControl* pFirst = Add(6, TRect<int>());
+    TTestControl* pFirst = Add(6, TRect<int>());
     Add(6, TRect<int>());
     EXPECT_EQ((*m_pScreen)[6], pFirst);
     EXPECT_FALSE(m_pScreen->FindControl(7).IsValid());
@@ -351,7 +260,7 @@ T_SDL_InterfacePassword Sequence(unsigned uID, std::vector<unsigned> Codes)
 
 TEST_F(InterfaceTest, SequenceFiresOnceAtItsLastCodeAndConsumesIt)
 {
-    TFakeControl* pControl = Add(1, TRect<int>(0, 0, 10, 10));
+    TTestControl* pControl = Add(1, TRect<int>(0, 0, 10, 10));
     Add(2, TRect<int>(10, 0, 20, 10));
     m_pScreen->SetFocus(Place(1), false);
     m_pScreen->AddPassword(Sequence(9, {1, 1, 2, 3}));
@@ -404,33 +313,33 @@ TEST_F(InterfaceTest, ExtendedFocusBandStrips)
         EXPECT_TRUE(IsFilled(Strip, BAND));
         szBand += Area(Strip);
     }
-    EXPECT_EQ(CountColor(BAND), szBand);
+    EXPECT_EQ(CountPixels(WholeDisplay(), BAND), szBand);
     EXPECT_TRUE(IsFilled(Rect, 0x0000FF));
 
     // Dropping the focus repaints exactly the band.
     RunMarked([this] { m_pScreen->SetFocus(T_SDL_ControlIterator(), false); });
-    EXPECT_EQ(CountColor(BG), szBand);
+    EXPECT_EQ(CountPixels(WholeDisplay(), BG), szBand);
 
     // A band of 0 x 0 draws nothing.
     m_pScreen->m_ExtFocusSize = TSize<unsigned>(0, 0);
     RunMarked([this] { m_pScreen->SetFocus(Place(1), false); });
-    EXPECT_EQ(CountColor(BAND), 0u);
+    EXPECT_EQ(CountPixels(WholeDisplay(), BAND), 0u);
 }
 
 TEST_F(InterfaceTest, MovingRepaintsOnlyTheUncoveredStrip)
 {
-    TFakeControl* pControl = Add(1, TRect<int>(100, 50, 200, 80), 0x0000FF);
+    TTestControl* pControl = Add(1, TRect<int>(100, 50, 200, 80), 0x0000FF);
     RunMarked([this] { m_pScreen->SetControlCoords(Place(1), TPoint<int>(105, 50)); });
     EXPECT_TRUE(IsFilled(TRect<int>(100, 50, 105, 80), BG));
-    EXPECT_EQ(CountColor(BG), 5u * 30u);
+    EXPECT_EQ(CountPixels(WholeDisplay(), BG), 5u * 30u);
     EXPECT_TRUE(IsFilled(TRect<int>(105, 50, 205, 80), 0x0000FF));
-    EXPECT_EQ(CountColor(MARKER), 320u * 240u - 5u * 30u - 100u * 30u);
+    EXPECT_EQ(CountPixels(WholeDisplay(), MARKER), 320u * 240u - 5u * 30u - 100u * 30u);
     EXPECT_EQ(pControl->GetRect(), TRect<int>(105, 50, 205, 80));
 }
 
 TEST_F(InterfaceTest, HidingTheFocusedControlDropsTheFocusSilently)
 {
-    TFakeControl* p1 = Add(1, TRect<int>(100, 100, 110, 110));
+    TTestControl* p1 = Add(1, TRect<int>(100, 100, 110, 110));
     Add(2, TRect<int>(10, 0, 20, 10), 0x0000FF, true);
     m_pScreen->SetFocus(Place(2), false);
     m_pSink->m_Steps = {[this] { m_pScreen->ShowControl(Place(2), false); }};
@@ -438,8 +347,8 @@ TEST_F(InterfaceTest, HidingTheFocusedControlDropsTheFocusSilently)
     EXPECT_EQ(Focused(), nullptr);
     EXPECT_TRUE(m_pSink->m_FocusChanges.empty());
     // The band and the control went with it.
-    EXPECT_EQ(CountColor(BAND), 0u);
-    EXPECT_EQ(CountColor(0x0000FF), 100u);
+    EXPECT_EQ(CountPixels(WholeDisplay(), BAND), 0u);
+    EXPECT_EQ(CountPixels(WholeDisplay(), 0x0000FF), 100u);
     m_pSink->m_Steps = {Down(SDLK_LEFT)};
     Run();
     EXPECT_EQ(Focused(), p1);
@@ -465,8 +374,8 @@ TEST_F(InterfaceTest, ClearingAScreenWithoutControlsKeepsTimersAndSequences)
 
 TEST_F(InterfaceTest, ChangesInsideAScreenLockAreDrawnOnceAtTheEnd)
 {
-    TFakeControl* p1 = Add(1, TRect<int>(0, 0, 10, 10), 0x0000FF, true);
-    TFakeControl* p2 = Add(2, TRect<int>(20, 0, 30, 10), 0xFF0000);
+    TTestControl* p1 = Add(1, TRect<int>(0, 0, 10, 10), 0x0000FF, true);
+    TTestControl* p2 = Add(2, TRect<int>(20, 0, 30, 10), 0xFF0000);
     m_pScreen->SetFocus(Place(1), false);
     RunMarked(
         [&]
@@ -478,19 +387,19 @@ TEST_F(InterfaceTest, ChangesInsideAScreenLockAreDrawnOnceAtTheEnd)
                 m_pScreen->SetControlCoords(Place(2), TPoint<int>(40, 0));
                 m_pScreen->SetFocus(T_SDL_ControlIterator(), false);
                 m_pScreen->SetBG_Color(0x808080);
-                EXPECT_EQ(CountColor(MARKER), 320u * 240u);
+                EXPECT_EQ(CountPixels(WholeDisplay(), MARKER), 320u * 240u);
             }
             EXPECT_EQ(p1->m_Draws, std::vector<bool>{false});
             EXPECT_EQ(p2->m_Draws, std::vector<bool>{false});
         });
-    EXPECT_EQ(CountColor(0x808080), 320u * 240u - 200u);
+    EXPECT_EQ(CountPixels(WholeDisplay(), 0x808080), 320u * 240u - 200u);
     EXPECT_TRUE(IsFilled(TRect<int>(40, 0, 50, 10), 0xFF0000));
 }
 
 TEST_F(InterfaceTest, HidingAnOverlaidControlRedrawsWhatLiesBeneath)
 {
-    TFakeControl* pUnder = Add(1, TRect<int>(0, 0, 100, 100), 0x0000FF);
-    TFakeControl* pOver = Add(2, TRect<int>(20, 20, 40, 40), 0xFF0000, true);
+    TTestControl* pUnder = Add(1, TRect<int>(0, 0, 100, 100), 0x0000FF);
+    TTestControl* pOver = Add(2, TRect<int>(20, 20, 40, 40), 0xFF0000, true);
     pOver->Show(false);
     RunMarked(
         [&]
@@ -504,20 +413,20 @@ TEST_F(InterfaceTest, HidingAnOverlaidControlRedrawsWhatLiesBeneath)
     EXPECT_EQ(Focused(), nullptr);
     // The control beneath draws again, clipped to the band's area only.
     EXPECT_TRUE(IsFilled(TRect<int>(12, 12, 48, 48), 0x0000FF));
-    EXPECT_EQ(CountColor(MARKER), 320u * 240u - 36u * 36u);
+    EXPECT_EQ(CountPixels(WholeDisplay(), MARKER), 320u * 240u - 36u * 36u);
     EXPECT_EQ(pUnder->m_Draws.size(), 2u);
     EXPECT_TRUE(m_pSink->m_FocusChanges.empty());
 }
 
 TEST_F(InterfaceTest, RemovingAControlErasesItAndItsTimers)
 {
-    TFakeControl* pControl = Add(1, TRect<int>(0, 0, 10, 10));
+    TTestControl* pControl = Add(1, TRect<int>(0, 0, 10, 10));
     Add(2, TRect<int>(20, 0, 30, 10));
     pControl->AddTimer(1, 1000);
     m_pScreen->m_Timers.Add(nullptr, 2, 1000);
     m_pScreen->SetFocus(Place(1), false);
     RunMarked([this] { m_pScreen->RemoveControl(Place(1)); });
-    EXPECT_EQ(CountColor(BG), 100u);
+    EXPECT_EQ(CountPixels(WholeDisplay(), BG), 100u);
     EXPECT_EQ(Focused(), nullptr);
     ASSERT_EQ(m_pScreen->m_Timers.GetN(), 1u);
     EXPECT_EQ(m_pScreen->m_Timers[0].m_pControl, nullptr);

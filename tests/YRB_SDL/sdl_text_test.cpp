@@ -2,6 +2,8 @@
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
 
+#include "support/system_font.h"
+
 #include <gtest/gtest.h>
 
 #include <sge.h>
@@ -29,7 +31,6 @@ static std::ostream& operator<<(std::ostream& Stream, const TRect<int>& Rect)
 namespace
 {
 
-const char g_szFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const unsigned g_uRed = 0x0000FF;
 
 using TSurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
@@ -138,7 +139,7 @@ protected:
         // Exact ink colours need plain glyphs; the toolkit's start-up switches
         // anti-aliasing on for the whole process.
         sge_TTF_AAOff();
-        m_Font.Load(g_szFontFile, 14);
+        m_Font.Load(SYSTEM_FONT_FILE, 14);
         m_pFont = m_Font.m_pFont;
         m_iHeight = sge_TTF_FontHeight(m_pFont);
     }

@@ -1,6 +1,7 @@
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/exceptions.h"
+#include "support/system_font.h"
 #include "support/temp_folder.h"
 #include "support/ytl_text.h"
 
@@ -21,8 +22,6 @@ void StartFontEngineForTests()
 namespace
 {
 
-const char g_szFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 class SGE_Font : public TTempFolderTest
 {
 protected:
@@ -42,10 +41,10 @@ protected:
 
 TEST_F(SGE_Font, OpensAFontAtItsSize)
 {
-    T_SGE_Font Small(g_szFontFile, 10);
+    T_SGE_Font Small(SYSTEM_FONT_FILE, 10);
     T_SGE_Font Large;
     EXPECT_EQ(Large.m_pFont, nullptr);
-    Large.Load(g_szFontFile, 30);
+    Large.Load(SYSTEM_FONT_FILE, 30);
     ASSERT_NE(Small.m_pFont, nullptr);
     ASSERT_NE(Large.m_pFont, nullptr);
     EXPECT_LT(sge_TTF_FontHeight(Small.m_pFont), sge_TTF_FontHeight(Large.m_pFont));
@@ -80,7 +79,7 @@ TEST_F(SGE_Font, FailedSecondLoadLeavesNoFont)
     const YString Unreadable = NotAFont();
     for (const char* pszSecond : {static_cast<const char*>(Unreadable), "/no/such/font.ttf"})
     {
-        T_SGE_Font Font(g_szFontFile, 12);
+        T_SGE_Font Font(SYSTEM_FONT_FILE, 12);
         ASSERT_NE(Font.m_pFont, nullptr);
         ErrorOf([&] { Font.Load(pszSecond, 12); });
         EXPECT_EQ(Font.m_pFont, nullptr) << pszSecond;
@@ -92,8 +91,8 @@ TEST_F(SGE_Font, ReleaseClosesOnceAndReloads)
     T_SGE_Font Font;
     Font.Release();
     EXPECT_EQ(Font.m_pFont, nullptr);
-    Font.Load(g_szFontFile, 12);
-    Font.Load(g_szFontFile, 14);
+    Font.Load(SYSTEM_FONT_FILE, 12);
+    Font.Load(SYSTEM_FONT_FILE, 14);
     ASSERT_NE(Font.m_pFont, nullptr);
     Font.Release();
     EXPECT_EQ(Font.m_pFont, nullptr);

@@ -174,7 +174,7 @@ TEST_F(ToolkitIntegration, ScreenFromResourcesRunsOnKeyEvents)
     Step([&] { EXPECT_FALSE(pList->IsSelectMode()); });
     // The focus moves on to the button; the picture is taken there.
     Step(Down(SDLK_LEFT));
-    Step([&] { GrabSDL_Surface(g_SDL_DeviceGlobals.m_pScreen, Picture); });
+    Step([&] { GrabSDL_Surface(GetSDL_Screen(), Picture); });
     // Its press and release end the screen.
     Step(Down(SDLK_RETURN));
     Step(Up(SDLK_RETURN));

@@ -10,6 +10,7 @@
 #include "YRB_YTL/file.h"
 #include "YRB_YTL/ystring.h"
 #include "image/image.h"
+#include "support/system_font.h"
 
 #include <cstdint>
 #include <fstream>
@@ -49,15 +50,13 @@ struct TResourceFixture
     std::string m_MultiImages;
     std::string m_InterfaceDefs;
 
-    static constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
     // Answers the resource file's full path.
     YString Write(const YString& Folder) const
     {
         const std::string Dir = std::string(Folder, Folder.GetLength()) + "/";
         WriteText(Dir + "resource_ids.h", Header());
         WriteText(Dir + "resources.conf", ResourceFile(Dir));
-        TFile::Copy(FONT_FILE, (Dir + "DejaVuSans.ttf").c_str());
+        TFile::Copy(SYSTEM_FONT_FILE, (Dir + "DejaVuSans.ttf").c_str());
         WritePicture(Dir + "bg.bmp", TSize<unsigned>(4, 3), 0xFF0000FF);
         WriteBoxPieces(Dir);
         return YString((Dir + "resources.conf").c_str());

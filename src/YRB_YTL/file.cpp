@@ -580,7 +580,12 @@ public:
             if (Written < 0 && errno == EINTR)
                 continue;
             if (Written <= 0)
+            {
+                // A write that takes nothing sets no error: the disk is full.
+                if (Written == 0)
+                    errno = ENOSPC;
                 return false;
+            }
             pNext += Written;
             szSize -= static_cast<size_t>(Written);
         }

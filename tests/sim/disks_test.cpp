@@ -70,19 +70,20 @@ TEST_F(BenchDisks, MountAndUmountRefuseWhatTheUnitsToolsRefuse)
 {
     TMountedDisk Disk("/dev/hdc1", "/mnt/hda1");
     const TRefusalCase Cases[] = {
-        {"mount /dev/hdc1 /mnt/hda1", 32},     // already mounted
-        {"mount /dev/hdc1 /mnt/hda2", 32},     // mounted elsewhere
-        {"mount /dev/hdc2 /mnt/hda1", 32},     // folder already shows a disk
-        {"mount /dev/hdc2 /mnt/nowhere", 32},  // no such folder
-        {"mount /dev/hdd1 /mnt/hda2", 32},     // no such device
+        {"mount /dev/hdc1 /mnt/hda1", 32},         // already mounted
+        {"mount /dev/hdc1 /mnt/hda2", 32},         // mounted elsewhere
+        {"mount /dev/hdc2 /mnt/hda1", 32},         // folder already shows a disk
+        {"mount /dev/hdc2 /mnt/nowhere", 32},      // no such folder
+        {"mount /dev/hdd1 /mnt/hda2", 32},         // no such device
         {"mount -t vfat /dev/hdc2 /mnt/hda2", 32}, // ext2, not vfat
         {"mount -t vfat /dev/sda1 /mnt/usb", 32},  // no stick plugged in
-        {"umount /mnt/hda2", 32},              // not mounted
-        {"umount /dev/hdc2", 32},              // not mounted
-        {"umount /mnt", 32},                   // not a disk's folder
+        {"umount /mnt/hda2", 32},                  // not mounted
+        {"umount /dev/hdc2", 32},                  // not mounted
+        {"umount /mnt", 32},                       // not a disk's folder
     };
     for (const TRefusalCase& Case : Cases)
-        EXPECT_EQ(Case.iStatus, Run(std::string(Case.pszCommand) + " 2>/dev/null")) << Case.pszCommand;
+        EXPECT_EQ(Case.iStatus, Run(std::string(Case.pszCommand) + " 2>/dev/null"))
+            << Case.pszCommand;
 }
 
 TEST_F(BenchDisks, BusyPartitionStaysMounted)

@@ -131,7 +131,8 @@ TEST_F(BenchSerialPort, PortsAreUnpluggedUntilATestLinksItsPty)
             TBenchSerialPort Port(pszLink);
             const int iFd = OpenAsTheUnitDoes(pszLink);
             ASSERT_GE(iFd, 0) << pszLink;
-            const std::string Sentence = "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n";
+            const std::string Sentence =
+                "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n";
             Port.Write(Sentence);
             EXPECT_EQ(Sentence, ReadWithin(iFd, 5000)) << pszLink;
             close(iFd);

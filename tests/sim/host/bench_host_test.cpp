@@ -180,8 +180,9 @@ TEST_F(BenchFromHost, KeepsATreeBelowRootVisible)
     if (getuid() != 0 || !mkdtemp(Template))
         GTEST_SKIP() << "needs a folder below /root";
     const std::string Tree = Template;
-    const TRun Run = RunOnHost("cd " + Quote(Tree) + " && mkdir build && echo built >build/out && " +
-                               BenchRunning("cat build/out && ls -d /root/mon1 && pwd"));
+    const TRun Run =
+        RunOnHost("cd " + Quote(Tree) + " && mkdir build && echo built >build/out && " +
+                  BenchRunning("cat build/out && ls -d /root/mon1 && pwd"));
     RunOnHost("rm -rf " + Quote(Tree));
     EXPECT_EQ(0, Run.iStatus) << Run.Output;
     EXPECT_EQ("built\n/root/mon1\n" + Tree + "\n", Run.Output);
@@ -200,7 +201,8 @@ TEST_F(BenchFromHost, StandInsRefuseToActOffTheBench)
         {
             const TRun Run = RunOnHost(Environment + " " + Tool + " /dev/hdc1 /mnt/hda1");
             EXPECT_EQ(BENCH_FAILED_STATUS, Run.iStatus) << pszTool << ": " << Run.Output;
-            EXPECT_NE(std::string::npos, Run.Output.find("not on the simulated unit")) << Run.Output;
+            EXPECT_NE(std::string::npos, Run.Output.find("not on the simulated unit"))
+                << Run.Output;
         }
     }
     EXPECT_EQ("", ReadBytes("journal"));

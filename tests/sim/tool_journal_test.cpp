@@ -1,4 +1,4 @@
-#include "on_bench.h"
+#include "support/bench_test.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,5 +1,8 @@
-#ifndef TESTS_SIM_ON_BENCH_H
-#define TESTS_SIM_ON_BENCH_H
+#ifndef TESTS_SUPPORT_BENCH_TEST_H
+#define TESTS_SUPPORT_BENCH_TEST_H
+
+// For test folders that run on the simulated unit (yrb_test_folder ...
+// ON_BENCH) and link yrb_sim.
 
 #include "YRB_YTL/process.h"
 #include "sim/bench_state.h"

@@ -16,14 +16,24 @@ function(yrb_library name dir)
 endfunction()
 
 # One test program per test folder, its cases registered with CTest one by one.
+# ON_BENCH runs the program on the simulated unit (sim/bench), for listing
+# its cases as well as for running each one; those cases carry the label
+# "bench" and count as skipped where the machine refuses namespaces.
 function(yrb_test_folder name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ON_BENCH" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*_test.cpp")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${YRB_WARNINGS})
+  target_compile_definitions(${name} PRIVATE YRB_DATA_FOLDER="${YRB_DATA_FOLDER}")
   target_link_libraries(${name} PRIVATE yrb_test_support ${ARG_DEPS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  set(properties TIMEOUT 300)
+  if(ARG_ON_BENCH)
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${YRB_BENCH};--data;${YRB_DATA_FOLDER};--")
+    list(APPEND properties LABELS bench SKIP_RETURN_CODE 77)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

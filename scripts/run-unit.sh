@@ -1,6 +1,19 @@
 #!/bin/sh
-# Starts the unit on the simulated bench.
+# Builds the release program and starts it on the simulated unit, in its
+# program folder "/root/mon1/" laid out from data/ and the build.
 set -eu
-echo "The display-unit program is not built yet: so far the foundation library"
-echo "and its tests exist. Run 'make test' to build and test them."
-exit 1
+cd "$(dirname "$0")/.."
+
+PROGRAM=yrb_unit
+BUILD=build/release
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DYRB_BUILD_TESTS=OFF >/dev/null
+if ! grep -q "/$PROGRAM.dir\$" "$BUILD/CMakeFiles/TargetDirectories.txt"; then
+    echo "The display-unit program does not exist yet: so far the foundation library,"
+    echo "the GUI toolkit and the simulated unit (sim/bench) are built. Run"
+    echo "'make test' to build and test them, or 'sim/bench --help' to see the bench."
+    exit 1
+fi
+cmake --build "$BUILD" --target "$PROGRAM"
+program=$(find "$BUILD" -type f -name "$PROGRAM" -perm -u+x | head -n 1)
+exec sim/bench --program "$program" -- sh -c "cd /root/mon1 && exec ./$PROGRAM"

@@ -1,0 +1,200 @@
+# Shared by the stand-in tools and the bench's set-up: the tool journal,
+# scripted results and the unit's disks. Sourced, never run on its own.
+
+BENCH_TOOL=${BENCH_TOOL:-${0##*/}}
+
+# The unit's block devices: the disk's four partitions, the USB stick in
+# any of the slots the stick mount tries, and the CD drive.
+BENCH_DEVICES=(hdc1 hdc2 hdc3 hdc4 sda1 sdb1 sdc1 sdd1 sde1 sdf1 scd0)
+BENCH_DISK_SIZE=256m
+
+bench_fail()
+{
+    printf '%s: %s\n' "$BENCH_TOOL" "$1" >&2
+    exit "${2:-1}"
+}
+
+# Outside the bench a tool would mount, format or kill on the host, so it
+# refuses unless the bench's state is there, the process is in a user
+# namespace of its own (in the first one every uid maps to itself) and the
+# first process of its process namespace is the bench's set-up.
+bench_require_inside()
+{
+    local inside outside count first
+    read -r inside outside count </proc/self/uid_map
+    first=$(tr '\0' ' ' </proc/1/cmdline 2>/dev/null)
+    if [[ -z ${BENCH_STATE:-} || ! -f $BENCH_STATE/journal || $count == 4294967295 ||
+        $first != *bench_inside.sh* ]]; then
+        bench_fail "not on the simulated unit (run the command through sim/bench)" 125
+    fi
+}
+
+# One argument as the journal shows it: as it is when it holds only plain
+# characters, otherwise quoted the way the shell would read it back.
+bench_quote()
+{
+    local arg=$1
+    if [[ $arg =~ ^[A-Za-z0-9_@%+=:,./-]+$ ]]; then
+        printf '%s' "$arg"
+    elif [[ $arg == *[[:cntrl:]]* ]]; then
+        printf '%q' "$arg"
+    else
+        printf "'%s'" "${arg//\'/\'\\\'\'}"
+    fi
+}
+
+# Every tool starts here: it records its command line, counts the call and,
+# when the script names this call, ends with the scripted status without
+# acting. The lock is held until the tool ends, so calls from several
+# threads act one after the other.
+bench_begin()
+{
+    bench_require_inside
+    exec {BENCH_LOCK}>>"$BENCH_STATE/lock"
+    flock "$BENCH_LOCK"
+
+    local line=$BENCH_TOOL arg
+    for arg; do
+        line+=" $(bench_quote "$arg")"
+    done
+    printf '%s\n' "$line" >>"$BENCH_STATE/journal"
+
+    local count_file=$BENCH_STATE/calls/$BENCH_TOOL call=0
+    [[ -f $count_file ]] && call=$(<"$count_file")
+    call=$((call + 1))
+    echo "$call" >"$count_file"
+
+    local tool which status
+    while read -r tool which status _; do
+        [[ $tool == "$BENCH_TOOL" && ($which == "$call" || $which == '*') ]] || continue
+        [[ $status =~ ^[0-9]+$ ]] || bench_fail "unreadable line in $BENCH_STATE/script: $tool $which $status" 125
+        if ((status != 0)); then
+            printf '%s: failing as scripted (call %s, status %s)\n' "$BENCH_TOOL" "$call" "$status" >&2
+        fi
+        exit "$status"
+    done <"$BENCH_STATE/script"
+}
+
+# The disk name of a device path ("/dev/hdc1" gives "hdc1"), or failure
+# when the path is not one of the unit's block devices.
+bench_disk_of()
+{
+    local name=${1#/dev/} known
+    [[ $1 == /dev/* ]] || return 1
+    for known in "${BENCH_DEVICES[@]}"; do
+        if [[ $name == "$known" ]]; then
+            printf '%s' "$name"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# The file-system type a freshly made disk gets by its kind.
+bench_default_type()
+{
+    case $1 in
+    hdc*) echo ext2 ;;
+    scd*) echo iso9660 ;;
+    *) echo vfat ;;
+    esac
+}
+
+# A disk's files live in a tmpfs of their own in the bench's state, so a
+# partition keeps its files while unmounted and reports its own free space.
+# Its source is the device path, which is how mount points are recognised.
+bench_disk_make()
+{
+    local name=$1 type=$2 folder=$BENCH_STATE/disks/$1
+    if [[ -n $(bench_mount_sources "$folder") ]]; then
+        command -p umount -- "$folder"
+    fi
+    mkdir -p -- "$folder"
+    command -p mount -t tmpfs -o "mode=0755,size=$BENCH_DISK_SIZE" "/dev/$name" "$folder"
+    echo "$type" >"$BENCH_STATE/types/$name"
+}
+
+bench_disk_exists()
+{
+    [[ -f $BENCH_STATE/types/$1 ]]
+}
+
+bench_disk_type()
+{
+    cat -- "$BENCH_STATE/types/$1"
+}
+
+# What a shell redirect or a copy wrote onto the device file, not yet taken
+# up by a mount: an image of the partition's files or something else.
+bench_disk_has_raw_data()
+{
+    [[ -s /dev/$1 ]]
+}
+
+# A packed image is an uncompressed tar archive of the partition's files
+# (what "zcat" of a packed system image leaves on the device).
+bench_disk_raw_is_image()
+{
+    [[ $(dd if="/dev/$1" bs=1 skip=257 count=5 status=none 2>/dev/null) == ustar ]] &&
+        tar -tf "/dev/$1" >/dev/null 2>&1
+}
+
+# Makes the disk from the image on its device file, which is then empty
+# again: from here on the disk's folder holds its files.
+bench_disk_take_image()
+{
+    local name=$1
+    bench_disk_make "$name" "$(bench_default_type "$name")"
+    tar -xf "/dev/$name" -C "$BENCH_STATE/disks/$name" --no-same-owner || return 1
+    : >"/dev/$name"
+}
+
+# Mount tables write blanks, tabs, newlines and backslashes as octal escapes.
+bench_mount_escape()
+{
+    local path=${1//\\/\\134}
+    path=${path// /\\040}
+    path=${path//$'\t'/\\011}
+    printf '%s' "${path//$'\n'/\\012}"
+}
+
+bench_mount_unescape()
+{
+    local path=${1//\\040/ }
+    path=${path//\\011/$'\t'}
+    path=${path//\\012/$'\n'}
+    printf '%s' "${path//\\134/\\}"
+}
+
+# The sources of the mounts on a folder, the topmost last.
+bench_mount_sources()
+{
+    local wanted source target rest
+    wanted=$(bench_mount_escape "$1")
+    while read -r source target rest; do
+        [[ $target == "$wanted" ]] && echo "$source"
+    done </proc/self/mounts
+}
+
+# The disk whose files show in a folder, if a bench disk is mounted there.
+bench_disk_mounted_on()
+{
+    local top
+    top=$(bench_mount_sources "$1" | tail -n 1)
+    [[ -n $top ]] && bench_disk_of "$top"
+}
+
+# The folder a disk is mounted on, if any (its own tmpfs does not count).
+bench_mount_point_of()
+{
+    local name=$1 source target rest path
+    while read -r source target rest; do
+        [[ $source == "/dev/$name" ]] || continue
+        path=$(bench_mount_unescape "$target")
+        if [[ $path != "$BENCH_STATE/disks/$name" ]]; then
+            printf '%s' "$path"
+            return 0
+        fi
+    done </proc/self/mounts
+    return 1
+}

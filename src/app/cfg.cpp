@@ -7,7 +7,6 @@
 #include "app/common.h"
 
 #include <cstdio>
-#include <strings.h>
 #include <vector>
 
 const char* const PROGRAM_FOLDER = "/root/mon1/";
@@ -60,12 +59,7 @@ template <class T> T ReadParameter(TInfoNodeConstIterator Node, const char* pszN
 
 template <class T> bool IsListed(const TList<T>& List, const YString& Name)
 {
-    for (TListConstIterator<T> Iter = List.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
-    {
-        if (strcasecmp(Iter->m_Name, Name) == 0)
-            return true;
-    }
-    return false;
+    return FindRecord(List, Name, static_cast<const T*>(nullptr)) != nullptr;
 }
 
 // Each child node of the section becomes a record named after it, in file
@@ -205,13 +199,6 @@ void ReadCfg(TInfoNodeConstIterator Root, TCfg& Cfg)
             Cfg.m_DefaultGridSizes[Units][bSmall] = ReadParameter<TSize<double>>(Grid, "GridSize");
             Cfg.m_dDefaultLineSpacings[Units][bSmall] = ReadParameter<double>(Grid, "LineSpacing");
         }
-}
-
-YString BoolText(bool bValue)
-{
-    YString Text;
-    Text = bValue;
-    return Text;
 }
 
 void WriteAntennas(TInfoNodeIterator Root, const TList<TAntenna>& Antennas)

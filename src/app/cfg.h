@@ -6,6 +6,8 @@
 #include "YRB_YTL/ystring.h"
 #include "app/comdefs.h"
 
+#include <strings.h>
+
 // Antenna limits the CU accepts per depth range.
 const unsigned NUM_SLOPES = 4;
 const TSegment<unsigned> NSAMPLES_LIMITS(32, 2048);
@@ -105,6 +107,22 @@ public:
     TSize<double> m_DefaultGridSizes[2][2];
     double m_dDefaultLineSpacings[2][2];
 };
+
+// The record of that name, letter case aside; the given default when none is.
+template <class T> const T* FindRecord(const TList<T>& List, const char* pszName, const T* pDefault)
+{
+    for (TListConstIterator<T> Iter = List.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
+    {
+        if (strcasecmp(Iter->m_Name, pszName) == 0)
+            return &*Iter;
+    }
+    return pDefault;
+}
+
+// The live configuration, owned by the device globals: the one the live
+// user settings point into and whose antenna list their per-antenna values
+// follow.
+const TCfg& GetLiveCfg();
 
 // Where the program and its palette files lie.
 extern const char* const PROGRAM_FOLDER;

@@ -2,6 +2,7 @@
 
 #include "YRB_YTL/debug.h"
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
 
@@ -43,6 +44,32 @@ const YString& UnitText(TUnits Units, bool bSmall, const unsigned (&IDs)[4], int
 double Round(double dValue)
 {
     return std::floor(dValue + 0.5 + 1e-8);
+}
+
+YString RealText(double dValue)
+{
+    YString Text;
+    Text = dValue;
+    return Text;
+}
+
+YString BoolText(bool bValue)
+{
+    YString Text;
+    Text = bValue;
+    return Text;
+}
+
+YString IntText(int iValue)
+{
+    return YString() + iValue;
+}
+
+YString UnsignedText(unsigned uValue)
+{
+    if (uValue > UINT_MAX - 8)
+        return IntText(-static_cast<int>(UINT_MAX - uValue) - 1);
+    return YString() + uValue;
 }
 
 void SetStringLookup(TStringLookup pLookup)

@@ -8,6 +8,14 @@
 // floor(x + 0.5 + 1e-8).
 double Round(double dValue);
 
+// Value texts of the configuration files. Reals: "%.8lf" without trailing
+// zeros and a trailing point (150, 0.035). Unsigned numbers: decimal, the
+// eight largest written "-8" ... "-1", as the readers take them back.
+YString RealText(double dValue);
+YString BoolText(bool bValue);
+YString IntText(int iValue);
+YString UnsignedText(unsigned uValue);
+
 // ---------------------------------------------------------------------------
 // Texts of the current language, by number. The configuration and the
 // settings show language texts but include no toolkit header: the owner of

@@ -14,6 +14,11 @@ const YString& GetResourceString(unsigned uID)
 
 } // namespace
 
+const TCfg& GetLiveCfg()
+{
+    return g_ProjectDeviceGlobals.m_Cfg;
+}
+
 TProjectDeviceGlobals::TProjectDeviceGlobals() : TGlobals("Project device globals")
 {
     SetStringLookup(GetResourceString);

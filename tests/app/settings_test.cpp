@@ -18,6 +18,8 @@
 namespace
 {
 
+const std::string DATA_FOLDER = YRB_DATA_FOLDER;
+
 // ---------------------------------------------------------------------------
 // Small configurations. Alpha and Beta differ in every per-depth value; Beta,
 // the second antenna, is the default, as are the second wheel, language and
@@ -1233,6 +1235,51 @@ TEST_F(SettingsTest, RebindLeavesPerAntennaValuesNotYetUsedUnsized)
     EXPECT_EQ(Settings.m_FiltersSettings.GetN(), 0u);
     EXPECT_EQ(Settings.m_SignalParameters.GetN(), 0u);
     EXPECT_EQ(Settings.m_pAntenna, To.m_pDefaultAntenna);
+}
+
+// ---------------------------------------------------------------------------
+// The factory file
+
+// It suits the factory configuration: every name it gives is a record there,
+// every value already lies on its step, so a written copy reads back the
+// same, and the filters are at their defaults, nothing remembered or
+// measured yet.
+TEST_F(SettingsTest, FactoryFileSuitsTheFactoryConfiguration)
+{
+    Live().Load((DATA_FOLDER + "main.conf").c_str());
+    TSettings Settings;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Settings.Load((DATA_FOLDER + "settings.conf").c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    TStructuredInfo Factory;
+    Factory.Load((DATA_FOLDER + "settings.conf").c_str());
+    const TInfoNodeConstIterator Root = Factory.GetRootNode();
+    const auto NameIn = [&](const char* pszNode, const char* pszKey)
+    { return Text(TStructuredInfo::GetSubNodeParameterValue(Root, pszNode, pszKey)); };
+    EXPECT_EQ(Text(Settings.m_pAntenna->m_Name), NameIn("General", "Antenna"));
+    EXPECT_EQ(Text(Settings.m_pWheel->m_Name), NameIn("General", "Wheel"));
+    EXPECT_EQ(Text(Settings.m_pMaterial->m_Name), NameIn("General", "Material"));
+    EXPECT_EQ(Text(Settings.m_pLanguage->m_Name), NameIn("General", "Language"));
+    EXPECT_EQ(Text(Settings.m_pColorMap->m_Name), NameIn("Display", "ColorMap"));
+    for (unsigned uAntenna = 0; uAntenna < Live().m_Antennas.GetN(); ++uAntenna)
+        for (TDepth Depth : {DEPTH_SHALLOW, DEPTH_MEDIUM, DEPTH_DEEP})
+            EXPECT_EQ(Settings.GetFiltersSettings(uAntenna, Depth), TFiltersSettings());
+    EXPECT_EQ(Settings.m_SignalParameters.GetN(), 0u);
+    EXPECT_EQ(Settings.m_AntennaDepths.GetRoot().GetFirstChild().IsValid(), false);
+    EXPECT_EQ(Settings.m_MaterialVelocities.GetRoot().GetFirstChild().IsValid(), false);
+
+    const std::string Written = Saved(Settings);
+    TInfoNodeConstIterator Node = Root.GetFirstChild();
+    for (; Node.IsValid(); Node = Node.GetNextSibling())
+        for (TInfoParameterConstIterator P = Node->m_Parameters.GetFirst(); P.IsValid();
+             P = P.GetNext())
+            EXPECT_NE(Written.find("\t" + Text(P->m_Name) + " = " + Text(P->m_Value) + "\n"),
+                      std::string::npos)
+                << Text(Node->m_Name) << " " << Text(P->m_Name) << " changed in loading";
+    TSettings Reloaded;
+    ASSERT_TRUE(Reloaded.Load(Path("saved.conf")));
+    EXPECT_EQ(Saved(Reloaded), Written);
 }
 
 } // namespace

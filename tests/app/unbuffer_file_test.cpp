@@ -7,8 +7,8 @@
 
 #include <climits>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -19,10 +19,7 @@ const unsigned READ_WRITE_NEW = 0x3B;
 class UnbufferFileTest : public TTempFolderTest
 {
 protected:
-    std::string Quoted(const char* pszName) const
-    {
-        return "\"" + Text(Path(pszName)) + "\"";
-    }
+    std::string Quoted(const char* pszName) const { return "\"" + Text(Path(pszName)) + "\""; }
 
     // A bound and open file holding the bytes.
     void OpenWith(TUnbufferFile& File, const char* pszName, const std::string& Bytes,

@@ -16,7 +16,6 @@ const char* const SERIAL_PORT = "/dev/ttyUSB0";
 const char* const SPARE_SERIAL_PORT = "/dev/ttyUSB1";
 const speed_t BAUD_RATE = B4800;
 
-const size_t READ_SIZE = 512;
 const char* const SENTENCE_ID = "GPGGA";
 // The fields start after the identifier and its comma.
 const size_t FIELDS_OFFSET = 6;

@@ -46,6 +46,7 @@ public:
 
 private:
     static const int NO_FILE = -1;
+    static const size_t READ_SIZE = 512;
 
     int OpenDevice(short Mode);
     bool SetUpSerialPort();
@@ -54,7 +55,7 @@ private:
 
     int m_hFile = NO_FILE;
     // One read and its terminator.
-    char m_Buffer[513] = {};
+    char m_Buffer[READ_SIZE + 1] = {};
     short m_Mode = MODE_SERIAL;
     std::atomic<bool> m_bReopen{true};
     int m_iEmptyPolls = 0;

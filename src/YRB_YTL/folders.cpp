@@ -68,6 +68,24 @@ bool IsFolder(const char* pszName)
     return stat(pszName, &Status) == 0 && S_ISDIR(Status.st_mode);
 }
 
+bool IsLink(const char* pszName)
+{
+    struct stat Status;
+    return lstat(pszName, &Status) == 0 && S_ISLNK(Status.st_mode);
+}
+
+// A folder named through a link goes as the link: emptying it would empty
+// the folder the link leads to, wherever that lies.
+bool RemoveLink(const YString& Folder, bool bSilent)
+{
+    if (unlink(SystemFolderName(Folder)) == 0)
+        return true;
+    const int iError = errno;
+    if (!bSilent)
+        ThrowSystemError(Quoted("Error deleting folder ", Folder, ""), iError);
+    return false;
+}
+
 bool IsDotEntry(const char* pszName)
 {
     return strcmp(pszName, ".") == 0 || strcmp(pszName, "..") == 0;
@@ -364,6 +382,8 @@ bool CleanFolder(YString Folder, bool bRecursive, bool bSilent)
 
 bool DeleteFolder(const YString& Folder, bool bRecursive, bool bSilent)
 {
+    if (IsLink(SystemFolderName(Folder)))
+        return RemoveLink(Folder, bSilent);
     if (!CleanFolder(Folder, bRecursive, bSilent))
         return false;
     if (strcasecmp(GetWorkingDirectory(), SlashedFolderName(Folder)) == 0)

@@ -47,6 +47,7 @@ TListIterator<YString> EnlistFilesRec(const YString& Path, YStrings& List, bool 
 // same). Leaves the thread's error text empty.
 bool CleanFolder(YString Folder, bool bRecursive, bool bSilent);
 // Empties and removes the folder; leaves it first when it is the working folder.
+// A folder named through a symbolic link is removed as the link.
 bool DeleteFolder(const YString& Folder, bool bRecursive, bool bSilent);
 
 // Asked for every folder and file of the source before it is copied; false skips it.

@@ -29,6 +29,15 @@ void SetStringLookup(TStringLookup pLookup);
 // language lacks fails in the lookup.
 const YString& GetLanguageString(unsigned uID);
 
+// ---------------------------------------------------------------------------
+// Colours (0x00BBGGRR) as pixel values of the display and back, for the plain
+// classes that build pixel tables but include no toolkit header. They need
+// the display up; without it they fail as a verification error.
+
+unsigned MapDisplayColor(unsigned uColor);
+unsigned ReadDisplayColor(unsigned uPixel);
+
+// ---------------------------------------------------------------------------
 // Values outside their enumeration fail with the failure-condition error.
 const YString& GetUnitDesc(TUnits Units, bool bSmall);
 const YString& GetLongUnitDesc(TUnits Units, bool bSmall);

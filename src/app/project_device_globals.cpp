@@ -1,6 +1,11 @@
 #include "app/project_device_globals.h"
 
+#include "YRB_SDL/sdl_device_globals.h"
+#include "YRB_SDL/sdl_draw.h"
+#include "YRB_YTL/debug.h"
 #include "app/common.h"
+
+#include <SDL.h>
 
 TProjectDeviceGlobals g_ProjectDeviceGlobals;
 
@@ -17,6 +22,25 @@ const YString& GetResourceString(unsigned uID)
 const TCfg& GetLiveCfg()
 {
     return g_ProjectDeviceGlobals.m_Cfg;
+}
+
+const TSettings& GetLiveSettings()
+{
+    return g_ProjectDeviceGlobals.m_Settings;
+}
+
+unsigned MapDisplayColor(unsigned uColor)
+{
+    YRB_CHECK(GetSDL_Screen());
+    return MapSDL_Color(GetSDL_Screen(), uColor);
+}
+
+unsigned ReadDisplayColor(unsigned uPixel)
+{
+    YRB_CHECK(GetSDL_Screen());
+    Uint8 Red, Green, Blue;
+    SDL_GetRGB(uPixel, GetSDL_Screen()->format, &Red, &Green, &Blue);
+    return static_cast<unsigned>(Red | (Green << 8) | (Blue << 16));
 }
 
 TProjectDeviceGlobals::TProjectDeviceGlobals() : TGlobals("Project device globals")

@@ -191,4 +191,8 @@ public:
     TArray<TSignalParameters> m_SignalParameters;
 };
 
+// The live user settings, owned by the device globals: the operator's
+// current choices, which projects copy when they are made.
+const TSettings& GetLiveSettings();
+
 #endif

@@ -404,6 +404,21 @@ TEST_F(FoldersTest, RecursiveRemovalLeavesLinkedOutsideFolderAlone)
     }
 }
 
+TEST_F(FoldersTest, DeleteFolderNamedThroughALinkRemovesTheLinkOnly)
+{
+    TOutsideFolder Outside;
+    const std::string OutsideFile = Outside.Folder() + "/keep.txt";
+    std::ofstream(OutsideFile) << "outside";
+    MakeLink(Outside.Folder(), "link");
+    MakeLink(Outside.Folder(), "slashed");
+    EXPECT_TRUE(DeleteFolder(Path("link"), true, false));
+    EXPECT_TRUE(DeleteFolder(Path("slashed/"), true, true));
+    EXPECT_FALSE(IsLink(PathOf("link")));
+    EXPECT_FALSE(IsLink(PathOf("slashed")));
+    EXPECT_TRUE(std::filesystem::exists(OutsideFile));
+    EXPECT_TRUE(std::filesystem::exists(Outside.Folder()));
+}
+
 TEST_F(FoldersTest, DeleteFolderOfWorkingFolderMovesToParent)
 {
     TWorkingFolderGuard Guard;

@@ -1,0 +1,210 @@
+#ifndef YRB_APP_PROJECT_H
+#define YRB_APP_PROJECT_H
+
+#include "YRB_YTL/array.h"
+#include "YRB_YTL/file.h"
+#include "YRB_YTL/ptr_holder.h"
+#include "YRB_YTL/ystring.h"
+#include "app/cfg.h"
+#include "app/comdefs.h"
+#include "app/gps_handler.h"
+#include "app/settings.h"
+#include "app/unbuffer_file.h"
+
+#include <climits>
+
+// The project disk, where every project lies.
+extern const char* const PROJECT_FOLDER;
+
+// One open radar project: a 2D profile, a 3D grid or a cross-section project
+// (ZEP) of profiles beside a base line. A measuring screen owns one for as
+// long as it is open and reuses it for the next project; every operation but
+// the recording of traces, markers and GPS lines runs on the user-interface
+// thread.
+//
+// Its files are named after the project: the name (2D_0001, 3D_0002,
+// ZEP_0003) is the stem of every file in PROJECT_FOLDER, and a cross-section
+// project keeps its profiles in the folder of that name.
+class TProject
+{
+public:
+    // One profile of a cross-section project.
+    struct ProfileMetaData
+    {
+        YString m_Name;
+        unsigned m_szIndex = 0;
+        float m_fDistToBase = 0;
+        // 90 or 270.
+        int m_Angle = 0;
+    };
+
+    // The user settings frozen when the project was made, and the project's
+    // own values.
+    class TSettings : public ::TSettings
+    {
+    public:
+        // The built-in user settings, without a configuration.
+        TSettings() = default;
+        // A 3D project keeps a background window other than off within 3 to 80.
+        TSettings(const ::TSettings& Settings, const YString& Name, TProjectType Type,
+                  double dSysCal, bool bHasEM, double dPointInterval, double dDistanceStep);
+
+        YString m_Name;
+        TProjectType m_ProjectType = PT_2D;
+        // Below PROJECT_FOLDER, slashed; empty but for a cross-section profile
+        // opened from its project's folder.
+        YString m_Folder;
+        double m_dSysCal = 0;
+        bool m_bHasEM = false;
+        // 3D, in the 3D length unit.
+        double m_dPointInterval = 0;
+        double m_dDistanceStep = 0;
+        unsigned m_szNumDepthSlices = 32;
+        unsigned m_szXSlice = 0;
+        unsigned m_szYSlice = 0;
+        unsigned m_szZSlice = 0;
+        double m_dRadius = 1.0;
+        int m_IntAngle = 0;
+        unsigned m_szThickness = 1;
+        int m_ThresholdLevel = 0;
+        bool m_bAGC_On = false;
+        unsigned m_szAGC_Window = 40;
+        unsigned m_szAGC_Scale = 5000;
+        bool m_bHFIR_On = false;
+        // Cross-section projects.
+        unsigned m_CS_Version = 0;
+        float m_fDistToBase = 0;
+        TArray<ProfileMetaData> m_CS_Profiles;
+        unsigned m_szCS_ProfileIndex = 0;
+        // 1: the profiles lie on the side of an angle of 270.
+        int m_CS_Direction = 1;
+        // Trace numbers with a marker, in the order set.
+        TArray<long, true> m_Markers;
+    };
+
+    // The lattice of a 3D grid: NV lines of NP points parallel to Y (the
+    // "_1" files), NH lines of NQ points parallel to X (the "_2" files), and
+    // the point intervals between neighbouring lines.
+    struct TGridGeometry
+    {
+        unsigned m_szNV;
+        unsigned m_szNP;
+        unsigned m_szNH;
+        unsigned m_szNQ;
+        unsigned m_szProfileStep;
+    };
+
+    static const unsigned PALETTE_SIZE = 256;
+    static const unsigned THRESHOLD_BAND_SIZE = 35;
+    // For LoadPalette: the colour map of the live user settings.
+    static const int CURRENT_COLOR_MAP = -1;
+
+    TProject() = default;
+    ~TProject();
+
+    TProject(const TProject&) = delete;
+    TProject& operator=(const TProject&) = delete;
+
+    // Starts a new project: the settings copied, the files of a former
+    // project of that name removed, the date stamped, the 3D maps sized. No
+    // file is opened. False, with the error text, when a step failed; the
+    // project is released then.
+    bool Create(const TSettings& Settings);
+    // Closes every file and frees the maps. The 3D selection is left as it
+    // is; nothing uses it before a line is selected again.
+    void Release();
+    // Deletes every file a project of that name can have; a name that is
+    // empty or leads out of the project disk's folder deletes nothing. Never
+    // fails.
+    static void Remove(const YString& Name);
+    // The type's text, "_" and one above the highest number the project disk
+    // ever shows for that type ("2D_0008").
+    static YString GetUnequeProjectName(TProjectType Type);
+
+    // Flushes what was written to the data, EM, marker and GPS files onto the
+    // disk; results are not checked.
+    void SyncDataFile();
+    // The palette of the colour map at the position in the configuration, or
+    // of the live settings' one, in the display's pixel format, with the
+    // threshold band and the plain two-colour threshold palette. False when
+    // the map's file could not be read; the grey ramp stands in then.
+    bool LoadPalette(int iIndex);
+    // The threshold palette for the threshold level: the band of the
+    // palette's ends, moved up or down with the level.
+    void UpdateThreasholdPalette();
+    bool HasEM() const { return m_Settings.m_bHasEM; }
+
+    // 3D only: the lattice of the project's grid. A line spacing or a point
+    // interval that is not positive fails as a verification error.
+    TGridGeometry GetGridGeometry() const;
+
+    // File names: PROJECT_FOLDER, the stem and the extension.
+    static YString GetProjectFileName(const YString& Name, const char* pszExtension);
+    static YString Get2D_TraceFileName(const YString& Name);
+    static YString Get2D_EM_FileName(const YString& Name);
+    static YString GetTemp2D_EM_FileName(const YString& Name);
+    static YString Get2D_MarkerFileName(const YString& Name);
+    static YString Get2D_GPSFileName(const YString& Name);
+    static YString GetCommonHeadersFileName(const YString& Name);
+    static YString GetAdditionalHeadersFileName(const YString& Name);
+    static YString GetVertTraceFileName(const YString& Name);
+    static YString GetVertEM_FileName(const YString& Name);
+    // Of this project; for a cross-section project those of its current
+    // profile.
+    YString GetCommonHeadersFileName() const;
+    YString GetAdditionalHeadersFileName() const;
+    YString GetCS_MarkerFileName() const;
+    // The current profile's name: the project's name, "_P" and its number
+    // with at least two digits (ZEP_0003_P01).
+    YString GetCSProfileName() const;
+    // A file of the current profile in the cross-section project's folder.
+    YString GetCSProfileFileName(const char* pszExtension) const;
+
+    TSettings m_Settings;
+    bool m_bDataFileMoved = false;
+    // ".qv3" of a 2D project or a cross-section profile.
+    TUnbufferFile m_DataFile;
+    TFile m_EM_File;
+    TFile m_MarkerFile;
+    TFile m_GPSFile;
+    // "_1.qv6" (lines parallel to Y) and "_2.qv6" (parallel to X).
+    TUnbufferFile m_VertDataFile;
+    TUnbufferFile m_HorzDataFile;
+    // File positions of each record's data by [line][point], NV x NP and
+    // NH x NQ entries.
+    TPtrHolder<unsigned, cpp_array_deleter> m_pVertOffsets;
+    TPtrHolder<unsigned, cpp_array_deleter> m_pHorzOffsets;
+    // "_1.emm" and "_2.emm" with their maps.
+    TUnbufferFile m_VertEM_File;
+    TUnbufferFile m_HorzEM_File;
+    TPtrHolder<unsigned, cpp_array_deleter> m_pVertEM_Offsets;
+    TPtrHolder<unsigned, cpp_array_deleter> m_pHorzEM_Offsets;
+    // The selected 3D line: its files and its row of each map; not owned.
+    TUnbufferFile* m_pSelDataFile = nullptr;
+    TUnbufferFile* m_pSelEM_File = nullptr;
+    unsigned* m_pSelOffsets = nullptr;
+    unsigned* m_pSelEM_Offsets = nullptr;
+    // Traces of the profile, or of the selected 3D line; UINT_MAX while
+    // released.
+    unsigned m_szNTraces = UINT_MAX;
+    // The project's own records, as its headers give them.
+    TAntenna m_Antenna;
+    TWheel m_Wheel;
+    TMaterial m_Material;
+    // Creation date, "YYYY-MM-DD".
+    YString m_Date;
+    // The last fix written to the coordinate file.
+    TGPSHandler::TGPSData m_GPSData = {};
+    double m_dProfileDistance = 0;
+    // Pixel values of the display.
+    unsigned m_Palette[PALETTE_SIZE] = {};
+    unsigned m_ThresholdPalette[PALETTE_SIZE] = {};
+    unsigned m_ThresholdBand[THRESHOLD_BAND_SIZE] = {};
+
+private:
+    void ClearSelection();
+    void AllocateOffsetMaps();
+    void BuildThresholdBand();
+};
+
+#endif

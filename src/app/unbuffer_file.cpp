@@ -1,0 +1,164 @@
+#include "app/unbuffer_file.h"
+
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/exceptions.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Places named in messages: part of the message text, not lines of this file.
+const char* const UNBUFFER_FILE_SOURCE = "project";
+const int ACCESS_MODE_LINE = 162;
+const int SEEK_MODE_LINE = 236;
+
+[[noreturn]] void ThrowAboutFile(const char* pszPrefix, const YString& Name, const char* pszSuffix)
+{
+    ThrowErrorText(YString(pszPrefix) + "\"" + Name + "\"" + pszSuffix);
+}
+
+int AccessMode(unsigned uFlags)
+{
+    const bool bRead = (uFlags & TFile::OPEN_READ) != 0;
+    const bool bWrite = (uFlags & TFile::OPEN_WRITE) != 0;
+    if (bRead && bWrite)
+        return O_RDWR;
+    if (bRead)
+        return O_RDONLY;
+    if (bWrite)
+        return O_WRONLY;
+    ThrowFailureCondition(UNBUFFER_FILE_SOURCE, ACCESS_MODE_LINE);
+}
+
+} // namespace
+
+TUnbufferFile::~TUnbufferFile()
+{
+    Release();
+}
+
+void TUnbufferFile::Allocate(const char* pszName, unsigned uFlags)
+{
+    Release();
+    m_FileName = pszName;
+    m_szLength = static_cast<unsigned>(GetFileLength(pszName));
+    m_hFile = NO_FILE;
+    m_bAllocated = true;
+    try
+    {
+        Open(uFlags);
+    }
+    catch (...)
+    {
+        Release();
+        m_bAllocated = false;
+        throw;
+    }
+}
+
+void TUnbufferFile::Open(unsigned uFlags)
+{
+    Close();
+    if (uFlags & TFile::OPEN_EMPTY)
+        CreateEmptyOrThrow();
+    else if (!FileExists(m_FileName))
+    {
+        if (!(uFlags & TFile::OPEN_CREATE))
+            ThrowAboutFile("File not found: ", m_FileName, ".");
+        CreateEmptyOrThrow();
+    }
+    if (uFlags & OPEN_CHECK_ONLY)
+        return;
+    // The file exists by now: the system must neither create nor empty it.
+    const int hFile = open(m_FileName, AccessMode(uFlags) | O_NONBLOCK);
+    if (hFile == NO_FILE)
+        ThrowAboutFile("Error opening file ", m_FileName, ".");
+    m_hFile = hFile;
+}
+
+// A file that cannot be emptied would keep its old bytes behind a length of 0.
+void TUnbufferFile::CreateEmptyOrThrow()
+{
+    if (!CreateEmptyFile(m_FileName))
+        ThrowAboutFile("Error opening file ", m_FileName, ".");
+    m_szLength = 0;
+}
+
+void TUnbufferFile::Close()
+{
+    if (!m_bAllocated || !IsOpen())
+        return;
+    close(m_hFile);
+    m_hFile = NO_FILE;
+}
+
+void TUnbufferFile::Release()
+{
+    if (!m_bAllocated || !IsOpen())
+        return;
+    Close();
+    m_bAllocated = false;
+}
+
+void TUnbufferFile::Read(void* pBuffer, unsigned uSize)
+{
+    if (uSize == 0)
+        return;
+    if (read(m_hFile, pBuffer, uSize) != static_cast<ssize_t>(uSize))
+        ThrowAboutFile("Error reading from file ", m_FileName, ".");
+}
+
+void TUnbufferFile::Write(const void* pData, unsigned uSize)
+{
+    if (uSize == 0)
+        return;
+    const unsigned uPosition = Tell();
+    if (write(m_hFile, pData, uSize) != static_cast<ssize_t>(uSize))
+        ThrowAboutFile("Error writing file ", m_FileName, ".");
+    if (uPosition + uSize > m_szLength)
+        m_szLength = uPosition + uSize;
+}
+
+void TUnbufferFile::Seek(int iOffset, TFileSeekMode Mode)
+{
+    long long llTarget = iOffset;
+    switch (Mode)
+    {
+    case FSM_BEGIN:
+        break;
+    case FSM_CURRENT:
+        llTarget += Tell();
+        break;
+    case FSM_END:
+        llTarget += m_szLength;
+        break;
+    default:
+        ThrowFailureCondition(UNBUFFER_FILE_SOURCE, SEEK_MODE_LINE);
+    }
+    if (llTarget < 0 || llTarget > m_szLength)
+        ThrowAboutFile("Attempt to seek beyond file ", m_FileName, " boundaries.");
+    if (lseek(m_hFile, static_cast<off_t>(llTarget), SEEK_SET) != llTarget)
+        ThrowAboutFile("Error changing offset in file ", m_FileName, ".");
+}
+
+unsigned TUnbufferFile::Tell() const
+{
+    return static_cast<unsigned>(lseek(m_hFile, 0, SEEK_CUR));
+}
+
+void TUnbufferFile::SetLength(unsigned uLength)
+{
+    if (truncate(m_FileName, static_cast<off_t>(uLength)) != 0)
+        ThrowSystemError(YString("Error setting end of file \"") + m_FileName + "\"",
+                         static_cast<unsigned long>(errno));
+    m_szLength = uLength;
+}
+
+int TUnbufferFile::SyncData() const
+{
+    return fdatasync(m_hFile);
+}

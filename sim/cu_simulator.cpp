@@ -54,8 +54,8 @@ int ExitStatus(int iStatus)
 TCuSimulator::TCuSimulator(const std::string& Interface, const std::string& UnitInterface)
     : m_SocketPath(NewSocketPath())
 {
-    std::vector<std::string> Arguments = {YRB_CU_SIM_PROGRAM, "--interface", Interface,
-                                          "--control", m_SocketPath};
+    std::vector<std::string> Arguments = {YRB_CU_SIM_PROGRAM, "--interface", Interface, "--control",
+                                          m_SocketPath};
     const std::string Unit = InterfaceAddress(UnitInterface);
     if (!Unit.empty())
         Arguments.insert(Arguments.end(), {"--unit", Unit});
@@ -65,8 +65,7 @@ TCuSimulator::TCuSimulator(const std::string& Interface, const std::string& Unit
     Argv.push_back(nullptr);
     const int iError = posix_spawn(&m_Pid, Argv[0], nullptr, nullptr, Argv.data(), environ);
     if (iError != 0)
-        throw std::runtime_error(std::string("cannot start the CU simulator: ") +
-                                 strerror(iError));
+        throw std::runtime_error(std::string("cannot start the CU simulator: ") + strerror(iError));
     try
     {
         Connect();
@@ -93,7 +92,8 @@ void TCuSimulator::Connect()
     for (;;)
     {
         m_iFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_iFd >= 0 && connect(m_iFd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0)
+        if (m_iFd >= 0 &&
+            connect(m_iFd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0)
             return;
         close(m_iFd);
         m_iFd = -1;

@@ -38,8 +38,7 @@ private:
     };
 
     // False when the client left.
-    bool ServeClient(TClient& Client,
-                     const std::function<std::string(const std::string&)>& Reply);
+    bool ServeClient(TClient& Client, const std::function<std::string(const std::string&)>& Reply);
 
     std::string m_Path;
     int m_iListener = -1;

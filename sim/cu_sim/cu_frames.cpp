@@ -101,12 +101,11 @@ bool ParseCommand(const uint8_t* pFrame, size_t szLength, TCommand& Command)
     Command.wSub = Word(pFrame + 18);
     for (size_t i = 0; i < 5; ++i)
         Command.P[i] = Long(pFrame + 20 + 4 * i);
-    Command.bWellFormed =
-        szLength == COMMAND_SIZE &&
-        std::all_of(pFrame + COMMAND_ZEROS_BEGIN, pFrame + COMMAND_TRAILER,
-                    [](uint8_t c) { return c == 0; }) &&
-        pFrame[COMMAND_TRAILER] == 0 && pFrame[COMMAND_TRAILER + 1] == 1 &&
-        Word(pFrame + COMMAND_TRAILER + 2) == 1;
+    Command.bWellFormed = szLength == COMMAND_SIZE &&
+                          std::all_of(pFrame + COMMAND_ZEROS_BEGIN, pFrame + COMMAND_TRAILER,
+                                      [](uint8_t c) { return c == 0; }) &&
+                          pFrame[COMMAND_TRAILER] == 0 && pFrame[COMMAND_TRAILER + 1] == 1 &&
+                          Word(pFrame + COMMAND_TRAILER + 2) == 1;
     return true;
 }
 
@@ -118,8 +117,7 @@ bool TFramer::SetMaxFrame(size_t szBytes)
     return true;
 }
 
-std::vector<TBytes> TFramer::Frames(const TPacket& Packet, const TMac& To,
-                                    const TForgery& Forgery)
+std::vector<TBytes> TFramer::Frames(const TPacket& Packet, const TMac& To, const TForgery& Forgery)
 {
     if (Forgery.Any())
         return Split(Packet, m_wNextPacket, To, Forgery);
@@ -155,7 +153,8 @@ std::vector<TBytes> TFramer::Split(const TPacket& Packet, uint16_t wNumber, cons
 void TFramer::ApplyFaults(std::vector<TBytes>& Frames, const TPacket& Packet, uint16_t& wNumber,
                           const TMac& To)
 {
-    auto Take = [this](TFaultKind Kind, bool bFits, unsigned* pCount) {
+    auto Take = [this](TFaultKind Kind, bool bFits, unsigned* pCount)
+    {
         const auto Found = std::find_if(m_Faults.begin(), m_Faults.end(),
                                         [Kind](const TFault& Fault) { return Fault.Kind == Kind; });
         if (!bFits || Found == m_Faults.end())
@@ -180,8 +179,8 @@ void TFramer::ApplyFaults(std::vector<TBytes>& Frames, const TPacket& Packet, ui
     {
         const uint8_t Word[2] = {0, 0};
         const uint16_t wNext = static_cast<uint16_t>(FrameNumber(Frames.back()) + 1);
-        Frames.push_back(BuildFrame(m_Own, To, wNumber, Packet, Word, sizeof Word, true, wNext,
-                                    TForgery()));
+        Frames.push_back(
+            BuildFrame(m_Own, To, wNumber, Packet, Word, sizeof Word, true, wNext, TForgery()));
     }
 }
 

@@ -194,9 +194,8 @@ void TSimulatedCU::Answer(const TCommand& Command, const TAction* pAction)
     {
         const uint16_t wStale = static_cast<uint16_t>(Command.wCounter - 1);
         for (unsigned i = 0; i < pAction->uValue; ++i)
-            Schedule(i * pAction->uInterval, [this, Command, wStale] {
-                SendAnswer(Command, wStale);
-            });
+            Schedule(i * pAction->uInterval,
+                     [this, Command, wStale] { SendAnswer(Command, wStale); });
         Schedule(pAction->uValue * pAction->uInterval,
                  [this, Command] { SendAnswer(Command, Command.wCounter); });
         break;
@@ -261,8 +260,8 @@ int TSimulatedCU::MsToNextSend() const
 {
     if (m_Sends.empty())
         return -1;
-    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        m_Sends.begin()->first - TClock::now());
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(m_Sends.begin()->first -
+                                                                            TClock::now());
     return Left.count() < 0 ? 0 : static_cast<int>(Left.count()) + 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include <net/if.h>
 #include <pcap/pcap.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -213,6 +214,27 @@ bool ReadOwnAddress(unsigned char* pAddress)
     return bFound;
 }
 
+// Every frame on the interface, promiscuous, unfiltered. The capture's own
+// read time-out does not end a read on a silent cable (and a capture does
+// not see its own frames, the wake-up at close included), so the capture
+// does not block: the receiver waits on its descriptor for the read
+// time-out itself.
+pcap_t* OpenCapture()
+{
+    char Error[PCAP_ERRBUF_SIZE];
+    pcap_t* pHandle = pcap_create(INTERFACE_NAME, Error);
+    if (!pHandle)
+        return nullptr;
+    if (pcap_set_snaplen(pHandle, SNAPSHOT_LENGTH) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
+        pcap_set_timeout(pHandle, READ_TIME_OUT_MS) != 0 || pcap_activate(pHandle) < 0 ||
+        pcap_setnonblock(pHandle, 1, Error) != 0 || pcap_get_selectable_fd(pHandle) < 0)
+    {
+        pcap_close(pHandle);
+        return nullptr;
+    }
+    return pHandle;
+}
+
 // ---- The receiver ----
 
 bool IsSearchAnswerLocked(const unsigned char* pFrame)
@@ -379,9 +401,11 @@ void ReadOneFrame(unsigned short* pRing)
         rec_error_1 = CAPTURE_FAILED;
         return;
     }
+    pollfd Wait = {pcap_get_selectable_fd(handle), POLLIN, 0};
     pcap_pkthdr* pHeader = nullptr;
     const unsigned char* pData = nullptr;
-    const int iRead = pcap_next_ex(handle, &pHeader, &pData);
+    const int iRead =
+        poll(&Wait, 1, READ_TIME_OUT_MS) > 0 ? pcap_next_ex(handle, &pHeader, &pData) : 0;
     if (iRead == 0)
         rec_error_1 = CAPTURE_TIMED_OUT;
     else if (iRead < 0)
@@ -435,8 +459,7 @@ int VD_Ethernet::eth_Init()
     if (!ReadOwnAddress(OwnAddress))
         return -1;
     eth_SetOwnAddress(OwnAddress);
-    char Error[PCAP_ERRBUF_SIZE];
-    pcap_t* pHandle = pcap_open_live(INTERFACE_NAME, SNAPSHOT_LENGTH, 1, READ_TIME_OUT_MS, Error);
+    pcap_t* pHandle = OpenCapture();
     if (!pHandle)
         return -3;
     {

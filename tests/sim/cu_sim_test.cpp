@@ -2,9 +2,8 @@
 // raw frames on the unit's end, built and read here from the frame tables,
 // independently of both the simulator and the unit's transport.
 
-#include "support/bench_test.h"
+#include "support/cu_simulator_test.h"
 
-#include "sim/cu_simulator.h"
 #include "support/packet_socket.h"
 
 #include <array>
@@ -107,26 +106,16 @@ TFrameBytes Counting(size_t szWords)
     return Bytes;
 }
 
-class CuSimulatorTest : public TOnBenchTest
+class CuSimulatorTest : public TCuSimulatorTest
 {
 protected:
     void SetUp() override
     {
-        TOnBenchTest::SetUp();
-        m_pSim.reset(new TCuSimulator());
-        m_pCable.reset(new TPacketSocket("eth0", ETH_P_EVERYTHING));
+        TCuSimulatorTest::SetUp();
+        if (!HasFatalFailure())
+            m_pCable.reset(new TPacketSocket("eth0", ETH_P_EVERYTHING));
     }
 
-    void TearDown() override
-    {
-        if (m_pSim)
-        {
-            EXPECT_EQ(0, m_pSim->Stop()) << "the simulator did not end cleanly";
-        }
-        TOnBenchTest::TearDown();
-    }
-
-    TCuSimulator& Sim() { return *m_pSim; }
     void Send(const TFrameBytes& Frame) { ASSERT_TRUE(m_pCable->Send(Frame)); }
 
     // The frames that arrive until the cable stays quiet for a while.
@@ -148,7 +137,6 @@ protected:
     }
 
 private:
-    std::unique_ptr<TCuSimulator> m_pSim;
     std::unique_ptr<TPacketSocket> m_pCable;
 };
 

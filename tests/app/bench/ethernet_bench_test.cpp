@@ -4,13 +4,10 @@
 
 #include "app/ethernet.h"
 
-#include "sim/cu_simulator.h"
-#include "support/bench_test.h"
+#include "support/cu_simulator_test.h"
 
 #include <chrono>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,18 +25,6 @@ const char* const STRANGER = "02:00:00:00:00:07";
 // Counters of answers that mark how far the receiver got; the unit's own
 // commands never come near them.
 const unsigned short MARKER = 0xFA00;
-
-bool Within(milliseconds Limit, const std::function<bool()>& Holds)
-{
-    const auto End = steady_clock::now() + Limit;
-    while (!Holds())
-    {
-        if (steady_clock::now() > End)
-            return false;
-        std::this_thread::sleep_for(milliseconds(2));
-    }
-    return true;
-}
 
 uint16_t RingWord(unsigned uPosition)
 {
@@ -76,32 +61,22 @@ std::vector<unsigned short> TakeErrorCounters()
     return Counters;
 }
 
-class EthernetOnBench : public TOnBenchTest
+class EthernetOnBench : public TCuSimulatorTest
 {
 protected:
     void SetUp() override
     {
-        TOnBenchTest::SetUp();
-        m_pSim.reset(new TCuSimulator());
-        ASSERT_EQ(0, g_Ethernet.eth_Init());
+        TCuSimulatorTest::SetUp();
+        if (!HasFatalFailure())
+        {
+            ASSERT_EQ(0, g_Ethernet.eth_Init());
+        }
     }
 
     void TearDown() override
     {
         g_Ethernet.eth_Close();
-        if (m_pSim)
-        {
-            EXPECT_EQ(0, m_pSim->Stop()) << "the simulator did not end cleanly";
-        }
-        TOnBenchTest::TearDown();
-    }
-
-    TCuSimulator& Sim() { return *m_pSim; }
-
-    TCuJournalEntry LastCommand()
-    {
-        const std::vector<TCuJournalEntry> Journal = Sim().Journal();
-        return Journal.empty() ? TCuJournalEntry() : Journal.back();
+        TCuSimulatorTest::TearDown();
     }
 
     // A command the CU does not answer is journaled all the same.
@@ -143,9 +118,6 @@ protected:
 
     // The last sequence error, without the capture status.
     static int SequenceError() { return g_Ethernet.check_error(1) % 10; }
-
-private:
-    std::unique_ptr<TCuSimulator> m_pSim;
 };
 
 TEST_F(EthernetOnBench, CommandsReachTheCuAsSent)

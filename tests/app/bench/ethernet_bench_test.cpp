@@ -367,4 +367,20 @@ TEST_F(EthernetOnBench, SingleTraceElementsAreWalkedFromTheRing)
     EXPECT_EQ(-1, g_Ethernet.get_element());
 }
 
+class EthernetWithoutCable : public TOnBenchTest
+{
+};
+
+// Without "eth0" the own address is not found; an interface that is down
+// gives no capture.
+TEST_F(EthernetWithoutCable, OpeningNeedsTheInterfaceUp)
+{
+    ASSERT_EQ(0, Run("ip link set eth0 down"));
+    EXPECT_EQ(-3, g_Ethernet.eth_Init());
+    ASSERT_EQ(0, Run("ip link set eth0 name eth9"));
+    EXPECT_EQ(-1, g_Ethernet.eth_Init());
+    EXPECT_EQ(0, Run("ip link set eth9 name eth0 && ip link set eth0 up"));
+    EXPECT_EQ(-3, g_Ethernet.vd_inject(61, 0)) << "still closed";
+}
+
 } // namespace

@@ -537,9 +537,12 @@ TEST(EthernetBytes, SwapsConvertBothWays)
     EXPECT_EQ(0x12345678u, inv_long(inv_long(0x12345678u)));
 }
 
+// Nothing in this program opens the transport, so the counter is still
+// where construction set it: the first command will carry 2.
 TEST(EthernetClosed, SendsNothingAndKeepsTheCounter)
 {
     const unsigned short wCounter = g_Ethernet.GetCounter();
+    EXPECT_EQ(1, wCounter);
     EXPECT_EQ(-3, g_Ethernet.vd_inject(61, 0));
     EXPECT_EQ(-3, g_Ethernet.cmd_inject_nw(61, 0));
     EXPECT_EQ(-103, g_Ethernet.cmd_inject(61, 0));

@@ -1,18 +1,14 @@
 #include "support/bench_test.h"
 
 #include "sim/serial_port.h"
+#include "support/packet_socket.h"
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <linux/if_packet.h>
-#include <net/ethernet.h>
-#include <net/if.h>
 #include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <vector>
 
 namespace
@@ -48,18 +44,6 @@ protected:
         std::string Text = FileText(std::string("/sys/class/net/") + pszInterface + "/address");
         return Text.substr(0, Text.find('\n'));
     }
-
-    static int PacketSocket(const char* pszInterface)
-    {
-        const int iSocket = socket(AF_PACKET, SOCK_RAW, htons(0x5555));
-        sockaddr_ll Address = {};
-        Address.sll_family = AF_PACKET;
-        Address.sll_protocol = htons(0x5555);
-        Address.sll_ifindex = static_cast<int>(if_nametoindex(pszInterface));
-        EXPECT_EQ(0, bind(iSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address))
-            << pszInterface;
-        return iSocket;
-    }
 };
 
 TEST_F(BenchNetwork, FrameSentOnEth0ArrivesAtTheCuEnd)
@@ -67,20 +51,15 @@ TEST_F(BenchNetwork, FrameSentOnEth0ArrivesAtTheCuEnd)
     EXPECT_EQ("02:00:00:00:00:01", Address("eth0"));
     EXPECT_EQ("02:00:00:00:00:02", Address("cu0"));
 
-    const int iUnit = PacketSocket("eth0");
-    const int iCU = PacketSocket("cu0");
-    std::vector<unsigned char> Frame = {0x02, 0, 0, 0, 0, 0x02, 0x02, 0, 0, 0, 0, 0x01, 0x55, 0x55};
+    const TPacketSocket Unit("eth0", 0x5555);
+    const TPacketSocket CU("cu0", 0x5555);
+    TFrameBytes Frame = {0x02, 0, 0, 0, 0, 0x02, 0x02, 0, 0, 0, 0, 0x01, 0x55, 0x55};
     Frame.resize(60, 0xA5);
-    ASSERT_EQ(static_cast<ssize_t>(Frame.size()), send(iUnit, Frame.data(), Frame.size(), 0));
+    ASSERT_TRUE(Unit.Send(Frame));
 
-    pollfd Wait = {iCU, POLLIN, 0};
-    ASSERT_EQ(1, poll(&Wait, 1, 5000)) << "nothing arrived at cu0";
-    std::vector<unsigned char> Received(2048);
-    const ssize_t iLength = recv(iCU, Received.data(), Received.size(), 0);
-    Received.resize(static_cast<size_t>(iLength > 0 ? iLength : 0));
+    TFrameBytes Received;
+    ASSERT_TRUE(CU.Receive(Received)) << "nothing arrived at cu0";
     EXPECT_EQ(Frame, Received);
-    close(iUnit);
-    close(iCU);
 }
 
 // The unit finds its own address in the listing of "ifconfig eth0": the six

@@ -1,0 +1,93 @@
+// libFuzzer target for the CU link's receiver: frames from the cable and
+// the readers of the rings, in any order. The input is a run of records:
+// one operation byte, a 16-bit big-endian length and that many bytes.
+// Operation 0 files the bytes as a frame (addressed to the unit, so the
+// fuzzer need not find the address), 1 reads an answer and an error
+// report, 2 walks the committed elements, 3 consumes the committed data.
+// Positions must stay inside the ring and results inside their ranges.
+
+#include "app/ethernet.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+const uint8_t UNIT[ETH_ADDRESS_SIZE] = {0x02, 0, 0, 0, 0, 0x01};
+
+void Check(bool bHolds)
+{
+    if (!bHolds)
+        abort();
+}
+
+void CheckCommittedSpan()
+{
+    unsigned uBegin = 0, uEnd = 0;
+    if (g_Ethernet.data_come(uBegin, uEnd))
+        Check(uBegin < ETH_DATA_RING_WORDS && uEnd < ETH_DATA_RING_WORDS && uBegin != uEnd);
+}
+
+void WalkElements()
+{
+    // Each step moves at least one word; the ring bounds the walk.
+    for (unsigned i = 0; i < ETH_DATA_RING_WORDS; ++i)
+    {
+        const int iElement = g_Ethernet.get_element();
+        Check(iElement >= -4 && iElement < static_cast<int>(ETH_DATA_RING_WORDS));
+        if (iElement < 0 || !g_Ethernet.next_element())
+            return;
+    }
+    abort();
+}
+
+void Consume()
+{
+    unsigned uBegin = 0, uEnd = 0;
+    if (g_Ethernet.data_come(uBegin, uEnd))
+        g_Ethernet.set_buf_beg(uEnd);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t szSize)
+{
+    eth_SetOwnAddress(UNIT);
+    g_Ethernet.init_buffers();
+    eth_BeginCollect();
+    for (size_t szAt = 0; szAt + 3 <= szSize;)
+    {
+        const uint8_t cOperation = pData[szAt];
+        const size_t szLength =
+            std::min<size_t>(pData[szAt + 1] << 8 | pData[szAt + 2], szSize - szAt - 3);
+        std::vector<uint8_t> Frame(pData + szAt + 3, pData + szAt + 3 + szLength);
+        szAt += 3 + szLength;
+        switch (cOperation % 4)
+        {
+        case 0:
+            if (Frame.size() >= ETH_ADDRESS_SIZE)
+                memcpy(Frame.data(), UNIT, ETH_ADDRESS_SIZE);
+            eth_FileFrame(g_Ethernet.GetDataRing(), Frame.data(),
+                          static_cast<unsigned>(Frame.size()));
+            break;
+        case 1:
+            g_Ethernet.read_answ();
+            g_Ethernet.read_err();
+            break;
+        case 2:
+            WalkElements();
+            break;
+        default:
+            Consume();
+            break;
+        }
+        CheckCommittedSpan();
+    }
+    for (int iType = 1; iType <= 5; ++iType)
+        Check(g_Ethernet.check_error(iType) >= 0);
+    return 0;
+}

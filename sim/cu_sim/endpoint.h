@@ -1,0 +1,44 @@
+#ifndef YRB_SIM_CU_SIM_ENDPOINT_H
+#define YRB_SIM_CU_SIM_ENDPOINT_H
+
+// The simulated CU's end of the cable: a capture on its interface that
+// sees every frame arriving there (promiscuous, none of its own), and raw
+// sends. Throws std::runtime_error when the interface cannot be opened.
+
+#include "cu_frames.h"
+
+#include <functional>
+#include <string>
+
+struct pcap;
+
+namespace cusim
+{
+
+class TEndpoint
+{
+public:
+    explicit TEndpoint(const std::string& Interface);
+    ~TEndpoint();
+    TEndpoint(const TEndpoint&) = delete;
+    TEndpoint& operator=(const TEndpoint&) = delete;
+
+    // The interface's own hardware address.
+    const TMac& Address() const { return m_Address; }
+    // Readable when frames wait.
+    int Fd() const { return m_iFd; }
+
+    // Hands every waiting frame to the function, without blocking.
+    void ReadWaiting(const std::function<void(const uint8_t*, size_t)>& Take);
+    // False when the interface refused the frame.
+    bool Send(const TBytes& Frame);
+
+private:
+    pcap* m_pHandle = nullptr;
+    int m_iFd = -1;
+    TMac m_Address{};
+};
+
+} // namespace cusim
+
+#endif

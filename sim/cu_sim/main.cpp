@@ -1,0 +1,86 @@
+// The CU simulator: plays the radar control unit on the far end of the
+// unit's cable. See README.md.
+
+#include "control_channel.h"
+#include "endpoint.h"
+#include "simulated_cu.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+
+const char* const USAGE = "Usage: cu_sim --control SOCKET [--interface NAME] [--unit ADDRESS]\n"
+                          "Plays the CU on the interface (default cu0), controlled through the\n"
+                          "Unix socket; frames go to the unit's ADDRESS until its first command\n"
+                          "tells it (default broadcast).\n";
+
+struct TOptions
+{
+    std::string Interface = "cu0";
+    std::string Control;
+    cusim::TMac Unit = cusim::BROADCAST;
+};
+
+bool ReadOptions(int argc, char** argv, TOptions& Options)
+{
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const std::string Name = argv[i];
+        if (Name == "--interface")
+            Options.Interface = argv[i + 1];
+        else if (Name == "--control")
+            Options.Control = argv[i + 1];
+        else if (Name != "--unit" || !cusim::ParseMac(argv[i + 1], Options.Unit))
+            return false;
+    }
+    return argc % 2 == 1 && !Options.Control.empty();
+}
+
+void Run(const TOptions& Options)
+{
+    cusim::TEndpoint Endpoint(Options.Interface);
+    cusim::TSimulatedCU CU(Endpoint, Options.Unit);
+    // Opened last: once a client gets through, the simulator hears the cable.
+    cusim::TControlChannel Channel(Options.Control);
+    while (!CU.QuitRequested())
+    {
+        std::vector<pollfd> Fds = {{Endpoint.Fd(), POLLIN, 0}};
+        Channel.AddPollFds(Fds);
+        if (poll(Fds.data(), Fds.size(), CU.MsToNextSend()) < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("poll: ") + strerror(errno));
+        if (Fds[0].revents)
+            Endpoint.ReadWaiting([&CU](const uint8_t* pFrame, size_t szLength)
+                                 { CU.OnFrame(pFrame, szLength); });
+        Channel.Serve(Fds, 1, [&CU](const std::string& Line) { return CU.Control(Line); });
+        CU.RunDueSends();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TOptions Options;
+    if (!ReadOptions(argc, argv, Options))
+    {
+        fputs(USAGE, stderr);
+        return 2;
+    }
+    try
+    {
+        Run(Options);
+    }
+    catch (const std::exception& Error)
+    {
+        fprintf(stderr, "cu_sim: %s\n", Error.what());
+        return 1;
+    }
+    return 0;
+}

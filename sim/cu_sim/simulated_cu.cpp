@@ -1,0 +1,473 @@
+#include "simulated_cu.h"
+
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace cusim
+{
+
+namespace
+{
+
+const long ANY_CODE = -1;
+const uint16_t CODE_FIND_CU = 0xFFFF;
+
+// A control line that cannot be carried out; its text follows "error ".
+struct TBadLine : std::runtime_error
+{
+    explicit TBadLine(const std::string& Text) : std::runtime_error(Text) {}
+};
+
+unsigned long Number(const std::string& Text, unsigned long ulLargest, const char* pszWhat)
+{
+    char* pEnd = nullptr;
+    const unsigned long ulValue = strtoul(Text.c_str(), &pEnd, 0);
+    if (Text.empty() || !isdigit(static_cast<unsigned char>(Text[0])) || *pEnd ||
+        ulValue > ulLargest)
+        throw TBadLine(std::string("bad ") + pszWhat + " \"" + Text + "\"");
+    return ulValue;
+}
+
+uint16_t Word16(const std::string& Text, const char* pszWhat)
+{
+    return static_cast<uint16_t>(Number(Text, 0xFFFF, pszWhat));
+}
+
+TBytes Hex(const std::string& Text)
+{
+    TBytes Bytes;
+    if (Text.size() % 2)
+        throw TBadLine("odd number of hex digits in \"" + Text + "\"");
+    for (size_t i = 0; i < Text.size(); i += 2)
+    {
+        if (!isxdigit(static_cast<unsigned char>(Text[i])) ||
+            !isxdigit(static_cast<unsigned char>(Text[i + 1])))
+            throw TBadLine("bad hex \"" + Text + "\"");
+        Bytes.push_back(static_cast<uint8_t>(std::stoul(Text.substr(i, 2), nullptr, 16)));
+    }
+    return Bytes;
+}
+
+TMac Mac(const std::string& Text)
+{
+    TMac Address;
+    if (!ParseMac(Text, Address))
+        throw TBadLine("bad address \"" + Text + "\"");
+    return Address;
+}
+
+void PutWord(TBytes& Bytes, uint16_t wValue)
+{
+    Bytes.push_back(static_cast<uint8_t>(wValue >> 8));
+    Bytes.push_back(static_cast<uint8_t>(wValue));
+}
+
+// Words 0, 1, 2, ... as data, big-endian.
+TBytes Counting(unsigned long ulWords)
+{
+    TBytes Bytes;
+    Bytes.reserve(2 * ulWords);
+    for (unsigned long i = 0; i < ulWords; ++i)
+        PutWord(Bytes, static_cast<uint16_t>(i));
+    return Bytes;
+}
+
+void ExpectWords(const std::vector<std::string>& Words, size_t szLeast, size_t szMost)
+{
+    if (Words.size() < szLeast || Words.size() > szMost)
+        throw TBadLine("wrong number of arguments to \"" + Words[0] + "\"");
+}
+
+bool IsOption(const std::string& Word)
+{
+    return Word.find('=') != std::string::npos || Word == "nopad";
+}
+
+// What "send" reads from its NAME=VALUE options.
+struct TSendOptions
+{
+    unsigned long ulCount = 1;
+    bool bKind = false;
+    uint8_t cKind = 0;
+    uint8_t cCode = 0;
+    uint16_t wWord = 0;
+    bool bFill = false;
+    unsigned long ulFill = 0;
+    TForgery Forgery;
+};
+
+void ReadOption(const std::string& Word, TSendOptions& Options)
+{
+    if (Word == "nopad")
+    {
+        Options.Forgery.bNoPad = true;
+        return;
+    }
+    const std::string Name = Word.substr(0, Word.find('='));
+    const std::string Value = Word.substr(Word.find('=') + 1);
+    TForgery& Forgery = Options.Forgery;
+    if (Name == "count")
+        Options.ulCount = Number(Value, 100000, "count");
+    else if (Name == "kind")
+        Options.bKind = true, Options.cKind = static_cast<uint8_t>(Number(Value, 255, "kind"));
+    else if (Name == "code")
+        Options.cCode = static_cast<uint8_t>(Number(Value, 255, "code"));
+    else if (Name == "word")
+        Options.wWord = Word16(Value, "word");
+    else if (Name == "fill")
+        Options.bFill = true, Options.ulFill = Number(Value, 10000000, "fill");
+    else if (Name == "from")
+        Forgery.bFrom = true, Forgery.From = Mac(Value);
+    else if (Name == "to")
+        Forgery.bTo = true, Forgery.To = Mac(Value);
+    else if (Name == "type")
+        Forgery.bType = true, Forgery.wType = Word16(Value, "type");
+    else if (Name == "pad")
+        Forgery.bPad = true, Forgery.cPad = static_cast<uint8_t>(Number(Value, 255, "pad"));
+    else if (Name == "trim")
+        Forgery.szTrim = Number(Value, 65535, "trim");
+    else
+        throw TBadLine("unknown option \"" + Word + "\"");
+}
+
+} // namespace
+
+TSimulatedCU::TSimulatedCU(TEndpoint& Endpoint, const TMac& Unit)
+    : m_Endpoint(Endpoint), m_Framer(Endpoint.Address()), m_Unit(Unit)
+{
+}
+
+void TSimulatedCU::OnFrame(const uint8_t* pFrame, size_t szLength)
+{
+    TCommand Command;
+    if (!ParseCommand(pFrame, szLength, Command))
+        return;
+    if (Command.Destination != m_Framer.OwnAddress() && Command.Destination != BROADCAST)
+        return;
+    OnCommand(Command);
+}
+
+void TSimulatedCU::OnCommand(const TCommand& Command)
+{
+    m_Journal.push_back(Command);
+    if (!Command.bWellFormed)
+        return;
+    m_Unit = Command.Source;
+    if (m_bMuted)
+        return;
+    TAction Action;
+    Answer(Command, TakeAction(Command.wCode, Action) ? &Action : nullptr);
+}
+
+bool TSimulatedCU::TakeAction(uint16_t wCode, TAction& Action)
+{
+    for (const long lKey : {static_cast<long>(wCode), ANY_CODE})
+    {
+        auto Found = m_Actions.find(lKey);
+        if (Found != m_Actions.end() && !Found->second.empty())
+        {
+            Action = Found->second.front();
+            Found->second.pop_front();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TSimulatedCU::Answer(const TCommand& Command, const TAction* pAction)
+{
+    if (!pAction)
+    {
+        SendAnswer(Command, Command.wCounter);
+        return;
+    }
+    switch (pAction->Kind)
+    {
+    case TAction::SILENT:
+        break;
+    case TAction::DELAY:
+        Schedule(pAction->uValue, [this, Command] { SendAnswer(Command, Command.wCounter); });
+        break;
+    case TAction::STALE:
+    {
+        const uint16_t wStale = static_cast<uint16_t>(Command.wCounter - 1);
+        for (unsigned i = 0; i < pAction->uValue; ++i)
+            Schedule(i * pAction->uInterval,
+                     [this, Command, wStale] { SendAnswer(Command, wStale); });
+        Schedule(pAction->uValue * pAction->uInterval,
+                 [this, Command] { SendAnswer(Command, Command.wCounter); });
+        break;
+    }
+    case TAction::ERROR_AFTER:
+        SendAnswer(Command, Command.wCounter);
+        SendError(Command, static_cast<uint16_t>(pAction->uValue));
+        break;
+    case TAction::ERROR_ONLY:
+        SendError(Command, static_cast<uint16_t>(pAction->uValue));
+        break;
+    }
+}
+
+// The code byte of a reply is the low byte of the command's code.
+void TSimulatedCU::SendAnswer(const TCommand& Command, uint16_t wCounter)
+{
+    TPacket Packet;
+    Packet.cKind = KIND_ANSWER;
+    Packet.cCode = static_cast<uint8_t>(Command.wCode);
+    Packet.wCounter = wCounter;
+    const auto Scripted = m_Payloads.find(Command.wCode);
+    if (Scripted != m_Payloads.end())
+        Packet.Payload = Scripted->second;
+    else if (Command.wCode == CODE_FIND_CU)
+        PutWord(Packet.Payload, CODE_FIND_CU);
+    Packet.Payload.resize(ANSWER_PAYLOAD, 0);
+    SendPacket(Packet, Command.Source);
+}
+
+// An error report carries the command's code and the error code.
+void TSimulatedCU::SendError(const TCommand& Command, uint16_t wError)
+{
+    TPacket Packet;
+    Packet.cKind = KIND_ERROR;
+    Packet.cCode = static_cast<uint8_t>(Command.wCode);
+    Packet.wCounter = Command.wCounter;
+    PutWord(Packet.Payload, Command.wCode);
+    PutWord(Packet.Payload, wError);
+    SendPacket(Packet, Command.Source);
+}
+
+bool TSimulatedCU::SendPacket(const TPacket& Packet, const TMac& To, const TForgery& Forgery)
+{
+    for (const TBytes& Frame : m_Framer.Frames(Packet, To, Forgery))
+    {
+        if (!m_Endpoint.Send(Frame))
+        {
+            fprintf(stderr, "cu_sim: a frame of %zu bytes was refused\n", Frame.size());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TSimulatedCU::Schedule(unsigned uMS, std::function<void()> Send)
+{
+    m_Sends.emplace(TClock::now() + std::chrono::milliseconds(uMS), std::move(Send));
+}
+
+int TSimulatedCU::MsToNextSend() const
+{
+    if (m_Sends.empty())
+        return -1;
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(m_Sends.begin()->first -
+                                                                            TClock::now());
+    return Left.count() < 0 ? 0 : static_cast<int>(Left.count()) + 1;
+}
+
+void TSimulatedCU::RunDueSends()
+{
+    while (!m_Sends.empty() && m_Sends.begin()->first <= TClock::now())
+    {
+        const std::function<void()> Send = m_Sends.begin()->second;
+        m_Sends.erase(m_Sends.begin());
+        Send();
+    }
+}
+
+std::string TSimulatedCU::Control(const std::string& Line)
+{
+    std::istringstream Input(Line);
+    TWords Words;
+    for (std::string Word; Input >> Word;)
+        Words.push_back(Word);
+    if (Words.empty())
+        return "error empty line";
+    const std::string& Verb = Words[0];
+    try
+    {
+        if (Verb == "ping")
+            return ExpectWords(Words, 1, 1), "ok";
+        if (Verb == "quit")
+            return ExpectWords(Words, 1, 1), m_bQuit = true, "ok";
+        if (Verb == "journal")
+            return ExpectWords(Words, 1, 1), Journal();
+        if (Verb == "clear-journal")
+            return ExpectWords(Words, 1, 1), m_Journal.clear(), "ok";
+        if (Verb == "mute")
+        {
+            ExpectWords(Words, 2, 2);
+            if (Words[1] != "on" && Words[1] != "off")
+                throw TBadLine("mute on or off");
+            m_bMuted = Words[1] == "on";
+            return "ok";
+        }
+        if (Verb == "payload")
+        {
+            ExpectWords(Words, 3, 3);
+            TBytes Payload = Hex(Words[2]);
+            if (Payload.size() > ANSWER_PAYLOAD)
+                throw TBadLine("an answer carries 24 bytes");
+            m_Payloads[Word16(Words[1], "code")] = Payload;
+            return "ok";
+        }
+        if (Verb == "next")
+            return Next(Words);
+        if (Verb == "address")
+            return ExpectWords(Words, 2, 2), m_Framer.SetOwnAddress(Mac(Words[1])), "ok";
+        if (Verb == "unit")
+            return ExpectWords(Words, 2, 2), m_Unit = Mac(Words[1]), "ok";
+        if (Verb == "packet-number")
+        {
+            ExpectWords(Words, 1, 2);
+            if (Words.size() == 2)
+                m_Framer.SetNextPacketNumber(Word16(Words[1], "packet number"));
+            return "ok " + std::to_string(m_Framer.NextPacketNumber());
+        }
+        if (Verb == "max-frame")
+        {
+            ExpectWords(Words, 2, 2);
+            if (!m_Framer.SetMaxFrame(Number(Words[1], MAX_FRAME, "frame size")))
+                throw TBadLine("frame size outside 60..1514");
+            return "ok";
+        }
+        if (Verb == "fault")
+            return Fault(Words);
+        if (Verb == "send")
+            return Send(Words);
+        throw TBadLine("unknown command \"" + Verb + "\"");
+    }
+    catch (const TBadLine& Bad)
+    {
+        return std::string("error ") + Bad.what();
+    }
+}
+
+// "ok N", then one line per command: counter, code, sub-code, p1..p5 in
+// decimal, destination, source, "ok" or "malformed".
+std::string TSimulatedCU::Journal() const
+{
+    std::string Reply = "ok " + std::to_string(m_Journal.size());
+    for (const TCommand& Command : m_Journal)
+    {
+        Reply += "\n" + std::to_string(Command.wCounter) + " " + std::to_string(Command.wCode) +
+                 " " + std::to_string(Command.wSub);
+        for (const uint32_t uParameter : Command.P)
+            Reply += " " + std::to_string(uParameter);
+        Reply += " " + MacText(Command.Destination) + " " + MacText(Command.Source) +
+                 (Command.bWellFormed ? " ok" : " malformed");
+    }
+    return Reply;
+}
+
+std::string TSimulatedCU::Next(const TWords& Words)
+{
+    ExpectWords(Words, 3, 5);
+    const long lKey = Words[1] == "*" ? ANY_CODE : Word16(Words[1], "code");
+    const std::string& Kind = Words[2];
+    TAction Action;
+    if (Kind == "silent")
+        ExpectWords(Words, 3, 3), Action.Kind = TAction::SILENT;
+    else if (Kind == "delay")
+        ExpectWords(Words, 4, 4), Action.Kind = TAction::DELAY;
+    else if (Kind == "stale")
+        ExpectWords(Words, 4, 5), Action.Kind = TAction::STALE;
+    else if (Kind == "error")
+        ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_AFTER;
+    else if (Kind == "error-only")
+        ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_ONLY;
+    else
+        throw TBadLine("unknown action \"" + Kind + "\"");
+    if (Words.size() > 3)
+        Action.uValue = static_cast<unsigned>(Number(Words[3], 600000, "value"));
+    if (Words.size() > 4)
+        Action.uInterval = static_cast<unsigned>(Number(Words[4], 600000, "interval"));
+    m_Actions[lKey].push_back(Action);
+    return "ok";
+}
+
+std::string TSimulatedCU::Fault(const TWords& Words)
+{
+    ExpectWords(Words, 2, 3);
+    TFault Fault;
+    const std::string& Kind = Words[1];
+    if (Kind == "jump-packet")
+    {
+        ExpectWords(Words, 3, 3);
+        Fault.Kind = FAULT_JUMP_PACKET;
+        Fault.uCount = Word16(Words[2], "jump");
+    }
+    else
+    {
+        ExpectWords(Words, 2, 2);
+        if (Kind == "jump-frame")
+            Fault.Kind = FAULT_JUMP_FRAME;
+        else if (Kind == "drop-last-frame")
+            Fault.Kind = FAULT_DROP_LAST_FRAME;
+        else if (Kind == "extra-frame")
+            Fault.Kind = FAULT_EXTRA_FRAME;
+        else
+            throw TBadLine("unknown fault \"" + Kind + "\"");
+    }
+    m_Framer.AddFault(Fault);
+    return "ok";
+}
+
+std::string TSimulatedCU::Send(const TWords& Words)
+{
+    ExpectWords(Words, 2, 20);
+    TWords Arguments;
+    TSendOptions Options;
+    for (size_t i = 2; i < Words.size(); ++i)
+    {
+        if (IsOption(Words[i]))
+            ReadOption(Words[i], Options);
+        else
+            Arguments.push_back(Words[i]);
+    }
+    const std::string& Kind = Words[1];
+    if (Kind == "raw")
+    {
+        if (Arguments.size() != 1)
+            throw TBadLine("send raw HEX");
+        const TBytes Frame = Hex(Arguments[0]);
+        for (unsigned long i = 0; i < Options.ulCount; ++i)
+            if (!m_Endpoint.Send(Frame))
+                throw TBadLine("the interface refused the frame");
+        return "ok";
+    }
+    TPacket Packet;
+    Packet.cCode = Options.cCode;
+    if (Kind == "answer" && (Arguments.size() == 1 || Arguments.size() == 2))
+    {
+        Packet.cKind = KIND_ANSWER;
+        Packet.wCounter = Word16(Arguments[0], "counter");
+        if (Arguments.size() == 2)
+            Packet.Payload = Hex(Arguments[1]);
+        if (Packet.Payload.size() < ANSWER_PAYLOAD)
+            Packet.Payload.resize(ANSWER_PAYLOAD, 0);
+    }
+    else if (Kind == "error" && Arguments.size() == 2)
+    {
+        Packet.cKind = KIND_ERROR;
+        Packet.wCounter = Word16(Arguments[0], "counter");
+        PutWord(Packet.Payload, Options.wWord);
+        PutWord(Packet.Payload, Word16(Arguments[1], "error code"));
+    }
+    else if (Kind == "data" && Arguments.size() == (Options.bFill ? 0u : 1u))
+    {
+        Packet.cKind = KIND_DATA;
+        Packet.Payload = Options.bFill ? Counting(Options.ulFill) : Hex(Arguments[0]);
+    }
+    else
+        throw TBadLine("send answer COUNTER [HEX], send error COUNTER CODE, "
+                       "send data HEX|fill=N or send raw HEX, with options");
+    if (Options.bKind)
+        Packet.cKind = Options.cKind;
+    for (unsigned long i = 0; i < Options.ulCount; ++i)
+        if (!SendPacket(Packet, m_Unit, Options.Forgery))
+            throw TBadLine("the interface refused a frame");
+    return "ok";
+}
+
+} // namespace cusim

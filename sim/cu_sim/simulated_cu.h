@@ -1,0 +1,89 @@
+#ifndef YRB_SIM_CU_SIM_SIMULATED_CU_H
+#define YRB_SIM_CU_SIM_SIMULATED_CU_H
+
+// The simulated CU: journals every command it receives, answers it (as the
+// control channel scripts), and sends what the control channel asks for.
+// One thread: the frames, the control lines and the scheduled sends all
+// come through the program's poll loop. README.md describes the control
+// lines.
+
+#include "cu_frames.h"
+#include "endpoint.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cusim
+{
+
+class TSimulatedCU
+{
+public:
+    // Frames go to the unit's address, which the first command replaces by
+    // its source.
+    TSimulatedCU(TEndpoint& Endpoint, const TMac& Unit);
+
+    void OnFrame(const uint8_t* pFrame, size_t szLength);
+
+    // One control line; the reply, "ok ..." or "error ...", without a final
+    // line feed.
+    std::string Control(const std::string& Line);
+    bool QuitRequested() const { return m_bQuit; }
+
+    // Milliseconds until the next scheduled send, -1 when none is due.
+    int MsToNextSend() const;
+    void RunDueSends();
+
+private:
+    typedef std::vector<std::string> TWords;
+    typedef std::chrono::steady_clock TClock;
+
+    // How the next command of a code is answered, instead of plainly.
+    struct TAction
+    {
+        enum TKind
+        {
+            SILENT,
+            DELAY,
+            STALE,
+            ERROR_AFTER,
+            ERROR_ONLY
+        } Kind;
+        unsigned uValue = 0;
+        unsigned uInterval = 0;
+    };
+
+    void OnCommand(const TCommand& Command);
+    void Answer(const TCommand& Command, const TAction* pAction);
+    void SendAnswer(const TCommand& Command, uint16_t wCounter);
+    void SendError(const TCommand& Command, uint16_t wError);
+    // False when the interface refused a frame.
+    bool SendPacket(const TPacket& Packet, const TMac& To, const TForgery& Forgery = TForgery());
+    void Schedule(unsigned uMS, std::function<void()> Send);
+    bool TakeAction(uint16_t wCode, TAction& Action);
+
+    std::string Journal() const;
+    std::string Next(const TWords& Words);
+    std::string Fault(const TWords& Words);
+    std::string Send(const TWords& Words);
+
+    TEndpoint& m_Endpoint;
+    TFramer m_Framer;
+    TMac m_Unit;
+    std::vector<TCommand> m_Journal;
+    bool m_bMuted = false;
+    bool m_bQuit = false;
+    // Answer payloads by command code; the others answer zeros.
+    std::map<uint16_t, TBytes> m_Payloads;
+    // Scripted actions by command code, ANY_CODE for any command.
+    std::map<long, std::deque<TAction>> m_Actions;
+    std::multimap<TClock::time_point, std::function<void()>> m_Sends;
+};
+
+} // namespace cusim
+
+#endif

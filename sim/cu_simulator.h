@@ -1,0 +1,67 @@
+#ifndef YRB_SIM_CU_SIMULATOR_H
+#define YRB_SIM_CU_SIMULATOR_H
+
+// The CU simulator (sim/cu_sim) as a test drives it: a child process on
+// the CU's end of the bench's cable ("cu0"), scripted through its control
+// channel. sim/cu_sim/README.md lists the control lines. Throws
+// std::runtime_error when the simulator does not start or refuses a line.
+//
+//     TCuSimulator Sim;                       // runs until destroyed
+//     Sim.Request("next 61 delay 500");       // the next 61 answered late
+//     ... the unit sends command 61 ...
+//     EXPECT_EQ(61, Sim.Journal().back().wCode);
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// One command as the simulator received it.
+struct TCuJournalEntry
+{
+    unsigned short wCounter = 0;
+    unsigned short wCode = 0;
+    unsigned short wSub = 0;
+    unsigned P[5] = {};
+    // "ff:ff:ff:ff:ff:ff" for a broadcast.
+    std::string Destination;
+    std::string Source;
+    // 104 bytes, zeros and trailer as a command must have them; only such
+    // commands are answered.
+    bool bWellFormed = false;
+};
+
+class TCuSimulator
+{
+public:
+    // Starts the simulator on the interface; frames go to the address of
+    // the unit's interface until the unit's first command. Returns once it
+    // hears the cable and answers on its control channel.
+    explicit TCuSimulator(const std::string& Interface = "cu0",
+                          const std::string& UnitInterface = "eth0");
+    ~TCuSimulator();
+    TCuSimulator(const TCuSimulator&) = delete;
+    TCuSimulator& operator=(const TCuSimulator&) = delete;
+
+    // One control line; the reply's text after "ok" (without the blank).
+    std::string Request(const std::string& Line);
+    std::vector<TCuJournalEntry> Journal();
+
+    // Asks the simulator to end and answers its exit status (128 + N when
+    // signal N ended it; it is killed when it does not end within 10 s);
+    // -1 once it was stopped.
+    int Stop();
+
+    pid_t Pid() const { return m_Pid; }
+
+private:
+    void Connect();
+    std::string ReadLine();
+
+    pid_t m_Pid = -1;
+    int m_iFd = -1;
+    std::string m_SocketPath;
+    std::string m_Pending;
+};
+
+#endif

@@ -1,0 +1,771 @@
+#include "app/ethernet.h"
+
+#include "YRB_YTL/critical_section.h"
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/event.h"
+#include "YRB_YTL/exceptions.h"
+
+#include <net/if.h>
+#include <pcap/pcap.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+const unsigned char g_BroadcastMAC[ETH_ADDRESS_SIZE] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+namespace
+{
+
+const char* const INTERFACE_NAME = "eth0";
+const int SNAPSHOT_LENGTH = 65535;
+const int READ_TIME_OUT_MS = 10;
+const unsigned ANSWER_POLL_MS = 8;
+const unsigned SEND_PAUSE_MS = 5;
+const unsigned READ_ERROR_PAUSE_MS = 500;
+
+// Frame layout. Frames from the CU: packet number, kind, code and counter
+// after the EtherType, the payload, and a trailer at the very end (pad
+// count, last-frame flag, frame number). Commands: counter, code, sub-code
+// and five parameters, then zeros and the same trailer.
+const unsigned OFFSET_SOURCE = 6;
+const unsigned OFFSET_TYPE = 12;
+const unsigned OFFSET_PACKET = 14;
+const unsigned OFFSET_KIND = 16;
+const unsigned OFFSET_CODE = 17;
+const unsigned OFFSET_COUNTER = 18;
+const unsigned OFFSET_PAYLOAD = 20;
+const unsigned OFFSET_COMMAND_CODE = 16;
+const unsigned OFFSET_COMMAND_SUB = 18;
+const unsigned OFFSET_PARAMETERS = 20;
+const unsigned PARAMETER_COUNT = 5;
+const unsigned TRAILER_SIZE = 4;
+const unsigned FRAME_OVERHEAD = OFFSET_PAYLOAD + TRAILER_SIZE;
+// Shorter frames of their kind would put the trailer over the fields.
+const unsigned MIN_ANSWER_FRAME = OFFSET_PAYLOAD + ETH_ANSWER_PAYLOAD + TRAILER_SIZE;
+const unsigned MIN_ERROR_FRAME = OFFSET_PAYLOAD + 4 + TRAILER_SIZE;
+
+// Answer ring entries share the answer area's layout, error ring entries the
+// error area's.
+typedef VD_Ethernet::TAnswer TAnswerEntry;
+typedef VD_Ethernet::TErrorReport TErrorEntry;
+
+// The capture and the frames. The handle changes only under eth_mtx4; the
+// receiver reads it without a lock, as it runs only while the handle is open.
+pcap_t* handle = nullptr;
+pcap_pkthdr header;
+unsigned char frame[SNAPSHOT_LENGTH];
+unsigned char out_fr[ETH_COMMAND_FRAME_SIZE];
+
+std::atomic<bool> eth_listening(false);
+void* eth_Thread = nullptr;
+
+// Data ring, answer ring, error ring, command frame template (with the CU's
+// address and its learning), transaction. Never two ring locks at once; the
+// transaction lock comes before any other.
+TCriticalSection eth_mtx1(true);
+TCriticalSection eth_mtx2(true);
+TCriticalSection eth_mtx3(true);
+TCriticalSection eth_mtx4(true);
+TCriticalSection eth_mtx5(true);
+
+// Data ring positions: read, commit (end of the last complete packet) and
+// write (the packet being received).
+unsigned buf_beg = 0;
+unsigned buf_end = 0;
+unsigned m_buf_end = 0;
+int buf_over = 0;
+
+TAnswerEntry crb[ETH_RING_ENTRIES];
+unsigned crb1 = 0;
+unsigned crb2 = 0;
+int crb_over = 0;
+
+TErrorEntry erb[ETH_RING_ENTRIES];
+unsigned erb1 = 0;
+unsigned erb2 = 0;
+int erb_over = 0;
+
+// The receiver's sequence state, the last frame's trailer, and whether the
+// packet's data is still taken.
+bool f_pkt = true;
+unsigned short prev_pn = 0;
+unsigned short prev_fn = 0;
+bool prev_lf = true;
+unsigned char refuse = 0;
+unsigned char last_frame = 0;
+unsigned short frame_num = 0;
+bool accept_packet = true;
+
+// Capture status (1 the last read timed out, 2 read error or no handle) and
+// the last sequence error (3 to 6).
+std::atomic<int> rec_error_1(0);
+std::atomic<int> rec_error_2(0);
+
+// The CU's address, under eth_mtx4. Until it is known every source counts
+// as the CU; afterwards frames from any other source are dropped unread,
+// since any host on the cable could send them. Each search (a command with
+// code ETH_CODE_FIND_CU) opens learning: only the answer that carries that
+// command's counter and the search code as its first word tells the CU's
+// address, and it passes even from another source, so a replaced CU is
+// found at the next connect.
+bool cu_known = false;
+unsigned char cu_address[ETH_ADDRESS_SIZE];
+bool learning = false;
+unsigned short learn_counter = 0;
+
+const int CAPTURE_TIMED_OUT = 1;
+const int CAPTURE_FAILED = 2;
+const int SEQUENCE_PACKET_JUMP = 3;
+const int SEQUENCE_FRAME_JUMP = 4;
+const int SEQUENCE_UNFINISHED_PACKET = 5;
+const int SEQUENCE_FRAME_AFTER_LAST = 6;
+
+unsigned short ReadWord(const unsigned char* p)
+{
+    return static_cast<unsigned short>(p[0] << 8 | p[1]);
+}
+
+void WriteWord(unsigned char* p, unsigned short wValue)
+{
+    p[0] = static_cast<unsigned char>(wValue >> 8);
+    p[1] = static_cast<unsigned char>(wValue);
+}
+
+void WriteLong(unsigned char* p, unsigned uValue)
+{
+    WriteWord(p, static_cast<unsigned short>(uValue >> 16));
+    WriteWord(p + 2, static_cast<unsigned short>(uValue));
+}
+
+unsigned NextIndex(unsigned uIndex, unsigned uSize)
+{
+    return uIndex + 1 == uSize ? 0 : uIndex + 1;
+}
+
+// A full ring keeps its unread entries: the entry just written stays
+// unreadable, and the next one overwrites it.
+template <class TEntry>
+void AddToRing(TCriticalSection& Lock, TEntry* pRing, unsigned& uRead, unsigned& uWrite,
+               int& iOverflows, const TEntry& Entry)
+{
+    TCriticalSectionLocker Locker(Lock);
+    pRing[uWrite] = Entry;
+    const unsigned uNext = NextIndex(uWrite, ETH_RING_ENTRIES);
+    if (uNext == uRead)
+        ++iOverflows;
+    else
+        uWrite = uNext;
+}
+
+template <class TEntry>
+int TakeFromRing(TCriticalSection& Lock, const TEntry* pRing, unsigned& uRead, unsigned uWrite,
+                 TEntry& Area)
+{
+    TCriticalSectionLocker Locker(Lock);
+    if (uRead == uWrite)
+        return 1;
+    Area = pRing[uRead];
+    uRead = NextIndex(uRead, ETH_RING_ENTRIES);
+    return 0;
+}
+
+template <class TEntry>
+void EmptyRing(TCriticalSection& Lock, TEntry* pRing, unsigned& uRead, unsigned& uWrite,
+               int& iOverflows)
+{
+    TCriticalSectionLocker Locker(Lock);
+    memset(pRing, 0, sizeof(TEntry) * ETH_RING_ENTRIES);
+    uRead = uWrite = 0;
+    iOverflows = 0;
+}
+
+int ReadCount(int& iCount, TCriticalSection& Lock)
+{
+    TCriticalSectionLocker Locker(Lock);
+    return iCount;
+}
+
+bool ReadOwnAddress(unsigned char* pAddress)
+{
+    const int iSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    if (iSocket < 0)
+        return false;
+    ifreq Request;
+    memset(&Request, 0, sizeof Request);
+    strncpy(Request.ifr_name, INTERFACE_NAME, IFNAMSIZ - 1);
+    const bool bFound = ioctl(iSocket, SIOCGIFHWADDR, &Request) == 0;
+    close(iSocket);
+    if (bFound)
+        memcpy(pAddress, Request.ifr_hwaddr.sa_data, ETH_ADDRESS_SIZE);
+    return bFound;
+}
+
+// Every frame on the interface, promiscuous, unfiltered. The capture's own
+// read time-out does not end a read on a silent cable (and a capture does
+// not see its own frames, the wake-up at close included), so the capture
+// does not block: the receiver waits on its descriptor for the read
+// time-out itself.
+pcap_t* OpenCapture()
+{
+    char Error[PCAP_ERRBUF_SIZE];
+    pcap_t* pHandle = pcap_create(INTERFACE_NAME, Error);
+    if (!pHandle)
+        return nullptr;
+    if (pcap_set_snaplen(pHandle, SNAPSHOT_LENGTH) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
+        pcap_set_timeout(pHandle, READ_TIME_OUT_MS) != 0 || pcap_activate(pHandle) < 0 ||
+        pcap_setnonblock(pHandle, 1, Error) != 0 || pcap_get_selectable_fd(pHandle) < 0)
+    {
+        pcap_close(pHandle);
+        return nullptr;
+    }
+    return pHandle;
+}
+
+// ---- The receiver ----
+
+bool IsSearchAnswerLocked(const unsigned char* pFrame)
+{
+    return learning && pFrame[OFFSET_KIND] == ETH_KIND_ANSWER &&
+           ReadWord(pFrame + OFFSET_COUNTER) == learn_counter &&
+           ReadWord(pFrame + OFFSET_PAYLOAD) == ETH_CODE_FIND_CU;
+}
+
+bool IsForUnit(const unsigned char* pFrame)
+{
+    TCriticalSectionLocker Locker(eth_mtx4);
+    return memcmp(pFrame, out_fr + OFFSET_SOURCE, ETH_ADDRESS_SIZE) == 0 &&
+           ReadWord(pFrame + OFFSET_TYPE) == ETH_TYPE_CU;
+}
+
+// Whether the frame holds everything its kind is read for. The pad count
+// matters only on a packet's last data frame.
+bool IsWhole(const unsigned char* pFrame, unsigned szLength)
+{
+    if (szLength < FRAME_OVERHEAD)
+        return false;
+    const unsigned char cKind = pFrame[OFFSET_KIND];
+    if (cKind == ETH_KIND_ANSWER)
+        return szLength >= MIN_ANSWER_FRAME;
+    if (cKind == ETH_KIND_ERROR)
+        return szLength >= MIN_ERROR_FRAME;
+    const unsigned char* pTrailer = pFrame + szLength - TRAILER_SIZE;
+    return cKind != ETH_KIND_DATA || !pTrailer[1] || pTrailer[0] <= szLength - FRAME_OVERHEAD;
+}
+
+bool IsFromCU(const unsigned char* pFrame)
+{
+    TCriticalSectionLocker Locker(eth_mtx4);
+    return !cu_known || memcmp(pFrame + OFFSET_SOURCE, cu_address, ETH_ADDRESS_SIZE) == 0 ||
+           IsSearchAnswerLocked(pFrame);
+}
+
+void LearnCU(const unsigned char* pFrame)
+{
+    TCriticalSectionLocker Locker(eth_mtx4);
+    if (!IsSearchAnswerLocked(pFrame))
+        return;
+    memcpy(cu_address, pFrame + OFFSET_SOURCE, ETH_ADDRESS_SIZE);
+    memcpy(out_fr, cu_address, ETH_ADDRESS_SIZE);
+    cu_known = true;
+    learning = false;
+}
+
+void DiscardUncommitted()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    m_buf_end = buf_end;
+}
+
+void CommitPacket()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    buf_end = m_buf_end;
+}
+
+// A packet's first frame ends the packet before it: committed when its last
+// frame came, else discarded.
+void BeginPacket(unsigned short wPacket)
+{
+    if (f_pkt)
+    {
+        prev_pn = wPacket;
+        DiscardUncommitted();
+        f_pkt = false;
+    }
+    else
+    {
+        if (prev_lf)
+            CommitPacket();
+        else
+        {
+            rec_error_2 = SEQUENCE_UNFINISHED_PACKET;
+            DiscardUncommitted();
+        }
+        ++prev_pn;
+    }
+    prev_fn = 1;
+    accept_packet = true;
+}
+
+void FollowSequence(unsigned short wPacket)
+{
+    if (frame_num == 1)
+        BeginPacket(wPacket);
+    else
+    {
+        if (prev_lf)
+        {
+            rec_error_2 = SEQUENCE_FRAME_AFTER_LAST;
+            DiscardUncommitted();
+            accept_packet = false;
+        }
+        ++prev_fn;
+    }
+    if (wPacket != prev_pn)
+    {
+        rec_error_2 = SEQUENCE_PACKET_JUMP;
+        prev_pn = wPacket;
+    }
+    if (prev_fn != frame_num)
+    {
+        rec_error_2 = SEQUENCE_FRAME_JUMP;
+        DiscardUncommitted();
+        accept_packet = false;
+    }
+    prev_lf = last_frame != 0;
+}
+
+// A packet that does not fit is dropped whole; the rest of its frames are
+// refused.
+void AppendData(unsigned short* pRing, const unsigned char* pWords, unsigned szWords)
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    for (unsigned i = 0; i < szWords; ++i)
+    {
+        memcpy(pRing + m_buf_end, pWords + 2 * i, 2);
+        m_buf_end = NextIndex(m_buf_end, ETH_DATA_RING_WORDS);
+        if (m_buf_end == buf_beg)
+        {
+            ++buf_over;
+            m_buf_end = buf_end;
+            accept_packet = false;
+            return;
+        }
+    }
+}
+
+void FileByKind(unsigned short* pRing, unsigned szLength)
+{
+    const unsigned char* pPayload = frame + OFFSET_PAYLOAD;
+    const unsigned short wCounter = ReadWord(frame + OFFSET_COUNTER);
+    switch (frame[OFFSET_KIND])
+    {
+    case ETH_KIND_ANSWER:
+        add_ans(frame[OFFSET_CODE], wCounter, pPayload);
+        LearnCU(frame);
+        break;
+    case ETH_KIND_ERROR:
+        add_err(frame[OFFSET_CODE], wCounter, ReadWord(pPayload), ReadWord(pPayload + 2));
+        break;
+    case ETH_KIND_DATA:
+        if (accept_packet)
+        {
+            const unsigned szBytes = szLength - FRAME_OVERHEAD - (last_frame ? refuse : 0);
+            AppendData(pRing, pPayload, szBytes / 2);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ReadOneFrame(unsigned short* pRing)
+{
+    if (!handle)
+    {
+        SleepRealTime(READ_ERROR_PAUSE_MS);
+        rec_error_1 = CAPTURE_FAILED;
+        return;
+    }
+    pollfd Wait = {pcap_get_selectable_fd(handle), POLLIN, 0};
+    pcap_pkthdr* pHeader = nullptr;
+    const unsigned char* pData = nullptr;
+    const int iRead =
+        poll(&Wait, 1, READ_TIME_OUT_MS) > 0 ? pcap_next_ex(handle, &pHeader, &pData) : 0;
+    if (iRead == 0)
+        rec_error_1 = CAPTURE_TIMED_OUT;
+    else if (iRead < 0)
+    {
+        SleepRealTime(READ_ERROR_PAUSE_MS);
+        rec_error_1 = CAPTURE_FAILED;
+    }
+    else
+        eth_FileFrame(pRing, pData, pHeader->caplen);
+}
+
+} // namespace
+
+VD_Ethernet g_Ethernet;
+
+unsigned short inv_short(unsigned short wValue)
+{
+    return static_cast<unsigned short>(wValue << 8 | wValue >> 8);
+}
+
+unsigned int inv_long(unsigned int uValue)
+{
+    return static_cast<unsigned>(inv_short(static_cast<unsigned short>(uValue))) << 16 |
+           inv_short(static_cast<unsigned short>(uValue >> 16));
+}
+
+VD_Ethernet::VD_Ethernet()
+    : m_uTimeOut(ETH_DEFAULT_TIME_OUT), m_DataRing(), m_Answer(), m_Error(), m_wCounter(1)
+{
+    memcpy(out_fr, g_BroadcastMAC, ETH_ADDRESS_SIZE);
+    WriteWord(out_fr + OFFSET_TYPE, ETH_TYPE_CU);
+    unsigned char* pTrailer = out_fr + ETH_COMMAND_FRAME_SIZE - TRAILER_SIZE;
+    pTrailer[0] = 0;
+    pTrailer[1] = 1;
+    WriteWord(pTrailer + 2, 1);
+}
+
+VD_Ethernet::~VD_Ethernet()
+{
+    eth_Close();
+}
+
+int VD_Ethernet::eth_Init()
+{
+    {
+        TCriticalSectionLocker Locker(eth_mtx4);
+        if (handle)
+            return -7;
+    }
+    unsigned char OwnAddress[ETH_ADDRESS_SIZE];
+    if (!ReadOwnAddress(OwnAddress))
+        return -1;
+    eth_SetOwnAddress(OwnAddress);
+    pcap_t* pHandle = OpenCapture();
+    if (!pHandle)
+        return -3;
+    {
+        TCriticalSectionLocker Locker(eth_mtx4);
+        handle = pHandle;
+    }
+    if (eth_Thread)
+        return 0;
+    init_buffers();
+    eth_listening = true;
+    try
+    {
+        eth_Thread = StartThread(eth_Collect, m_DataRing);
+    }
+    catch (const T_YRB_Exception&)
+    {
+        GetErrorText() = "";
+        eth_listening = false;
+        eth_Close();
+        return -3;
+    }
+    return 0;
+}
+
+void VD_Ethernet::eth_Close()
+{
+    if (eth_Thread)
+    {
+        eth_listening = false;
+        vd_inject(ETH_CODE_WAKE_UP, 0);
+        WaitForSingleObject(eth_Thread, INFINITE);
+        delete static_cast<TSyncObject*>(eth_Thread);
+        eth_Thread = nullptr;
+        printf("eth destructor: thread is down\n");
+    }
+    TCriticalSectionLocker Locker(eth_mtx4);
+    if (handle)
+        pcap_close(handle);
+    handle = nullptr;
+    memcpy(out_fr, g_BroadcastMAC, ETH_ADDRESS_SIZE);
+    cu_known = false;
+    learning = false;
+}
+
+int VD_Ethernet::vd_inject(unsigned short wCode, unsigned short wSub, unsigned p1, unsigned p2,
+                           unsigned p3, unsigned p4, unsigned p5)
+{
+    unsigned short wCounter = 0;
+    const unsigned Parameters[PARAMETER_COUNT] = {p1, p2, p3, p4, p5};
+    return Inject(wCode, wSub, Parameters, wCounter);
+}
+
+int VD_Ethernet::Inject(unsigned short wCode, unsigned short wSub, const unsigned* pParameters,
+                        unsigned short& wCounter)
+{
+    TCriticalSectionLocker Locker(eth_mtx4);
+    if (!handle)
+        return -3;
+    wCounter = ++m_wCounter;
+    if (wCode == ETH_CODE_FIND_CU)
+    {
+        memcpy(out_fr, g_BroadcastMAC, ETH_ADDRESS_SIZE);
+        learning = true;
+        learn_counter = wCounter;
+    }
+    WriteWord(out_fr + OFFSET_PACKET, wCounter);
+    WriteWord(out_fr + OFFSET_COMMAND_CODE, wCode);
+    WriteWord(out_fr + OFFSET_COMMAND_SUB, wSub);
+    for (unsigned i = 0; i < PARAMETER_COUNT; ++i)
+        WriteLong(out_fr + OFFSET_PARAMETERS + 4 * i, pParameters[i]);
+    SleepRealTime(SEND_PAUSE_MS);
+    return pcap_sendpacket(handle, out_fr, ETH_COMMAND_FRAME_SIZE) == 0 ? 0 : -2;
+}
+
+int VD_Ethernet::cmd_inject(unsigned short wCode, unsigned short wSub, unsigned p1, unsigned p2,
+                            unsigned p3, unsigned p4, unsigned p5)
+{
+    TCriticalSectionLocker Locker(eth_mtx5);
+    unsigned short wCounter = 0;
+    const unsigned Parameters[PARAMETER_COUNT] = {p1, p2, p3, p4, p5};
+    const int iSent = Inject(wCode, wSub, Parameters, wCounter);
+    if (iSent < 0)
+        return iSent - 100;
+    return AwaitAnswer(wCounter);
+}
+
+// An answer with another counter is late or foreign: it is dropped and the
+// wait starts over.
+int VD_Ethernet::AwaitAnswer(unsigned short wCounter)
+{
+    unsigned uPolls = 0;
+    for (;;)
+    {
+        if (read_answ() != 0)
+        {
+            if (uPolls > m_uTimeOut)
+                return 1;
+            SleepRealTime(ANSWER_POLL_MS);
+            ++uPolls;
+        }
+        else if (m_Answer.m_wCounter != wCounter)
+            uPolls = 0;
+        else
+            return TakeErrorReports(wCounter);
+    }
+}
+
+int VD_Ethernet::TakeErrorReports(unsigned short wCounter)
+{
+    while (read_err() == 0)
+    {
+        if (m_Error.m_Words[1] == wCounter)
+            return 200 + m_Error.m_Words[3];
+    }
+    return 0;
+}
+
+int VD_Ethernet::cmd_inject_nw(unsigned short wCode, unsigned short wSub, unsigned p1, unsigned p2,
+                               unsigned p3, unsigned p4, unsigned p5)
+{
+    TCriticalSectionLocker Locker(eth_mtx5);
+    return vd_inject(wCode, wSub, p1, p2, p3, p4, p5);
+}
+
+int VD_Ethernet::syscal_inject(unsigned short wCode, unsigned short wSub, double dValue,
+                               unsigned p3)
+{
+    unsigned Halves[2];
+    static_assert(sizeof Halves == sizeof dValue, "a double is two parameters");
+    memcpy(Halves, &dValue, sizeof Halves);
+    return cmd_inject(wCode, wSub, inv_long(Halves[0]), inv_long(Halves[1]), p3);
+}
+
+void VD_Ethernet::init_buffers()
+{
+    {
+        TCriticalSectionLocker Locker(eth_mtx1);
+        buf_beg = buf_end = m_buf_end = 0;
+        buf_over = 0;
+    }
+    EmptyRing(eth_mtx2, crb, crb1, crb2, crb_over);
+    EmptyRing(eth_mtx3, erb, erb1, erb2, erb_over);
+}
+
+int VD_Ethernet::read_answ()
+{
+    return TakeFromRing(eth_mtx2, crb, crb1, crb2, m_Answer);
+}
+
+int VD_Ethernet::read_err()
+{
+    return TakeFromRing(eth_mtx3, erb, erb1, erb2, m_Error);
+}
+
+bool VD_Ethernet::data_come(unsigned& uBegin, unsigned& uEnd)
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    if (buf_beg == buf_end)
+        return false;
+    uBegin = buf_beg;
+    uEnd = buf_end;
+    return true;
+}
+
+void VD_Ethernet::set_buf_beg(unsigned uPosition)
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    buf_beg = uPosition;
+}
+
+// An element starts with its byte length n (big-endian) and occupies
+// 1 + n / 2 words. A length below 2 or odd is no element: the walk would
+// stand still or lose the word grid.
+int VD_Ethernet::ElementWords(unsigned uPosition) const
+{
+    const short nLength = static_cast<short>(
+        ReadWord(reinterpret_cast<const unsigned char*>(m_DataRing + uPosition)));
+    if (nLength < 2 || (nLength & 1))
+        return -1;
+    return 1 + nLength / 2;
+}
+
+int VD_Ethernet::get_element()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    if (buf_beg == buf_end)
+        return -1;
+    const int iWords = ElementWords(buf_beg);
+    if (iWords < 0)
+        return -4;
+    const unsigned uAfter = buf_beg + static_cast<unsigned>(iWords);
+    if (uAfter > ETH_DATA_RING_WORDS)
+    {
+        if (buf_beg < buf_end || buf_end < uAfter - ETH_DATA_RING_WORDS)
+            return -2;
+    }
+    else if (buf_beg < buf_end && buf_end < uAfter)
+        return -3;
+    return static_cast<int>(buf_beg);
+}
+
+bool VD_Ethernet::next_element()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    const int iWords = ElementWords(buf_beg);
+    if (iWords < 0)
+        return false;
+    for (int i = 0; i < iWords; ++i)
+    {
+        if (buf_beg == buf_end)
+            return false;
+        buf_beg = NextIndex(buf_beg, ETH_DATA_RING_WORDS);
+    }
+    return true;
+}
+
+int VD_Ethernet::check_error(int iType)
+{
+    switch (iType)
+    {
+    case 1:
+        return 10 * rec_error_1.exchange(0) + rec_error_2.exchange(0);
+    case 2:
+        return ReadCount(buf_over, eth_mtx1);
+    case 3:
+        return ReadCount(crb_over, eth_mtx2);
+    case 4:
+        return ReadCount(erb_over, eth_mtx3);
+    case 5:
+    {
+        TCriticalSectionLocker Locker(eth_mtx1);
+        const int iOverflows = buf_over;
+        buf_over = 0;
+        return 10 * rec_error_1.exchange(0) + rec_error_2.exchange(0) + 100 * iOverflows;
+    }
+    default:
+        return iType;
+    }
+}
+
+void* eth_Collect(void* pDataRing)
+{
+    TOuterBlockGuard Guard;
+    try
+    {
+        unsigned short* pRing = static_cast<unsigned short*>(pDataRing);
+        eth_BeginCollect();
+        while (eth_listening)
+            ReadOneFrame(pRing);
+    }
+    catch (...)
+    {
+        HandleOuterBlockException();
+    }
+    return nullptr;
+}
+
+void eth_BeginCollect()
+{
+    f_pkt = true;
+    prev_lf = true;
+    prev_fn = 0;
+    accept_packet = true;
+    rec_error_1 = 0;
+    rec_error_2 = 0;
+}
+
+void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
+                   unsigned szCapturedLength)
+{
+    const unsigned szLength =
+        szCapturedLength < sizeof frame ? szCapturedLength : static_cast<unsigned>(sizeof frame);
+    if (szLength)
+        memcpy(frame, pFrame, szLength);
+    header.caplen = header.len = szLength;
+    if (szLength < FRAME_OVERHEAD || !IsForUnit(frame) || !IsWhole(frame, szLength) ||
+        !IsFromCU(frame))
+        return;
+    const unsigned char* pTrailer = frame + szLength - TRAILER_SIZE;
+    refuse = pTrailer[0];
+    last_frame = pTrailer[1];
+    frame_num = ReadWord(pTrailer + 2);
+    FollowSequence(ReadWord(frame + OFFSET_PACKET));
+    FileByKind(pDataRing, szLength);
+}
+
+void eth_SetOwnAddress(const unsigned char* pAddress)
+{
+    TCriticalSectionLocker Locker(eth_mtx4);
+    memcpy(out_fr + OFFSET_SOURCE, pAddress, ETH_ADDRESS_SIZE);
+}
+
+void print_frame()
+{
+    printf("Jacked a packet with length of [%d]\n", static_cast<int>(header.len));
+    printf("refuse %d; lf=%d; fn=%d\n", refuse, last_frame, frame_num);
+    for (unsigned i = 0; i < header.caplen; ++i)
+    {
+        printf("%2X ", frame[i]);
+        if (i % 16 == 15)
+            printf("\n");
+    }
+}
+
+void add_ans(unsigned short wCode, unsigned short wCounter, const unsigned char* pPayload)
+{
+    TAnswerEntry Entry;
+    Entry.m_wCode = wCode;
+    Entry.m_wCounter = wCounter;
+    memcpy(Entry.m_Payload, pPayload, ETH_ANSWER_PAYLOAD);
+    AddToRing(eth_mtx2, crb, crb1, crb2, crb_over, Entry);
+}
+
+void add_err(unsigned short w0, unsigned short w1, unsigned short w2, unsigned short w3)
+{
+    const TErrorEntry Entry = {{w0, w1, w2, w3}};
+    AddToRing(eth_mtx3, erb, erb1, erb2, erb_over, Entry);
+}

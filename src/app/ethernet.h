@@ -1,0 +1,169 @@
+#ifndef YRB_APP_ETHERNET_H
+#define YRB_APP_ETHERNET_H
+
+// The unit's end of the CU link: raw Ethernet frames of their own EtherType
+// on "eth0". Commands go out as fixed 104-byte frames; a receiver thread
+// files every frame the CU sends into one of three rings (answers, error
+// reports, measurement data), and a transaction sends a command and waits
+// for the answer that echoes its counter. Every multi-byte field on the wire
+// is big-endian. The only user is the CU link; nothing here throws.
+
+#include <cstdint>
+
+const unsigned ETH_ADDRESS_SIZE = 6;
+const unsigned short ETH_TYPE_CU = 0x5555;
+const unsigned ETH_COMMAND_FRAME_SIZE = 104;
+// The command that finds the CU: always broadcast, and its answer tells the
+// CU's address.
+const unsigned short ETH_CODE_FIND_CU = 0xFFFF;
+// The command sent at close only so that a frame passes the capture.
+const unsigned short ETH_CODE_WAKE_UP = 1111;
+
+// Kinds of the frames from the CU.
+const unsigned char ETH_KIND_ANSWER = 1;
+const unsigned char ETH_KIND_DATA = 2;
+const unsigned char ETH_KIND_ERROR = 3;
+
+const unsigned ETH_DATA_RING_WORDS = 256000;
+// An answer and an error ring each have this many entries, of which one
+// always stays free.
+const unsigned ETH_RING_ENTRIES = 100;
+const unsigned ETH_ANSWER_PAYLOAD = 24;
+
+// Polls of 8 ms that a transaction waits for its answer.
+const unsigned ETH_DEFAULT_TIME_OUT = 100;
+
+// Byte swaps of a 16- and a 32-bit value; each converts in both directions.
+unsigned short inv_short(unsigned short wValue);
+unsigned int inv_long(unsigned int uValue);
+
+extern const unsigned char g_BroadcastMAC[ETH_ADDRESS_SIZE];
+
+class VD_Ethernet
+{
+public:
+    struct TAnswer
+    {
+        unsigned short m_wCode;
+        unsigned short m_wCounter;
+        unsigned char m_Payload[ETH_ANSWER_PAYLOAD];
+    };
+
+    // An error report: the code byte, the counter of the command it belongs
+    // to, a word the link does not read, and the CU's error code.
+    struct TErrorReport
+    {
+        unsigned short m_Words[4];
+    };
+
+    VD_Ethernet();
+    virtual ~VD_Ethernet();
+
+    VD_Ethernet(const VD_Ethernet&) = delete;
+    VD_Ethernet& operator=(const VD_Ethernet&) = delete;
+
+    // 0 done (also when the receiver already runs), -7 already open, -1 the
+    // own address of "eth0" not found, -3 the capture (or its receiver) did
+    // not start.
+    int eth_Init();
+    // Stops the receiver and closes the capture. Closed, the transport
+    // forgets the CU's address: opened again, it finds the CU anew.
+    void eth_Close();
+
+    // One command frame: 0 sent, -2 the send failed, -3 not open (the
+    // counter stays as it was).
+    int vd_inject(unsigned short wCode, unsigned short wSub, unsigned p1 = 0, unsigned p2 = 0,
+                  unsigned p3 = 0, unsigned p4 = 0, unsigned p5 = 0);
+    // The transaction: 0 answered (the answer area holds the answer), 1 no
+    // answer within the time-out, 200 + e the CU reported error e for this
+    // command, -102 the send failed, -103 not open.
+    int cmd_inject(unsigned short wCode, unsigned short wSub, unsigned p1 = 0, unsigned p2 = 0,
+                   unsigned p3 = 0, unsigned p4 = 0, unsigned p5 = 0);
+    // Sends under the transaction lock without waiting; vd_inject's result.
+    int cmd_inject_nw(unsigned short wCode, unsigned short wSub, unsigned p1 = 0, unsigned p2 = 0,
+                      unsigned p3 = 0, unsigned p4 = 0, unsigned p5 = 0);
+    // A transaction whose parameters 1 and 2 carry the double's eight bytes
+    // in the host's (little-endian) order on the wire.
+    int syscal_inject(unsigned short wCode, unsigned short wSub, double dValue, unsigned p3);
+
+    // Empties the data, answer and error rings and their overflow counts.
+    void init_buffers();
+    // 0 when the oldest answer (error report) moved into the answer (error)
+    // area, 1 when its ring is empty.
+    int read_answ();
+    int read_err();
+    // False when no data is committed; else the committed span [begin, end)
+    // of the data ring, which may wrap past its end.
+    bool data_come(unsigned& uBegin, unsigned& uEnd);
+    // The reader consumed everything before this position.
+    void set_buf_beg(unsigned uPosition);
+    // The element at the read position: its position when it is complete,
+    // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
+    // when its length is below 2 or odd.
+    int get_element();
+    // Moves the read position past that element; false when the committed
+    // data ends first or the element's length is below 2 or odd.
+    bool next_element();
+    // Diagnostics: 1 gives 10 x capture status + sequence error and clears
+    // both; 2, 3 and 4 the overflows of the data, answer and error rings; 5
+    // the first read-out plus 100 x the data ring's overflows, clearing all
+    // three. Any other type comes back unchanged.
+    int check_error(int iType);
+
+    unsigned GetTimeOut() const { return m_uTimeOut; }
+    void SetTimeOut(unsigned uPolls) { m_uTimeOut = uPolls; }
+    const unsigned short* GetDataRing() const { return m_DataRing; }
+    unsigned short* GetDataRing() { return m_DataRing; }
+    const TAnswer& GetAnswer() const { return m_Answer; }
+    const TErrorReport& GetErrorReport() const { return m_Error; }
+    // The counter the last command frame carried.
+    unsigned short GetCounter() const { return m_wCounter; }
+
+private:
+    int Inject(unsigned short wCode, unsigned short wSub, const unsigned* pParameters,
+               unsigned short& wCounter);
+    int AwaitAnswer(unsigned short wCounter);
+    int TakeErrorReports(unsigned short wCounter);
+    // The words the element at the position occupies, -1 when it has no
+    // valid length.
+    int ElementWords(unsigned uPosition) const;
+
+    unsigned m_uTimeOut;
+    // Measurement words exactly as received, each still big-endian.
+    unsigned short m_DataRing[ETH_DATA_RING_WORDS];
+    TAnswer m_Answer;
+    TErrorReport m_Error;
+    unsigned short m_wCounter;
+};
+
+// The one transport of the program.
+extern VD_Ethernet g_Ethernet;
+
+// The receiver thread; its argument is the data ring.
+void* eth_Collect(void* pDataRing);
+
+// The receiver's state as each start of eth_Collect sets it: no packet seen
+// yet, no status, data accepted.
+void eth_BeginCollect();
+
+// What the receiver does with one captured frame of szCapturedLength bytes,
+// filing data into the given ring. A frame it cannot trust changes nothing:
+// one not addressed to the unit, of another EtherType, too short for its
+// kind, a last data frame whose pad count exceeds its payload, or one from
+// another source once the CU is known (except the CU's answer to an
+// outstanding search, which is how a replaced CU is found).
+void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
+                   unsigned szCapturedLength);
+
+// The unit's own address; eth_Init sets it from "eth0".
+void eth_SetOwnAddress(const unsigned char* pAddress);
+
+// Debug dump of the last frame the receiver handled, on standard output.
+void print_frame();
+
+// Filing into the answer and error rings (the receiver's): a full ring keeps
+// its unread entries and counts what it drops.
+void add_ans(unsigned short wCode, unsigned short wCounter, const unsigned char* pPayload);
+void add_err(unsigned short w0, unsigned short w1, unsigned short w2, unsigned short w3);
+
+#endif

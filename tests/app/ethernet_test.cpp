@@ -1,0 +1,574 @@
+// The receiver's rules fed with frames built here from the frame table,
+// without a capture: sequencing, the rings, padding, and what it must not
+// trust. The same rules over the cable, against the CU simulator, are in
+// tests/app/bench/.
+
+#include "app/ethernet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+typedef std::vector<uint8_t> TBytes;
+
+const uint8_t UNIT[6] = {0x02, 0, 0, 0, 0, 0x01};
+const uint8_t CU[6] = {0x02, 0, 0, 0, 0, 0x02};
+const uint8_t OTHER[6] = {0x02, 0, 0, 0, 0, 0x07};
+const uint8_t BROADCAST[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+const uint8_t ANSWER = 1;
+const uint8_t DATA = 2;
+const uint8_t ERROR_REPORT = 3;
+
+void PutWord(TBytes& Bytes, uint16_t wValue)
+{
+    Bytes.push_back(static_cast<uint8_t>(wValue >> 8));
+    Bytes.push_back(static_cast<uint8_t>(wValue));
+}
+
+// A frame as the CU sends it: header, payload, filler, then the trailer at
+// the very end.
+struct TCuFrame
+{
+    uint16_t wPacket = 1;
+    uint8_t cKind = DATA;
+    uint8_t cCode = 0;
+    uint16_t wCounter = 0;
+    TBytes Payload;
+    // Bytes between the payload and the trailer, and the pad count the
+    // trailer claims (normally the same).
+    size_t szFiller = 0;
+    uint8_t cPad = 0;
+    uint8_t cLast = 1;
+    uint16_t wFrame = 1;
+    const uint8_t* pDestination = UNIT;
+    const uint8_t* pSource = CU;
+    uint16_t wType = 0x5555;
+
+    TBytes Bytes() const
+    {
+        TBytes Frame(pDestination, pDestination + 6);
+        Frame.insert(Frame.end(), pSource, pSource + 6);
+        PutWord(Frame, wType);
+        PutWord(Frame, wPacket);
+        Frame.push_back(cKind);
+        Frame.push_back(cCode);
+        PutWord(Frame, wCounter);
+        Frame.insert(Frame.end(), Payload.begin(), Payload.end());
+        Frame.insert(Frame.end(), szFiller, 0);
+        Frame.push_back(cPad);
+        Frame.push_back(cLast);
+        PutWord(Frame, wFrame);
+        return Frame;
+    }
+};
+
+TBytes Words(std::initializer_list<uint16_t> Values)
+{
+    TBytes Bytes;
+    for (const uint16_t wValue : Values)
+        PutWord(Bytes, wValue);
+    return Bytes;
+}
+
+TBytes CountingWords(uint16_t wFirst, size_t szCount)
+{
+    TBytes Bytes;
+    for (size_t i = 0; i < szCount; ++i)
+        PutWord(Bytes, static_cast<uint16_t>(wFirst + i));
+    return Bytes;
+}
+
+// Padded to 60 bytes as a CU on a cable sends it.
+TCuFrame Padded(TCuFrame Frame)
+{
+    const size_t szLength = 24 + Frame.Payload.size();
+    Frame.szFiller = szLength < 60 ? 60 - szLength : 0;
+    Frame.cPad = static_cast<uint8_t>(Frame.szFiller);
+    return Frame;
+}
+
+TCuFrame DataFrame(uint16_t wPacket, TBytes Payload, uint16_t wFrame = 1, bool bLast = true)
+{
+    TCuFrame Frame;
+    Frame.wPacket = wPacket;
+    Frame.Payload = Payload;
+    Frame.wFrame = wFrame;
+    Frame.cLast = bLast ? 1 : 0;
+    return bLast ? Padded(Frame) : Frame;
+}
+
+TCuFrame AnswerFrame(uint16_t wPacket, uint16_t wCounter, TBytes Payload = TBytes(24, 0))
+{
+    TCuFrame Frame;
+    Frame.wPacket = wPacket;
+    Frame.cKind = ANSWER;
+    Frame.wCounter = wCounter;
+    Frame.Payload = Payload;
+    return Padded(Frame);
+}
+
+TCuFrame ErrorFrame(uint16_t wPacket, uint16_t wCounter, uint16_t wError)
+{
+    TCuFrame Frame;
+    Frame.wPacket = wPacket;
+    Frame.cKind = ERROR_REPORT;
+    Frame.wCounter = wCounter;
+    Frame.Payload = Words({0x1234, wError});
+    return Padded(Frame);
+}
+
+class EthernetReceiver : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        eth_SetOwnAddress(UNIT);
+        g_Ethernet.init_buffers();
+        eth_BeginCollect();
+    }
+
+    static void File(const TCuFrame& Frame) { File(Frame.Bytes()); }
+    static void File(const TBytes& Bytes)
+    {
+        eth_FileFrame(g_Ethernet.GetDataRing(), Bytes.data(), static_cast<unsigned>(Bytes.size()));
+    }
+    static void File(const std::vector<TCuFrame>& Frames)
+    {
+        for (const TCuFrame& Frame : Frames)
+            File(Frame);
+    }
+
+    static uint16_t RingWord(unsigned uPosition)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(g_Ethernet.GetDataRing() + uPosition);
+        return static_cast<uint16_t>(p[0] << 8 | p[1]);
+    }
+
+    // The committed words, read without consuming them.
+    static std::vector<uint16_t> Committed()
+    {
+        unsigned uBegin = 0, uEnd = 0;
+        std::vector<uint16_t> Found;
+        if (!g_Ethernet.data_come(uBegin, uEnd))
+            return Found;
+        for (unsigned u = uBegin; u != uEnd; u = (u + 1) % ETH_DATA_RING_WORDS)
+            Found.push_back(RingWord(u));
+        return Found;
+    }
+
+    static void ConsumeAll()
+    {
+        unsigned uBegin = 0, uEnd = 0;
+        if (g_Ethernet.data_come(uBegin, uEnd))
+            g_Ethernet.set_buf_beg(uEnd);
+    }
+
+    static std::vector<uint16_t> AnswerCounters()
+    {
+        std::vector<uint16_t> Counters;
+        while (g_Ethernet.read_answ() == 0)
+            Counters.push_back(g_Ethernet.GetAnswer().m_wCounter);
+        return Counters;
+    }
+
+    static int SequenceError() { return g_Ethernet.check_error(1); }
+};
+
+std::vector<uint16_t> Range(uint16_t wFirst, size_t szCount)
+{
+    std::vector<uint16_t> Values;
+    for (size_t i = 0; i < szCount; ++i)
+        Values.push_back(static_cast<uint16_t>(wFirst + i));
+    return Values;
+}
+
+// Each case files its frames; the committed data and the last sequence
+// error are then as listed.
+TEST_F(EthernetReceiver, SequenceRules)
+{
+    struct TCase
+    {
+        const char* pszName;
+        std::vector<TCuFrame> Frames;
+        std::vector<uint16_t> Committed;
+        int iError;
+    };
+    const TCase Cases[] = {
+        {"a packet waits for the next one", {DataFrame(1, Words({1, 2}))}, {}, 0},
+        {"the next packet's first frame commits it",
+         {DataFrame(1, Words({1, 2})), AnswerFrame(2, 9)},
+         {1, 2},
+         0},
+        {"three frames become visible together",
+         {DataFrame(1, CountingWords(10, 20), 1, false),
+          DataFrame(1, CountingWords(30, 20), 2, false), DataFrame(1, Words({50}), 3),
+          DataFrame(2, Words({7}))},
+         Range(10, 41),
+         0},
+        {"answers, reports and unknown kinds count in the numbering",
+         {DataFrame(1, Words({1})), ErrorFrame(2, 5, 9),
+          []
+          {
+              TCuFrame Other = Padded(TCuFrame());
+              Other.wPacket = 3;
+              Other.cKind = 7;
+              return Other;
+          }(),
+          DataFrame(4, Words({2})), AnswerFrame(5, 6)},
+         {1, 2},
+         0},
+        {"packet numbers wrap",
+         {DataFrame(65535, Words({1})), DataFrame(0, Words({2})), AnswerFrame(1, 1)},
+         {1, 2},
+         0},
+        {"a packet number jump keeps the data",
+         {DataFrame(1, Words({1})), DataFrame(5, Words({2})), AnswerFrame(6, 1)},
+         {1, 2},
+         3},
+        {"a frame number jump drops the packet",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
+          DataFrame(2, Words({3}), 3), DataFrame(3, Words({4})), AnswerFrame(4, 1)},
+         {1, 4},
+         4},
+        {"a packet begun before the last ended drops the last",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
+          DataFrame(3, Words({4})), AnswerFrame(4, 1)},
+         {1, 4},
+         5},
+        {"a frame after the last frame is refused",
+         {DataFrame(1, Words({1})), DataFrame(2, Words({2})), DataFrame(2, Words({3}), 2),
+          AnswerFrame(3, 1)},
+         {1},
+         6},
+        {"the first frame seen is not a first frame",
+         {DataFrame(4, Words({1}), 2), AnswerFrame(5, 1)},
+         {},
+         4},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SetUp();
+        File(Case.Frames);
+        EXPECT_EQ(Case.Committed, Committed()) << Case.pszName;
+        EXPECT_EQ(Case.iError, SequenceError()) << Case.pszName;
+    }
+}
+
+// A frame of the next packet commits everything received before it;
+// every frame of that packet before its last adds its whole payload.
+TEST_F(EthernetReceiver, PadCountCountsOnlyOnTheLastFrame)
+{
+    struct TCase
+    {
+        const char* pszName;
+        TCuFrame Frame;
+        size_t szWords;
+    };
+    TCuFrame OddPad = DataFrame(1, Words({1, 2, 3}));
+    OddPad.Payload.push_back(0xEE);
+    OddPad.szFiller = 0;
+    OddPad.cPad = 1;
+    TCuFrame FirstOfTwo = DataFrame(1, CountingWords(0, 20), 1, false);
+    FirstOfTwo.cPad = 30;
+    TCuFrame WholePayloadPad = DataFrame(1, Words({}));
+    const TCase Cases[] = {
+        {"padded to 60", DataFrame(1, Words({1, 2})), 2},
+        {"odd length with one pad byte: (len - 25) / 2", OddPad, 3},
+        {"a pad count on an earlier frame is ignored", FirstOfTwo, 20},
+        {"all padding", WholePayloadPad, 0},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SetUp();
+        File(Case.Frame);
+        if (!Case.Frame.cLast)
+            File(DataFrame(1, TBytes(), 2));
+        File(AnswerFrame(2, 1));
+        EXPECT_EQ(Case.szWords, Committed().size()) << Case.pszName;
+        EXPECT_EQ(0, SequenceError()) << Case.pszName;
+    }
+}
+
+// Each frame arrives where the receiver expects packet 2 and holds
+// packet 1's uncommitted data: had it been taken, the data would show, the
+// rings would fill or the numbering would move.
+TEST_F(EthernetReceiver, UntrustedFramesChangeNothing)
+{
+    struct TCase
+    {
+        const char* pszName;
+        TBytes Bytes;
+    };
+    auto Answer = [](auto Change)
+    {
+        TCuFrame Frame = AnswerFrame(2, 9);
+        Change(Frame);
+        return Frame.Bytes();
+    };
+    auto Cut = [](TBytes Bytes, size_t szLength)
+    {
+        // The trailer stays at the end of what is left.
+        TBytes Short(Bytes.begin(), Bytes.begin() + static_cast<long>(szLength - 4));
+        Short.insert(Short.end(), Bytes.end() - 4, Bytes.end());
+        return Short;
+    };
+    TCuFrame OverPadded = DataFrame(2, Words({5, 6}));
+    OverPadded.szFiller = 0;
+    OverPadded.cPad = 5;
+    const TCase Cases[] = {
+        {"another destination", Answer([](TCuFrame& F) { F.pDestination = OTHER; })},
+        {"broadcast", Answer([](TCuFrame& F) { F.pDestination = BROADCAST; })},
+        {"another EtherType", Answer([](TCuFrame& F) { F.wType = 0x0800; })},
+        {"answer of 47 bytes", Cut(AnswerFrame(2, 9).Bytes(), 47)},
+        {"error report of 27 bytes", Cut(ErrorFrame(2, 9, 3).Bytes(), 27)},
+        {"frame of 23 bytes", Cut(DataFrame(2, Words({5})).Bytes(), 23)},
+        {"frame of 6 bytes", TBytes(UNIT, UNIT + 6)},
+        {"nothing at all", TBytes()},
+        {"last data frame padded beyond its payload", OverPadded.Bytes()},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SetUp();
+        File(DataFrame(1, Words({1, 2})));
+        File(Case.Bytes);
+        EXPECT_TRUE(Committed().empty()) << Case.pszName;
+        EXPECT_TRUE(AnswerCounters().empty()) << Case.pszName;
+        EXPECT_EQ(1, g_Ethernet.read_err()) << Case.pszName;
+        EXPECT_EQ(0, SequenceError()) << Case.pszName;
+
+        File(AnswerFrame(2, 10));
+        EXPECT_EQ((std::vector<uint16_t>{1, 2}), Committed()) << Case.pszName;
+        EXPECT_EQ(0, SequenceError()) << Case.pszName << ": the numbering moved";
+    }
+}
+
+TEST_F(EthernetReceiver, AnswersAndErrorReportsAreFiledWhole)
+{
+    TBytes Payload = CountingWords(0x0102, 12);
+    TCuFrame Answer = AnswerFrame(1, 0xBEEF, Payload);
+    Answer.cCode = 61;
+    File(Answer);
+    File(ErrorFrame(2, 0xCAFE, 4));
+    ASSERT_EQ(0, g_Ethernet.read_answ());
+    EXPECT_EQ(61, g_Ethernet.GetAnswer().m_wCode);
+    EXPECT_EQ(0xBEEF, g_Ethernet.GetAnswer().m_wCounter);
+    EXPECT_EQ(Payload,
+              TBytes(g_Ethernet.GetAnswer().m_Payload, g_Ethernet.GetAnswer().m_Payload + 24));
+    ASSERT_EQ(0, g_Ethernet.read_err());
+    const unsigned short* pWords = g_Ethernet.GetErrorReport().m_Words;
+    EXPECT_EQ((std::vector<unsigned short>{0, 0xCAFE, 0x1234, 4}),
+              std::vector<unsigned short>(pWords, pWords + 4));
+    EXPECT_EQ(1, g_Ethernet.read_answ());
+    EXPECT_EQ(1, g_Ethernet.read_err());
+}
+
+// A full ring keeps its 99 unread entries and drops newer ones, counting
+// them, until a reader takes one.
+TEST_F(EthernetReceiver, FullAnswerAndErrorRingsKeepTheOldest)
+{
+    struct TCase
+    {
+        const char* pszName;
+        TCuFrame (*pMake)(uint16_t wPacket, uint16_t wCounter);
+        int (VD_Ethernet::*pRead)();
+        uint16_t (*pCounter)();
+        int iOverflowType;
+    };
+    const TCase Cases[] = {
+        {"answers", [](uint16_t p, uint16_t c) { return AnswerFrame(p, c); },
+         &VD_Ethernet::read_answ, [] { return g_Ethernet.GetAnswer().m_wCounter; }, 3},
+        {"error reports", [](uint16_t p, uint16_t c) { return ErrorFrame(p, c, 1); },
+         &VD_Ethernet::read_err, [] { return g_Ethernet.GetErrorReport().m_Words[1]; }, 4},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SetUp();
+        for (uint16_t w = 1; w <= 101; ++w)
+            File(Case.pMake(w, w));
+        EXPECT_EQ(2, g_Ethernet.check_error(Case.iOverflowType)) << Case.pszName;
+        ASSERT_EQ(0, (g_Ethernet.*Case.pRead)()) << Case.pszName;
+        EXPECT_EQ(1, Case.pCounter()) << Case.pszName;
+        File(Case.pMake(102, 102));
+        std::vector<uint16_t> Read;
+        while ((g_Ethernet.*Case.pRead)() == 0)
+            Read.push_back(Case.pCounter());
+        std::vector<uint16_t> Expected = Range(2, 98);
+        Expected.push_back(102);
+        EXPECT_EQ(Expected, Read) << Case.pszName;
+        EXPECT_EQ(2, g_Ethernet.check_error(Case.iOverflowType)) << Case.pszName;
+        g_Ethernet.init_buffers();
+        EXPECT_EQ(0, g_Ethernet.check_error(Case.iOverflowType)) << Case.pszName;
+    }
+}
+
+// Data packets of one big frame each, up to the ring's 256000 words.
+class EthernetDataRing : public EthernetReceiver
+{
+protected:
+    static constexpr size_t FRAME_WORDS = 32000;
+
+    // Files packet by packet, each committed by the next; the words are
+    // numbered from wFirst on.
+    void FileData(uint16_t& wPacket, size_t szWords, uint16_t wFirst = 0)
+    {
+        for (size_t szDone = 0; szDone < szWords;)
+        {
+            const size_t szThis = std::min(FRAME_WORDS, szWords - szDone);
+            File(DataFrame(wPacket, CountingWords(static_cast<uint16_t>(wFirst + szDone), szThis),
+                           static_cast<uint16_t>(1 + szDone / FRAME_WORDS),
+                           szDone + szThis == szWords));
+            szDone += szThis;
+        }
+        ++wPacket;
+    }
+
+    // Moves every position of the empty ring to the word.
+    void EmptyAt(uint16_t& wPacket, unsigned uPosition)
+    {
+        for (unsigned uAt = 0; uAt < uPosition;)
+        {
+            const unsigned uThis = std::min<unsigned>(FRAME_WORDS, uPosition - uAt);
+            FileData(wPacket, uThis);
+            File(AnswerFrame(wPacket++, 0));
+            ConsumeAll();
+            uAt += uThis;
+        }
+        AnswerCounters();
+    }
+};
+
+TEST_F(EthernetDataRing, PacketThatDoesNotFitIsDroppedWhole)
+{
+    uint16_t wPacket = 1;
+    // 255999 words fit: one place always stays free.
+    FileData(wPacket, 200000);
+    FileData(wPacket, 55999, 7);
+    FileData(wPacket, 2 * FRAME_WORDS, 1);
+    File(AnswerFrame(wPacket++, 0));
+    std::vector<uint16_t> Words = Committed();
+    ASSERT_EQ(255999u, Words.size());
+    EXPECT_EQ(7, Words[200000]) << "the packets that fitted are whole";
+    EXPECT_EQ(1, g_Ethernet.check_error(2)) << "counted once, not per frame";
+    EXPECT_EQ(0, SequenceError());
+
+    ConsumeAll();
+    FileData(wPacket, 3, 11);
+    File(AnswerFrame(wPacket++, 0));
+    EXPECT_EQ((std::vector<uint16_t>{11, 12, 13}), Committed()) << "the next packet is taken";
+    EXPECT_EQ(100, g_Ethernet.check_error(5));
+    EXPECT_EQ(0, g_Ethernet.check_error(2));
+}
+
+TEST_F(EthernetDataRing, CommittedDataWrapsPastTheRingsEnd)
+{
+    uint16_t wPacket = 1;
+    EmptyAt(wPacket, ETH_DATA_RING_WORDS - 2);
+    FileData(wPacket, 5, 100);
+    File(AnswerFrame(wPacket++, 0));
+    unsigned uBegin = 0, uEnd = 0;
+    ASSERT_TRUE(g_Ethernet.data_come(uBegin, uEnd));
+    EXPECT_EQ(ETH_DATA_RING_WORDS - 2, uBegin);
+    EXPECT_EQ(3u, uEnd);
+    EXPECT_EQ(Range(100, 5), Committed());
+}
+
+// Elements: a byte length n, then n bytes; 1 + n / 2 words in all.
+TEST_F(EthernetDataRing, ElementsAreWalkedAsFarAsTheyAreCommitted)
+{
+    struct TCase
+    {
+        const char* pszName;
+        unsigned uStart;
+        std::vector<uint16_t> Committed;
+        int iElement;
+        bool bNext;
+        size_t szLeft;
+    };
+    const unsigned END = ETH_DATA_RING_WORDS;
+    const int WRAPPING = static_cast<int>(END - 2);
+    const TCase Cases[] = {
+        {"whole element", 10, {4, 0x6600, 7}, 10, true, 0},
+        {"two elements", 10, {2, 0x5D00, 2, 0x4D00}, 10, true, 2},
+        {"element runs past the committed data", 10, {6, 0x6600, 7}, -3, false, 0},
+        {"element ends before committed data that wraps",
+         END - 4,
+         {2, 0x5D00, 1, 2, 3, 4},
+         static_cast<int>(END - 4),
+         true,
+         4},
+        {"element wraps and is whole", END - 2, {6, 0x6600, 7, 8}, WRAPPING, true, 0},
+        {"element wraps past the committed data", END - 2, {8, 0x6600, 7, 8}, -2, false, 0},
+        {"element would wrap, the data ends before", END - 3, {8, 0x6600}, -2, false, 0},
+        {"length 0", 10, {0, 1}, -4, false, 2},
+        {"length 1", 10, {1, 1}, -4, false, 2},
+        {"odd length", 10, {5, 1, 2, 3}, -4, false, 4},
+        {"negative length", 10, {0xFFFE, 1}, -4, false, 2},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SetUp();
+        uint16_t wPacket = 1;
+        EmptyAt(wPacket, Case.uStart);
+        TBytes Payload;
+        for (const uint16_t wValue : Case.Committed)
+            PutWord(Payload, wValue);
+        File(DataFrame(wPacket++, Payload));
+        File(AnswerFrame(wPacket++, 0));
+        EXPECT_EQ(Case.iElement, g_Ethernet.get_element()) << Case.pszName;
+        EXPECT_EQ(Case.bNext, g_Ethernet.next_element()) << Case.pszName;
+        EXPECT_EQ(Case.szLeft, Committed().size()) << Case.pszName;
+    }
+    SetUp();
+    EXPECT_EQ(-1, g_Ethernet.get_element()) << "empty ring";
+    EXPECT_FALSE(g_Ethernet.next_element()) << "empty ring";
+}
+
+TEST(EthernetBytes, SwapsConvertBothWays)
+{
+    EXPECT_EQ(0x3412, inv_short(0x1234));
+    EXPECT_EQ(0x1234, inv_short(inv_short(0x1234)));
+    EXPECT_EQ(0x78563412u, inv_long(0x12345678u));
+    EXPECT_EQ(0x12345678u, inv_long(inv_long(0x12345678u)));
+}
+
+// Nothing in this program opens the transport, so the counter is still
+// where construction set it: the first command will carry 2.
+TEST(EthernetClosed, SendsNothingAndKeepsTheCounter)
+{
+    const unsigned short wCounter = g_Ethernet.GetCounter();
+    EXPECT_EQ(1, wCounter);
+    EXPECT_EQ(-3, g_Ethernet.vd_inject(61, 0));
+    EXPECT_EQ(-3, g_Ethernet.cmd_inject_nw(61, 0));
+    EXPECT_EQ(-103, g_Ethernet.cmd_inject(61, 0));
+    EXPECT_EQ(-103, g_Ethernet.syscal_inject(38, 0, 1.5, 0));
+    EXPECT_EQ(wCounter, g_Ethernet.GetCounter());
+    EXPECT_EQ(ETH_DEFAULT_TIME_OUT, g_Ethernet.GetTimeOut());
+}
+
+TEST(EthernetDiagnostics, UnknownReadOutTypesComeBack)
+{
+    EXPECT_EQ(7, g_Ethernet.check_error(7));
+    EXPECT_EQ(-1, g_Ethernet.check_error(-1));
+}
+
+TEST_F(EthernetReceiver, PrintFrameDumpsTheLastFrame)
+{
+    TCuFrame Frame = DataFrame(1, Words({0xABCD}));
+    Frame.wFrame = 1;
+    File(Frame);
+    testing::internal::CaptureStdout();
+    print_frame();
+    const std::string Dump = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0u, Dump.find("Jacked a packet with length of [60]\nrefuse 34; lf=1; fn=1\n"
+                            " 2  0  0  0  0  1  2  0  0  0  0  2 55 55  0  1 \n"
+                            " 2  0  0  0 AB CD "))
+        << Dump;
+}
+
+} // namespace

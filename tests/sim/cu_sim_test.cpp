@@ -1,0 +1,497 @@
+// The CU simulator checked on the cable itself: the test speaks to it with
+// raw frames on the unit's end, built and read here from the frame tables,
+// independently of both the simulator and the unit's transport.
+
+#include "support/cu_simulator_test.h"
+
+#include "support/packet_socket.h"
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const TFrameBytes UNIT = {0x02, 0, 0, 0, 0, 0x01};
+const TFrameBytes CU = {0x02, 0, 0, 0, 0, 0x02};
+const TFrameBytes BROADCAST = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const uint16_t ETH_P_EVERYTHING = 0x0003;
+
+uint16_t Word(const TFrameBytes& Bytes, size_t szAt)
+{
+    return static_cast<uint16_t>(Bytes[szAt] << 8 | Bytes[szAt + 1]);
+}
+
+void PutWord(TFrameBytes& Bytes, uint16_t wValue)
+{
+    Bytes.push_back(static_cast<uint8_t>(wValue >> 8));
+    Bytes.push_back(static_cast<uint8_t>(wValue));
+}
+
+// A command as the unit sends it: 104 bytes, big-endian fields, zeros,
+// pad count 0, last-frame flag 1, frame number 1.
+TFrameBytes Command(uint16_t wCounter, uint16_t wCode, const TFrameBytes& To = CU,
+                    std::array<uint32_t, 5> P = {})
+{
+    TFrameBytes Frame = To;
+    Frame.insert(Frame.end(), UNIT.begin(), UNIT.end());
+    PutWord(Frame, 0x5555);
+    PutWord(Frame, wCounter);
+    PutWord(Frame, wCode);
+    PutWord(Frame, 0);
+    for (const uint32_t uParameter : P)
+    {
+        PutWord(Frame, static_cast<uint16_t>(uParameter >> 16));
+        PutWord(Frame, static_cast<uint16_t>(uParameter));
+    }
+    Frame.resize(100, 0);
+    Frame.insert(Frame.end(), {0, 1, 0, 1});
+    return Frame;
+}
+
+// A frame from the CU, read by the table: header, payload, trailer at the
+// very end.
+struct TCuFrame
+{
+    size_t szLength = 0;
+    TFrameBytes Destination;
+    TFrameBytes Source;
+    uint16_t wType = 0;
+    uint16_t wPacket = 0;
+    uint8_t cKind = 0;
+    uint8_t cCode = 0;
+    uint16_t wCounter = 0;
+    // Everything between the header and the trailer.
+    TFrameBytes Body;
+    uint8_t cPad = 0;
+    uint8_t cLast = 0;
+    uint16_t wFrame = 0;
+
+    // The body without its padding.
+    TFrameBytes Content() const
+    {
+        return TFrameBytes(Body.begin(), Body.end() - (cPad <= Body.size() ? cPad : 0));
+    }
+};
+
+TCuFrame ReadCuFrame(const TFrameBytes& Bytes)
+{
+    TCuFrame Frame;
+    Frame.szLength = Bytes.size();
+    if (Bytes.size() < 24)
+        return Frame;
+    Frame.Destination.assign(Bytes.begin(), Bytes.begin() + 6);
+    Frame.Source.assign(Bytes.begin() + 6, Bytes.begin() + 12);
+    Frame.wType = Word(Bytes, 12);
+    Frame.wPacket = Word(Bytes, 14);
+    Frame.cKind = Bytes[16];
+    Frame.cCode = Bytes[17];
+    Frame.wCounter = Word(Bytes, 18);
+    Frame.Body.assign(Bytes.begin() + 20, Bytes.end() - 4);
+    Frame.cPad = Bytes[Bytes.size() - 4];
+    Frame.cLast = Bytes[Bytes.size() - 3];
+    Frame.wFrame = Word(Bytes, Bytes.size() - 2);
+    return Frame;
+}
+
+TFrameBytes Counting(size_t szWords)
+{
+    TFrameBytes Bytes;
+    for (size_t i = 0; i < szWords; ++i)
+        PutWord(Bytes, static_cast<uint16_t>(i));
+    return Bytes;
+}
+
+class CuSimulatorTest : public TCuSimulatorTest
+{
+protected:
+    void SetUp() override
+    {
+        TCuSimulatorTest::SetUp();
+        if (!HasFatalFailure())
+            m_pCable.reset(new TPacketSocket("eth0", ETH_P_EVERYTHING));
+    }
+
+    void Send(const TFrameBytes& Frame) { ASSERT_TRUE(m_pCable->Send(Frame)); }
+
+    // The frames that arrive until the cable stays quiet for a while.
+    std::vector<TFrameBytes> ArrivingBytes() { return m_pCable->ReceiveAll(300); }
+
+    std::vector<TCuFrame> Arriving()
+    {
+        std::vector<TCuFrame> Frames;
+        for (const TFrameBytes& Bytes : ArrivingBytes())
+            Frames.push_back(ReadCuFrame(Bytes));
+        return Frames;
+    }
+
+    TCuFrame OnlyFrame()
+    {
+        const std::vector<TCuFrame> Frames = Arriving();
+        EXPECT_EQ(1u, Frames.size());
+        return Frames.empty() ? TCuFrame() : Frames[0];
+    }
+
+private:
+    std::unique_ptr<TPacketSocket> m_pCable;
+};
+
+TEST_F(CuSimulatorTest, AnswerEchoesTheCounterAndIsPaddedToTheMinimumFrame)
+{
+    Send(Command(0x1234, 61, CU, {1, 2, 3, 4, 0xFFFFFFFF}));
+    const TCuFrame Answer = OnlyFrame();
+    EXPECT_EQ(60u, Answer.szLength);
+    EXPECT_EQ(UNIT, Answer.Destination);
+    EXPECT_EQ(CU, Answer.Source);
+    EXPECT_EQ(0x5555, Answer.wType);
+    EXPECT_EQ(1, Answer.wPacket) << "the first packet";
+    EXPECT_EQ(1, Answer.cKind);
+    EXPECT_EQ(61, Answer.cCode);
+    EXPECT_EQ(0x1234, Answer.wCounter);
+    EXPECT_EQ(TFrameBytes(24, 0), Answer.Content());
+    EXPECT_EQ(12, Answer.cPad);
+    EXPECT_EQ(TFrameBytes(36, 0), Answer.Body) << "payload, then zero padding";
+    EXPECT_EQ(1, Answer.cLast);
+    EXPECT_EQ(1, Answer.wFrame);
+
+    const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+    ASSERT_EQ(1u, Journal.size());
+    EXPECT_EQ(0x1234, Journal[0].wCounter);
+    EXPECT_EQ(61, Journal[0].wCode);
+    EXPECT_EQ(0, Journal[0].wSub);
+    EXPECT_EQ((std::vector<unsigned>{1, 2, 3, 4, 0xFFFFFFFF}),
+              std::vector<unsigned>(Journal[0].P, Journal[0].P + 5));
+    EXPECT_EQ("02:00:00:00:00:02", Journal[0].Destination);
+    EXPECT_EQ("02:00:00:00:00:01", Journal[0].Source);
+    EXPECT_TRUE(Journal[0].bWellFormed);
+}
+
+TEST_F(CuSimulatorTest, SearchIsAnsweredWithItsCodeAsFirstWord)
+{
+    Send(Command(2, 0xFFFF, BROADCAST));
+    const TCuFrame Answer = OnlyFrame();
+    EXPECT_EQ(UNIT, Answer.Destination);
+    EXPECT_EQ(0xFFFF, Word(Answer.Content(), 0));
+    EXPECT_EQ(0xFF, Answer.cCode);
+    ASSERT_EQ(1u, Sim().Journal().size());
+    EXPECT_EQ("ff:ff:ff:ff:ff:ff", Sim().Journal()[0].Destination);
+}
+
+TEST_F(CuSimulatorTest, PacketsAreNumberedAcrossAllKinds)
+{
+    Send(Command(7, 77));
+    Sim().Request("send error 9 5");
+    Sim().Request("send data 0102");
+    Send(Command(8, 93));
+    const std::vector<TCuFrame> Frames = Arriving();
+    ASSERT_EQ(4u, Frames.size());
+    const uint8_t Kinds[] = {1, 3, 2, 1};
+    for (size_t i = 0; i < Frames.size(); ++i)
+    {
+        EXPECT_EQ(i + 1, Frames[i].wPacket) << i;
+        EXPECT_EQ(Kinds[i], Frames[i].cKind) << i;
+        EXPECT_EQ(60u, Frames[i].szLength) << i;
+    }
+    EXPECT_EQ(9, Frames[1].wCounter);
+    EXPECT_EQ((TFrameBytes{0, 0, 0, 5}), Frames[1].Content()) << "word, then the error code";
+    EXPECT_EQ(32, Frames[1].cPad);
+    EXPECT_EQ((TFrameBytes{1, 2}), Frames[2].Content());
+    EXPECT_EQ(34, Frames[2].cPad);
+}
+
+// Frames other than a packet's last are full and unpadded (their pad count
+// means nothing); the last is padded to 60 bytes.
+TEST_F(CuSimulatorTest, DataIsSplitAtTheLargestFrame)
+{
+    struct TCase
+    {
+        unsigned uMaxFrame;
+        size_t szWords;
+        std::vector<size_t> Lengths;
+        std::vector<uint8_t> Pads;
+    };
+    const TCase Cases[] = {
+        {1514, 1000, {1514, 534}, {0, 0}},
+        {100, 40, {100, 60}, {0, 32}},
+        {61, 20, {60, 60}, {0, 32}},
+        {1514, 0, {60}, {36}},
+    };
+    uint16_t wPacket = 1;
+    for (const TCase& Case : Cases)
+    {
+        Sim().Request("max-frame " + std::to_string(Case.uMaxFrame));
+        Sim().Request("send data fill=" + std::to_string(Case.szWords));
+        const std::vector<TCuFrame> Frames = Arriving();
+        ASSERT_EQ(Case.Lengths.size(), Frames.size()) << Case.uMaxFrame;
+        TFrameBytes Data;
+        for (size_t i = 0; i < Frames.size(); ++i)
+        {
+            EXPECT_EQ(Case.Lengths[i], Frames[i].szLength) << Case.uMaxFrame << " " << i;
+            EXPECT_EQ(Case.Pads[i], Frames[i].cPad) << Case.uMaxFrame << " " << i;
+            EXPECT_EQ(i + 1, Frames[i].wFrame);
+            EXPECT_EQ(i + 1 == Frames.size() ? 1 : 0, Frames[i].cLast);
+            EXPECT_EQ(wPacket, Frames[i].wPacket);
+            EXPECT_EQ(2, Frames[i].cKind);
+            const TFrameBytes Content = Frames[i].Content();
+            Data.insert(Data.end(), Content.begin(), Content.end());
+        }
+        EXPECT_EQ(Counting(Case.szWords), Data) << Case.uMaxFrame;
+        ++wPacket;
+    }
+}
+
+TEST_F(CuSimulatorTest, FaultsBreakTheNextPacketTheyFit)
+{
+    struct TSent
+    {
+        uint16_t wPacket;
+        uint16_t wFrame;
+        uint8_t cLast;
+    };
+    struct TCase
+    {
+        const char* pszFault;
+        std::vector<TSent> Frames;
+    };
+    // Each case sends a one-frame packet, then a two-frame packet.
+    const TCase Cases[] = {
+        {"jump-packet 5", {{6, 1, 1}, {7, 1, 0}, {7, 2, 1}}},
+        {"jump-frame", {{1, 1, 1}, {2, 1, 0}, {2, 3, 1}}},
+        {"drop-last-frame", {{1, 1, 1}, {2, 1, 0}}},
+        {"extra-frame", {{1, 1, 1}, {1, 2, 1}, {2, 1, 0}, {2, 2, 1}}},
+    };
+    for (const TCase& Case : Cases)
+    {
+        Sim().Request("packet-number 1");
+        Sim().Request(std::string("fault ") + Case.pszFault);
+        Sim().Request("send data fill=1");
+        Sim().Request("send data fill=1000");
+        const std::vector<TCuFrame> Frames = Arriving();
+        ASSERT_EQ(Case.Frames.size(), Frames.size()) << Case.pszFault;
+        for (size_t i = 0; i < Frames.size(); ++i)
+        {
+            EXPECT_EQ(Case.Frames[i].wPacket, Frames[i].wPacket) << Case.pszFault << " " << i;
+            EXPECT_EQ(Case.Frames[i].wFrame, Frames[i].wFrame) << Case.pszFault << " " << i;
+            EXPECT_EQ(Case.Frames[i].cLast, Frames[i].cLast) << Case.pszFault << " " << i;
+        }
+    }
+}
+
+TEST_F(CuSimulatorTest, PacketNumbersWrap)
+{
+    EXPECT_EQ("65535", Sim().Request("packet-number 65535"));
+    Send(Command(3, 77));
+    Send(Command(4, 77));
+    const std::vector<TCuFrame> Frames = Arriving();
+    ASSERT_EQ(2u, Frames.size());
+    EXPECT_EQ(65535, Frames[0].wPacket);
+    EXPECT_EQ(0, Frames[1].wPacket);
+    EXPECT_EQ("1", Sim().Request("packet-number"));
+}
+
+TEST_F(CuSimulatorTest, ScriptedAnswers)
+{
+    struct TReply
+    {
+        uint8_t cKind;
+        uint16_t wCounter;
+        TFrameBytes Content;
+    };
+    struct TCase
+    {
+        const char* pszScript;
+        std::vector<TReply> Replies;
+    };
+    const TFrameBytes Zeros(24, 0);
+    TFrameBytes Scripted = {0x01, 0x23};
+    Scripted.resize(24, 0);
+    const TCase Cases[] = {
+        {"next 61 silent", {}},
+        {"next * silent", {}},
+        {"next 61 error 7", {{1, 100, Zeros}, {3, 100, {0, 61, 0, 7}}}},
+        {"next 61 error-only 7", {{3, 100, {0, 61, 0, 7}}}},
+        {"next 61 stale 2", {{1, 99, Zeros}, {1, 99, Zeros}, {1, 100, Zeros}}},
+        {"payload 61 0123", {{1, 100, Scripted}}},
+        {"next 62 silent", {{1, 100, Scripted}}},
+    };
+    for (const TCase& Case : Cases)
+    {
+        Sim().Request(Case.pszScript);
+        Send(Command(100, 61));
+        const std::vector<TCuFrame> Frames = Arriving();
+        ASSERT_EQ(Case.Replies.size(), Frames.size()) << Case.pszScript;
+        for (size_t i = 0; i < Frames.size(); ++i)
+        {
+            EXPECT_EQ(Case.Replies[i].cKind, Frames[i].cKind) << Case.pszScript << " " << i;
+            EXPECT_EQ(Case.Replies[i].wCounter, Frames[i].wCounter) << Case.pszScript << " " << i;
+            EXPECT_EQ(Case.Replies[i].Content, Frames[i].Content()) << Case.pszScript << " " << i;
+            EXPECT_EQ(61, Frames[i].cCode) << Case.pszScript << " " << i;
+        }
+    }
+    EXPECT_EQ(7u, Sim().Journal().size()) << "a silenced command is still journaled";
+}
+
+TEST_F(CuSimulatorTest, DelayedAndSpacedStaleAnswersKeepTheirTimes)
+{
+    using namespace std::chrono;
+    Sim().Request("next 61 delay 400");
+    Sim().Request("next 62 stale 2 300");
+    TPacketSocket Cable("eth0", 0x5555);
+    TFrameBytes Bytes;
+    const auto Sent = steady_clock::now();
+    Send(Command(10, 61));
+    ASSERT_TRUE(Cable.Receive(Bytes));
+    EXPECT_GE(steady_clock::now() - Sent, milliseconds(400));
+    EXPECT_EQ(10, ReadCuFrame(Bytes).wCounter);
+
+    const auto Again = steady_clock::now();
+    Send(Command(11, 62));
+    std::vector<uint16_t> Counters;
+    while (Counters.size() < 3 && Cable.Receive(Bytes))
+        Counters.push_back(ReadCuFrame(Bytes).wCounter);
+    EXPECT_GE(steady_clock::now() - Again, milliseconds(600));
+    EXPECT_EQ((std::vector<uint16_t>{10, 10, 11}), Counters);
+}
+
+TEST_F(CuSimulatorTest, MalformedCommandsAreJournaledButNotAnswered)
+{
+    TFrameBytes Short = Command(5, 61);
+    Short.pop_back();
+    TFrameBytes NonZero = Command(6, 61);
+    NonZero[60] = 1;
+    TFrameBytes BadTrailer = Command(7, 61);
+    BadTrailer[101] = 0;
+    for (const TFrameBytes& Frame : {Short, NonZero, BadTrailer})
+        Send(Frame);
+    Send(Command(8, 61, {0x02, 0, 0, 0, 0, 0x09}));
+    EXPECT_TRUE(Arriving().empty());
+    const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+    ASSERT_EQ(3u, Journal.size()) << "a command for another address is not the CU's";
+    for (const TCuJournalEntry& Entry : Journal)
+        EXPECT_FALSE(Entry.bWellFormed) << Entry.wCounter;
+    Sim().Request("clear-journal");
+    EXPECT_TRUE(Sim().Journal().empty());
+}
+
+TEST_F(CuSimulatorTest, MutedCuJournalsWithoutAnswering)
+{
+    Sim().Request("mute on");
+    Send(Command(5, 61));
+    EXPECT_TRUE(Arriving().empty());
+    Sim().Request("mute off");
+    Send(Command(6, 61));
+    EXPECT_EQ(6, OnlyFrame().wCounter);
+    EXPECT_EQ(2u, Sim().Journal().size());
+}
+
+TEST_F(CuSimulatorTest, ReplacedCuAnswersFromItsNewAddress)
+{
+    const TFrameBytes NewCU = {0x02, 0, 0, 0, 0, 0x09};
+    Sim().Request("address 02:00:00:00:00:09");
+    Send(Command(5, 61));
+    EXPECT_TRUE(Arriving().empty()) << "not for the new CU";
+    Send(Command(6, 0xFFFF, BROADCAST));
+    EXPECT_EQ(NewCU, OnlyFrame().Source);
+    Send(Command(7, 61, NewCU));
+    EXPECT_EQ(NewCU, OnlyFrame().Source);
+}
+
+// Forged frames take the number of the CU's next packet without moving it.
+TEST_F(CuSimulatorTest, ForgeriesLeaveTheNumberingAlone)
+{
+    struct TCase
+    {
+        const char* pszSend;
+        size_t szLength;
+        TFrameBytes Source;
+        TFrameBytes Destination;
+        uint16_t wType;
+        uint8_t cPad;
+    };
+    const TFrameBytes Foreign = {0x02, 0, 0, 0, 0, 0x07};
+    const TCase Cases[] = {
+        {"send answer 1 from=02:00:00:00:00:07", 60, Foreign, UNIT, 0x5555, 12},
+        {"send answer 1 to=ff:ff:ff:ff:ff:ff", 60, CU, BROADCAST, 0x5555, 12},
+        {"send answer 1 type=0x8888", 60, CU, UNIT, 0x8888, 12},
+        {"send data 0102 pad=200", 60, CU, UNIT, 0x5555, 200},
+        {"send answer 1 nopad", 48, CU, UNIT, 0x5555, 0},
+        {"send answer 1 nopad trim=4", 44, CU, UNIT, 0x5555, 0},
+        {"send error 1 2 nopad trim=2", 26, CU, UNIT, 0x5555, 0},
+        {"send answer 1 nopad trim=28", 20, CU, UNIT, 0x5555, 0},
+    };
+    for (const TCase& Case : Cases)
+    {
+        Sim().Request(Case.pszSend);
+        const std::vector<TCuFrame> Frames = Arriving();
+        ASSERT_EQ(1u, Frames.size()) << Case.pszSend;
+        EXPECT_EQ(Case.szLength, Frames[0].szLength) << Case.pszSend;
+        if (Case.szLength < 24)
+            continue;
+        EXPECT_EQ(Case.Source, Frames[0].Source) << Case.pszSend;
+        EXPECT_EQ(Case.Destination, Frames[0].Destination) << Case.pszSend;
+        EXPECT_EQ(Case.wType, Frames[0].wType) << Case.pszSend;
+        EXPECT_EQ(Case.cPad, Frames[0].cPad) << Case.pszSend;
+        EXPECT_EQ(1, Frames[0].wPacket) << Case.pszSend;
+    }
+    Sim().Request("send answer 1 count=2");
+    const std::vector<TCuFrame> Frames = Arriving();
+    ASSERT_EQ(2u, Frames.size());
+    EXPECT_EQ(1, Frames[0].wPacket);
+    EXPECT_EQ(2, Frames[1].wPacket);
+}
+
+TEST_F(CuSimulatorTest, RawFramesGoOutAsGiven)
+{
+    const std::string Hex = "02000000000102000000000255550001";
+    Sim().Request("send raw " + Hex);
+    const std::vector<TFrameBytes> Frames = ArrivingBytes();
+    ASSERT_EQ(1u, Frames.size());
+    EXPECT_EQ((TFrameBytes{2, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 2, 0x55, 0x55, 0, 1}), Frames[0]);
+}
+
+TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
+{
+    const char* const Lines[] = {
+        "",
+        "frobnicate",
+        "ping now",
+        "mute maybe",
+        "payload 61 0",
+        "payload 61 00000000000000000000000000000000000000000000000000",
+        "payload 65536 00",
+        "next 61 stale",
+        "next 61 sometimes",
+        "max-frame 59",
+        "max-frame 1515",
+        "packet-number 65536",
+        "packet-number -1",
+        "fault jump-packet",
+        "fault everything",
+        "address 02:00:00:00:00",
+        "send",
+        "send data",
+        "send answer x",
+        "send answer 1 colour=red",
+        "send raw 0g",
+    };
+    for (const char* pszLine : Lines)
+    {
+        try
+        {
+            Sim().Request(pszLine);
+            ADD_FAILURE() << "accepted: \"" << pszLine << "\"";
+        }
+        catch (const std::runtime_error& Refusal)
+        {
+            EXPECT_NE(std::string::npos, std::string(Refusal.what()).find(": error "))
+                << Refusal.what();
+        }
+    }
+    EXPECT_EQ("", Sim().Request("ping")) << "still serving";
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#ifndef TESTS_SUPPORT_CU_SIMULATOR_TEST_H
+#define TESTS_SUPPORT_CU_SIMULATOR_TEST_H
+
+// For test folders on the bench (linking yrb_sim) whose tests need the CU
+// simulator on the far end of the cable: a fresh simulator for each test,
+// which must end cleanly.
+
+#include "sim/cu_simulator.h"
+#include "support/bench_test.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class TCuSimulatorTest : public TOnBenchTest
+{
+protected:
+    void SetUp() override
+    {
+        TOnBenchTest::SetUp();
+        if (!HasFatalFailure())
+            m_pSim.reset(new TCuSimulator());
+    }
+
+    void TearDown() override
+    {
+        if (m_pSim)
+        {
+            EXPECT_EQ(0, m_pSim->Stop()) << "the CU simulator did not end cleanly";
+        }
+        m_pSim.reset();
+        TOnBenchTest::TearDown();
+    }
+
+    TCuSimulator& Sim() { return *m_pSim; }
+
+    // The command the simulator received last (an empty entry before any).
+    TCuJournalEntry LastCommand()
+    {
+        const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+        return Journal.empty() ? TCuJournalEntry() : Journal.back();
+    }
+
+    // Whether the condition comes true within the time; it is looked at
+    // every 2 ms.
+    static bool Within(std::chrono::milliseconds Limit, const std::function<bool()>& Holds)
+    {
+        const auto End = std::chrono::steady_clock::now() + Limit;
+        while (!Holds())
+        {
+            if (std::chrono::steady_clock::now() > End)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<TCuSimulator> m_pSim;
+};
+
+#endif

@@ -4,19 +4,23 @@
 // Projects on the bench's project disk (yrb_test_folder ... ON_BENCH, linking
 // yrb_app and yrb_sim).
 
+#include "YRB_YTL/folders.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
 
 #include "support/bench_test.h"
 #include "support/test_toolkit.h"
+#include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The project disk mounted and emptied, the factory configuration and
 // settings live and the display up (projects build their palettes in its
@@ -86,6 +90,127 @@ protected:
 
     std::unique_ptr<TMountedDisk> m_pDisk;
     TTestToolkit m_Toolkit;
+};
+
+// Projects of an antenna with few samples per trace, and the bytes their
+// files must hold, built without the code under test.
+class TProjectDataTest : public TProjectTest
+{
+protected:
+    // Traces of 12 bytes, so that a grid's trace and EM records (8 bytes)
+    // differ in size.
+    static constexpr unsigned SAMPLES = 6;
+    static constexpr size_t TRACE_SIZE = SAMPLES * sizeof(int16_t);
+    static inline const std::string MARKER_HEADER = "HEADER VERSION:100\r\n";
+
+    void SetUp() override
+    {
+        TProjectTest::SetUp();
+        m_Antenna.m_Name = "TEST";
+        for (unsigned& uSamples : m_Antenna.m_NSamples)
+            uSamples = SAMPLES;
+    }
+
+    TProject::TSettings SettingsFor(TProjectType Type, const char* pszName)
+    {
+        TProject::TSettings Settings = SettingsOf(Type, pszName);
+        Settings.m_pAntenna = &m_Antenna;
+        return Settings;
+    }
+
+    // A recording started, its files open.
+    void StartRecording(TProject& Project, TProjectType Type, const char* pszName)
+    {
+        ASSERT_TRUE(Project.Create(SettingsFor(Type, pszName))) << Text(GetErrorText());
+        if (Type == PT_ZEP)
+        {
+            ASSERT_TRUE(CreateFolder(DiskPath(pszName), false));
+            ASSERT_TRUE(Project.CreateCSProfile(true)) << Text(GetErrorText());
+        }
+        else
+        {
+            testing::internal::CaptureStdout();
+            const bool bStarted = Project.InitDataFiles();
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(bStarted) << Text(GetErrorText());
+        }
+    }
+
+    // Traces [uFirst, uFirst + n) with their EM values.
+    static void Save(TProject& Project, unsigned uFirst, unsigned n)
+    {
+        const std::vector<int16_t> Samples = Traces(uFirst, n);
+        const std::vector<int16_t> EM = EMValues(uFirst, n);
+        ASSERT_TRUE(Project.SaveTraces(Samples.data(), EM.data(), n)) << Text(GetErrorText());
+    }
+
+    // n traces from trace uFirst on; every sample tells its trace and place.
+    static std::vector<int16_t> Traces(unsigned uFirst, unsigned n, unsigned uSamples = SAMPLES)
+    {
+        std::vector<int16_t> Samples;
+        for (unsigned t = uFirst; t < uFirst + n; ++t)
+            for (unsigned s = 0; s < uSamples; ++s)
+                Samples.push_back(static_cast<int16_t>(t * 977 + s * 13 - 16000));
+        return Samples;
+    }
+
+    static std::vector<int16_t> EMValues(unsigned uFirst, unsigned n)
+    {
+        std::vector<int16_t> Values;
+        for (unsigned t = uFirst; t < uFirst + n; ++t)
+            for (int v = 0; v < 4; ++v)
+                Values.push_back(static_cast<int16_t>(static_cast<int>(t) * 101 - v * 3000));
+        return Values;
+    }
+
+    static std::string LE16(const std::vector<int16_t>& Values)
+    {
+        std::string Bytes;
+        for (int16_t Value : Values)
+        {
+            Bytes += static_cast<char>(Value & 0xFF);
+            Bytes += static_cast<char>((Value >> 8) & 0xFF);
+        }
+        return Bytes;
+    }
+
+    static std::string LE32(unsigned uValue)
+    {
+        std::string Bytes;
+        for (int i = 0; i < 4; ++i)
+            Bytes += static_cast<char>((uValue >> (8 * i)) & 0xFF);
+        return Bytes;
+    }
+
+    // The text, blanks up to byte 46, CR LF.
+    static std::string EMRecord(unsigned uTrace, const int16_t* pValues)
+    {
+        std::string Text = std::to_string(uTrace);
+        for (int v = 0; v < 4; ++v)
+            Text += "\t" + std::to_string(pValues[v]);
+        return Text + std::string(46 - Text.size(), ' ') + "\r\n";
+    }
+
+    static std::string EMRecords(unsigned uFirst, unsigned n)
+    {
+        const std::vector<int16_t> Values = EMValues(uFirst, n);
+        std::string Records;
+        for (unsigned i = 0; i < n; ++i)
+            Records += EMRecord(uFirst + i, &Values[i * 4]);
+        return Records;
+    }
+
+    // A grid's cell file: NP, then the records with their 32-bit cell numbers
+    // and data of that size, zero.
+    static std::string CellFile(unsigned uNP, const std::vector<unsigned>& Cells, size_t szDataSize)
+    {
+        std::string Bytes = LE32(uNP);
+        for (unsigned uCell : Cells)
+            Bytes += LE32(uCell) + std::string(szDataSize, '\0');
+        return Bytes;
+    }
+
+    TAntenna m_Antenna;
 };
 
 #endif

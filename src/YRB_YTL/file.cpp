@@ -261,6 +261,13 @@ int TFile::Sync()
     return iError;
 }
 
+TFile& TFile::Flush()
+{
+    if (fflush(GetStream()) != 0)
+        ThrowWriteError(m_FileName);
+    return *this;
+}
+
 TFile& TFile::WriteString(const char* pszText, TFileWriteStringMode Mode)
 {
     Write(pszText, strlen(pszText));

@@ -113,6 +113,10 @@ public:
     // Flushes and syncs only when something was written since the last time.
     // Never throws: answers 0 or the error number, which it also prints.
     int Sync();
+    // Hands the buffered bytes to the system now, in one piece when they fit
+    // the buffer, so that a writer that dies afterwards leaves them in the
+    // file; nothing is synced.
+    TFile& Flush();
 
     TFile& WriteString(const char* pszText, TFileWriteStringMode Mode);
     TFile& WriteEOL();

@@ -2,6 +2,7 @@
 #define YRB_APP_PROJECT_H
 
 #include "YRB_YTL/array.h"
+#include "YRB_YTL/basic_bitypes.h"
 #include "YRB_YTL/file.h"
 #include "YRB_YTL/ptr_holder.h"
 #include "YRB_YTL/ystring.h"
@@ -12,6 +13,8 @@
 #include "app/unbuffer_file.h"
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 
 // The project disk, where every project lies.
 extern const char* const PROJECT_FOLDER;
@@ -25,6 +28,12 @@ extern const char* const PROJECT_FOLDER;
 // Its files are named after the project: the name (2D_0001, 3D_0002,
 // ZEP_0003) is the stem of every file in PROJECT_FOLDER, and a cross-section
 // project keeps its profiles in the folder of that name.
+//
+// Data operations answer true and clear the thread's error text, or answer
+// false and leave their message there for the screen. Every record of the
+// text files (EM, markers, GPS) reaches the system in one write, so a
+// recording cut off at any moment leaves whole records, and the trace file
+// holds every trace whose save returned.
 class TProject
 {
 public:
@@ -98,6 +107,12 @@ public:
     static const unsigned THRESHOLD_BAND_SIZE = 35;
     // For LoadPalette: the colour map of the live user settings.
     static const int CURRENT_COLOR_MAP = -1;
+    // EM values per trace.
+    static const unsigned EM_VALUES = 4;
+    // Bytes of one trace's text record in a 2D ".em" file.
+    static const unsigned EM_RECORD_SIZE = 48;
+    // For the selection of a 3D line: every point of it.
+    static const unsigned WHOLE_LINE = UINT_MAX;
 
     TProject() = default;
     ~TProject();
@@ -160,6 +175,78 @@ public:
     // A file of the current profile in the cross-section project's folder.
     YString GetCSProfileFileName(const char* pszExtension) const;
 
+    // -----------------------------------------------------------------------
+    // Recording and reading traces. A trace is samples-per-trace signed 16-bit
+    // samples; EM values come four per trace.
+
+    // Of the project's antenna at its depth range.
+    unsigned GetSamplesPerTrace() const;
+    // Starts a recording. 2D: the trace, EM, marker and GPS files, empty but
+    // for the marker file's header line. 3D: the four cell files at their
+    // final size, every record tagged with its cell and zero, and the offset
+    // maps filled. A cross-section project starts each profile with
+    // CreateCSProfile instead. A failure releases the project.
+    bool InitDataFiles();
+    // Appends n traces with their EM values (none: null); a cross-section
+    // profile records no EM. A 2D save after a load goes back to the end of
+    // the recording first. 3D: each trace goes to the point of the selected
+    // line that the distance walked has reached, replacing what lay there;
+    // the count grows by one for each trace that reaches beyond the points
+    // counted so far. A trace whose point lies off the line fails the whole
+    // call before anything is written. A failure leaves the count.
+    bool SaveTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n);
+    // Traces [first, last) into the buffers, either of which may be null; 3D:
+    // points of the selected line, which the range must not pass. An empty
+    // range reads nothing. EM values come only where they are recorded.
+    bool LoadTraces(TSegment<unsigned> Traces, int16_t* pTraces, int16_t* pEM);
+    // One EM record at the file's position: "%u\t%d\t%d\t%d\t%d" of the
+    // trace number and its values, blanks, CR LF; EM_RECORD_SIZE bytes.
+    static void Write2D_EM_Data(TFile& File, unsigned uTrace, const int16_t* pEM);
+    // Appends a marker line (trace, ground-surface sample, 1) and the trace
+    // to the marker list. A write failure throws.
+    bool SetMarker(long lTrace);
+    // The marker list from a marker file, which stays open for reading; no
+    // file, no markers.
+    bool LoadMarkerFile(const YString& FileName);
+    // Appends a coordinate line when the receiver has a fix not yet written.
+    // A write failure throws.
+    void SetGPSPosition();
+
+    // -----------------------------------------------------------------------
+    // 3D lines
+
+    // Rebuild a map from a stored cell file with records of that data size.
+    // A cell off the lines, or met twice, fails as a verification error.
+    void LoadVertOffsetsMap(TUnbufferFile& File, unsigned* pMap, unsigned uDataSize);
+    void LoadHorzOffsetsMap(TUnbufferFile& File, unsigned* pMap, unsigned uDataSize);
+    // Selects a line for saving and loading, counting uLength traces on it
+    // (WHOLE_LINE: all its points). A line beyond the grid fails as a
+    // verification error.
+    void SelectVertProfile(unsigned uLine, unsigned uLength);
+    void SelectHorzProfile(unsigned uLine, unsigned uLength);
+    void DeselectProfile();
+    // Before a line is walked from its start.
+    void Start3DProfileMeasure() { m_dProfileDistance = 0.0; }
+
+    // -----------------------------------------------------------------------
+    // Cross-section profiles
+
+    // A profile's name into the project's name and the profile number; a
+    // text that is no profile name of a cross-section project changes nothing.
+    void ParseCSProfileName(const YString& ProfileName);
+    void NewCSProfileIndex() { ++m_Settings.m_szCS_ProfileIndex; }
+    // A list entry for the current profile under that number.
+    void AddCSList(unsigned uIndex);
+    double GetDistToBaseStart() const { return m_Settings.m_fDistToBase; }
+    // Starts recording a new profile, one line spacing further from the base
+    // line, or the current one afresh (its ".add" stays). Files opened before
+    // a failure stay open until the next release.
+    bool CreateCSProfile(bool bNew);
+    // Deletes the listed profile's files in the folder (slashed, below
+    // PROJECT_FOLDER) and its list entry. A trace or header file that exists
+    // and cannot be deleted throws, and the entry stays.
+    void RemoveCSProfile(const YString& Folder, const YString& ProfileName);
+
     TSettings m_Settings;
     bool m_bDataFileMoved = false;
     // ".qv3" of a 2D project or a cross-section profile.
@@ -205,6 +292,22 @@ private:
     void ClearSelection();
     void AllocateOffsetMaps();
     void BuildThresholdBand();
+    void Init2DDataFiles();
+    void Init3DDataFiles();
+    void Save2DTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n);
+    void Save3DTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n);
+    void Load2DTraces(TSegment<unsigned> Traces, int16_t* pTraces, int16_t* pEM);
+    void Load3DTraces(TSegment<unsigned> Traces, int16_t* pTraces, int16_t* pEM);
+    // The point of the selected line a trace at that distance lands on.
+    unsigned GetPointAt(double dDistance) const;
+    void SelectProfile(TUnbufferFile& DataFile, unsigned* pMap, TUnbufferFile& EM_File,
+                       unsigned* pEM_Map, unsigned uLine, unsigned uPoints, unsigned uLength);
+    void OpenMarkerFile(const YString& FileName);
+    // Writes the text in one piece; failures throw.
+    static void WriteRecord(TFile& File, const YString& Text);
+
+    // Points of the selected line; 0 without one.
+    unsigned m_szSelPoints = 0;
 };
 
 #endif

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+static_assert(sizeof(off_t) >= 8, "a 3D project's files need 64-bit file offsets");
+
 namespace
 {
 
@@ -45,7 +47,7 @@ void TUnbufferFile::Allocate(const char* pszName, unsigned uFlags)
 {
     Release();
     m_FileName = pszName;
-    m_szLength = static_cast<unsigned>(GetFileLength(pszName));
+    m_szLength = GetFileLength(pszName);
     m_hFile = NO_FILE;
     m_bAllocated = true;
     try
@@ -104,53 +106,55 @@ void TUnbufferFile::Release()
     m_bAllocated = false;
 }
 
-void TUnbufferFile::Read(void* pBuffer, unsigned uSize)
+void TUnbufferFile::Read(void* pBuffer, size_t szSize)
 {
-    if (uSize == 0)
+    if (szSize == 0)
         return;
-    if (read(m_hFile, pBuffer, uSize) != static_cast<ssize_t>(uSize))
+    if (read(m_hFile, pBuffer, szSize) != static_cast<ssize_t>(szSize))
         ThrowAboutFile("Error reading from file ", m_FileName, ".");
 }
 
-void TUnbufferFile::Write(const void* pData, unsigned uSize)
+void TUnbufferFile::Write(const void* pData, size_t szSize)
 {
-    if (uSize == 0)
+    if (szSize == 0)
         return;
-    const unsigned uPosition = Tell();
-    if (write(m_hFile, pData, uSize) != static_cast<ssize_t>(uSize))
+    const uint64_t uPosition = Tell();
+    if (write(m_hFile, pData, szSize) != static_cast<ssize_t>(szSize))
         ThrowAboutFile("Error writing file ", m_FileName, ".");
-    if (uPosition + uSize > m_szLength)
-        m_szLength = uPosition + uSize;
+    if (uPosition + szSize > m_szLength)
+        m_szLength = uPosition + szSize;
 }
 
-void TUnbufferFile::Seek(int iOffset, TFileSeekMode Mode)
+void TUnbufferFile::Seek(int64_t iOffset, TFileSeekMode Mode)
 {
-    long long llTarget = iOffset;
+    int64_t iBase = 0;
     switch (Mode)
     {
     case FSM_BEGIN:
         break;
     case FSM_CURRENT:
-        llTarget += Tell();
+        iBase = static_cast<int64_t>(Tell());
         break;
     case FSM_END:
-        llTarget += m_szLength;
+        iBase = static_cast<int64_t>(m_szLength);
         break;
     default:
         ThrowFailureCondition(UNBUFFER_FILE_SOURCE, SEEK_MODE_LINE);
     }
-    if (llTarget < 0 || llTarget > m_szLength)
+    int64_t iTarget;
+    if (__builtin_add_overflow(iBase, iOffset, &iTarget) || iTarget < 0 ||
+        static_cast<uint64_t>(iTarget) > m_szLength)
         ThrowAboutFile("Attempt to seek beyond file ", m_FileName, " boundaries.");
-    if (lseek(m_hFile, static_cast<off_t>(llTarget), SEEK_SET) != llTarget)
+    if (lseek(m_hFile, static_cast<off_t>(iTarget), SEEK_SET) != iTarget)
         ThrowAboutFile("Error changing offset in file ", m_FileName, ".");
 }
 
-unsigned TUnbufferFile::Tell() const
+uint64_t TUnbufferFile::Tell() const
 {
-    return static_cast<unsigned>(lseek(m_hFile, 0, SEEK_CUR));
+    return static_cast<uint64_t>(lseek(m_hFile, 0, SEEK_CUR));
 }
 
-void TUnbufferFile::SetLength(unsigned uLength)
+void TUnbufferFile::SetLength(uint64_t uLength)
 {
     if (truncate(m_FileName, static_cast<off_t>(uLength)) != 0)
         ThrowSystemError(YString("Error setting end of file \"") + m_FileName + "\"",

@@ -4,10 +4,14 @@
 #include "YRB_YTL/file.h"
 #include "YRB_YTL/ystring.h"
 
+#include <cstddef>
+#include <cstdint>
+
 // The file of the binary trace data: a plain descriptor without a user-space
 // buffer, so each write is one system call and a data sync of the descriptor
 // puts everything written on the disk. The length is kept in memory, so seeks
-// are checked against it without a system call.
+// are checked against it without a system call. Positions and lengths are
+// 64-bit: a 3D project's files reach 2 GB.
 //
 // Bound to a path first (Allocate), then opened, closed and released like
 // TFile, with TFile's open flags; failures add a message to the thread's
@@ -35,19 +39,19 @@ public:
     void Release();
 
     // Exactly the count, at the current position; 0 bytes touch nothing.
-    void Read(void* pBuffer, unsigned uSize);
-    void Write(const void* pData, unsigned uSize);
+    void Read(void* pBuffer, size_t szSize);
+    void Write(const void* pData, size_t szSize);
     // Any position from 0 to the known length, both included.
-    void Seek(int iOffset, TFileSeekMode Mode);
-    unsigned Tell() const;
+    void Seek(int64_t iOffset, TFileSeekMode Mode);
+    uint64_t Tell() const;
     // Cuts the file, or extends it with zero bytes, by its name.
-    void SetLength(unsigned uLength);
+    void SetLength(uint64_t uLength);
     // Puts the written data on the disk; answers the system's result.
     int SyncData() const;
 
     bool IsAllocated() const { return m_bAllocated; }
     bool IsOpen() const { return m_hFile != NO_FILE; }
-    unsigned GetLength() const { return m_szLength; }
+    uint64_t GetLength() const { return m_szLength; }
     const YString& GetName() const { return m_FileName; }
 
 private:
@@ -57,7 +61,7 @@ private:
     void CreateEmptyOrThrow();
 
     bool m_bAllocated = false;
-    unsigned m_szLength = 0;
+    uint64_t m_szLength = 0;
     int m_hFile = NO_FILE;
     YString m_FileName;
 };

@@ -242,6 +242,20 @@ TEST_F(File, SyncFlushesOnlyAfterAWrite)
     EXPECT_EQ(Closed.Sync(), 0);
 }
 
+// What is flushed is in the file for every reader, and a flush after a
+// flush, or of nothing, writes nothing more.
+TEST_F(File, FlushHandsTheBufferToTheSystem)
+{
+    TFile Out(Path("a.txt"), TFile::OPEN_WRITE_BINARY);
+    Out.Write("rec1", 4);
+    EXPECT_EQ(ReadBytes("a.txt"), "");
+    Out.Flush().Flush();
+    EXPECT_EQ(ReadBytes("a.txt"), "rec1");
+    Out.Write("rec2", 4).Flush();
+    EXPECT_EQ(ReadBytes("a.txt"), "rec1rec2");
+    EXPECT_EQ(Out.GetLength(), 8u);
+}
+
 // /dev/full accepts the open and refuses every flush, as a full disk does.
 class FullDevice : public File
 {
@@ -265,6 +279,13 @@ TEST_F(FullDevice, FailedSyncIsPrintedAndReturned)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "TFile::Sync(): errno=" + std::to_string(ENOSPC) + "\n");
     EXPECT_EQ(Full.Sync(), 0);
+}
+
+TEST_F(FullDevice, FailedFlushIsAWriteError)
+{
+    TFile Full("/dev/full", TFile::OPEN_WRITE);
+    Full.Write("0123456789", 10);
+    EXPECT_EQ(ErrorOf([&] { Full.Flush(); }), "Error writing file \"/dev/full\".");
 }
 
 TEST_F(FullDevice, LostBufferedDataIsReportedByCloseAndCopy)

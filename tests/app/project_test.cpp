@@ -1,10 +1,8 @@
 #include "app/project.h"
 
 #include "YRB_SDL/sdl_device_globals.h"
-#include "app/project_device_globals.h"
 
-#include "support/bench_test.h"
-#include "support/test_toolkit.h"
+#include "support/project_fixture.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
@@ -12,10 +10,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,8 +21,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-const std::string DATA_FOLDER = YRB_DATA_FOLDER;
-const std::string DISK = "/mnt/hda1/";
+const std::string& DISK = TProjectTest::DISK;
 // The factory configuration's third colour map runs from dark blue to dark red.
 const int BLUE_WHITE_RED = 2;
 
@@ -53,53 +48,7 @@ void MakeEntries(const std::vector<std::string>& Names)
     }
 }
 
-// Projects on the bench's project disk, with the factory configuration and
-// settings live and the display up.
-class ProjectTest : public TOnBenchTest
-{
-protected:
-    void SetUp() override
-    {
-        TOnBenchTest::SetUp();
-        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc1", "/mnt/hda1");
-        // A partition keeps its files between tests that share a bench.
-        for (const fs::directory_entry& Entry : fs::directory_iterator(DISK))
-            fs::remove_all(Entry.path());
-        g_ProjectDeviceGlobals.m_Cfg.Load((DATA_FOLDER + "main.conf").c_str());
-        ASSERT_TRUE(
-            g_ProjectDeviceGlobals.m_Settings.Load((DATA_FOLDER + "settings.conf").c_str()));
-        m_Toolkit.Start(TSize<unsigned>(64, 48), 32);
-    }
-
-    void TearDown() override
-    {
-        m_Toolkit.Stop();
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
-        m_pDisk.reset();
-        TOnBenchTest::TearDown();
-    }
-
-    static TProject::TSettings SettingsOf(TProjectType Type, const char* pszName)
-    {
-        return TProject::TSettings(g_ProjectDeviceGlobals.m_Settings, pszName, Type, 1.5, true,
-                                   Type == PT_3D ? 0.25 : 0, Type == PT_3D ? 0.125 : 0);
-    }
-
-    // A 3D grid of X x Y metres with the line spacing, in the settings' big unit.
-    static void SetGrid(TProject::TSettings& Settings, double dX, double dY, double dLineSpacing,
-                        double dPointInterval)
-    {
-        Settings.m_Units = UNITS_SI;
-        Settings.m_bSmall3D_LengthUnits = false;
-        Settings.m_GridSizes[UNITS_SI][false] = TSize<double>(dX, dY);
-        Settings.m_dLineSpacings[UNITS_SI][false] = dLineSpacing;
-        Settings.m_dPointInterval = dPointInterval;
-    }
-
-    std::unique_ptr<TMountedDisk> m_pDisk;
-    TTestToolkit m_Toolkit;
-};
+using ProjectTest = TProjectTest;
 
 // ---------------------------------------------------------------------------
 // Life cycle

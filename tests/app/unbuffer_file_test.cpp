@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -186,6 +187,30 @@ TEST_F(UnbufferFileTest, SetLengthExtendsWithZerosAndCuts)
     EXPECT_EQ(ErrorOf([&] { File.SetLength(4); }),
               "Error setting end of file " + Quoted("f") + " (error code: 0x00000002 - ).");
     EXPECT_EQ(File.GetLength(), 2u);
+}
+
+// A 3D project's files reach 2 GB: positions beyond 32 bits, on a sparse file.
+TEST_F(UnbufferFileTest, PositionsBeyondFourGigabytes)
+{
+    const uint64_t FIVE_GB = 5ull << 30;
+    const int64_t FAR = static_cast<int64_t>(FIVE_GB) - 8;
+    TUnbufferFile File;
+    OpenWith(File, "f", "");
+    File.SetLength(FIVE_GB);
+    EXPECT_EQ(File.GetLength(), FIVE_GB);
+    File.Seek(FAR, FSM_BEGIN);
+    EXPECT_EQ(File.Tell(), static_cast<uint64_t>(FAR));
+    File.Write("far", 3);
+    File.Seek(-8, FSM_END);
+    char Buffer[3];
+    File.Read(Buffer, 3);
+    EXPECT_EQ(std::string(Buffer, 3), "far");
+    File.Seek(5, FSM_CURRENT);
+    EXPECT_EQ(File.Tell(), FIVE_GB);
+    EXPECT_EQ(ErrorOf([&] { File.Seek(INT64_MAX, FSM_CURRENT); }),
+              "Attempt to seek beyond file " + Quoted("f") + " boundaries.");
+    File.Write("end", 3);
+    EXPECT_EQ(File.GetLength(), FIVE_GB + 3);
 }
 
 TEST_F(UnbufferFileTest, CloseKeepsTheBindingForAnotherOpen)

@@ -156,9 +156,11 @@ void TSimulatedCU::Answer(const TCommand& Command, const TBytes& Payload, const 
                  [this, Command, Payload] { SendAnswer(Command, Command.wCounter, Payload); });
         break;
     }
-    case TAction::ERROR_AFTER:
-        SendAnswer(Command, Command.wCounter, Payload);
+    // The unit looks for error reports once, when the answer has come: the
+    // report goes first.
+    case TAction::ERROR_WITH_ANSWER:
         SendError(Command, static_cast<uint16_t>(pAction->uValue));
+        SendAnswer(Command, Command.wCounter, Payload);
         break;
     case TAction::ERROR_ONLY:
         SendError(Command, static_cast<uint16_t>(pAction->uValue));
@@ -328,7 +330,7 @@ std::string TSimulatedCU::Next(const TWords& Words)
     else if (Kind == "stale")
         ExpectWords(Words, 4, 5), Action.Kind = TAction::STALE;
     else if (Kind == "error")
-        ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_AFTER;
+        ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_WITH_ANSWER;
     else if (Kind == "error-only")
         ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_ONLY;
     else

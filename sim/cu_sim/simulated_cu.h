@@ -51,7 +51,7 @@ private:
             SILENT,
             DELAY,
             STALE,
-            ERROR_AFTER,
+            ERROR_WITH_ANSWER,
             ERROR_ONLY
         } Kind;
         unsigned uValue = 0;

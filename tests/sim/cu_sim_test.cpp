@@ -312,7 +312,7 @@ TEST_F(CuSimulatorTest, ScriptedAnswers)
     const TCase Cases[] = {
         {"next 61 silent", {}},
         {"next * silent", {}},
-        {"next 61 error 7", {{1, 100, Zeros}, {3, 100, {0, 61, 0, 7}}}},
+        {"next 61 error 7", {{3, 100, {0, 61, 0, 7}}, {1, 100, Zeros}}},
         {"next 61 error-only 7", {{3, 100, {0, 61, 0, 7}}}},
         {"next 61 stale 2", {{1, 99, Zeros}, {1, 99, Zeros}, {1, 100, Zeros}}},
         {"payload 61 0123", {{1, 100, Scripted}}},

@@ -25,12 +25,6 @@ uint32_t Long(const uint8_t* p)
     return static_cast<uint32_t>(Word(p)) << 16 | Word(p + 2);
 }
 
-void PutWord(TBytes& Frame, uint16_t wValue)
-{
-    Frame.push_back(static_cast<uint8_t>(wValue >> 8));
-    Frame.push_back(static_cast<uint8_t>(wValue));
-}
-
 void SetFrameNumber(TBytes& Frame, uint16_t wNumber)
 {
     Frame[Frame.size() - 2] = static_cast<uint8_t>(wNumber >> 8);
@@ -66,6 +60,18 @@ TBytes BuildFrame(const TMac& From, const TMac& To, uint16_t wNumber, const TPac
 }
 
 } // namespace
+
+void PutWord(TBytes& Bytes, uint16_t wValue)
+{
+    Bytes.push_back(static_cast<uint8_t>(wValue >> 8));
+    Bytes.push_back(static_cast<uint8_t>(wValue));
+}
+
+void PutLong(TBytes& Bytes, uint32_t uValue)
+{
+    PutWord(Bytes, static_cast<uint16_t>(uValue >> 16));
+    PutWord(Bytes, static_cast<uint16_t>(uValue));
+}
 
 std::string MacText(const TMac& Mac)
 {

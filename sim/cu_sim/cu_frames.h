@@ -44,6 +44,10 @@ const uint8_t KIND_ERROR = 3;
 
 const TMac BROADCAST = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// Big-endian, as every field of the link but one.
+void PutWord(TBytes& Bytes, uint16_t wValue);
+void PutLong(TBytes& Bytes, uint32_t uValue);
+
 std::string MacText(const TMac& Mac);
 // "aa:bb:cc:dd:ee:ff"; false for anything else.
 bool ParseMac(const std::string& Text, TMac& Mac);

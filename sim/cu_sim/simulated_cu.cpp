@@ -1,9 +1,6 @@
 #include "simulated_cu.h"
 
-#include <cctype>
 #include <cstdio>
-#include <sstream>
-#include <stdexcept>
 
 namespace cusim
 {
@@ -12,56 +9,10 @@ namespace
 {
 
 const long ANY_CODE = -1;
-const uint16_t CODE_FIND_CU = 0xFFFF;
 
-// A control line that cannot be carried out; its text follows "error ".
-struct TBadLine : std::runtime_error
+std::string OkReply(const std::string& Text)
 {
-    explicit TBadLine(const std::string& Text) : std::runtime_error(Text) {}
-};
-
-unsigned long Number(const std::string& Text, unsigned long ulLargest, const char* pszWhat)
-{
-    char* pEnd = nullptr;
-    const unsigned long ulValue = strtoul(Text.c_str(), &pEnd, 0);
-    if (Text.empty() || !isdigit(static_cast<unsigned char>(Text[0])) || *pEnd ||
-        ulValue > ulLargest)
-        throw TBadLine(std::string("bad ") + pszWhat + " \"" + Text + "\"");
-    return ulValue;
-}
-
-uint16_t Word16(const std::string& Text, const char* pszWhat)
-{
-    return static_cast<uint16_t>(Number(Text, 0xFFFF, pszWhat));
-}
-
-TBytes Hex(const std::string& Text)
-{
-    TBytes Bytes;
-    if (Text.size() % 2)
-        throw TBadLine("odd number of hex digits in \"" + Text + "\"");
-    for (size_t i = 0; i < Text.size(); i += 2)
-    {
-        if (!isxdigit(static_cast<unsigned char>(Text[i])) ||
-            !isxdigit(static_cast<unsigned char>(Text[i + 1])))
-            throw TBadLine("bad hex \"" + Text + "\"");
-        Bytes.push_back(static_cast<uint8_t>(std::stoul(Text.substr(i, 2), nullptr, 16)));
-    }
-    return Bytes;
-}
-
-TMac Mac(const std::string& Text)
-{
-    TMac Address;
-    if (!ParseMac(Text, Address))
-        throw TBadLine("bad address \"" + Text + "\"");
-    return Address;
-}
-
-void PutWord(TBytes& Bytes, uint16_t wValue)
-{
-    Bytes.push_back(static_cast<uint8_t>(wValue >> 8));
-    Bytes.push_back(static_cast<uint8_t>(wValue));
+    return Text.empty() ? "ok" : "ok " + Text;
 }
 
 // Words 0, 1, 2, ... as data, big-endian.
@@ -72,12 +23,6 @@ TBytes Counting(unsigned long ulWords)
     for (unsigned long i = 0; i < ulWords; ++i)
         PutWord(Bytes, static_cast<uint16_t>(i));
     return Bytes;
-}
-
-void ExpectWords(const std::vector<std::string>& Words, size_t szLeast, size_t szMost)
-{
-    if (Words.size() < szLeast || Words.size() > szMost)
-        throw TBadLine("wrong number of arguments to \"" + Words[0] + "\"");
 }
 
 bool IsOption(const std::string& Word)
@@ -149,6 +94,8 @@ void TSimulatedCU::OnFrame(const uint8_t* pFrame, size_t szLength)
     OnCommand(Command);
 }
 
+// The CU obeys a command it answers; one it leaves unanswered or answers
+// with an error report changes nothing.
 void TSimulatedCU::OnCommand(const TCommand& Command)
 {
     m_Journal.push_back(Command);
@@ -158,7 +105,14 @@ void TSimulatedCU::OnCommand(const TCommand& Command)
     if (m_bMuted)
         return;
     TAction Action;
-    Answer(Command, TakeAction(Command.wCode, Action) ? &Action : nullptr);
+    const bool bScripted = TakeAction(Command.wCode, Action);
+    TBytes Payload;
+    if (!bScripted || Action.Kind == TAction::DELAY || Action.Kind == TAction::STALE)
+        Payload = m_Commands.Execute(Command);
+    const auto Scripted = m_Payloads.find(Command.wCode);
+    if (Scripted != m_Payloads.end())
+        Payload = Scripted->second;
+    Answer(Command, Payload, bScripted ? &Action : nullptr);
 }
 
 bool TSimulatedCU::TakeAction(uint16_t wCode, TAction& Action)
@@ -176,11 +130,12 @@ bool TSimulatedCU::TakeAction(uint16_t wCode, TAction& Action)
     return false;
 }
 
-void TSimulatedCU::Answer(const TCommand& Command, const TAction* pAction)
+// Stale answers, which belong to the command before, carry zeros.
+void TSimulatedCU::Answer(const TCommand& Command, const TBytes& Payload, const TAction* pAction)
 {
     if (!pAction)
     {
-        SendAnswer(Command, Command.wCounter);
+        SendAnswer(Command, Command.wCounter, Payload);
         return;
     }
     switch (pAction->Kind)
@@ -188,21 +143,24 @@ void TSimulatedCU::Answer(const TCommand& Command, const TAction* pAction)
     case TAction::SILENT:
         break;
     case TAction::DELAY:
-        Schedule(pAction->uValue, [this, Command] { SendAnswer(Command, Command.wCounter); });
+        Schedule(pAction->uValue,
+                 [this, Command, Payload] { SendAnswer(Command, Command.wCounter, Payload); });
         break;
     case TAction::STALE:
     {
         const uint16_t wStale = static_cast<uint16_t>(Command.wCounter - 1);
         for (unsigned i = 0; i < pAction->uValue; ++i)
             Schedule(i * pAction->uInterval,
-                     [this, Command, wStale] { SendAnswer(Command, wStale); });
+                     [this, Command, wStale] { SendAnswer(Command, wStale, TBytes()); });
         Schedule(pAction->uValue * pAction->uInterval,
-                 [this, Command] { SendAnswer(Command, Command.wCounter); });
+                 [this, Command, Payload] { SendAnswer(Command, Command.wCounter, Payload); });
         break;
     }
-    case TAction::ERROR_AFTER:
-        SendAnswer(Command, Command.wCounter);
+    // The unit looks for error reports once, when the answer has come: the
+    // report goes first.
+    case TAction::ERROR_WITH_ANSWER:
         SendError(Command, static_cast<uint16_t>(pAction->uValue));
+        SendAnswer(Command, Command.wCounter, Payload);
         break;
     case TAction::ERROR_ONLY:
         SendError(Command, static_cast<uint16_t>(pAction->uValue));
@@ -211,17 +169,13 @@ void TSimulatedCU::Answer(const TCommand& Command, const TAction* pAction)
 }
 
 // The code byte of a reply is the low byte of the command's code.
-void TSimulatedCU::SendAnswer(const TCommand& Command, uint16_t wCounter)
+void TSimulatedCU::SendAnswer(const TCommand& Command, uint16_t wCounter, const TBytes& Payload)
 {
     TPacket Packet;
     Packet.cKind = KIND_ANSWER;
     Packet.cCode = static_cast<uint8_t>(Command.wCode);
     Packet.wCounter = wCounter;
-    const auto Scripted = m_Payloads.find(Command.wCode);
-    if (Scripted != m_Payloads.end())
-        Packet.Payload = Scripted->second;
-    else if (Command.wCode == CODE_FIND_CU)
-        PutWord(Packet.Payload, CODE_FIND_CU);
+    Packet.Payload = Payload;
     Packet.Payload.resize(ANSWER_PAYLOAD, 0);
     SendPacket(Packet, Command.Source);
 }
@@ -277,10 +231,7 @@ void TSimulatedCU::RunDueSends()
 
 std::string TSimulatedCU::Control(const std::string& Line)
 {
-    std::istringstream Input(Line);
-    TWords Words;
-    for (std::string Word; Input >> Word;)
-        Words.push_back(Word);
+    const TWords Words = SplitWords(Line);
     if (Words.empty())
         return "error empty line";
     const std::string& Verb = Words[0];
@@ -335,6 +286,12 @@ std::string TSimulatedCU::Control(const std::string& Line)
             return Fault(Words);
         if (Verb == "send")
             return Send(Words);
+        if (Verb == "set")
+            return OkReply(m_Commands.Set(Words));
+        if (Verb == "get")
+            return OkReply(m_Commands.Get(Words));
+        if (Verb == "button")
+            return OkReply(m_Commands.Button(Words));
         throw TBadLine("unknown command \"" + Verb + "\"");
     }
     catch (const TBadLine& Bad)
@@ -373,7 +330,7 @@ std::string TSimulatedCU::Next(const TWords& Words)
     else if (Kind == "stale")
         ExpectWords(Words, 4, 5), Action.Kind = TAction::STALE;
     else if (Kind == "error")
-        ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_AFTER;
+        ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_WITH_ANSWER;
     else if (Kind == "error-only")
         ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_ONLY;
     else

@@ -7,6 +7,8 @@
 // come through the program's poll loop. README.md describes the control
 // lines.
 
+#include "command_set.h"
+#include "control_words.h"
 #include "cu_frames.h"
 #include "endpoint.h"
 
@@ -39,7 +41,6 @@ public:
     void RunDueSends();
 
 private:
-    typedef std::vector<std::string> TWords;
     typedef std::chrono::steady_clock TClock;
 
     // How the next command of a code is answered, instead of plainly.
@@ -50,7 +51,7 @@ private:
             SILENT,
             DELAY,
             STALE,
-            ERROR_AFTER,
+            ERROR_WITH_ANSWER,
             ERROR_ONLY
         } Kind;
         unsigned uValue = 0;
@@ -58,8 +59,8 @@ private:
     };
 
     void OnCommand(const TCommand& Command);
-    void Answer(const TCommand& Command, const TAction* pAction);
-    void SendAnswer(const TCommand& Command, uint16_t wCounter);
+    void Answer(const TCommand& Command, const TBytes& Payload, const TAction* pAction);
+    void SendAnswer(const TCommand& Command, uint16_t wCounter, const TBytes& Payload);
     void SendError(const TCommand& Command, uint16_t wError);
     // False when the interface refused a frame.
     bool SendPacket(const TPacket& Packet, const TMac& To, const TForgery& Forgery = TForgery());
@@ -77,7 +78,8 @@ private:
     std::vector<TCommand> m_Journal;
     bool m_bMuted = false;
     bool m_bQuit = false;
-    // Answer payloads by command code; the others answer zeros.
+    TCommandSet m_Commands;
+    // Answer payloads by command code, instead of the command set's.
     std::map<uint16_t, TBytes> m_Payloads;
     // Scripted actions by command code, ANY_CODE for any command.
     std::map<long, std::deque<TAction>> m_Actions;

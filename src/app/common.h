@@ -55,4 +55,9 @@ const YString& GetSS_ModeDesc(TSignalSearchMode Mode);
 // given, nothing converted, with the decimals of the named unit.
 YString GetDepthValueDesc(TDepth Depth, double dValue, TUnits Units, bool bSmall);
 
+// The system calibration last read from or written to the CU, the same for
+// every project kind. Any thread may ask; the device globals' CU link
+// answers.
+double GetCU_SysCal(TProjectType Type);
+
 #endif

@@ -423,8 +423,7 @@ unsigned int inv_long(unsigned int uValue)
            inv_short(static_cast<unsigned short>(uValue >> 16));
 }
 
-VD_Ethernet::VD_Ethernet()
-    : m_uTimeOut(ETH_DEFAULT_TIME_OUT), m_DataRing(), m_Answer(), m_Error(), m_wCounter(1)
+VD_Ethernet::VD_Ethernet() : m_DataRing(), m_Answer(), m_Error(), m_wCounter(1)
 {
     memcpy(out_fr, g_BroadcastMAC, ETH_ADDRESS_SIZE);
     WriteWord(out_fr + OFFSET_TYPE, ETH_TYPE_CU);
@@ -526,7 +525,8 @@ int VD_Ethernet::Inject(unsigned short wCode, unsigned short wSub, const unsigne
 }
 
 int VD_Ethernet::cmd_inject(unsigned short wCode, unsigned short wSub, unsigned p1, unsigned p2,
-                            unsigned p3, unsigned p4, unsigned p5)
+                            unsigned p3, unsigned p4, unsigned p5, unsigned uTimeOut,
+                            TAnswer* pAnswer)
 {
     TCriticalSectionLocker Locker(eth_mtx5);
     unsigned short wCounter = 0;
@@ -534,28 +534,38 @@ int VD_Ethernet::cmd_inject(unsigned short wCode, unsigned short wSub, unsigned 
     const int iSent = Inject(wCode, wSub, Parameters, wCounter);
     if (iSent < 0)
         return iSent - 100;
-    return AwaitAnswer(wCounter);
+    TAnswer Answer;
+    return AwaitAnswer(wCounter, uTimeOut, pAnswer ? *pAnswer : Answer);
 }
 
 // An answer with another counter is late or foreign: it is dropped and the
 // wait starts over.
-int VD_Ethernet::AwaitAnswer(unsigned short wCounter)
+int VD_Ethernet::AwaitAnswer(unsigned short wCounter, unsigned uTimeOut, TAnswer& Answer)
 {
     unsigned uPolls = 0;
     for (;;)
     {
-        if (read_answ() != 0)
+        if (TakeAnswer(Answer) != 0)
         {
-            if (uPolls > m_uTimeOut)
+            if (uPolls > uTimeOut)
                 return 1;
             SleepRealTime(ANSWER_POLL_MS);
             ++uPolls;
         }
-        else if (m_Answer.m_wCounter != wCounter)
+        else if (Answer.m_wCounter != wCounter)
             uPolls = 0;
         else
             return TakeErrorReports(wCounter);
     }
+}
+
+int VD_Ethernet::TakeAnswer(TAnswer& Answer)
+{
+    TCriticalSectionLocker Locker(eth_mtx2);
+    if (read_answ() != 0)
+        return 1;
+    Answer = m_Answer;
+    return 0;
 }
 
 int VD_Ethernet::TakeErrorReports(unsigned short wCounter)
@@ -569,10 +579,15 @@ int VD_Ethernet::TakeErrorReports(unsigned short wCounter)
 }
 
 int VD_Ethernet::cmd_inject_nw(unsigned short wCode, unsigned short wSub, unsigned p1, unsigned p2,
-                               unsigned p3, unsigned p4, unsigned p5)
+                               unsigned p3, unsigned p4, unsigned p5, unsigned short* pCounter)
 {
     TCriticalSectionLocker Locker(eth_mtx5);
-    return vd_inject(wCode, wSub, p1, p2, p3, p4, p5);
+    unsigned short wCounter = 0;
+    const unsigned Parameters[PARAMETER_COUNT] = {p1, p2, p3, p4, p5};
+    const int iSent = Inject(wCode, wSub, Parameters, wCounter);
+    if (pCounter && iSent == 0)
+        *pCounter = wCounter;
+    return iSent;
 }
 
 int VD_Ethernet::syscal_inject(unsigned short wCode, unsigned short wSub, double dValue,

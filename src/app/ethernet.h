@@ -30,7 +30,8 @@ const unsigned ETH_DATA_RING_WORDS = 256000;
 const unsigned ETH_RING_ENTRIES = 100;
 const unsigned ETH_ANSWER_PAYLOAD = 24;
 
-// Polls of 8 ms that a transaction waits for its answer.
+// Polls of 8 ms that a transaction waits for its answer, unless it names
+// its own wait.
 const unsigned ETH_DEFAULT_TIME_OUT = 100;
 
 // Byte swaps of a 16- and a 32-bit value; each converts in both directions.
@@ -74,14 +75,21 @@ public:
     // counter stays as it was).
     int vd_inject(unsigned short wCode, unsigned short wSub, unsigned p1 = 0, unsigned p2 = 0,
                   unsigned p3 = 0, unsigned p4 = 0, unsigned p5 = 0);
-    // The transaction: 0 answered (the answer area holds the answer), 1 no
-    // answer within the time-out, 200 + e the CU reported error e for this
-    // command, -102 the send failed, -103 not open.
+    // The transaction, waiting uTimeOut polls for the answer: 0 answered, 1
+    // no answer within the time-out, 200 + e the CU reported error e for
+    // this command, -102 the send failed, -103 not open. After 0 the answer
+    // area holds the answer, and so does *pAnswer when given. Callers on
+    // several threads read *pAnswer: it is filled before the transaction
+    // ends, while the next transaction may replace the area at any time.
     int cmd_inject(unsigned short wCode, unsigned short wSub, unsigned p1 = 0, unsigned p2 = 0,
-                   unsigned p3 = 0, unsigned p4 = 0, unsigned p5 = 0);
+                   unsigned p3 = 0, unsigned p4 = 0, unsigned p5 = 0,
+                   unsigned uTimeOut = ETH_DEFAULT_TIME_OUT, TAnswer* pAnswer = nullptr);
     // Sends under the transaction lock without waiting; vd_inject's result.
+    // When it went out, the counter the frame carried goes to *pCounter
+    // (when given).
     int cmd_inject_nw(unsigned short wCode, unsigned short wSub, unsigned p1 = 0, unsigned p2 = 0,
-                      unsigned p3 = 0, unsigned p4 = 0, unsigned p5 = 0);
+                      unsigned p3 = 0, unsigned p4 = 0, unsigned p5 = 0,
+                      unsigned short* pCounter = nullptr);
     // A transaction whose parameters 1 and 2 carry the double's eight bytes
     // in the host's (little-endian) order on the wire.
     int syscal_inject(unsigned short wCode, unsigned short wSub, double dValue, unsigned p3);
@@ -110,8 +118,6 @@ public:
     // three. Any other type comes back unchanged.
     int check_error(int iType);
 
-    unsigned GetTimeOut() const { return m_uTimeOut; }
-    void SetTimeOut(unsigned uPolls) { m_uTimeOut = uPolls; }
     const unsigned short* GetDataRing() const { return m_DataRing; }
     unsigned short* GetDataRing() { return m_DataRing; }
     const TAnswer& GetAnswer() const { return m_Answer; }
@@ -122,13 +128,14 @@ public:
 private:
     int Inject(unsigned short wCode, unsigned short wSub, const unsigned* pParameters,
                unsigned short& wCounter);
-    int AwaitAnswer(unsigned short wCounter);
+    int AwaitAnswer(unsigned short wCounter, unsigned uTimeOut, TAnswer& Answer);
+    // The oldest answer into the answer area and into Answer; 1 when none.
+    int TakeAnswer(TAnswer& Answer);
     int TakeErrorReports(unsigned short wCounter);
     // The words the element at the position occupies, -1 when it has no
     // valid length.
     int ElementWords(unsigned uPosition) const;
 
-    unsigned m_uTimeOut;
     // Measurement words exactly as received, each still big-endian.
     unsigned short m_DataRing[ETH_DATA_RING_WORDS];
     TAnswer m_Answer;

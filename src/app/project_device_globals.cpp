@@ -29,6 +29,13 @@ const TSettings& GetLiveSettings()
     return g_ProjectDeviceGlobals.m_Settings;
 }
 
+double GetCU_SysCal(TProjectType)
+{
+    T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;
+    TCriticalSectionLocker Locker(Link.m_StateLock);
+    return Link.m_dSysCal;
+}
+
 unsigned MapDisplayColor(unsigned uColor)
 {
     YRB_CHECK(GetSDL_Screen());

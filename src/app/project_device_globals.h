@@ -4,11 +4,12 @@
 #include "YRB_SDL/sdl_resource_storage.h"
 #include "YRB_YTL/globals.h"
 #include "app/cfg.h"
+#include "app/cu_link.h"
 #include "app/settings.h"
 
 // Everything of the instrument that lives for the whole run: the live
-// device configuration, the live user settings, which point into it, and the
-// interface resources of the chosen language.
+// device configuration, the live user settings, which point into it, the
+// interface resources of the chosen language and the link to the CU.
 // Screens, controls and threads reach the live state through its one
 // instance. It installs the language-text lookup of the configuration and
 // settings, which reads its resource storage.
@@ -23,6 +24,7 @@ public:
     TCfg m_Cfg;
     TSettings m_Settings;
     T_SDL_ResourceStorage m_Resources;
+    T_CU_Link m_CU_Link;
 };
 
 extern TProjectDeviceGlobals g_ProjectDeviceGlobals;

@@ -143,20 +143,26 @@ TEST_F(EthernetOnBench, CommandsReachTheCuAsSent)
     EXPECT_EQ((std::vector<unsigned>{0x9A999999, 0x9999B93F, 7, 0, 0}),
               std::vector<unsigned>(Command.P, Command.P + 5));
 
-    EXPECT_EQ(0, g_Ethernet.cmd_inject_nw(13, 0));
+    unsigned short wSent = 0;
+    EXPECT_EQ(0, g_Ethernet.cmd_inject_nw(13, 0, 0, 0, 0, 0, 0, &wSent));
     ASSERT_TRUE(Within(milliseconds(2000), [&] { return LastCommand().wCode == 13; }));
     EXPECT_EQ(g_Ethernet.GetCounter(), LastCommand().wCounter);
+    EXPECT_EQ(wSent, LastCommand().wCounter);
 }
 
 TEST_F(EthernetOnBench, AnswerPayloadReachesTheAnswerArea)
 {
     Sim().Request("payload 92 0102030405060708090a0b0c0d0e0f101112131415161718");
-    ASSERT_EQ(0, g_Ethernet.cmd_inject(92, 0));
-    const VD_Ethernet::TAnswer& Answer = g_Ethernet.GetAnswer();
-    EXPECT_EQ(g_Ethernet.GetCounter(), Answer.m_wCounter);
-    EXPECT_EQ(92, Answer.m_wCode);
-    for (unsigned i = 0; i < ETH_ANSWER_PAYLOAD; ++i)
-        EXPECT_EQ(i + 1, Answer.m_Payload[i]) << i;
+    VD_Ethernet::TAnswer Copy = {};
+    ASSERT_EQ(0, g_Ethernet.cmd_inject(92, 0, 0, 0, 0, 0, 0, ETH_DEFAULT_TIME_OUT, &Copy));
+    const VD_Ethernet::TAnswer* const Areas[] = {&g_Ethernet.GetAnswer(), &Copy};
+    for (const VD_Ethernet::TAnswer* pAnswer : Areas)
+    {
+        EXPECT_EQ(g_Ethernet.GetCounter(), pAnswer->m_wCounter);
+        EXPECT_EQ(92, pAnswer->m_wCode);
+        for (unsigned i = 0; i < ETH_ANSWER_PAYLOAD; ++i)
+            EXPECT_EQ(i + 1, pAnswer->m_Payload[i]) << i;
+    }
 }
 
 TEST_F(EthernetOnBench, SearchLearnsTheCuAndAfterwardsOnlyTheCuIsHeard)
@@ -223,38 +229,52 @@ TEST_F(EthernetOnBench, ClosedTransportForgetsTheCu)
     ASSERT_EQ(0, g_Ethernet.cmd_inject(61, 0));
 }
 
-// Each case scripts the CU's reply to the next command 61.
+// Each case scripts the CU's reply to the next command 61, which waits the
+// default time-out (100 polls of 8 ms) unless the case names its own.
 TEST_F(EthernetOnBench, TransactionResults)
 {
     struct TCase
     {
         const char* pszScript;
+        unsigned uTimeOut;
         int iResult;
         int iLeastMS;
         size_t szReportsLeft;
     };
     const TCase Cases[] = {
-        {"", 0, 0, 0},
-        {"next 61 error 7", 207, 0, 0},
+        {"", ETH_DEFAULT_TIME_OUT, 0, 0, 0},
+        {"next 61 error 7", ETH_DEFAULT_TIME_OUT, 207, 0, 0},
         // A report without an answer is not seen: the wait times out.
-        {"next 61 error-only 7", 1, 800, 1},
-        {"next 61 silent", 1, 800, 0},
-        {"next 61 delay 400", 0, 400, 0},
-        {"next 61 delay 1300", 1, 800, 0},
-        {"next 61 stale 3", 0, 0, 0},
+        {"next 61 error-only 7", ETH_DEFAULT_TIME_OUT, 1, 800, 1},
+        {"next 61 silent", ETH_DEFAULT_TIME_OUT, 1, 800, 0},
+        {"next 61 delay 400", ETH_DEFAULT_TIME_OUT, 0, 400, 0},
+        {"next 61 delay 1300", ETH_DEFAULT_TIME_OUT, 1, 800, 0},
+        // A transaction that waits longer, and the next one waits the
+        // default again.
+        {"next 61 delay 1300", 400, 0, 1300, 0},
+        {"next 61 silent", ETH_DEFAULT_TIME_OUT, 1, 800, 0},
+        {"next 61 silent", 25, 1, 200, 0},
+        {"next 61 stale 3", ETH_DEFAULT_TIME_OUT, 0, 0, 0},
         // Each stale answer starts the wait over: 4 x 500 ms is well past
         // the time-out.
-        {"next 61 stale 4 500", 0, 2000, 0},
+        {"next 61 stale 4 500", ETH_DEFAULT_TIME_OUT, 0, 2000, 0},
         // A report for another command is dropped.
-        {"send error 9 5", 0, 0, 0},
+        {"send error 9 5", ETH_DEFAULT_TIME_OUT, 0, 0, 0},
     };
     for (const TCase& Case : Cases)
     {
         if (*Case.pszScript)
             Sim().Request(Case.pszScript);
         const auto Start = steady_clock::now();
-        EXPECT_EQ(Case.iResult, g_Ethernet.cmd_inject(61, 0)) << Case.pszScript;
-        EXPECT_GE(steady_clock::now() - Start, milliseconds(Case.iLeastMS)) << Case.pszScript;
+        EXPECT_EQ(Case.iResult, g_Ethernet.cmd_inject(61, 0, 0, 0, 0, 0, 0, Case.uTimeOut))
+            << Case.pszScript << ", " << Case.uTimeOut << " polls";
+        const auto Spent = steady_clock::now() - Start;
+        EXPECT_GE(Spent, milliseconds(Case.iLeastMS)) << Case.pszScript;
+        if (Case.iResult == 1)
+        {
+            EXPECT_LT(Spent, milliseconds(Case.iLeastMS * 2))
+                << Case.pszScript << ": waited beyond its own time-out";
+        }
         EXPECT_EQ(Case.szReportsLeft, TakeErrorCounters().size()) << Case.pszScript;
     }
 }

@@ -548,7 +548,6 @@ TEST(EthernetClosed, SendsNothingAndKeepsTheCounter)
     EXPECT_EQ(-103, g_Ethernet.cmd_inject(61, 0));
     EXPECT_EQ(-103, g_Ethernet.syscal_inject(38, 0, 1.5, 0));
     EXPECT_EQ(wCounter, g_Ethernet.GetCounter());
-    EXPECT_EQ(ETH_DEFAULT_TIME_OUT, g_Ethernet.GetTimeOut());
 }
 
 TEST(EthernetDiagnostics, UnknownReadOutTypesComeBack)

@@ -312,7 +312,7 @@ TEST_F(CuSimulatorTest, ScriptedAnswers)
     const TCase Cases[] = {
         {"next 61 silent", {}},
         {"next * silent", {}},
-        {"next 61 error 7", {{1, 100, Zeros}, {3, 100, {0, 61, 0, 7}}}},
+        {"next 61 error 7", {{3, 100, {0, 61, 0, 7}}, {1, 100, Zeros}}},
         {"next 61 error-only 7", {{3, 100, {0, 61, 0, 7}}}},
         {"next 61 stale 2", {{1, 99, Zeros}, {1, 99, Zeros}, {1, 100, Zeros}}},
         {"payload 61 0123", {{1, 100, Scripted}}},
@@ -453,6 +453,140 @@ TEST_F(CuSimulatorTest, RawFramesGoOutAsGiven)
     EXPECT_EQ((TFrameBytes{2, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 2, 0x55, 0x55, 0, 1}), Frames[0]);
 }
 
+// Each command in turn, then the value it set.
+TEST_F(CuSimulatorTest, CommandsSetTheirState)
+{
+    struct TCase
+    {
+        uint16_t wCode;
+        std::array<uint32_t, 5> P;
+        const char* pszName;
+        const char* pszValue;
+    };
+    const TCase Cases[] = {
+        {96, {20, 1, 1}, "em", "1"},
+        {96, {500, 0, 77}, "backlight", "77"},
+        {96, {30, 1}, "backlight", "77"},
+        {96, {510}, "power-off", "1"},
+        {20, {3}, "beeper", "3"},
+        {20, {0}, "beeps", "2"},
+        {79, {1}, "kill-switch", "1"},
+        {5, {87}, "trigger", "87"},
+        {6, {1}, "interval", "1"},
+        {7, {0, 1}, "missed-traces", "1"},
+        {8, {0xFFFFFFFF}, "direction", "-1"},
+        {9, {1}, "wheel-input", "1"},
+        {22, {1}, "wheel-mode", "1"},
+        {40, {1}, "auto-stack", "1"},
+        {2, {16}, "stacks", "16"},
+        {1, {512}, "samples", "512"},
+        {4, {4}, "frequency-step", "4"},
+        {3, {1234, 1234}, "window", "1234"},
+        // The double's bytes lowest first: 0.1f is 0x3FB99999A0000000.
+        {38, {0x000000A0, 0x9999B93F}, "calibration", "0.10000000149011612"},
+    };
+    uint16_t wCounter = 10;
+    for (const TCase& Case : Cases)
+    {
+        Send(Command(++wCounter, Case.wCode, CU, Case.P));
+        EXPECT_EQ(wCounter, OnlyFrame().wCounter) << Case.pszName;
+        EXPECT_EQ(Case.pszValue, Sim().Request(std::string("get ") + Case.pszName));
+    }
+    EXPECT_EQ("1", Sim().Request("get em")) << "other functions of 96 leave it";
+}
+
+TEST_F(CuSimulatorTest, AnswersCarryWhatWasSet)
+{
+    struct TCase
+    {
+        const char* pszSet;
+        uint16_t wCode;
+        TFrameBytes Content;
+    };
+    const TCase Cases[] = {
+        {"set id 1 2 3 0xA0B0C0D0 5", 61, {0, 0, 0,    1,    0,    0,    0, 2, 0, 0,
+                                           0, 3, 0xA0, 0xB0, 0xC0, 0xD0, 0, 0, 0, 5}},
+        {"set calibration 0.1", 71, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}},
+        {"set calibration -2", 71, {0, 0, 0, 0, 0, 0, 0, 0xC0}},
+        {"set em-sensor 1", 65, {1}},
+        {"set em-values -1 2 -32768 32767", 92, {0xFF, 0xFF, 0, 2, 0x80, 0, 0x7F, 0xFF}},
+        {"set battery 402", 77, {0x01, 0x92}},
+        {"set wheel -2", 58, {0xFF, 0xFF, 0xFF, 0xFE}},
+        {"set wheel 0x12345678", 58, {0x12, 0x34, 0x56, 0x78}},
+    };
+    for (const TCase& Case : Cases)
+    {
+        Sim().Request(Case.pszSet);
+        Send(Command(20, Case.wCode));
+        TFrameBytes Expected = Case.Content;
+        Expected.resize(24, 0);
+        EXPECT_EQ(Expected, OnlyFrame().Content()) << Case.pszSet;
+    }
+    EXPECT_EQ("1 2 3 2695938256 5", Sim().Request("get id"));
+    EXPECT_EQ("-1 2 -32768 32767", Sim().Request("get em-values"));
+}
+
+// Bits 0 and 1: held; bits 2 and 3: pressed since the last read.
+TEST_F(CuSimulatorTest, ButtonPressesLatchUntilRead)
+{
+    struct TCase
+    {
+        const char* pszAction;
+        uint8_t cWord;
+    };
+    const TCase Cases[] = {
+        {"button 1 down", 0x05}, {"", 0x01}, {"button 2 click", 0x09}, {"button 1 up", 0x00},
+        {"button 2 down", 0x0A}, {"", 0x02},
+    };
+    uint16_t wCounter = 0;
+    for (const TCase& Case : Cases)
+    {
+        if (*Case.pszAction)
+            Sim().Request(Case.pszAction);
+        Send(Command(++wCounter, 93));
+        TFrameBytes Expected = {0, Case.cWord};
+        Expected.resize(24, 0);
+        EXPECT_EQ(Expected, OnlyFrame().Content()) << Case.pszAction << " " << wCounter;
+    }
+}
+
+// What the CU refuses or does not answer leaves its state as it was; a
+// late answer comes from a command it carried out.
+TEST_F(CuSimulatorTest, OnlyAnsweredCommandsAreCarriedOut)
+{
+    Sim().Request("button 1 click");
+    // Each script is given twice: for the backlight and for the buttons.
+    const char* const Refusals[] = {"next * error 3", "next * error-only 3", "next * silent",
+                                    "mute on"};
+    uint16_t wCounter = 0;
+    for (const char* pszScript : Refusals)
+    {
+        Sim().Request(pszScript);
+        Sim().Request(pszScript);
+        Send(Command(++wCounter, 96, CU, {500, 0, 9}));
+        Send(Command(++wCounter, 93));
+        Arriving();
+        EXPECT_EQ("0", Sim().Request("get backlight")) << pszScript;
+        EXPECT_EQ("4", Sim().Request("get buttons")) << pszScript;
+    }
+    Sim().Request("mute off");
+    Sim().Request("next 96 delay 100");
+    Sim().Request("next 93 stale 1");
+    Send(Command(++wCounter, 96, CU, {500, 0, 9}));
+    Send(Command(++wCounter, 93));
+    const std::vector<TCuFrame> Frames = Arriving();
+    EXPECT_EQ(3u, Frames.size());
+    EXPECT_EQ("9", Sim().Request("get backlight"));
+    EXPECT_EQ("0", Sim().Request("get buttons"));
+
+    // A scripted payload replaces the command set's answer, not its work.
+    Sim().Request("button 2 click");
+    Sim().Request("payload 93 00ff");
+    Send(Command(++wCounter, 93));
+    EXPECT_EQ(0xFF, OnlyFrame().Content()[1]);
+    EXPECT_EQ("0", Sim().Request("get buttons"));
+}
+
 TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
 {
     const char* const Lines[] = {
@@ -477,6 +611,19 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
         "send answer x",
         "send answer 1 colour=red",
         "send raw 0g",
+        "set",
+        "set battery",
+        "set battery 65536",
+        "set wheel x",
+        "set wheel 2147483648",
+        "set id 1 2",
+        "set calibration nan",
+        "set em-values 1 2 3 32768",
+        "set colour 1",
+        "get",
+        "get colour",
+        "button 3 down",
+        "button 1 sideways",
     };
     for (const char* pszLine : Lines)
     {

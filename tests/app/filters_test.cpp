@@ -407,6 +407,15 @@ TEST_F(TimeGainTest, GainsByHand)
     ExpectNear(Gains(), Expected, 2e-6);
 }
 
+// A curve shorter than the map gets its own rows and nothing beyond them.
+TEST_F(TimeGainTest, ACurveShorterThanTheMap)
+{
+    TTimeGainFilter Short;
+    Short.SetN(4, true);
+    Short.Generate(m_Map, 0.5, 255, 51, 2, 2);
+    EXPECT_NEAR(Short[3], 1.2214028 + 1, 2e-6);
+}
+
 TEST_F(TimeGainTest, OffGivesOneEverywhere)
 {
     m_Gains.Generate(m_Map, 0.5, 255, 51, 2, 0);

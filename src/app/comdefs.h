@@ -75,6 +75,10 @@ extern const TFracSteps g_WCLineSpacingSteps[2][2];
 // sum of n values by entry n instead of dividing by n.
 extern const float (&g_FloatDivisors)[256];
 
+// A 16-bit trace sample or EM value times this is the float the processing
+// works on: +-1 is full scale.
+const float SAMPLE_SCALE = 1.0f / 32767.0f;
+
 // "m", "cm", "ft" or "in": fixed texts for key and node names and project
 // headers, never the language's.
 const char* ToString(TUnits Units, bool bSmall);
@@ -106,6 +110,16 @@ enum TDepth : int
 };
 
 const unsigned NUM_DEPTHS = 3;
+
+// How far a 3D grid survey has come; lines of the first direction run
+// parallel to Y (the "_1" cell files), those of the second parallel to X.
+enum TGridViewStage : int
+{
+    GVS_NOT_STARTED = 1,
+    GVS_PARALLEL_Y = 2,
+    GVS_PARALLEL_X = 3,
+    GVS_DONE = 4
+};
 
 enum TSignalSearchMode : int
 {

@@ -55,9 +55,13 @@ TProjectDeviceGlobals::TProjectDeviceGlobals() : TGlobals("Project device global
     SetStringLookup(GetResourceString);
 }
 
-void TProjectDeviceGlobals::OnInitialize() {}
+void TProjectDeviceGlobals::OnInitialize()
+{
+    m_DataBuffer.Allocate();
+}
 
 void TProjectDeviceGlobals::OnUninitialize()
 {
+    m_DataBuffer.Release();
     m_Resources.Clear();
 }

@@ -1,0 +1,115 @@
+#include "sim/scene/scene_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+// 256 samples of 32 x 4e-6 us, the ground at sample 20, an antenna of 0.17 m,
+// ground of 100 m/us: a sample is 0.0128 m of path.
+scene::TScene MakeScene()
+{
+    scene::TScene Scene;
+    Scene.m_Timing.m_uSamples = 256;
+    Scene.m_Timing.m_uFreqSteps = 32;
+    Scene.m_Timing.m_dSysCal = 4e-6;
+    Scene.m_Timing.m_iGroundSample = 20;
+    Scene.m_Timing.m_dSeparation = 0.17;
+    Scene.m_dVelocity = 100;
+    return Scene;
+}
+
+size_t PeakSample(const std::vector<float>& Trace)
+{
+    return size_t(std::max_element(Trace.begin(), Trace.end(),
+                                   [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+                  Trace.begin());
+}
+
+// The excess of the bistatic path over the direct one: at depth 0.6, right
+// above, 2 sqrt(0.085^2 + 0.6^2) - 0.17; 0.3 m aside,
+// sqrt(0.215^2 + 0.6^2) + sqrt(0.385^2 + 0.6^2) - 0.17.
+TEST(SceneModelTest, EchoesFollowTheBistaticPath)
+{
+    const scene::TScene Scene = MakeScene();
+    EXPECT_DOUBLE_EQ(Scene.m_Timing.SampleTime(), 1.28e-4);
+    EXPECT_DOUBLE_EQ(Scene.EchoSample(0, 0), 20);
+    EXPECT_NEAR(Scene.EchoSample(0, 0.6), 101.40483187881945, 1e-9);
+    EXPECT_NEAR(Scene.EchoSample(0.3, 0.6), 112.20756549723986, 1e-9);
+    EXPECT_DOUBLE_EQ(Scene.EchoSample(-0.3, 0.6), Scene.EchoSample(0.3, 0.6));
+    scene::TBuriedObject Object;
+    Object.m_dDepth = 0.6;
+    EXPECT_DOUBLE_EQ(Scene.ApexSample(Object), Scene.EchoSample(0, 0.6));
+}
+
+TEST(SceneModelTest, TracesShowTheHyperbolaAndTheGround)
+{
+    scene::TScene Scene = MakeScene();
+    scene::TBuriedObject Object;
+    Object.m_dPosition = 1.0;
+    Object.m_dDepth = 0.6;
+    Object.m_dAmplitude = 0.5;
+    Scene.m_Objects.push_back(Object);
+    std::vector<float> Trace = Scene.TraceAt(1.0);
+    ASSERT_EQ(Trace.size(), 256u);
+    EXPECT_EQ(PeakSample(Trace), 101u);
+    EXPECT_NEAR(Trace[101],
+                0.5 * (1 - 2 * std::pow(M_PI * 0.40483 / 8, 2)) *
+                    std::exp(-std::pow(M_PI * 0.40483 / 8, 2)),
+                1e-4);
+    // Nothing far from the echo.
+    EXPECT_EQ(Trace[20], 0.0f);
+    EXPECT_EQ(Trace[200], 0.0f);
+    // 0.3 m aside the echo comes later.
+    EXPECT_EQ(PeakSample(Scene.TraceAt(1.3)), 112u);
+    EXPECT_EQ(PeakSample(Scene.TraceAt(0.7)), 112u);
+
+    Scene.m_dGroundAmplitude = -0.8;
+    Trace = Scene.TraceAt(1.0);
+    EXPECT_EQ(PeakSample(Trace), 20u);
+    EXPECT_FLOAT_EQ(Trace[20], -0.8f);
+}
+
+// Noise is bounded, and the same for the same position, so that a test can
+// measure a trace twice.
+TEST(SceneModelTest, NoiseIsRepeatable)
+{
+    scene::TScene Scene = MakeScene();
+    Scene.m_dNoise = 0.01;
+    const std::vector<float> Trace = Scene.TraceAt(0.5);
+    EXPECT_EQ(Scene.TraceAt(0.5), Trace);
+    EXPECT_NE(Scene.TraceAt(0.52), Trace);
+    float fLargest = 0;
+    for (float f : Trace)
+        fLargest = std::max(fLargest, std::fabs(f));
+    EXPECT_LE(fLargest, 0.01f);
+    EXPECT_GT(fLargest, 0.005f);
+    Scene.m_uNoiseSeed = 2;
+    EXPECT_NE(Scene.TraceAt(0.5), Trace);
+}
+
+TEST(SceneModelTest, RawSamplesAsTheCUSendsThem)
+{
+    scene::TScene Scene = MakeScene();
+    Scene.m_dGroundAmplitude = 0.5;
+    std::vector<int16_t> Raw = Scene.RawTraceAt(0);
+    EXPECT_EQ(Raw[20], 16384);
+    EXPECT_EQ(Raw[0], 0);
+    // Full scale is the limit.
+    Scene.m_dGroundAmplitude = -3;
+    Raw = Scene.RawTraceAt(0);
+    EXPECT_EQ(Raw[20], -32767);
+}
+
+TEST(SceneModelTest, WheelTraceSpacing)
+{
+    EXPECT_DOUBLE_EQ(scene::WheelTraceSpacing(10, 500), 0.02);
+    EXPECT_DOUBLE_EQ(scene::WheelTraceSpacing(2, -250.3), 2 / 250.3);
+}
+
+} // namespace

@@ -26,8 +26,6 @@ const char* const PROJECT_FILE_EXTENSIONS[] = {
     ".em",        ".em.tmp",    "_1.qv6", "_1.emm", "_2.qv6", "_2.emm",
     "_1.precalc", "_2.precalc", "_3.qv6", "_3.emm", "_4.qv6", "_4.emm"};
 
-const int MIN_3D_DELMEAN = 3;
-const int MAX_3D_DELMEAN = 80;
 // The palette's ends: the first half of the threshold palette takes the
 // first colour, the second half the last.
 const unsigned HALF_PALETTE = TProject::PALETTE_SIZE / 2;
@@ -276,8 +274,8 @@ TProject::TSettings::TSettings(const ::TSettings& Settings, const YString& Name,
     : ::TSettings(Settings), m_Name(Name), m_ProjectType(Type), m_dSysCal(dSysCal),
       m_bHasEM(bHasEM), m_dPointInterval(dPointInterval), m_dDistanceStep(dDistanceStep)
 {
-    if (Type == PT_3D && m_iDelmeanValue != 0)
-        m_iDelmeanValue = std::clamp(m_iDelmeanValue, MIN_3D_DELMEAN, MAX_3D_DELMEAN);
+    if (Type == PT_3D)
+        m_iDelmeanValue = LimitedDelmean(m_iDelmeanValue);
 }
 
 // ---------------------------------------------------------------------------

@@ -119,6 +119,20 @@ template <class T> const T* FindRecord(const TList<T>& List, const char* pszName
     return pDefault;
 }
 
+// The position of the record itself in the list, whatever its name; false
+// when the list does not hold it.
+template <class T> bool PositionOf(const TList<T>& List, const T* pRecord, unsigned& uPosition)
+{
+    uPosition = 0;
+    for (TListConstIterator<T> Iter = List.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
+    {
+        if (&*Iter == pRecord)
+            return true;
+        ++uPosition;
+    }
+    return false;
+}
+
 // The live configuration, owned by the device globals: the one the live
 // user settings point into and whose antenna list their per-antenna values
 // follow.

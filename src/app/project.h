@@ -4,6 +4,7 @@
 #include "YRB_YTL/array.h"
 #include "YRB_YTL/basic_bitypes.h"
 #include "YRB_YTL/file.h"
+#include "YRB_YTL/list.h"
 #include "YRB_YTL/ptr_holder.h"
 #include "YRB_YTL/ystring.h"
 #include "app/cfg.h"
@@ -91,6 +92,43 @@ public:
         TArray<long, true> m_Markers;
     };
 
+    // The items of a header file: one line each, a key and a value joined by
+    // ":", or a raw item's key alone; every line ends with CR LF. A list lives
+    // only while one file is built or read.
+    class THeaders
+    {
+    public:
+        struct TItem
+        {
+            YString m_Key;
+            YString m_Value;
+            bool m_bRaw = false;
+        };
+
+        // Appends, whatever keys are listed already.
+        void Add(const char* pszKey, const YString& Value, bool bRaw = false);
+        // Replaces the file as a whole: a power cut leaves the old file or the
+        // new one. Failures throw.
+        void Save(const char* pszPath) const;
+        // The file's items; a missing file fails with its file error.
+        void Load(const char* pszPath);
+        // The items of a text: lines split at each LF (empty ones give no
+        // item), the key before the first ":" and the value after it, both
+        // without surrounding white space; a line without ":" is a key alone.
+        void Parse(const char* pText, size_t szLength);
+
+        // The value of the first item with exactly that key, else the default
+        // text. Numbers are read as far as they go, a text without one as 0;
+        // integers as the unit's 32-bit strtol reads them, beyond the range
+        // saturated. A name is the text before its last "=".
+        YString GetValue(const char* pszKey, const char* pszDefault) const;
+        int GetInt(const char* pszKey, const char* pszDefault) const;
+        double GetReal(const char* pszKey, const char* pszDefault) const;
+        YString GetName(const char* pszKey, const char* pszDefault) const;
+
+        TList<TItem> m_Items;
+    };
+
     // The lattice of a 3D grid: NV lines of NP points parallel to Y (the
     // "_1" files), NH lines of NQ points parallel to X (the "_2" files), and
     // the point intervals between neighbouring lines.
@@ -113,6 +151,10 @@ public:
     static const unsigned EM_RECORD_SIZE = 48;
     // For the selection of a 3D line: every point of it.
     static const unsigned WHOLE_LINE = UINT_MAX;
+    // The most points a stored grid's lines may have: the 3D views hold an
+    // image of 512 points along Y and twice 4096 along X.
+    static const unsigned MAX_3D_POINTS_ALONG_Y = 512;
+    static const unsigned MAX_3D_POINTS_ALONG_X = 4096;
 
     TProject() = default;
     ~TProject();
@@ -125,6 +167,18 @@ public:
     // file is opened. False, with the error text, when a step failed; the
     // project is released then.
     bool Create(const TSettings& Settings);
+    // Opens a stored project for reading: the settings are the user settings
+    // with the values of the project's headers, the project's own antenna,
+    // wheel and material records and its files. A 2D project with a folder is
+    // a cross-section profile opened from its project's folder; a
+    // cross-section project opens no file and reads no header (see
+    // LoadZEHeaders). A 2D EM file whose length does not fit the traces is
+    // rebuilt; when that fails the project opens without EM. False, with the
+    // error text, when a header, a file or the memory failed; the project is
+    // released then and the disk as it was.
+    bool Open(const YString& Name, const YString& Folder, const ::TSettings& Settings,
+              TProjectType Type);
+    bool Open(const YString& Name, const ::TSettings& Settings, TProjectType Type);
     // Closes every file and frees the maps. The 3D selection is left as it
     // is; nothing uses it before a line is selected again.
     void Release();
@@ -164,6 +218,10 @@ public:
     static YString GetAdditionalHeadersFileName(const YString& Name);
     static YString GetVertTraceFileName(const YString& Name);
     static YString GetVertEM_FileName(const YString& Name);
+    // Of this project: the 3D project header ".qhd", the cross-section
+    // header ".zep" in the project's folder.
+    YString GetProjectHeadersFileName() const;
+    YString GetZEHeadersFileName() const;
     // Of this project; for a cross-section project those of its current
     // profile.
     YString GetCommonHeadersFileName() const;
@@ -174,6 +232,41 @@ public:
     YString GetCSProfileName() const;
     // A file of the current profile in the cross-section project's folder.
     YString GetCSProfileFileName(const char* pszExtension) const;
+
+    // -----------------------------------------------------------------------
+    // Header files
+
+    // Writes the headers a project of its type has: 2D ".qvh" and ".add", 3D
+    // also ".qhd", a cross-section project its folder and ".zep". With
+    // bAdditionalOnly only the ".add" of a 2D or 3D project, into the folder
+    // (below PROJECT_FOLDER, slashed) when one is given. False, with the
+    // error text, when ".qvh", ".qhd" or ".zep" failed; a failed ".add"
+    // throws.
+    bool SaveHeaders(const YString& Folder, bool bAdditionalOnly);
+    // Cross-section projects: ".zep" and the current profile's ".qvh". False,
+    // with the error text, on a failure; other projects write nothing.
+    bool UpdateHeaders();
+    void SaveCommonHeaders(const YString& Path) const;
+    void SaveAdditionalHeaders(const YString& Path) const;
+    // Recomputed, each profile's angle and distance follow the direction and
+    // the line spacing first.
+    void SaveZEHeaders(bool bRecompute);
+
+    // The headers of a stored 2D or 3D project into its settings and its own
+    // records. False, with the error text, at the first file or value that
+    // fails; what was read before stays.
+    bool LoadHeaders();
+    // Appends the profiles of ".zep" to the list. False when the file ends
+    // inside a profile's lines, whose profile is not listed; a missing file
+    // throws.
+    bool LoadZEHeaders();
+    // The sections of LoadHeaders and LoadZEHeaders on items already read: a
+    // value that fails its check throws with the error text. A grid with more
+    // points than the 3D views hold is refused.
+    void ReadCommonHeaders(const THeaders& Headers);
+    void ReadAdditionalHeaders(const THeaders& Headers);
+    void ReadProjectHeaders(const THeaders& Headers);
+    bool ReadZEHeaders(const THeaders& Headers);
 
     // -----------------------------------------------------------------------
     // Recording and reading traces. A trace is samples-per-trace signed 16-bit
@@ -303,6 +396,15 @@ private:
     void SelectProfile(TUnbufferFile& DataFile, unsigned* pMap, TUnbufferFile& EM_File,
                        unsigned* pEM_Map, unsigned uLine, unsigned uPoints, unsigned uLength);
     void OpenMarkerFile(const YString& FileName);
+    void Open2DFiles();
+    void Open3DFiles();
+    void Repair2D_EM_File();
+    void SaveProjectHeaders() const;
+    void ReadAntenna(const THeaders& Headers);
+    void ReadWheel(const THeaders& Headers);
+    void ReadMaterial(const THeaders& Headers);
+    void ReadVelocity(const THeaders& Headers);
+    void Read2D_AcqMode(const THeaders& Headers);
     // Writes the text in one piece; failures throw.
     static void WriteRecord(TFile& File, const YString& Text);
 

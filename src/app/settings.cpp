@@ -26,10 +26,13 @@ const TSize<double> DEFAULT_GRID_SIZES[2][2] = {{{0.8, 0.8}, {80, 80}}, {{2.4, 2
 const double DEFAULT_LINE_SPACINGS[2][2] = {{0.1, 10}, {0.3, 4}};
 
 const TSegment<double> BATTERY_VOLTAGE_LIMITS(10, 18);
-const TSegment<double> TIME_INTERVAL_LIMITS(0.01, 60);
 const double TIME_INTERVAL_STEP = 0.001;
-// 2 to a power above 9 is more stacking than the CU or a project header takes.
-const unsigned MAX_STACKS_POW = 9;
+const TSegment<int> DELMEAN_LIMITS(3, 80);
+const TSegment<unsigned> FIR_HIGH_LIMITS(10, 50);
+const TSegment<unsigned> FIR_LOW_LIMITS(1, 20);
+const TSegment<int> TG_MAX_LIN_COEF_LIMITS(100, 3000);
+const TSegment<int> TG_MAX_EXP_COEF_LIMITS(1, 1000);
+const TSegment<int> TG_START_POINT_LIMITS(0, 1000);
 const int NOT_MEASURED = -1;
 const int MAX_SIGNAL_POSITION = 65535;
 
@@ -54,18 +57,6 @@ double Middle(const TSegment<double>& Range)
 double Clamped(double dValue, const TSegment<double>& Range)
 {
     return ClampToSegmentBounds(dValue, Range);
-}
-
-template <class T> bool PositionOf(const TList<T>& List, const T* pRecord, unsigned& uPosition)
-{
-    uPosition = 0;
-    for (TListConstIterator<T> Iter = List.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
-    {
-        if (&*Iter == pRecord)
-            return true;
-        ++uPosition;
-    }
-    return false;
 }
 
 // By identity of the record; an antenna the configuration does not list is
@@ -267,7 +258,7 @@ void ReadSystem(TInfoNodeConstIterator Root, TSettings& S)
     ReadKey(Node, "GPSChkSum", S.m_bGPSChkSum);
     ReadKey(Node, "SummerOn", S.m_bSummerOn);
     S.m_dBatteryVoltage = AdjustedByRound(S.m_dBatteryVoltage, 1, BATTERY_VOLTAGE_LIMITS);
-    S.m_szStacksPow = std::min(S.m_szStacksPow, MAX_STACKS_POW);
+    S.m_szStacksPow = std::min(S.m_szStacksPow, STACKS_POW_LIMITS.m_Last);
 }
 
 // Without the node, or without a match, the configuration's default.
@@ -336,7 +327,6 @@ void Read3D_Project(TInfoNodeConstIterator Root, TSettings& S)
         });
 }
 
-// Unsigned values compare as such: "-1", the largest, ends at the top.
 void ReadFilterValues(TInfoNodeConstIterator Node, TFiltersSettings& F)
 {
     ReadKey(Node, "UseFIR", F.m_bUseFIR);
@@ -345,11 +335,7 @@ void ReadFilterValues(TInfoNodeConstIterator Node, TFiltersSettings& F)
     ReadKey(Node, "TG_MaxLinCoef", F.m_iTG_MaxLinCoef);
     ReadKey(Node, "TG_MaxExpCoef", F.m_iTG_MaxExpCoef);
     ReadKey(Node, "TG_StartPoint", F.m_iTG_StartPoint);
-    F.m_szFIR_High = std::clamp(F.m_szFIR_High, 10u, 50u);
-    F.m_szFIR_Low = std::clamp(F.m_szFIR_Low, 1u, 20u);
-    F.m_iTG_MaxLinCoef = std::clamp(F.m_iTG_MaxLinCoef, 100, 3000);
-    F.m_iTG_MaxExpCoef = std::clamp(F.m_iTG_MaxExpCoef, 1, 1000);
-    F.m_iTG_StartPoint = std::clamp(F.m_iTG_StartPoint, 0, 1000);
+    F.Limit();
 }
 
 // Antenna nodes are matched by the exact name.
@@ -378,12 +364,10 @@ void ReadFilters(TInfoNodeConstIterator Root, TSettings& S, const TCfg& Cfg)
     ReadKey(Node, "ContrastValue", S.m_iContrastValue);
     ReadKey(Node, "EMContrastValue", S.m_iEMContrastValue);
     ReadKey(Node, "TimeGainValue", S.m_iTimeGainValue);
-    // 0 switches the background removal off.
-    if (S.m_iDelmeanValue != 0)
-        S.m_iDelmeanValue = std::clamp(S.m_iDelmeanValue, 3, 80);
-    S.m_iContrastValue = std::clamp(S.m_iContrastValue, 0, 80);
-    S.m_iEMContrastValue = std::clamp(S.m_iEMContrastValue, 0, 80);
-    S.m_iTimeGainValue = std::clamp(S.m_iTimeGainValue, 0, 255);
+    S.m_iDelmeanValue = LimitedDelmean(S.m_iDelmeanValue);
+    ClampToSegmentBounds(S.m_iContrastValue, CONTRAST_LIMITS);
+    ClampToSegmentBounds(S.m_iEMContrastValue, CONTRAST_LIMITS);
+    ClampToSegmentBounds(S.m_iTimeGainValue, TIME_GAIN_LIMITS);
     ReadKey(Node, "Migration", S.m_bMigration);
 }
 
@@ -580,6 +564,22 @@ void WriteSignalParameters(TInfoNodeIterator Root, const TSettings& S, const TCf
 } // namespace
 
 // ---------------------------------------------------------------------------
+
+int LimitedDelmean(int iValue)
+{
+    // 0 switches the background removal off.
+    return iValue == 0 ? 0 : ClampToSegmentBounds(iValue, DELMEAN_LIMITS);
+}
+
+void TFiltersSettings::Limit()
+{
+    // Unsigned values compare as such: "-1", the largest, ends at the top.
+    ClampToSegmentBounds(m_szFIR_High, FIR_HIGH_LIMITS);
+    ClampToSegmentBounds(m_szFIR_Low, FIR_LOW_LIMITS);
+    ClampToSegmentBounds(m_iTG_MaxLinCoef, TG_MAX_LIN_COEF_LIMITS);
+    ClampToSegmentBounds(m_iTG_MaxExpCoef, TG_MAX_EXP_COEF_LIMITS);
+    ClampToSegmentBounds(m_iTG_StartPoint, TG_START_POINT_LIMITS);
+}
 
 void TFiltersSettings::Reset()
 {

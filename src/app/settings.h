@@ -7,12 +7,25 @@
 #include "app/cfg.h"
 #include "app/comdefs.h"
 
+// Limits of the user settings. A settings file and a project's headers are
+// read into them alike.
+const TSegment<double> TIME_INTERVAL_LIMITS(0.01, 60);
+// 2 to a power above 9 is more stacking than the CU takes.
+const TSegment<unsigned> STACKS_POW_LIMITS(0, 9);
+const TSegment<int> CONTRAST_LIMITS(0, 80);
+const TSegment<int> TIME_GAIN_LIMITS(0, 255);
+
+// The background window: 0 (off) stays, any other value is kept within 3 to 80.
+int LimitedDelmean(int iValue);
+
 // The filters of one antenna at one depth range. The limits are applied
-// where a settings file is read.
+// where a settings file or a project's headers are read.
 struct TFiltersSettings
 {
     TFiltersSettings() { Reset(); }
     void Reset();
+    // Every value within its limits.
+    void Limit();
 
     bool m_bUseFIR;
     unsigned m_szFIR_High; // 10 to 50

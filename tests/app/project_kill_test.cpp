@@ -1,15 +1,17 @@
 #include "app/project.h"
 
 #include "support/gps_receiver.h"
-#include "support/project_fixture.h"
+#include "support/project_headers.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -128,14 +130,17 @@ std::string FixAltitude(unsigned uWriter, unsigned uFix)
     return std::to_string(uWriter) + "." + std::to_string(uFix);
 }
 
-class RecordingKillTest : public TProjectDataTest
+class RecordingKillTest : public TProjectHeadersTest
 {
 protected:
-    // Runs until killed; the files start with the profile.
+    // Runs until killed; a 2D project writes its headers first, as the screen
+    // does, a cross-section project has written them before its profile.
     void RecordProfile(TProject& Project, TTestGPSReceiver& Receiver, unsigned uWriter,
                        const std::function<void(const TProgress&)>& Report)
     {
         const bool bCS = Project.m_Settings.m_ProjectType == PT_ZEP;
+        if (!bCS && !Project.SaveHeaders("", false))
+            _exit(1);
         if (!(bCS ? Project.CreateCSProfile(true) : Project.InitDataFiles()))
             _exit(1);
         TProgress Progress = {true, 0, 0, 0};
@@ -219,6 +224,56 @@ protected:
         ExpectWholeRecords(Stem + ".mrk", Markers, Progress.m_bStarted + Progress.m_uMarkers);
         ExpectWholeRecords(Stem + ".cor", Fixes, Progress.m_uFixes);
     }
+
+    // A 2D recording that was started opens again with every trace saved,
+    // and the EM values of those the EM file holds; one that was not opens
+    // or fails and changes nothing.
+    static void Expect2DReopens(const TProgress& Progress)
+    {
+        const std::map<std::string, std::string> Before = DiskState();
+        TProject Project;
+        if (!Project.Open("2D_0001", g_ProjectDeviceGlobals.m_Settings, PT_2D))
+        {
+            EXPECT_FALSE(Progress.m_bStarted) << Text(GetErrorText());
+            GetErrorText() = "";
+            EXPECT_EQ(DiskState(), Before);
+            return;
+        }
+        const unsigned n = Project.m_szNTraces;
+        EXPECT_GE(n, Progress.m_uTraces);
+        EXPECT_GE(Project.m_Settings.m_Markers.GetN(), Progress.m_uMarkers);
+        const unsigned uSamples = Project.GetSamplesPerTrace();
+        std::vector<int16_t> Samples(n * uSamples);
+        std::vector<int16_t> EM(n * 4);
+        ASSERT_TRUE(Project.LoadTraces(TSegment<unsigned>(0, n), Samples.data(), EM.data()));
+        EXPECT_TRUE(Samples == Traces(0, n, uSamples)) << "traces changed";
+        const std::vector<int16_t> Zero(4, 0);
+        for (unsigned t = 0; t < n; ++t)
+        {
+            const std::vector<int16_t> Values(EM.begin() + t * 4, EM.begin() + t * 4 + 4);
+            if (Values != EMValues(t, 1))
+            {
+                EXPECT_TRUE(t >= Progress.m_uTraces && Values == Zero) << "EM of trace " << t;
+            }
+        }
+    }
+
+    // The profile being recorded has no header yet: the project opens with
+    // the profiles recorded before, the profile is refused.
+    static void ExpectCSReopens()
+    {
+        TProject Project;
+        ASSERT_TRUE(Project.Open("ZEP_0001", g_ProjectDeviceGlobals.m_Settings, PT_ZEP));
+        ASSERT_TRUE(Project.LoadZEHeaders());
+        EXPECT_EQ(Project.m_Settings.m_CS_Profiles.GetN(), 0u);
+        const std::map<std::string, std::string> Before = DiskState();
+        EXPECT_FALSE(
+            Project.Open("ZEP_0001_P01", "ZEP_0001/", g_ProjectDeviceGlobals.m_Settings, PT_2D));
+        EXPECT_EQ(Text(GetErrorText()), "File not found: \"/mnt/hda1/ZEP_0001/ZEP_0001_P01.qvh\".\n"
+                                        "Verification failed: \"LoadHeaders()\".");
+        GetErrorText() = "";
+        EXPECT_EQ(DiskState(), Before);
+    }
 };
 
 // Kills early and late, during the start and between and inside the writes.
@@ -250,7 +305,7 @@ TEST_F(RecordingKillTest, AKilledProfileRecordingLeavesWholeRecords)
             ASSERT_TRUE(Project.Create(SettingsOf(Type, Name.c_str())));
             if (Type == PT_ZEP)
             {
-                ASSERT_TRUE(CreateFolder(DiskPath(Name), false));
+                ASSERT_TRUE(Project.SaveHeaders("", false)) << Text(GetErrorText());
             }
             // The port set up afresh: what a former writer sent and did not
             // read is dropped, and no silent polls add up to a reopening.
@@ -261,6 +316,10 @@ TEST_F(RecordingKillTest, AKilledProfileRecordingLeavesWholeRecords)
             const TProgress Progress =
                 Writer.KillAfter(Point.m_uReports, Point.m_uDelayMicroseconds);
             ExpectProfileFiles(Project, Stem, uWriter, Progress);
+            if (Type == PT_2D)
+                Expect2DReopens(Progress);
+            else
+                ExpectCSReopens();
         }
     }
 }
@@ -285,7 +344,7 @@ TEST_F(RecordingKillTest, AKilledGridRecordingKeepsEverySavedTrace)
         TWriterProcess Writer(
             [&](const std::function<void(const TProgress&)>& Report)
             {
-                if (!Project.InitDataFiles())
+                if (!Project.SaveHeaders("", false) || !Project.InitDataFiles())
                     _exit(1);
                 TProgress Progress = {true, 0, 0, 0};
                 Report(Progress);
@@ -310,8 +369,19 @@ TEST_F(RecordingKillTest, AKilledGridRecordingKeepsEverySavedTrace)
                     }
             });
         const TProgress Progress = Writer.KillAfter(Point.m_uReports, Point.m_uDelayMicroseconds);
+        TProject Opened;
         if (!Progress.m_bStarted)
+        {
+            // Killed while its headers or files were made: it opens or it
+            // fails, and nothing changes.
+            const std::map<std::string, std::string> Before = DiskState();
+            if (!Opened.Open("3D_0001", g_ProjectDeviceGlobals.m_Settings, PT_3D))
+            {
+                EXPECT_EQ(DiskState(), Before);
+            }
+            GetErrorText() = "";
             continue;
+        }
         const size_t szTraceSize = uSamples * sizeof(int16_t);
         const struct
         {
@@ -345,6 +415,30 @@ TEST_F(RecordingKillTest, AKilledGridRecordingKeepsEverySavedTrace)
                     }
                 }
         }
+
+        // The grid opens again with every trace saved on its lines.
+        ASSERT_TRUE(Opened.Open("3D_0001", g_ProjectDeviceGlobals.m_Settings, PT_3D))
+            << Text(GetErrorText());
+        EXPECT_TRUE(Opened.HasEM());
+        for (bool bAlongX : {false, true})
+            for (unsigned uLine = 0; uLine < 3; ++uLine)
+            {
+                if (bAlongX)
+                    Opened.SelectHorzProfile(uLine, TProject::WHOLE_LINE);
+                else
+                    Opened.SelectVertProfile(uLine, TProject::WHOLE_LINE);
+                std::vector<int16_t> Samples(5 * uSamples);
+                std::vector<int16_t> EM(5 * 4);
+                ASSERT_TRUE(Opened.LoadTraces(TSegment<unsigned>(0, 5), Samples.data(), EM.data()));
+                const unsigned uFirst = (bAlongX ? 15 : 0) + uLine * 5;
+                const unsigned uSaved =
+                    std::min(Progress.m_uTraces - std::min(Progress.m_uTraces, uFirst), 5u);
+                EXPECT_TRUE(std::equal(Samples.begin(), Samples.begin() + uSaved * uSamples,
+                                       Traces(uFirst, uSaved, uSamples).begin()))
+                    << "line " << uLine << (bAlongX ? " along X" : " along Y");
+                EXPECT_TRUE(std::equal(EM.begin(), EM.begin() + uSaved * 4,
+                                       EMValues(uFirst, uSaved).begin()));
+            }
     }
 }
 

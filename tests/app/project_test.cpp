@@ -180,8 +180,11 @@ TEST_F(ProjectTest, CreateRemovesTheFilesOfAFormerProjectOfTheSameName)
          {".qvh", ".add", ".mrk", ".cor", ".qhd", ".qv3", ".em", ".em.tmp", "_1.qv6", "_1.emm",
           "_2.qv6", "_2.emm", "_1.precalc", "_2.precalc", "_3.qv6", "_3.emm", "_4.qv6", "_4.emm"})
         Former.push_back(std::string("2D_0003") + pszExtension);
+    // What a replacement of a header cut off by a power cut leaves.
+    for (const char* pszTemporary : {".2D_0003_qvh~", ".2D_0003_add~", ".2D_0003_qhd~"})
+        Former.push_back(pszTemporary);
     const std::vector<std::string> Others = {"2D_0004.qv3", "2D_00031.qv3", "2D_0003.png",
-                                             "2D_0003_S001/"};
+                                             "2D_0003_S001/", ".2D_0004_qvh~"};
     MakeEntries(Former);
     MakeEntries(Others);
     TProject Project;
@@ -227,6 +230,9 @@ TEST_F(ProjectTest, UniqueNamesFollowTheHighestNumberEverUsed)
         {{}, PT_ZEP, "ZEP_0001"},
         // The header counts; 2D_0003 lost its header.
         {{"2D_0002.qvh", "2D_0007.qvh", "2D_0003.qv3", "2D_0009.qv3"}, PT_2D, "2D_0008"},
+        // A header's temporary is no header.
+        {{"2D_0002.qvh", ".2D_0005_qvh~", ".3D_0006_qhd~"}, PT_2D, "2D_0003"},
+        {{".3D_0006_qhd~"}, PT_3D, "3D_0001"},
         {{"3D_0004.qhd", "3D_0009.qvh", "2D_0011.qvh"}, PT_3D, "3D_0005"},
         // Folders and stray profile files alike.
         {{"ZEP_0002/", "ZEP_0005_P01.qv3", "2D_0011.qvh"}, PT_ZEP, "ZEP_0006"},
@@ -285,6 +291,9 @@ TEST_F(ProjectTest, FileNames)
     Project.m_Settings.m_ProjectType = PT_3D;
     Project.m_Settings.m_Name = "3D_0002";
     EXPECT_EQ(Text(Project.GetCommonHeadersFileName()), "/mnt/hda1/3D_0002.qvh");
+    EXPECT_EQ(Text(Project.GetProjectHeadersFileName()), "/mnt/hda1/3D_0002.qhd");
+    Project.m_Settings.m_Name = "ZEP_0003";
+    EXPECT_EQ(Text(Project.GetZEHeadersFileName()), "/mnt/hda1/ZEP_0003/ZEP_0003.zep");
 }
 
 // ---------------------------------------------------------------------------

@@ -92,14 +92,14 @@ protected:
     TTestToolkit m_Toolkit;
 };
 
-// Projects of an antenna with few samples per trace, and the bytes their
-// files must hold, built without the code under test.
+// Projects of an antenna with the fewest samples per trace a header takes,
+// and the bytes their files must hold, built without the code under test.
 class TProjectDataTest : public TProjectTest
 {
 protected:
-    // Traces of 12 bytes, so that a grid's trace and EM records (8 bytes)
+    // Traces of 64 bytes, so that a grid's trace and EM records (8 bytes)
     // differ in size.
-    static constexpr unsigned SAMPLES = 6;
+    static constexpr unsigned SAMPLES = 32;
     static constexpr size_t TRACE_SIZE = SAMPLES * sizeof(int16_t);
     static inline const std::string MARKER_HEADER = "HEADER VERSION:100\r\n";
 
@@ -107,8 +107,12 @@ protected:
     {
         TProjectTest::SetUp();
         m_Antenna.m_Name = "TEST";
-        for (unsigned& uSamples : m_Antenna.m_NSamples)
-            uSamples = SAMPLES;
+        m_Antenna.m_dSeparation = 0.1;
+        for (unsigned d = 0; d < NUM_DEPTHS; ++d)
+        {
+            m_Antenna.m_NSamples[d] = SAMPLES;
+            m_Antenna.m_FreqSteps[d] = 16;
+        }
     }
 
     TProject::TSettings SettingsFor(TProjectType Type, const char* pszName)
@@ -139,7 +143,7 @@ protected:
     // Traces [uFirst, uFirst + n) with their EM values.
     static void Save(TProject& Project, unsigned uFirst, unsigned n)
     {
-        const std::vector<int16_t> Samples = Traces(uFirst, n);
+        const std::vector<int16_t> Samples = Traces(uFirst, n, Project.GetSamplesPerTrace());
         const std::vector<int16_t> EM = EMValues(uFirst, n);
         ASSERT_TRUE(Project.SaveTraces(Samples.data(), EM.data(), n)) << Text(GetErrorText());
     }

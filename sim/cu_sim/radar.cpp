@@ -1,6 +1,5 @@
 #include "radar.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace cusim
@@ -9,89 +8,91 @@ namespace cusim
 namespace
 {
 
-const double PI = 3.14159265358979323846;
-const double FULL_SCALE = 32767;
 const double CU_TIME_END = 65535;
-const char* const USAGE = "radar air TIME [AMPLITUDE], radar wavelet PERIOD, "
-                          "radar noise AMPLITUDE [SEED] or radar pulses-per-metre N";
+const char* const USAGE = "radar air TIME [AMPLITUDE], ground AMPLITUDE, velocity V, "
+                          "object POSITION DEPTH [AMPLITUDE], clear-objects, "
+                          "noise AMPLITUDE [SEED], wavelet PERIOD, separation METRES "
+                          "or pulses-per-metre N";
 
-uint64_t Mix(uint64_t x)
+double Positive(const std::string& Text, const char* pszWhat)
 {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
+    const double dValue = Real(Text, pszWhat);
+    if (dValue <= 0)
+        throw TBadLine(std::string(pszWhat) + " must be positive");
+    return dValue;
 }
 
-// Uniform in [-1, 1], a function of the seed, the position and the time.
-double Noise(unsigned uSeed, double dPosition, double dTime)
+double NotNegative(const std::string& Text, const char* pszWhat)
 {
-    const uint64_t uHash =
-        Mix(Mix(Mix(uSeed) ^ static_cast<uint64_t>(std::llround(dPosition * 1e6))) ^
-            static_cast<uint64_t>(std::llround(dTime))) >>
-        11;
-    return uHash / double(1ull << 53) * 2 - 1;
-}
-
-// The air wave starts at full strength and rings down.
-double AirWave(double dSince, double dPeriod)
-{
-    if (dSince < 0)
-        return 0;
-    return std::cos(2 * PI * dSince / dPeriod) * std::exp(-dSince / dPeriod);
+    const double dValue = Real(Text, pszWhat);
+    if (dValue < 0)
+        throw TBadLine(std::string(pszWhat) + " must not be negative");
+    return dValue;
 }
 
 } // namespace
 
+TRadar::TRadar()
+{
+    m_Scene.m_dAirAmplitude = 0.5;
+    m_Scene.m_dGroundAmplitude = 0.25;
+    m_Scene.m_dNoise = 0.003;
+}
+
 std::vector<int16_t> TRadar::Trace(double dPosition, const TTraceWindow& Window) const
 {
-    std::vector<int16_t> Samples(Window.uSamples);
-    const double dStart = CU_TIME_END - Window.uSignalPosition;
-    for (uint32_t i = 0; i < Window.uSamples; ++i)
-    {
-        const double dTime = dStart + double(i) * Window.uFrequencyStep;
-        double dValue = m_dAirAmplitude * AirWave(dTime - m_dAirTime, m_dWaveletTime);
-        if (m_dNoise)
-            dValue += m_dNoise * Noise(m_uNoiseSeed, dPosition, dTime);
-        Samples[i] = static_cast<int16_t>(std::lround(std::clamp(dValue, -1.0, 1.0) * FULL_SCALE));
-    }
-    return Samples;
+    const unsigned uStep = Window.uFrequencyStep ? Window.uFrequencyStep : 1;
+    scene::TScene Scene = m_Scene;
+    Scene.m_Timing.m_uSamples = Window.uSamples;
+    Scene.m_Timing.m_uFreqSteps = uStep;
+    Scene.m_Timing.m_dSysCal = Window.dCalibration;
+    Scene.m_Timing.m_dGroundSample = (m_dAirTime - (CU_TIME_END - Window.uSignalPosition)) / uStep;
+    Scene.m_dWaveletPeriod = m_dWaveletTime / uStep;
+    return Scene.RawTraceAt(dPosition);
 }
 
 std::string TRadar::Control(const TWords& Words)
 {
-    if (Words.size() < 3)
+    if (Words.size() < 2)
         throw TBadLine(USAGE);
     const std::string& Name = Words[1];
-    const auto Value = [&](size_t i) { return Real(Words[i], Name.c_str()); };
     if (Name == "air")
     {
         ExpectWords(Words, 3, 4);
-        m_dAirTime = Value(2);
+        m_dAirTime = Real(Words[2], "air time");
         if (Words.size() == 4)
-            m_dAirAmplitude = Value(3);
+            m_Scene.m_dAirAmplitude = Real(Words[3], "amplitude");
     }
-    else if (Name == "wavelet")
+    else if (Name == "ground")
+        ExpectWords(Words, 3, 3), m_Scene.m_dGroundAmplitude = Real(Words[2], "amplitude");
+    else if (Name == "velocity")
+        ExpectWords(Words, 3, 3), m_Scene.m_dVelocity = Positive(Words[2], "velocity");
+    else if (Name == "object")
     {
-        ExpectWords(Words, 3, 3);
-        if (Value(2) <= 0)
-            throw TBadLine("the wavelet's period must be positive");
-        m_dWaveletTime = Value(2);
+        ExpectWords(Words, 4, 5);
+        scene::TBuriedObject Object;
+        Object.m_dPosition = Real(Words[2], "position");
+        Object.m_dDepth = NotNegative(Words[3], "depth");
+        if (Words.size() == 5)
+            Object.m_dAmplitude = Real(Words[4], "amplitude");
+        m_Scene.m_Objects.push_back(Object);
     }
+    else if (Name == "clear-objects")
+        ExpectWords(Words, 2, 2), m_Scene.m_Objects.clear();
     else if (Name == "noise")
     {
         ExpectWords(Words, 3, 4);
-        m_dNoise = Value(2);
+        m_Scene.m_dNoise = NotNegative(Words[2], "noise");
         if (Words.size() == 4)
-            m_uNoiseSeed = static_cast<unsigned>(Number(Words[3], 0xFFFFFFFFul, "seed"));
+            m_Scene.m_uNoiseSeed = static_cast<unsigned>(Number(Words[3], 0xFFFFFFFFul, "seed"));
     }
+    else if (Name == "wavelet")
+        ExpectWords(Words, 3, 3), m_dWaveletTime = Positive(Words[2], "the wavelet's period");
+    else if (Name == "separation")
+        ExpectWords(Words, 3, 3),
+            m_Scene.m_Timing.m_dSeparation = NotNegative(Words[2], "separation");
     else if (Name == "pulses-per-metre")
-    {
-        ExpectWords(Words, 3, 3);
-        if (Value(2) <= 0)
-            throw TBadLine("pulses per metre must be positive");
-        m_dPulsesPerMetre = Value(2);
-    }
+        ExpectWords(Words, 3, 3), m_dPulsesPerMetre = Positive(Words[2], "pulses per metre");
     else
         throw TBadLine(USAGE);
     return std::string();

@@ -1,10 +1,14 @@
 #ifndef YRB_SIM_CU_SIM_RADAR_H
 #define YRB_SIM_CU_SIM_RADAR_H
 
-// What the simulated CU's antenna sees: the traces it measures, in the
-// CU's time window. The control lines "radar ..." (README.md) set it.
+// What the simulated CU's antenna sees: the radar scene (sim/scene) in the
+// CU's time window. The scene's time zero, where the air wave and the
+// ground reflection are, lies at the CU time of the air wave. The control
+// lines "radar ..." (README.md) set it.
 
 #include "control_words.h"
+
+#include "sim/scene/scene_model.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +31,8 @@ struct TTraceWindow
 class TRadar
 {
 public:
+    TRadar();
+
     // The trace at dPosition metres along the profile, 32767 full scale.
     std::vector<int16_t> Trace(double dPosition, const TTraceWindow& Window) const;
     double PulsesPerMetre() const { return m_dPulsesPerMetre; }
@@ -35,14 +41,13 @@ public:
     std::string Control(const TWords& Words);
 
 private:
-    // The CU time of the air wave's onset, and its peak (1 full scale).
+    // Objects, velocity, ground, air wave, noise and antenna; its timing is
+    // each trace's.
+    scene::TScene m_Scene;
+    // The CU time of the air wave's onset.
     double m_dAirTime = 8000;
-    double m_dAirAmplitude = 0.5;
     // The wavelet's period, in CU time units.
     double m_dWaveletTime = 256;
-    // Largest noise value (1 full scale) and its seed.
-    double m_dNoise = 0.003;
-    unsigned m_uNoiseSeed = 1;
     double m_dPulsesPerMetre = 1000;
 };
 

@@ -7,6 +7,7 @@
 
 #include "YRB_YTL/event.h"
 
+#include "sim/scene/scene_model.h"
 #include "support/cu_link_fixture.h"
 
 #include <algorithm>
@@ -513,6 +514,59 @@ TEST_F(CuLinkStreamOnBench, RecordingArrivesCompleteAndInOrder)
     EXPECT_EQ(Single, Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).front().Samples);
 }
 
+// The traces show the radar scene the simulator was given: each is the
+// scene's trace where the wheel put the antenna, whole pulses apart, with
+// the CU's window laid onto the scene's samples so that its time zero (the
+// air wave and the ground) falls at the air wave's CU time.
+TEST_F(CuLinkStreamOnBench, RecordingShowsTheRadarScene)
+{
+    const char* const Lines[] = {
+        "set calibration 4e-6",        "set wheel 0",
+        "radar air 16000 0.5",         "radar ground 0.3",
+        "radar velocity 100",          "radar object 0.5 0.6 0.5",
+        "radar object 0.9 0.3 -0.4",   "radar noise 0.002 7",
+        "radar separation 0.17",       "radar wavelet 256",
+        "radar pulses-per-metre 1000",
+    };
+    for (const char* pszLine : Lines)
+        Sim().Request(pszLine);
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_WHEEL, 20, false);
+    TRecorder Recorder;
+    Recorder.m_szFinishAfter = 60;
+    TMeasureRun Run(Settings, Recorder);
+    Sim().Request("wheel-speed 1000");
+    EXPECT_TRUE(Run.Result(milliseconds(8000)));
+    Sim().Request("wheel-speed 0");
+
+    scene::TScene Scene;
+    Scene.m_Timing.m_uSamples = Settings.m_szNSamples;
+    Scene.m_Timing.m_uFreqSteps = Settings.m_szFreqStep;
+    Scene.m_Timing.m_dSysCal = 4e-6;
+    Scene.m_Timing.m_dGroundSample =
+        (16000.0 - (65535 - Settings.m_iSignalPos)) / Settings.m_szFreqStep;
+    Scene.m_Timing.m_dSeparation = 0.17;
+    Scene.m_dVelocity = 100;
+    Scene.m_dWaveletPeriod = 256.0 / Settings.m_szFreqStep;
+    Scene.m_dAirAmplitude = 0.5;
+    Scene.m_dGroundAmplitude = 0.3;
+    Scene.m_dNoise = 0.002;
+    Scene.m_uNoiseSeed = 7;
+    Scene.m_Objects.resize(2);
+    Scene.m_Objects[0].m_dPosition = 0.5;
+    Scene.m_Objects[0].m_dDepth = 0.6;
+    Scene.m_Objects[1].m_dPosition = 0.9;
+    Scene.m_Objects[1].m_dDepth = 0.3;
+    Scene.m_Objects[1].m_dAmplitude = -0.4;
+    const std::vector<TSeen> Traces = Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE);
+    ASSERT_GE(Traces.size(), 60u);
+    for (const TSeen& Trace : Traces)
+    {
+        const std::vector<int16_t> Expected = Scene.RawTraceAt(Trace.ulNumber / 1000.0);
+        EXPECT_EQ(std::vector<short>(Expected.begin(), Expected.end()), Trace.Samples)
+            << Trace.ulNumber;
+    }
+}
+
 // About 4 s without data: the stop goes out unanswered and the run fails.
 TEST_F(CuLinkStreamOnBench, LostCuEndsTheRun)
 {
@@ -644,6 +698,7 @@ TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
 TEST_F(CuLinkStreamOnBench, SingleTrace)
 {
     Sim().Request("radar noise 0");
+    Sim().Request("radar ground 0");
     Sim().Request("radar air 60000 0.5");
     // Sample i lies at the CU time 55535 + 16 i: the air wave starts
     // between samples 279 and 280.
@@ -772,6 +827,7 @@ TEST_F(CuLinkStreamOnBench, FindSignalFindsTheAirWave)
         Cases.push_back({iTime, SSM_THRESHOLD, 65535 - iTime, 4});
     }
     Sim().Request("radar noise 0.01");
+    Sim().Request("radar ground 0");
     for (const TCase& Case : Cases)
     {
         Sim().Request("radar air " + std::to_string(Case.iTime) + " 0.5");
@@ -789,6 +845,7 @@ TEST_F(CuLinkStreamOnBench, FindSignalFindsTheAirWave)
 TEST_F(CuLinkStreamOnBench, FindSignalFailures)
 {
     Sim().Request("radar air 0 0");
+    Sim().Request("radar ground 0");
     Sim().Request("radar noise 0.05");
     int iPosition = -1;
     EXPECT_FALSE(Link().FindSignal(5, SSM_THRESHOLD, iPosition));

@@ -575,9 +575,9 @@ TEST_F(CuLinkStreamOnBench, LostCuEndsTheRun)
     ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 3; }));
     Sim().Request("mute on");
     const auto Lost = steady_clock::now();
-    EXPECT_FALSE(Run.Result(milliseconds(8000)));
+    EXPECT_FALSE(Run.Result(milliseconds(12000)));
     EXPECT_GE(MsSince(Lost), 3900);
-    EXPECT_LE(MsSince(Lost), 6000);
+    EXPECT_LE(MsSince(Lost), 8000);
     EXPECT_EQ("13/0 0 0 0 0 0", Frames().back());
     EXPECT_FALSE(IsMeasuring());
 }

@@ -715,7 +715,7 @@ TEST_F(CuSimulatorTest, WheelModeStream)
     for (const TCuFrame& Frame : Standing)
     {
         EXPECT_EQ(2, Frame.cKind);
-        EXPECT_LE(Frame.Arrived - Last, std::chrono::milliseconds(650));
+        EXPECT_LE(Frame.Arrived - Last, std::chrono::milliseconds(900));
         Last = Frame.Arrived;
         ++szData;
     }

@@ -70,7 +70,7 @@ scene::TScene MakeScene(unsigned n, double dSpacing, unsigned N)
     Scene.m_Timing.m_uSamples = n;
     Scene.m_Timing.m_uFreqSteps = 32;
     Scene.m_Timing.m_dSysCal = 4e-6;
-    Scene.m_Timing.m_iGroundSample = 20;
+    Scene.m_Timing.m_dGroundSample = 20;
     Scene.m_Timing.m_dSeparation = 0.17;
     Scene.m_dVelocity = 100;
     Scene.m_dGroundAmplitude = 0.6;

@@ -1,5 +1,6 @@
 #include "command_set.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -122,8 +123,7 @@ TBytes TCommandSet::Execute(const TCommand& Command)
             PutWord(Payload, static_cast<uint16_t>(nValue));
         break;
     case CODE_BUTTONS:
-        PutWord(Payload, ButtonWord());
-        m_bLatched[0] = m_bLatched[1] = false;
+        PutWord(Payload, ReadButtonWord());
         break;
     case CODE_BATTERY:
         PutWord(Payload, m_wBattery);
@@ -192,6 +192,29 @@ uint16_t TCommandSet::ButtonWord() const
 {
     return static_cast<uint16_t>(m_bHeld[0] | m_bHeld[1] << 1 | m_bLatched[0] << 2 |
                                  m_bLatched[1] << 3);
+}
+
+uint16_t TCommandSet::ReadButtonWord()
+{
+    const uint16_t wWord = ButtonWord();
+    m_bLatched[0] = m_bLatched[1] = false;
+    return wWord;
+}
+
+TAcquisition TCommandSet::Acquisition() const
+{
+    TAcquisition Acquisition;
+    Acquisition.uSamples = m_uSamples;
+    Acquisition.uFrequencyStep = m_uFrequencyStep;
+    Acquisition.uWindow = m_uWindow;
+    Acquisition.uInterval = m_uInterval;
+    Acquisition.bWheelMode = m_uWheelMode != 0;
+    Acquisition.lDirection = m_lDirection;
+    Acquisition.bEm = m_uEm != 0;
+    std::copy(m_EmValues, m_EmValues + 4, Acquisition.EmValues);
+    Acquisition.wBattery = m_wBattery;
+    Acquisition.dCalibration = m_dCalibration;
+    return Acquisition;
 }
 
 std::string TCommandSet::Set(const TWords& Words)

@@ -14,6 +14,23 @@
 namespace cusim
 {
 
+// What the CU measures with, as the commands set it.
+struct TAcquisition
+{
+    uint32_t uSamples = 0;
+    uint32_t uFrequencyStep = 0;
+    // The signal position: sample i lies at the CU time 65535 - window +
+    // i x frequency step.
+    uint32_t uWindow = 0;
+    uint32_t uInterval = 0;
+    bool bWheelMode = false;
+    int32_t lDirection = 0;
+    bool bEm = false;
+    int16_t EmValues[4] = {};
+    uint16_t wBattery = 0;
+    double dCalibration = 0;
+};
+
 class TCommandSet
 {
 public:
@@ -27,13 +44,19 @@ public:
     std::string Get(const TWords& Words) const;
     std::string Button(const TWords& Words);
 
+    TAcquisition Acquisition() const;
+    int32_t Wheel() const { return m_lWheel; }
+    void SetWheel(int32_t lWheel) { m_lWheel = lWheel; }
+    // Bits 0 and 1 the buttons held, 2 and 3 those pressed since the last
+    // read.
+    uint16_t ButtonWord() const;
+    // The button word, read: the latches are cleared.
+    uint16_t ReadButtonWord();
+
 private:
     typedef std::vector<std::pair<std::string, std::string>> TValues;
 
     void ExecuteControl(const TCommand& Command);
-    // Bits 0 and 1 the buttons held, 2 and 3 those pressed since the last
-    // read.
-    uint16_t ButtonWord() const;
     TValues Values() const;
 
     // Answers' payloads.

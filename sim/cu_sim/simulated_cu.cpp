@@ -10,6 +10,11 @@ namespace
 
 const long ANY_CODE = -1;
 
+const uint16_t CODE_START = 12;
+const uint16_t CODE_STOP = 13;
+const uint16_t CODE_SINGLE_TRACE = 14;
+const unsigned STREAM_TICK_MS = 5;
+
 std::string OkReply(const std::string& Text)
 {
     return Text.empty() ? "ok" : "ok " + Text;
@@ -80,7 +85,8 @@ void ReadOption(const std::string& Word, TSendOptions& Options)
 } // namespace
 
 TSimulatedCU::TSimulatedCU(TEndpoint& Endpoint, const TMac& Unit)
-    : m_Endpoint(Endpoint), m_Framer(Endpoint.Address()), m_Unit(Unit)
+    : m_Endpoint(Endpoint), m_Framer(Endpoint.Address()), m_Unit(Unit),
+      m_Measurement(m_Commands, m_Radar)
 {
 }
 
@@ -95,7 +101,7 @@ void TSimulatedCU::OnFrame(const uint8_t* pFrame, size_t szLength)
 }
 
 // The CU obeys a command it answers; one it leaves unanswered or answers
-// with an error report changes nothing.
+// with an error report changes nothing. A held command waits whole.
 void TSimulatedCU::OnCommand(const TCommand& Command)
 {
     m_Journal.push_back(Command);
@@ -106,13 +112,74 @@ void TSimulatedCU::OnCommand(const TCommand& Command)
         return;
     TAction Action;
     const bool bScripted = TakeAction(Command.wCode, Action);
+    if (bScripted && Action.Kind == TAction::HOLD)
+        m_Held[Command.wCode].push_back(Command);
+    else
+        React(Command, bScripted ? &Action : nullptr);
+}
+
+void TSimulatedCU::React(const TCommand& Command, const TAction* pAction)
+{
     TBytes Payload;
-    if (!bScripted || Action.Kind == TAction::DELAY || Action.Kind == TAction::STALE)
+    if (!pAction || pAction->Kind == TAction::DELAY || pAction->Kind == TAction::STALE)
+    {
+        m_Measurement.TurnWheel(TClock::now());
         Payload = m_Commands.Execute(Command);
+        SendData(Measure(Command));
+    }
     const auto Scripted = m_Payloads.find(Command.wCode);
     if (Scripted != m_Payloads.end())
         Payload = Scripted->second;
-    Answer(Command, Payload, bScripted ? &Action : nullptr);
+    Answer(Command, Payload, pAction);
+}
+
+std::vector<TBytes> TSimulatedCU::Measure(const TCommand& Command)
+{
+    const TClock::time_point Now = TClock::now();
+    switch (Command.wCode)
+    {
+    case CODE_START:
+        m_Measurement.Start(Now);
+        ScheduleStreamTick();
+        return std::vector<TBytes>();
+    case CODE_STOP:
+        return m_Measurement.Stop(Now);
+    case CODE_SINGLE_TRACE:
+        return std::vector<TBytes>(1, m_Measurement.SingleTrace(Now));
+    default:
+        return std::vector<TBytes>();
+    }
+}
+
+// A muted CU sends nothing at all: its stream is lost.
+void TSimulatedCU::SendData(const std::vector<TBytes>& Packets)
+{
+    if (m_bMuted)
+        return;
+    TPacket Packet;
+    Packet.cKind = KIND_DATA;
+    for (const TBytes& Elements : Packets)
+    {
+        Packet.Payload = Elements;
+        SendPacket(Packet, m_Unit);
+    }
+}
+
+void TSimulatedCU::ScheduleStreamTick()
+{
+    if (m_bStreamTickDue)
+        return;
+    m_bStreamTickDue = true;
+    Schedule(STREAM_TICK_MS, [this] { StreamTick(); });
+}
+
+void TSimulatedCU::StreamTick()
+{
+    m_bStreamTickDue = false;
+    if (!m_Measurement.Streaming())
+        return;
+    SendData(m_Measurement.Due(TClock::now()));
+    ScheduleStreamTick();
 }
 
 bool TSimulatedCU::TakeAction(uint16_t wCode, TAction& Action)
@@ -164,6 +231,8 @@ void TSimulatedCU::Answer(const TCommand& Command, const TBytes& Payload, const 
         break;
     case TAction::ERROR_ONLY:
         SendError(Command, static_cast<uint16_t>(pAction->uValue));
+        break;
+    case TAction::HOLD:
         break;
     }
 }
@@ -289,9 +358,15 @@ std::string TSimulatedCU::Control(const std::string& Line)
         if (Verb == "set")
             return OkReply(m_Commands.Set(Words));
         if (Verb == "get")
-            return OkReply(m_Commands.Get(Words));
+            return Get(Words);
         if (Verb == "button")
             return OkReply(m_Commands.Button(Words));
+        if (Verb == "release")
+            return Release(Words);
+        if (Verb == "radar")
+            return OkReply(m_Radar.Control(Words));
+        if (Verb == "wheel-speed" || Verb == "stream")
+            return OkReply(m_Measurement.Control(Words, TClock::now()));
         throw TBadLine("unknown command \"" + Verb + "\"");
     }
     catch (const TBadLine& Bad)
@@ -333,6 +408,8 @@ std::string TSimulatedCU::Next(const TWords& Words)
         ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_WITH_ANSWER;
     else if (Kind == "error-only")
         ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_ONLY;
+    else if (Kind == "hold")
+        ExpectWords(Words, 3, 3), Action.Kind = TAction::HOLD;
     else
         throw TBadLine("unknown action \"" + Kind + "\"");
     if (Words.size() > 3)
@@ -341,6 +418,25 @@ std::string TSimulatedCU::Next(const TWords& Words)
         Action.uInterval = static_cast<unsigned>(Number(Words[4], 600000, "interval"));
     m_Actions[lKey].push_back(Action);
     return "ok";
+}
+
+// Carries out and answers what was held, in the order it came.
+std::string TSimulatedCU::Release(const TWords& Words)
+{
+    ExpectWords(Words, 2, 2);
+    std::deque<TCommand> Held;
+    Held.swap(m_Held[Word16(Words[1], "code")]);
+    for (const TCommand& Command : Held)
+        React(Command, nullptr);
+    return OkReply(std::to_string(Held.size()));
+}
+
+std::string TSimulatedCU::Get(const TWords& Words) const
+{
+    ExpectWords(Words, 2, 2);
+    if (m_Measurement.Knows(Words[1]))
+        return OkReply(m_Measurement.Get(Words[1]));
+    return OkReply(m_Commands.Get(Words));
 }
 
 std::string TSimulatedCU::Fault(const TWords& Words)

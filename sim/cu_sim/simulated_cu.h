@@ -11,6 +11,8 @@
 #include "control_words.h"
 #include "cu_frames.h"
 #include "endpoint.h"
+#include "measurement.h"
+#include "radar.h"
 
 #include <chrono>
 #include <deque>
@@ -41,8 +43,6 @@ public:
     void RunDueSends();
 
 private:
-    typedef std::chrono::steady_clock TClock;
-
     // How the next command of a code is answered, instead of plainly.
     struct TAction
     {
@@ -52,13 +52,22 @@ private:
             DELAY,
             STALE,
             ERROR_WITH_ANSWER,
-            ERROR_ONLY
+            ERROR_ONLY,
+            HOLD
         } Kind;
         unsigned uValue = 0;
         unsigned uInterval = 0;
     };
 
     void OnCommand(const TCommand& Command);
+    // What the CU does with a command it does not hold back.
+    void React(const TCommand& Command, const TAction* pAction);
+    // The measurement's part of a command it carries out: the data that
+    // goes ahead of the answer.
+    std::vector<TBytes> Measure(const TCommand& Command);
+    void SendData(const std::vector<TBytes>& Packets);
+    void ScheduleStreamTick();
+    void StreamTick();
     void Answer(const TCommand& Command, const TBytes& Payload, const TAction* pAction);
     void SendAnswer(const TCommand& Command, uint16_t wCounter, const TBytes& Payload);
     void SendError(const TCommand& Command, uint16_t wError);
@@ -71,6 +80,8 @@ private:
     std::string Next(const TWords& Words);
     std::string Fault(const TWords& Words);
     std::string Send(const TWords& Words);
+    std::string Release(const TWords& Words);
+    std::string Get(const TWords& Words) const;
 
     TEndpoint& m_Endpoint;
     TFramer m_Framer;
@@ -79,6 +90,11 @@ private:
     bool m_bMuted = false;
     bool m_bQuit = false;
     TCommandSet m_Commands;
+    TRadar m_Radar;
+    TMeasurement m_Measurement;
+    bool m_bStreamTickDue = false;
+    // Commands held back by "next CODE hold", by code, until released.
+    std::map<uint16_t, std::deque<TCommand>> m_Held;
     // Answer payloads by command code, instead of the command set's.
     std::map<uint16_t, TBytes> m_Payloads;
     // Scripted actions by command code, ANY_CODE for any command.

@@ -12,6 +12,8 @@ namespace
 const double PI = 3.14159265358979323846;
 // The wavelet is negligible beyond this many periods from its centre.
 const double WAVELET_REACH = 2.0;
+// The air wave is below a 16-bit sample's step after this many periods.
+const double AIR_WAVE_REACH = 12.0;
 const double FULL_SCALE = 32767.0;
 // Positions closer than this give the same noise.
 const double NOISE_POSITION_STEP = 1e-6;
@@ -21,6 +23,12 @@ double Ricker(double dSamples, double dPeriod)
 {
     const double x = PI * dSamples / dPeriod;
     return (1 - 2 * x * x) * std::exp(-x * x);
+}
+
+// Peak 1 at once, at time zero.
+double AirWave(double dSamples, double dPeriod)
+{
+    return std::cos(2 * PI * dSamples / dPeriod) * std::exp(-dSamples / dPeriod);
 }
 
 uint64_t Mix(uint64_t x)
@@ -45,7 +53,7 @@ double TScene::EchoSample(double dOffset, double dDepth) const
 {
     const double dHalf = m_Timing.m_dSeparation / 2;
     const double dPath = std::hypot(dOffset - dHalf, dDepth) + std::hypot(dOffset + dHalf, dDepth);
-    return m_Timing.m_iGroundSample +
+    return m_Timing.m_dGroundSample +
            (dPath - m_Timing.m_dSeparation) / (m_dVelocity * m_Timing.SampleTime());
 }
 
@@ -67,7 +75,16 @@ std::vector<float> TScene::TraceAt(double dPosition) const
             Trace[size_t(s)] += dAmplitude * Ricker(s - dSample, m_dWaveletPeriod);
     };
     if (m_dGroundAmplitude != 0)
-        AddEcho(m_Timing.m_iGroundSample, m_dGroundAmplitude);
+        AddEcho(m_Timing.m_dGroundSample, m_dGroundAmplitude);
+    if (m_dAirAmplitude != 0)
+    {
+        const double dGround = m_Timing.m_dGroundSample;
+        const double dFirst = std::max(std::ceil(dGround), 0.0);
+        const double dLast =
+            std::min(std::floor(dGround + AIR_WAVE_REACH * m_dWaveletPeriod), n - 1.0);
+        for (double s = dFirst; s <= dLast; ++s)
+            Trace[size_t(s)] += m_dAirAmplitude * AirWave(s - dGround, m_dWaveletPeriod);
+    }
     for (const TBuriedObject& Object : m_Objects)
         AddEcho(EchoSample(dPosition - Object.m_dPosition, Object.m_dDepth), Object.m_dAmplitude);
     std::vector<float> Result(n);

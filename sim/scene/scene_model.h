@@ -2,8 +2,9 @@
 #define YRB_SIM_SCENE_SCENE_MODEL_H
 
 // The ground the simulated radar looks into: point objects buried at chosen
-// positions and depths, a ground reflection and noise, and the trace they
-// give at a position along the profile. The CU simulator measures it and the
+// positions and depths, a ground reflection, the direct wave from
+// transmitter to receiver and noise, and the trace they give at a position
+// along the profile. The CU simulator measures it and the
 // tests check the unit's processing against it, so both compile this one
 // source; it knows nothing of the CU link or of the unit's code.
 //
@@ -29,8 +30,9 @@ struct TRadarTiming
     unsigned m_uFreqSteps = 32;
     // Microseconds per frequency step: the CU's calibration.
     double m_dSysCal = 4e-6;
-    // Where the ground surface shows: time zero of every echo.
-    int m_iGroundSample = 20;
+    // Where the ground surface shows: time zero of every echo. It may lie
+    // between samples, as the CU's window need not start on its sample grid.
+    double m_dGroundSample = 20;
     // Transmitter to receiver, metres.
     double m_dSeparation = 0.17;
 };
@@ -65,6 +67,10 @@ struct TScene
     std::vector<TBuriedObject> m_Objects;
     // The peak of the reflection at the ground sample; 0 for none.
     double m_dGroundAmplitude = 0;
+    // The peak of the direct (air) wave; 0 for none. It reaches the receiver
+    // at time zero with its full peak, at once, and rings down: a cosine of
+    // the wavelet's period damped by e over each period.
+    double m_dAirAmplitude = 0;
     // Samples per period of the wavelet, a Ricker pulse centred on the echo.
     double m_dWaveletPeriod = 8;
     // Largest noise value, uniform; the same position gives the same noise.

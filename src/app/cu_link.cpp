@@ -4,6 +4,7 @@
 #include "YRB_YTL/event.h"
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,7 @@ const unsigned BEEP_SIGNAL = 3;
 // The control command: its first parameter picks the function.
 const unsigned short CMD_CONTROL = 96;
 const unsigned CONTROL_EM = 20;
+const unsigned CONTROL_STREAM = 30;
 const unsigned CONTROL_BACKLIGHT = 500;
 const unsigned CONTROL_POWER_OFF = 510;
 const unsigned short CMD_EM_PRESENCE = 65;
@@ -41,6 +43,38 @@ const unsigned short SUB_WHEEL = 16;
 // gets this one.
 const double DEFAULT_SYSCAL = 0.1f;
 
+const unsigned BUTTON_COUNT = 2;
+const unsigned char BUTTON_HELD = 0x01;
+const unsigned char BUTTON_LATCHED = 0x04;
+
+const unsigned BATTERY_ZERO_COUNTS_AS = 511;
+
+// The trace parameters.
+const unsigned short CMD_AUTO_STACK = 40;
+const unsigned short CMD_STACKS = 2;
+const unsigned short CMD_SAMPLES = 1;
+const unsigned short CMD_FREQ_STEP = 4;
+const unsigned short CMD_WINDOW = 3;
+// Automatic stacking works up to this many samples.
+const unsigned AUTO_STACK_MAX_SAMPLES = 2048;
+const long MAX_SIGNAL_POSITION = 65535;
+
+// The measurement's set-up, its stream and the single trace.
+const unsigned short CMD_TRIGGER = 5;
+const unsigned TRIGGER_TIME = 84;
+const unsigned TRIGGER_WHEEL = 87;
+const unsigned short CMD_INTERVAL = 6;
+const unsigned short CMD_MISSED_TRACES = 7;
+const unsigned short CMD_DIRECTION = 8;
+const unsigned short CMD_WHEEL_INPUT = 9;
+const unsigned short CMD_ARM = 10;
+const unsigned short CMD_MODE = 22;
+const unsigned short CMD_START = 12;
+const unsigned short CMD_STOP = 13;
+const unsigned short CMD_SINGLE_TRACE = 14;
+const unsigned SINGLE_TRACE_ONE = 1;
+const unsigned SINGLE_TRACE_TIME_OUT = 400;
+
 struct TCommandStep
 {
     unsigned short wCode;
@@ -49,14 +83,54 @@ struct TCommandStep
 };
 
 // Wheel trigger, interval 1, forward, wheel input, wheel mode.
-const TCommandStep WHEEL_CALIBRATION[] = {
-    {5, 0, 87}, {6, 0, 1}, {8, 0, 1}, {9, SUB_WHEEL, 1}, {22, SUB_WHEEL, 1}};
+const TCommandStep WHEEL_CALIBRATION[] = {{CMD_TRIGGER, 0, TRIGGER_WHEEL},
+                                          {CMD_INTERVAL, 0, 1},
+                                          {CMD_DIRECTION, 0, 1},
+                                          {CMD_WHEEL_INPUT, SUB_WHEEL, 1},
+                                          {CMD_MODE, SUB_WHEEL, 1}};
 
-const unsigned BUTTON_COUNT = 2;
-const unsigned char BUTTON_HELD = 0x01;
-const unsigned char BUTTON_LATCHED = 0x04;
+const unsigned DATA_POLL_MS = 10;
+// About 4 s without data is a lost CU; after the stop, a gap of about
+// 110 ms ends the data.
+const unsigned DATA_POLLS_RUNNING = 401;
+const unsigned DATA_POLLS_STOPPING = 11;
+const unsigned PURGE_AFTER_FAILURE_MS = 1000;
+const unsigned PURGE_AFTER_END_MS = 100;
 
-const unsigned BATTERY_ZERO_COUNTS_AS = 511;
+// Measurement elements: length, type, flag, payload.
+const size_t ELEMENT_HEAD = 4;
+const size_t ELEMENT_LENGTH_FIELD = 2;
+const size_t TRACE_NUMBER_BYTES = 4;
+const unsigned char ELEMENT_TRACE = 'f';
+
+struct TElementType
+{
+    unsigned char cType;
+    size_t szPayload;
+    T_CU_Link::TMeasElemKind Kind;
+};
+
+// Every type but the trace has a payload of fixed length.
+const TElementType FIXED_ELEMENTS[] = {
+    {'\\', 2 * EM_CHANNELS, T_CU_Link::MEK_EM},
+    {':', 4, T_CU_Link::MEK_WHEEL_POSITION},
+    {';', 4, T_CU_Link::MEK_TIME_POSITION},
+    {']', 2, T_CU_Link::MEK_BUTTONS},
+    {'@', 2, T_CU_Link::MEK_VALUE},
+    {'M', 2, T_CU_Link::MEK_BATTERY},
+};
+
+// The air-signal search: eight coarse windows of 2048 samples, 4 time
+// units apart, cover the CU's whole time range; a fine window, 2 apart,
+// starts 4000 units ahead of the strongest coarse signal.
+const unsigned SEARCH_SAMPLES = 2048;
+const int SEARCH_WINDOWS = 8;
+const int SEARCH_WINDOW_SPAN = 8192;
+const int COARSE_STEP = 4;
+const int FINE_STEP = 2;
+const int FINE_LEAD = 4000;
+const int SEARCH_THRESHOLD = 2000;
+const double SYSCAL_LEAST = 1e-8;
 
 unsigned short ReadWord(const unsigned char* p)
 {
@@ -77,6 +151,121 @@ double ReadLittleEndianDouble(const unsigned char* p)
     double dValue = 0;
     memcpy(&dValue, &qwBits, sizeof dValue);
     return dValue;
+}
+
+// The committed bytes of the data ring from a read position on, wrapping at
+// the ring's end.
+class TRingBytes
+{
+public:
+    TRingBytes(const unsigned short* pRing, unsigned uBegin, unsigned uEnd)
+        : m_pBytes(reinterpret_cast<const unsigned char*>(pRing)), m_szStart(2 * size_t(uBegin)),
+          m_szSize(2 * size_t((uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS))
+    {
+    }
+
+    size_t Size() const { return m_szSize; }
+    unsigned char At(size_t szAt) const
+    {
+        return m_pBytes[(m_szStart + szAt) % (2 * size_t(ETH_DATA_RING_WORDS))];
+    }
+
+    // The end of the element at szAt and its kind; false when it has no
+    // valid length or runs past the committed bytes.
+    bool Element(size_t szAt, size_t& szEnd, T_CU_Link::TMeasElemKind& Kind) const
+    {
+        if (szAt + ELEMENT_LENGTH_FIELD > m_szSize)
+            return false;
+        const size_t n = size_t(At(szAt)) << 8 | At(szAt + 1);
+        if (n < 2 || szAt + ELEMENT_LENGTH_FIELD + n > m_szSize)
+            return false;
+        szEnd = szAt + ELEMENT_LENGTH_FIELD + n;
+        Kind = T_CU_Link::ElementKind(At(szAt + 2), At(szAt + 3), n - 2);
+        return true;
+    }
+
+    // Whether an EM element follows szAt before the next trace.
+    bool EM_Follows(size_t szAt) const
+    {
+        size_t szEnd = 0;
+        T_CU_Link::TMeasElemKind Kind;
+        for (; Element(szAt, szEnd, Kind) && Kind != T_CU_Link::MEK_TRACE; szAt = szEnd)
+            if (Kind == T_CU_Link::MEK_EM)
+                return true;
+        return false;
+    }
+
+private:
+    const unsigned char* m_pBytes;
+    size_t m_szStart;
+    size_t m_szSize;
+};
+
+bool IsSet(void* hEvent)
+{
+    return hEvent && WaitForSingleObject(hEvent, 0) == WAIT_OBJECT_0;
+}
+
+// Polls for committed data every 10 ms, uPolls times at most.
+bool WaitForData(unsigned uPolls, unsigned& uBegin, unsigned& uEnd)
+{
+    for (unsigned uPoll = 1;; ++uPoll)
+    {
+        if (g_Ethernet.data_come(uBegin, uEnd))
+            return true;
+        if (uPoll >= uPolls)
+            return false;
+        SleepRealTime(DATA_POLL_MS);
+    }
+}
+
+// The sample pair means of the search, truncated toward zero.
+int PairMean(const short* pTrace, unsigned i)
+{
+    return (pTrace[i] + pTrace[i + 1]) / 2;
+}
+
+int LimitedPosition(long lPosition)
+{
+    return static_cast<int>(std::clamp<long>(lPosition, 0, MAX_SIGNAL_POSITION));
+}
+
+// Threshold mode: the first pair that leaves the window's mean by more than
+// the threshold; -1 when none does. The mean sums all pairs' first samples
+// over the whole window's count.
+int FirstThresholdPair(const short* pTrace)
+{
+    long lSum = 0;
+    for (unsigned i = 0; i + 1 < SEARCH_SAMPLES; ++i)
+        lSum += pTrace[i];
+    const long lMean = lSum / long(SEARCH_SAMPLES);
+    for (unsigned i = 0; i + 1 < SEARCH_SAMPLES; ++i)
+        if (std::labs(PairMean(pTrace, i) - lMean) > SEARCH_THRESHOLD)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The fine window: the first sample that leaves the mean by a third of the
+// largest swing above or below it.
+unsigned FineOnset(const short* pTrace)
+{
+    long lSum = 0;
+    int iMax = 0, iMin = 0;
+    for (unsigned i = 0; i < SEARCH_SAMPLES; ++i)
+    {
+        lSum += pTrace[i];
+        if (pTrace[i] > iMax)
+            iMax = pTrace[i];
+        else if (pTrace[i] < iMin)
+            iMin = pTrace[i];
+    }
+    const long lMean = lSum / long(SEARCH_SAMPLES);
+    const long lHigh = static_cast<long>((iMax - lMean) / 3.0);
+    const long lLow = static_cast<long>((iMin - lMean) / 3.0);
+    unsigned i = 0;
+    while (i + 1 < SEARCH_SAMPLES && pTrace[i] - lMean < lHigh && pTrace[i] - lMean > lLow)
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -323,4 +512,397 @@ bool T_CU_Link::IsMeasuring()
 {
     TCriticalSectionLocker Locker(m_StateLock);
     return m_bMeasuring;
+}
+
+void T_CU_Link::SetMeasuring(bool bMeasuring)
+{
+    TCriticalSectionLocker Locker(m_StateLock);
+    m_bMeasuring = bMeasuring;
+}
+
+T_CU_Link::TMeasElemKind T_CU_Link::ElementKind(unsigned char cType, unsigned char cFlag,
+                                                size_t szPayload)
+{
+    if (cFlag != 0)
+        return MEK_OTHER;
+    if (cType == ELEMENT_TRACE)
+        return szPayload >= TRACE_NUMBER_BYTES && !(szPayload & 1) ? MEK_TRACE : MEK_OTHER;
+    for (const TElementType& Type : FIXED_ELEMENTS)
+        if (Type.cType == cType)
+            return Type.szPayload == szPayload ? Type.Kind : MEK_OTHER;
+    return MEK_OTHER;
+}
+
+T_CU_Link::TMeasElemEnum::TMeasElemEnum(const void* pData, size_t szBytes)
+    : m_pData(static_cast<const unsigned char*>(pData)), m_szLeft(szBytes), m_Kind(MEK_OTHER),
+      m_dwTraceNumber(0), m_pSamples(nullptr), m_szSampleCount(0), m_EM(), m_lPosition(0),
+      m_bPressed(), m_bLatched(), m_wValue(0), m_dVoltage(0)
+{
+}
+
+T_CU_Link::TMeasElemEnum& T_CU_Link::TMeasElemEnum::operator++()
+{
+    if (m_szLeft < ELEMENT_LENGTH_FIELD)
+    {
+        m_Kind = m_szLeft ? MEK_ERROR : MEK_END;
+        return *this;
+    }
+    const size_t n = ReadWord(m_pData);
+    if (n < 2 || n > m_szLeft - ELEMENT_LENGTH_FIELD)
+    {
+        m_Kind = MEK_ERROR;
+        return *this;
+    }
+    const unsigned char* p = m_pData + ELEMENT_HEAD;
+    m_Kind = ElementKind(m_pData[2], m_pData[3], n - 2);
+    switch (m_Kind)
+    {
+    case MEK_TRACE:
+        m_dwTraceNumber = ReadLong(p);
+        m_pSamples = p + TRACE_NUMBER_BYTES;
+        m_szSampleCount = static_cast<unsigned>((n - 2 - TRACE_NUMBER_BYTES) / 2);
+        break;
+    case MEK_EM:
+        for (unsigned i = 0; i < EM_CHANNELS; ++i)
+            m_EM[i] = static_cast<short>(ReadWord(p + 2 * i));
+        break;
+    case MEK_WHEEL_POSITION:
+    case MEK_TIME_POSITION:
+        m_lPosition = static_cast<int32_t>(ReadLong(p));
+        break;
+    case MEK_BUTTONS:
+        DecodeHF_ButtonsState(ReadWord(p), m_bPressed, m_bLatched);
+        break;
+    case MEK_VALUE:
+        m_wValue = ReadWord(p);
+        break;
+    case MEK_BATTERY:
+        m_dVoltage = DecodeBatteryVoltage(ReadWord(p));
+        break;
+    default:
+        break;
+    }
+    m_pData += ELEMENT_LENGTH_FIELD + n;
+    m_szLeft -= ELEMENT_LENGTH_FIELD + n;
+    return *this;
+}
+
+short T_CU_Link::TMeasElemEnum::GetSample(unsigned i) const
+{
+    return static_cast<short>(ReadWord(m_pSamples + 2 * size_t(i)));
+}
+
+void T_CU_Link::TMeasElemEnum::CopySamples(short* pTo, unsigned szCount) const
+{
+    const unsigned szCopied = std::min(szCount, m_szSampleCount);
+    for (unsigned i = 0; i < szCopied; ++i)
+        pTo[i] = GetSample(i);
+}
+
+// Cuts fall on word boundaries, after whole elements. A trace whose EM
+// element lies beyond the cut stays for the next batch with it, since the
+// measuring screens need both in one batch.
+unsigned T_CU_Link::MeasBatchWords(const unsigned short* pRing, unsigned uBegin, unsigned uEnd,
+                                   unsigned uLimit)
+{
+    const TRingBytes Bytes(pRing, uBegin, uEnd);
+    const size_t szLimit = std::min(2 * size_t(uLimit), Bytes.Size());
+    size_t szAt = 0, szEnd = 0, szCut = 0, szCutBeforeTrace = 0, szTraceCut = 0;
+    bool bTracePending = false, bPendingAtCut = false;
+    TMeasElemKind Kind;
+    while (Bytes.Element(szAt, szEnd, Kind) && szEnd <= szLimit)
+    {
+        if (Kind == MEK_TRACE)
+            bTracePending = true, szCutBeforeTrace = szCut;
+        else if (Kind == MEK_EM)
+            bTracePending = false;
+        szAt = szEnd;
+        if (szAt % 2 == 0)
+            szCut = szAt, bPendingAtCut = bTracePending, szTraceCut = szCutBeforeTrace;
+    }
+    if (szCut < Bytes.Size() && bPendingAtCut && Bytes.EM_Follows(szCut))
+        szCut = szTraceCut;
+    return static_cast<unsigned>(szCut / 2);
+}
+
+bool T_CU_Link::SetTraceParameters(const TTraceSettings& Settings)
+{
+    YRB_CHECK(!(Settings.m_szNSamples & 1));
+    const long lWindow = static_cast<long>(Settings.m_szNSamples) * Settings.m_szFreqStep - 1;
+    const long lPosition = Settings.m_iSignalPos < lWindow
+                               ? lWindow
+                               : std::min<long>(Settings.m_iSignalPos, MAX_SIGNAL_POSITION);
+    const unsigned uPosition = static_cast<unsigned>(lPosition);
+    const bool bAutoStack =
+        Settings.m_bAutoStacking && Settings.m_szNSamples <= AUTO_STACK_MAX_SAMPLES;
+    TCriticalSectionLocker Locker(m_CommandLock);
+    if (IsMeasuring())
+        return false;
+    return SendCommand(CMD_AUTO_STACK, 0, nullptr, bAutoStack ? 1 : 0) &&
+           SendCommand(CMD_STACKS, 0, nullptr, Settings.m_szNStacks) &&
+           SendCommand(CMD_SAMPLES, 0, nullptr, Settings.m_szNSamples) &&
+           SendCommand(CMD_FREQ_STEP, 0, nullptr, Settings.m_szFreqStep) &&
+           SendCommand(CMD_WINDOW, 0, nullptr, uPosition, uPosition);
+}
+
+bool T_CU_Link::SendMeasurementSetUp(const TMeasSettings& Settings)
+{
+    if (Settings.m_MeasMode == AM_TIME)
+    {
+        if (!SendCommand(CMD_MODE, SUB_WHEEL, nullptr, 0) || !SendCommand(CMD_ARM, 0, nullptr, 1) ||
+            !SendCommand(CMD_TRIGGER, 0, nullptr, TRIGGER_TIME))
+            return false;
+    }
+    else if (Settings.m_MeasMode == AM_WHEEL)
+    {
+        if (!SendCommand(CMD_MODE, SUB_WHEEL, nullptr, 1) ||
+            !SendCommand(CMD_WHEEL_INPUT, SUB_WHEEL, nullptr, 1) ||
+            !SendCommand(CMD_TRIGGER, 0, nullptr, TRIGGER_WHEEL) ||
+            !SendCommand(CMD_ARM, 0, nullptr, 1))
+            return false;
+    }
+    const unsigned uEM = Settings.m_bEM_Enabled ? 1 : 0;
+    return SendCommand(CMD_INTERVAL, 0, nullptr, Settings.m_szInterval) &&
+           SendCommand(CMD_MISSED_TRACES, 0, nullptr, 0, Settings.m_bMissedTraces ? 1 : 0) &&
+           SendCommand(CMD_DIRECTION, 0, nullptr, static_cast<unsigned>(Settings.m_iDirection)) &&
+           SendCommand(CMD_CONTROL, 0, nullptr, CONTROL_EM, uEM, uEM) &&
+           SendCommand(CMD_CONTROL, 0, nullptr, CONTROL_STREAM, 1);
+}
+
+bool T_CU_Link::WaitButtonAllowsStart(const TMeasSettings& Settings, bool& bFailed)
+{
+    bFailed = false;
+    if (Settings.m_iWaitButton == -1)
+        return true;
+    bool Pressed[2] = {};
+    if (!GetHF_ButtonsState(Pressed, nullptr))
+    {
+        bFailed = true;
+        return false;
+    }
+    return Settings.m_bNoButtonWait || Pressed[Settings.m_iWaitButton];
+}
+
+bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                        void* hFinish, void* hAbort)
+{
+    YRB_CHECK(Settings.m_iWaitButton >= -1 && Settings.m_iWaitButton <= 1);
+    TCriticalSectionLocker Locker(m_CommandLock);
+    if (!SetTraceParameters(Settings) || !SendMeasurementSetUp(Settings))
+        return false;
+    bool bFailed = false;
+    if (!WaitButtonAllowsStart(Settings, bFailed))
+    {
+        if (bFailed)
+            return false;
+        SetEvent(hFinish);
+        return true;
+    }
+    if (Settings.m_bStartBeep)
+        Beep();
+    g_Ethernet.init_buffers();
+    SetMeasuring(true);
+    if (!SendCommand(CMD_START, 0))
+    {
+        SetMeasuring(false);
+        return false;
+    }
+    return RunStream(Settings, pCallback, pUser, hFinish, hAbort);
+}
+
+bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                          void* hFinish, void* hAbort)
+{
+    bool bStopping = false, bStopSent = false;
+    unsigned short wStopCounter = 0;
+    for (;;)
+    {
+        if (IsSet(hAbort))
+        {
+            if (!bStopping)
+                SendCommand(CMD_STOP, 0);
+            Purge(PURGE_AFTER_FAILURE_MS);
+            SetMeasuring(false);
+            return false;
+        }
+        if (!bStopping && IsSet(hFinish))
+        {
+            bStopSent = SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wStopCounter);
+            bStopping = true;
+        }
+        unsigned uBegin = 0, uEnd = 0;
+        if (!WaitForData(bStopping ? DATA_POLLS_STOPPING : DATA_POLLS_RUNNING, uBegin, uEnd))
+        {
+            if (!bStopSent || !StopAcknowledged(wStopCounter))
+                return EndRunFailed(PURGE_AFTER_END_MS);
+            if (Settings.m_bStopBeep)
+                Beep();
+            Purge(PURGE_AFTER_END_MS);
+            SetMeasuring(false);
+            return true;
+        }
+        const size_t szBytes = TakeBatch(uBegin, uEnd);
+        LatchButtons(szBytes);
+        TMeasElemEnum Enum(m_MeasBuffer, szBytes);
+        ++Enum;
+        if (!pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) ||
+            Enum.m_Kind == MEK_ERROR || g_Ethernet.read_err() == 0)
+            return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+    }
+}
+
+bool T_CU_Link::EndRunFailed(unsigned uPurgeMS)
+{
+    unsigned short wCounter = 0;
+    SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter);
+    Purge(uPurgeMS);
+    SetMeasuring(false);
+    return false;
+}
+
+// Whole elements up to the buffer's size; only a span without any element
+// boundary in it is cut at the size, and the rest of it dropped.
+size_t T_CU_Link::TakeBatch(unsigned uBegin, unsigned uEnd)
+{
+    const unsigned short* pRing = g_Ethernet.GetDataRing();
+    unsigned uWords = MeasBatchWords(pRing, uBegin, uEnd, MEAS_BUFFER_WORDS);
+    unsigned uNext = (uBegin + uWords) % ETH_DATA_RING_WORDS;
+    if (!uWords)
+    {
+        const unsigned uCommitted = (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS;
+        uWords = std::min(uCommitted, MEAS_BUFFER_WORDS);
+        uNext = uEnd;
+    }
+    const unsigned uFirst = std::min(uWords, ETH_DATA_RING_WORDS - uBegin);
+    memcpy(m_MeasBuffer, pRing + uBegin, 2 * size_t(uFirst));
+    memcpy(m_MeasBuffer + uFirst, pRing, 2 * size_t(uWords - uFirst));
+    g_Ethernet.set_buf_beg(uNext);
+    return 2 * size_t(uWords);
+}
+
+// The last buttons element of the batch wins.
+void T_CU_Link::LatchButtons(size_t szBytes)
+{
+    TMeasElemEnum Enum(m_MeasBuffer, szBytes);
+    unsigned char Buttons[4];
+    bool bFound = false;
+    for (++Enum; Enum.m_Kind > MEK_ERROR; ++Enum)
+    {
+        if (Enum.m_Kind != MEK_BUTTONS)
+            continue;
+        bFound = true;
+        for (unsigned i = 0; i < BUTTON_COUNT; ++i)
+        {
+            Buttons[i] = Enum.m_bPressed[i];
+            Buttons[BUTTON_COUNT + i] = Enum.m_bLatched[i];
+        }
+    }
+    if (!bFound)
+        return;
+    TCriticalSectionLocker Locker(culink_mtx1);
+    memcpy(m_LatchedButtons, Buttons, sizeof Buttons);
+}
+
+bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)
+{
+    while (g_Ethernet.read_answ() == 0)
+        if (g_Ethernet.GetAnswer().m_wCounter == wStopCounter)
+            return true;
+    return false;
+}
+
+// The command lock is held from the parameters to the decoded trace, so two
+// previews never interleave; the measuring check comes first, so a running
+// measurement refuses at once.
+bool T_CU_Link::GetTrace(const TTraceSettings& Settings, short* pSamples)
+{
+    if (IsMeasuring())
+        return false;
+    TCriticalSectionLocker Locker(m_CommandLock);
+    if (!SetTraceParameters(Settings))
+        return false;
+    g_Ethernet.init_buffers();
+    if (!SendCommand(CMD_SINGLE_TRACE, 0, nullptr, SINGLE_TRACE_ONE, 0, 0, 0, 0,
+                     SINGLE_TRACE_TIME_OUT))
+        return false;
+    return ReadSingleTrace(Settings.m_szNSamples, pSamples);
+}
+
+// The trace came as data ahead of the answer. Only elements the enumerator
+// takes for traces are copied, reading across the ring's end.
+bool T_CU_Link::ReadSingleTrace(unsigned szSamples, short* pSamples)
+{
+    const unsigned short* pRing = g_Ethernet.GetDataRing();
+    for (;;)
+    {
+        const int iAt = g_Ethernet.get_element();
+        if (iAt == -1)
+            return true;
+        unsigned uBegin = 0, uEnd = 0;
+        if (iAt < 0 || !g_Ethernet.data_come(uBegin, uEnd))
+            return false;
+        const TRingBytes Bytes(pRing, uBegin, uEnd);
+        size_t szEnd = 0;
+        TMeasElemKind Kind;
+        if (Bytes.Element(0, szEnd, Kind) && Kind == MEK_TRACE)
+        {
+            const size_t szFirst = ELEMENT_HEAD + TRACE_NUMBER_BYTES;
+            const size_t szCount = std::min<size_t>((szEnd - szFirst) / 2, szSamples);
+            for (size_t i = 0; i < szCount; ++i)
+                pSamples[i] = static_cast<short>(Bytes.At(szFirst + 2 * i) << 8 |
+                                                 Bytes.At(szFirst + 2 * i + 1));
+        }
+        if (!g_Ethernet.next_element())
+            return false;
+    }
+}
+
+bool T_CU_Link::FindSignal(unsigned szSlope, TSignalSearchMode Mode, int& iPosition)
+{
+    TCriticalSectionLocker Locker(m_CommandLock);
+    if (IsMeasuring())
+        return false;
+    {
+        TCriticalSectionLocker StateLocker(m_StateLock);
+        if (std::fabs(m_dSysCal) < SYSCAL_LEAST)
+            return false;
+    }
+    TTraceSettings Search = {szSlope, 0, SEARCH_SAMPLES, COARSE_STEP, 1, false, false};
+    short Trace[SEARCH_SAMPLES];
+    int iLargest = 0, iStrongest = 0;
+    for (int k = 0; k < SEARCH_WINDOWS; ++k)
+    {
+        const int iOffset = SEARCH_WINDOW_SPAN * k;
+        Search.m_iSignalPos = static_cast<int>(MAX_SIGNAL_POSITION) - iOffset;
+        // A window the CU sent no trace for reads as silence.
+        memset(Trace, 0, sizeof Trace);
+        if (!GetTrace(Search, Trace))
+            return false;
+        if (Mode == SSM_THRESHOLD)
+        {
+            const int iPair = FirstThresholdPair(Trace);
+            if (iPair < 0)
+                continue;
+            iPosition = LimitedPosition(MAX_SIGNAL_POSITION - COARSE_STEP * iPair - iOffset);
+            return true;
+        }
+        for (unsigned i = 0; i + 1 < SEARCH_SAMPLES; ++i)
+        {
+            const int iMean = std::abs(PairMean(Trace, i));
+            if (iMean > iLargest)
+                iLargest = iMean, iStrongest = iOffset + COARSE_STEP * static_cast<int>(i);
+        }
+    }
+    if (Mode == SSM_THRESHOLD)
+        return false;
+    // The fine window's position may pass 65535, where the CU's window stops;
+    // the onset is still counted from it.
+    const int iFine = static_cast<int>(MAX_SIGNAL_POSITION) + FINE_LEAD - iStrongest;
+    Search.m_iSignalPos = iFine;
+    Search.m_szFreqStep = FINE_STEP;
+    memset(Trace, 0, sizeof Trace);
+    if (!GetTrace(Search, Trace))
+        return false;
+    iPosition = LimitedPosition(iFine - FINE_STEP * static_cast<long>(FineOnset(Trace)));
+    return true;
 }

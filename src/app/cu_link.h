@@ -5,7 +5,8 @@
 // into command transactions of the raw-Ethernet transport (ethernet.h); the
 // link keeps the few values the rest of the system reads: the measuring
 // flag, the CU's identification, its system calibration and the hand-grip
-// buttons latched from a measurement.
+// buttons latched from a measurement. It also runs the measurement stream,
+// fetches single traces and searches the air signal.
 //
 // Locks: m_CommandLock (recursive) keeps a sequence of commands from
 // interleaving with another thread's; a measurement holds it for its whole
@@ -15,10 +16,16 @@
 // transport serialises them.
 
 #include "YRB_YTL/critical_section.h"
+#include "app/comdefs.h"
 #include "app/ethernet.h"
+
+#include <cstddef>
+#include <cstdint>
 
 const unsigned CU_ID_WORDS = 5;
 const unsigned EM_CHANNELS = 4;
+// The words of one measurement batch at most.
+const unsigned MEAS_BUFFER_WORDS = 100000;
 
 // The level byte the CU takes for a display brightness in percent: 255 -
 // floor(B / 100 x 255), 0 the brightest, 255 dark. A brightness above 100
@@ -28,6 +35,118 @@ unsigned char GetBacklightLevel(unsigned uBrightness);
 class T_CU_Link
 {
 public:
+    struct TTraceSettings
+    {
+        // The slope code of the antenna's depth range; carried for the
+        // callers, not sent.
+        unsigned m_szSlope;
+        // The start of the time window, 0..65535 in the CU's time units:
+        // sample i lies at the CU time 65535 - position + i x frequency step.
+        int m_iSignalPos;
+        // Even.
+        unsigned m_szNSamples;
+        // Time units per sample.
+        unsigned m_szFreqStep;
+        unsigned m_szNStacks;
+        bool m_bAutoStacking;
+        // The EM channel runs during a measurement.
+        bool m_bEM_Enabled;
+    };
+
+    struct TMeasSettings : TTraceSettings
+    {
+        // Any other value sends no mode commands.
+        TAcqMode m_MeasMode;
+        // Between traces: ticks of 1/1024 s in time mode, wheel pulses in
+        // wheel mode; at least 1.
+        unsigned m_szInterval;
+        // +1, or -1 for a reversed wheel.
+        int m_iDirection;
+        bool m_bMissedTraces;
+        // Not read by the link (callers pass 5).
+        uint32_t m_dwReserved;
+        // 0 or 1: the hand-grip button that must be held when the
+        // measurement starts; -1 none.
+        int m_iWaitButton;
+        // Start regardless of that button.
+        bool m_bNoButtonWait;
+        bool m_bStartBeep;
+        // Beep once the CU acknowledged the stop.
+        bool m_bStopBeep;
+    };
+
+    // What an element of the measurement stream is. END and ERROR end an
+    // enumeration: no bytes left, or a truncated or impossible element.
+    // OTHER is an element of an unknown type, or of a known one whose flag is
+    // not 0 or whose payload has the wrong length; it is skipped.
+    enum TMeasElemKind : int
+    {
+        MEK_END = 0,
+        MEK_ERROR = 1,
+        MEK_TRACE = 2,
+        MEK_EM = 3,
+        MEK_WHEEL_POSITION = 4,
+        MEK_TIME_POSITION = 5,
+        MEK_BUTTONS = 6,
+        MEK_VALUE = 7,
+        MEK_BATTERY = 8,
+        MEK_OTHER = 9
+    };
+
+    // Walks the elements of a batch: a big-endian byte length n (type,
+    // flag and payload), a type character, a flag byte and n - 2 bytes of
+    // payload. Start with the buffer and its byte count and apply ++ once
+    // to reach the first element; stop when the kind is END or ERROR. The
+    // decoded payload belongs to the element just passed; samples stay
+    // big-endian in the buffer, which must outlive the enumerator.
+    struct TMeasElemEnum
+    {
+        TMeasElemEnum(const void* pData, size_t szBytes);
+
+        TMeasElemEnum& operator++();
+
+        // Sample i of the trace just decoded, in host order.
+        short GetSample(unsigned i) const;
+        // The first szCount samples (at most the trace's), in host order.
+        void CopySamples(short* pTo, unsigned szCount) const;
+
+        const unsigned char* m_pData;
+        size_t m_szLeft;
+        TMeasElemKind m_Kind;
+        // MEK_TRACE
+        uint32_t m_dwTraceNumber;
+        const unsigned char* m_pSamples;
+        unsigned m_szSampleCount;
+        // MEK_EM
+        short m_EM[EM_CHANNELS];
+        // MEK_WHEEL_POSITION, MEK_TIME_POSITION
+        long m_lPosition;
+        // MEK_BUTTONS: button 1 and 2 held, latched.
+        bool m_bPressed[2];
+        bool m_bLatched[2];
+        // MEK_VALUE
+        unsigned short m_wValue;
+        // MEK_BATTERY, in volts.
+        double m_dVoltage;
+    };
+
+    // Gets each batch of a measurement with the enumerator on its first
+    // element, the trace interval and the user pointer; walks the elements
+    // itself. Runs on the measuring thread with the command lock held;
+    // false ends the run.
+    typedef bool (*TMeasCallback)(TMeasElemEnum& Enum, long lInterval, void* pUser);
+
+    // The kind of an element by its type, flag and payload length in bytes.
+    static TMeasElemKind ElementKind(unsigned char cType, unsigned char cFlag, size_t szPayload);
+
+    // How many words of the committed span [uBegin, uEnd) of the data ring
+    // make the next batch of at most uLimit words: whole elements only, and
+    // never a trace without the EM element that follows it (before the next
+    // trace) when that element lies beyond the cut. 0 when no element
+    // boundary lies within the limit.
+    static unsigned MeasBatchWords(const unsigned short* pRing, unsigned uBegin, unsigned uEnd,
+                                   unsigned uLimit);
+
     T_CU_Link();
     ~T_CU_Link();
 
@@ -86,6 +205,29 @@ public:
     // The CU switches the unit off; sent without waiting.
     bool InitiateShutdown();
 
+    // Sets samples, stacks, frequency step and window. An odd sample count
+    // is a verification error; false while measuring or when a command
+    // fails.
+    bool SetTraceParameters(const TTraceSettings& Settings);
+    // Runs a measurement, holding the command lock throughout: each batch
+    // of the stream goes to the callback. Setting hFinish (either handle
+    // may be null) stops the stream gracefully: true once the CU
+    // acknowledged the stop. Setting hAbort ends it at once with false.
+    // Also false when the set-up, the callback or an element fails, when
+    // the CU reports an error, or when no data came for about 4 s (a lost
+    // CU). When the wait button is not held at the start, hFinish is set
+    // and the answer is true without any stream.
+    bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
+                 void* hAbort);
+    // One trace of Settings.m_szNSamples samples into pSamples. True and the
+    // array untouched when the CU sent no trace; false while measuring or
+    // when the CU does not answer.
+    bool GetTrace(const TTraceSettings& Settings, short* pSamples);
+    // The signal position of the air wave's onset (65535 - its CU time).
+    // False while measuring, without a calibration, when a trace fails, or
+    // in Threshold mode when no trace shows a signal.
+    bool FindSignal(unsigned szSlope, TSignalSearchMode Mode, int& iPosition);
+
     // Button word: bit 0 button 1 held, bit 1 button 2 held, bits 2 and 3
     // the same buttons pressed since the last read. Either array may be
     // null.
@@ -109,9 +251,29 @@ public:
     TCriticalSection culink_mtx1;
     // Beeping allowed; the device globals copy the user's setting here.
     bool m_bBeepEnabled;
+    // The working copy of each measurement batch.
+    unsigned short m_MeasBuffer[MEAS_BUFFER_WORDS];
 
 private:
     bool IsMeasuring();
+    void SetMeasuring(bool bMeasuring);
+    bool SendMeasurementSetUp(const TMeasSettings& Settings);
+    // Whether the wait button lets the stream start; false with bFailed
+    // when the buttons could not be read.
+    bool WaitButtonAllowsStart(const TMeasSettings& Settings, bool& bFailed);
+    // The run from command 12 on.
+    bool RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                   void* hFinish, void* hAbort);
+    // Ends a run that failed: the stop sent without waiting, the link
+    // drained for uPurgeMS.
+    bool EndRunFailed(unsigned uPurgeMS);
+    // The next batch out of the data ring into m_MeasBuffer; its byte count.
+    size_t TakeBatch(unsigned uBegin, unsigned uEnd);
+    void LatchButtons(size_t szBytes);
+    bool StopAcknowledged(unsigned short wStopCounter);
+    // The committed elements after command 14: the samples of the last
+    // trace among them into pSamples.
+    bool ReadSingleTrace(unsigned szSamples, short* pSamples);
 
     bool m_bAllocated = false;
 };

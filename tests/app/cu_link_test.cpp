@@ -8,8 +8,7 @@
 #include "app/common.h"
 #include "app/project_device_globals.h"
 
-#include "support/cu_simulator_test.h"
-#include "support/ytl_text.h"
+#include "support/cu_link_fixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,8 +24,6 @@ namespace
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-typedef std::vector<std::string> TFrames;
-
 const char* const CU = "02:00:00:00:00:02";
 const char* const BROADCAST = "ff:ff:ff:ff:ff:ff";
 
@@ -38,17 +35,6 @@ const std::string SYSCAL_DEFAULT_FRAME = "38/0 160 2576988479 0 0 0";
 // The handshake up to reading the calibration.
 const TFrames CONNECT_START = {"65535/0 0 0 0 0 0", "65534/0 0 0 0 0 0", "100/0 0 0 0 0 0",
                                "61/0 1 0 0 0 0",    "29/0 4 0 0 0 0",    "71/0 0 0 0 0 0"};
-
-T_CU_Link& Link()
-{
-    return g_ProjectDeviceGlobals.m_CU_Link;
-}
-
-void SetMeasuring(bool bMeasuring)
-{
-    TCriticalSectionLocker Locker(Link().m_StateLock);
-    Link().m_bMeasuring = bMeasuring;
-}
 
 std::vector<unsigned> CU_ID()
 {
@@ -68,60 +54,8 @@ TFrames Join(TFrames First, const TFrames& Then)
     return First;
 }
 
-long MsSince(steady_clock::time_point Start)
+class CuLinkOnBench : public TCuLinkOnBenchTest
 {
-    return static_cast<long>(
-        std::chrono::duration_cast<milliseconds>(steady_clock::now() - Start).count());
-}
-
-class CuLinkOnBench : public TCuSimulatorTest
-{
-protected:
-    void SetUp() override
-    {
-        TCuSimulatorTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
-        Link().m_bBeepEnabled = true;
-        g_ProjectDeviceGlobals.m_Settings.m_BacklightingValue = 100;
-    }
-
-    void TearDown() override
-    {
-        SetMeasuring(false);
-        Link().Release();
-        TCuSimulatorTest::TearDown();
-    }
-
-    // Each command the CU received since the journal was last read here, as
-    // "code/sub p1 p2 p3 p4 p5"; every one of them well formed.
-    TFrames Frames()
-    {
-        TFrames Texts;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
-        {
-            std::string Text = std::to_string(Entry.wCode) + "/" + std::to_string(Entry.wSub);
-            for (const unsigned uParameter : Entry.P)
-                Text += " " + std::to_string(uParameter);
-            Texts.push_back(Text);
-            EXPECT_TRUE(Entry.bWellFormed) << Text;
-        }
-        Sim().Request("clear-journal");
-        return Texts;
-    }
-
-    // The codes of those commands.
-    std::vector<unsigned> Codes()
-    {
-        std::vector<unsigned> Codes;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
-            Codes.push_back(Entry.wCode);
-        Sim().Request("clear-journal");
-        return Codes;
-    }
-
-    std::string Get(const std::string& Name) { return Sim().Request("get " + Name); }
 };
 
 // Beeping, kill switch, brightness and the CU's calibration vary; the

@@ -395,7 +395,7 @@ protected:
         m_Scene.m_Timing.m_uSamples = n;
         m_Scene.m_Timing.m_uFreqSteps = 32;
         m_Scene.m_Timing.m_dSysCal = 4e-6;
-        m_Scene.m_Timing.m_iGroundSample = 20;
+        m_Scene.m_Timing.m_dGroundSample = 20;
         m_Scene.m_Timing.m_dSeparation = 0.17;
         m_Scene.m_dVelocity = 100;
         const double dSpacing = scene::WheelTraceSpacing(10, 500);

@@ -6,6 +6,7 @@
 
 #include "support/packet_socket.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -70,6 +71,7 @@ struct TCuFrame
     uint8_t cPad = 0;
     uint8_t cLast = 0;
     uint16_t wFrame = 0;
+    std::chrono::steady_clock::time_point Arrived;
 
     // The body without its padding.
     TFrameBytes Content() const
@@ -106,6 +108,46 @@ TFrameBytes Counting(size_t szWords)
     return Bytes;
 }
 
+// One measurement element: its type, flag and payload.
+struct TElement
+{
+    uint8_t cType = 0;
+    uint8_t cFlag = 0;
+    TFrameBytes Payload;
+};
+
+// The elements of the data packets among the frames, in order: a
+// big-endian length of what follows, type, flag, payload.
+std::vector<TElement> DataElements(const std::vector<TCuFrame>& Frames)
+{
+    TFrameBytes Bytes;
+    for (const TCuFrame& Frame : Frames)
+    {
+        if (Frame.cKind != 2)
+            continue;
+        const TFrameBytes Content = Frame.Content();
+        Bytes.insert(Bytes.end(), Content.begin(), Content.end());
+    }
+    std::vector<TElement> Elements;
+    for (size_t szAt = 0; szAt + 4 <= Bytes.size();)
+    {
+        const size_t n = Word(Bytes, szAt);
+        TElement Element;
+        Element.cType = Bytes[szAt + 2];
+        Element.cFlag = Bytes[szAt + 3];
+        Element.Payload.assign(Bytes.begin() + szAt + 4,
+                               Bytes.begin() + std::min(szAt + 2 + n, Bytes.size()));
+        Elements.push_back(Element);
+        szAt += 2 + n;
+    }
+    return Elements;
+}
+
+uint32_t Long(const TFrameBytes& Bytes, size_t szAt)
+{
+    return static_cast<uint32_t>(Word(Bytes, szAt)) << 16 | Word(Bytes, szAt + 2);
+}
+
 class CuSimulatorTest : public TCuSimulatorTest
 {
 protected:
@@ -127,6 +169,35 @@ protected:
         for (const TFrameBytes& Bytes : ArrivingBytes())
             Frames.push_back(ReadCuFrame(Bytes));
         return Frames;
+    }
+
+    // Every frame that arrives within the time, however busy the cable.
+    std::vector<TCuFrame> ArrivingWithin(int iMilliseconds)
+    {
+        using namespace std::chrono;
+        std::vector<TCuFrame> Frames;
+        const auto End = steady_clock::now() + milliseconds(iMilliseconds);
+        TFrameBytes Bytes;
+        for (auto Left = milliseconds(iMilliseconds); Left.count() > 0;
+             Left = duration_cast<milliseconds>(End - steady_clock::now()))
+            if (m_pCable->Receive(Bytes, static_cast<int>(Left.count())))
+            {
+                Frames.push_back(ReadCuFrame(Bytes));
+                Frames.back().Arrived = steady_clock::now();
+            }
+        return Frames;
+    }
+
+    // Commands, each answered before the next goes.
+    void Configure(uint16_t& wCounter, const std::vector<std::array<uint32_t, 3>>& Commands)
+    {
+        for (const auto& Step : Commands)
+        {
+            TFrameBytes Frame = Command(++wCounter, static_cast<uint16_t>(Step[0]), CU,
+                                        {Step[1], Step[2], Step[2], 0, 0});
+            Send(Frame);
+            EXPECT_EQ(wCounter, OnlyFrame().wCounter) << Step[0];
+        }
     }
 
     TCuFrame OnlyFrame()
@@ -550,6 +621,162 @@ TEST_F(CuSimulatorTest, ButtonPressesLatchUntilRead)
     }
 }
 
+// A stream in time mode: after the start's answer, each trace (numbered in
+// ticks of 1/1024 s, an interval apart) with its EM values and its time in
+// a packet of its own, the buttons once, the battery every second. The
+// stop's answer comes after the last data, and then nothing.
+TEST_F(CuSimulatorTest, TimeModeStream)
+{
+    uint16_t wCounter = 0;
+    Sim().Request("set em-values 1 -2 3 -4");
+    Sim().Request("set battery 402");
+    Configure(wCounter,
+              {{1, 8, 0}, {4, 16, 0}, {3, 50000, 50000}, {6, 100, 0}, {22, 0, 0}, {96, 20, 1}});
+    Send(Command(++wCounter, 12));
+    std::vector<TCuFrame> Frames = ArrivingWithin(1200);
+    ASSERT_FALSE(Frames.empty());
+    EXPECT_EQ(1, Frames[0].cKind);
+    EXPECT_EQ(wCounter, Frames[0].wCounter) << "the start is answered first";
+    EXPECT_EQ("1", Sim().Request("get streaming"));
+    Send(Command(++wCounter, 13));
+    const std::vector<TCuFrame> Stop = Arriving();
+    ASSERT_GE(Stop.size(), 2u);
+    EXPECT_EQ(1, Stop.back().cKind);
+    EXPECT_EQ(wCounter, Stop.back().wCounter);
+    EXPECT_EQ(2, Stop[Stop.size() - 2].cKind) << "the last data goes ahead of the answer";
+    EXPECT_EQ("0", Sim().Request("get streaming"));
+    Frames.insert(Frames.end(), Stop.begin(), Stop.end());
+
+    const std::vector<TElement> Elements = DataElements(Frames);
+    std::vector<uint32_t> Numbers;
+    size_t szBatteries = 0, szButtons = 0;
+    for (size_t i = 0; i < Elements.size(); ++i)
+    {
+        EXPECT_EQ(0, Elements[i].cFlag);
+        if (Elements[i].cType == 'M')
+        {
+            ++szBatteries;
+            EXPECT_EQ((TFrameBytes{0x01, 0x92}), Elements[i].Payload);
+        }
+        szButtons += Elements[i].cType == ']';
+        if (Elements[i].cType != 'f')
+            continue;
+        ASSERT_EQ(4u + 2 * 8, Elements[i].Payload.size());
+        Numbers.push_back(Long(Elements[i].Payload, 0));
+        ASSERT_LT(i + 2, Elements.size());
+        EXPECT_EQ('\\', Elements[i + 1].cType);
+        EXPECT_EQ((TFrameBytes{0, 1, 0xFF, 0xFE, 0, 3, 0xFF, 0xFC}), Elements[i + 1].Payload);
+        EXPECT_EQ(';', Elements[i + 2].cType);
+        EXPECT_EQ(Numbers.back(), Long(Elements[i + 2].Payload, 0));
+    }
+    ASSERT_GE(Numbers.size(), 8u);
+    for (size_t i = 0; i < Numbers.size(); ++i)
+        EXPECT_EQ(100 * i, Numbers[i]);
+    EXPECT_EQ(std::to_string(Numbers.size()), Sim().Request("get traces"));
+    EXPECT_GE(szBatteries, 2u);
+    EXPECT_EQ(1u, szButtons);
+}
+
+// In wheel mode a trace comes every interval of pulses counted in the
+// measuring direction, with the wheel's own count as its position; while
+// the wheel stands the CU still sends its position every half second.
+TEST_F(CuSimulatorTest, WheelModeStream)
+{
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 4, 0}, {6, 10, 0}, {22, 1, 0}, {8, 0xFFFFFFFF, 0}});
+    Send(Command(++wCounter, 12));
+    Sim().Request("wheel-speed -200");
+    std::vector<TCuFrame> Frames = ArrivingWithin(600);
+    Sim().Request("wheel-speed 0");
+    const std::string Wheel = Sim().Request("get wheel");
+    const std::vector<TCuFrame> Standing = ArrivingWithin(1600);
+    Frames.insert(Frames.end(), Standing.begin(), Standing.end());
+    std::vector<uint32_t> Numbers;
+    const std::vector<TElement> Elements = DataElements(Frames);
+    for (size_t i = 0; i < Elements.size(); ++i)
+    {
+        if (Elements[i].cType != 'f')
+            continue;
+        Numbers.push_back(Long(Elements[i].Payload, 0));
+        ASSERT_LT(i + 1, Elements.size());
+        EXPECT_EQ(':', Elements[i + 1].cType) << "no EM values";
+        EXPECT_EQ(-int32_t(Numbers.back()), int32_t(Long(Elements[i + 1].Payload, 0)));
+    }
+    ASSERT_GE(Numbers.size(), 5u);
+    for (size_t i = 0; i < Numbers.size(); ++i)
+        EXPECT_EQ(10 * i, Numbers[i]);
+    EXPECT_GE(std::stol(Wheel), -10 * long(Numbers.size()) - 9);
+    EXPECT_LE(std::stol(Wheel), -10 * long(Numbers.size()) + 10);
+    EXPECT_EQ(Wheel, Sim().Request("get wheel")) << "standing";
+
+    size_t szData = 0;
+    std::chrono::steady_clock::time_point Last =
+        Standing.empty() ? Frames.back().Arrived : Standing.front().Arrived;
+    for (const TCuFrame& Frame : Standing)
+    {
+        EXPECT_EQ(2, Frame.cKind);
+        EXPECT_LE(Frame.Arrived - Last, std::chrono::milliseconds(900));
+        Last = Frame.Arrived;
+        ++szData;
+    }
+    EXPECT_GE(szData, 3u);
+    const std::vector<TElement> Kept = DataElements(Standing);
+    const auto Position = std::find_if(
+        Kept.rbegin(), Kept.rend(), [](const TElement& Element) { return Element.cType == ':'; });
+    ASSERT_NE(Kept.rend(), Position);
+    EXPECT_EQ(std::stol(Wheel), int32_t(Long(Position->Payload, 0)));
+
+    Sim().Request("mute on");
+    EXPECT_TRUE(ArrivingWithin(700).empty()) << "a muted CU sends nothing";
+}
+
+// A single trace comes as data ahead of its answer. A held command is
+// carried out and answered only when released; a held stop lets the
+// stream run on.
+TEST_F(CuSimulatorTest, SingleTracesAndHeldCommands)
+{
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 6, 0}});
+    for (uint32_t uTrace = 0; uTrace < 2; ++uTrace)
+    {
+        if (uTrace == 1)
+        {
+            Sim().Request("next 14 hold");
+            Send(Command(++wCounter, 14, CU, {1}));
+            EXPECT_TRUE(Arriving().empty()) << "held";
+            EXPECT_EQ("1", Sim().Request("release 14"));
+        }
+        else
+            Send(Command(++wCounter, 14, CU, {1}));
+        const std::vector<TCuFrame> Frames = Arriving();
+        ASSERT_EQ(2u, Frames.size());
+        EXPECT_EQ(2, Frames[0].cKind);
+        EXPECT_EQ(1, Frames[1].cKind);
+        EXPECT_EQ(wCounter, Frames[1].wCounter);
+        const std::vector<TElement> Elements = DataElements(Frames);
+        ASSERT_EQ(1u, Elements.size());
+        EXPECT_EQ('f', Elements[0].cType);
+        EXPECT_EQ(4u + 2 * 6, Elements[0].Payload.size());
+        EXPECT_EQ(uTrace, Long(Elements[0].Payload, 0));
+    }
+    EXPECT_EQ("0", Sim().Request("release 14"));
+    EXPECT_EQ("2", Sim().Request("get single-traces"));
+
+    Configure(wCounter, {{6, 50, 0}, {22, 0, 0}});
+    Sim().Request("next 13 hold");
+    Send(Command(++wCounter, 12));
+    Send(Command(++wCounter, 13));
+    const std::vector<TCuFrame> Running = ArrivingWithin(400);
+    ASSERT_GE(Running.size(), 3u);
+    for (size_t i = 1; i < Running.size(); ++i)
+        EXPECT_EQ(2, Running[i].cKind) << "no answer to the held stop";
+    EXPECT_EQ("1", Sim().Request("release 13"));
+    const std::vector<TCuFrame> Stopped = Arriving();
+    ASSERT_FALSE(Stopped.empty());
+    EXPECT_EQ(1, Stopped.back().cKind);
+    EXPECT_EQ(wCounter, Stopped.back().wCounter);
+}
+
 // What the CU refuses or does not answer leaves its state as it was; a
 // late answer comes from a command it carried out.
 TEST_F(CuSimulatorTest, OnlyAnsweredCommandsAreCarriedOut)
@@ -624,6 +851,24 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
         "get colour",
         "button 3 down",
         "button 1 sideways",
+        "next 13 hold 5",
+        "release",
+        "release 65536",
+        "radar",
+        "radar air",
+        "radar air x",
+        "radar wavelet 0",
+        "radar velocity 0",
+        "radar object 0.5",
+        "radar object 0.5 -1",
+        "radar clear-objects now",
+        "radar pulses-per-metre -1",
+        "radar colour 1",
+        "wheel-speed",
+        "wheel-speed fast",
+        "stream",
+        "stream drop",
+        "stream drop -1",
     };
     for (const char* pszLine : Lines)
     {

@@ -18,7 +18,7 @@ scene::TScene MakeScene()
     Scene.m_Timing.m_uSamples = 256;
     Scene.m_Timing.m_uFreqSteps = 32;
     Scene.m_Timing.m_dSysCal = 4e-6;
-    Scene.m_Timing.m_iGroundSample = 20;
+    Scene.m_Timing.m_dGroundSample = 20;
     Scene.m_Timing.m_dSeparation = 0.17;
     Scene.m_dVelocity = 100;
     return Scene;
@@ -73,6 +73,27 @@ TEST(SceneModelTest, TracesShowTheHyperbolaAndTheGround)
     Trace = Scene.TraceAt(1.0);
     EXPECT_EQ(PeakSample(Trace), 20u);
     EXPECT_FLOAT_EQ(Trace[20], -0.8f);
+}
+
+// The direct wave comes at time zero with its full peak, nothing ahead of
+// it, and rings down with the wavelet's period; time zero may lie between
+// samples, and the echoes keep their distance from it.
+TEST(SceneModelTest, AirWaveStartsAtTimeZero)
+{
+    scene::TScene Scene = MakeScene();
+    Scene.m_dAirAmplitude = 0.5;
+    Scene.m_Timing.m_dGroundSample = 30.25;
+    const std::vector<float> Trace = Scene.TraceAt(0);
+    for (unsigned s = 0; s <= 30; ++s)
+        EXPECT_EQ(Trace[s], 0.0f) << s;
+    for (unsigned s : {31u, 32u, 35u, 40u, 100u})
+    {
+        const double d = s - 30.25;
+        EXPECT_NEAR(Trace[s], 0.5 * std::cos(2 * M_PI * d / 8) * std::exp(-d / 8), 1e-6) << s;
+    }
+    EXPECT_EQ(Trace[255], 0.0f) << "rung down";
+    EXPECT_DOUBLE_EQ(Scene.EchoSample(0, 0), 30.25);
+    EXPECT_NEAR(Scene.EchoSample(0, 0.6), 111.65483187881945, 1e-9);
 }
 
 // Noise is bounded, and the same for the same position, so that a test can

@@ -1,0 +1,230 @@
+#include "measurement.h"
+
+#include <cmath>
+
+namespace cusim
+{
+
+namespace
+{
+
+const uint8_t ELEMENT_TRACE = 'f';
+const uint8_t ELEMENT_EM = '\\';
+const uint8_t ELEMENT_WHEEL = ':';
+const uint8_t ELEMENT_TIME = ';';
+const uint8_t ELEMENT_BUTTONS = ']';
+const uint8_t ELEMENT_BATTERY = 'M';
+
+const std::chrono::milliseconds KEEP_ALIVE(500);
+const std::chrono::milliseconds BATTERY_PERIOD(1000);
+const double TICKS_PER_SECOND = 1024;
+
+void PutElement(TBytes& Elements, uint8_t cType, const TBytes& Payload)
+{
+    PutWord(Elements, static_cast<uint16_t>(2 + Payload.size()));
+    Elements.push_back(cType);
+    Elements.push_back(0);
+    Elements.insert(Elements.end(), Payload.begin(), Payload.end());
+}
+
+TBytes WordPayload(uint16_t wValue)
+{
+    TBytes Payload;
+    PutWord(Payload, wValue);
+    return Payload;
+}
+
+TBytes TraceElement(uint32_t uNumber, const std::vector<int16_t>& Samples)
+{
+    TBytes Payload;
+    PutLong(Payload, uNumber);
+    for (const int16_t nSample : Samples)
+        PutWord(Payload, static_cast<uint16_t>(nSample));
+    TBytes Element;
+    PutElement(Element, ELEMENT_TRACE, Payload);
+    return Element;
+}
+
+} // namespace
+
+TMeasurement::TMeasurement(TCommandSet& Commands, const TRadar& Radar)
+    : m_Commands(Commands), m_Radar(Radar), m_WheelMoved(TClock::now())
+{
+}
+
+void TMeasurement::Start(TClock::time_point Now)
+{
+    TurnWheel(Now);
+    m_Settings = m_Commands.Acquisition();
+    m_bStreaming = true;
+    m_Start = m_LastSent = Now;
+    m_LastBattery = Now - BATTERY_PERIOD;
+    m_llNextTrace = m_Settings.bWheelMode ? Counted() : 0;
+    m_bButtonsSent = false;
+    m_ulTraces = 0;
+}
+
+std::vector<TBytes> TMeasurement::Stop(TClock::time_point Now)
+{
+    std::vector<TBytes> Packets = Due(Now);
+    if (!m_bStreaming)
+        return Packets;
+    TBytes Last;
+    PutPosition(Last, m_Settings.bWheelMode ? m_Commands.Wheel() : int32_t(Ticks(Now)));
+    Packets.push_back(Last);
+    m_bStreaming = false;
+    return Packets;
+}
+
+TBytes TMeasurement::SingleTrace(TClock::time_point Now)
+{
+    TurnWheel(Now);
+    const TAcquisition Settings = m_Commands.Acquisition();
+    const TTraceWindow Window = {Settings.uWindow, Settings.uFrequencyStep, Settings.uSamples,
+                                 Settings.dCalibration};
+    return TraceElement(m_uSingleTraces++,
+                        m_Radar.Trace(Counted() / m_Radar.PulsesPerMetre(), Window));
+}
+
+// A trace is due at every interval: of ticks in time mode, of pulses
+// counted in the measuring direction in wheel mode (none while the wheel
+// turns back).
+std::vector<TBytes> TMeasurement::Due(TClock::time_point Now)
+{
+    std::vector<TBytes> Packets;
+    if (!m_bStreaming)
+        return Packets;
+    TurnWheel(Now);
+    const int64_t llInterval = m_Settings.uInterval ? m_Settings.uInterval : 1;
+    const double dPulsesPerMetre = m_Radar.PulsesPerMetre();
+    if (m_Settings.bWheelMode)
+    {
+        for (; m_llNextTrace <= Counted(); m_llNextTrace += llInterval)
+            AddTrace(Packets, uint32_t(m_llNextTrace), m_llNextTrace / dPulsesPerMetre,
+                     int32_t(m_llNextTrace * Direction()));
+    }
+    else
+    {
+        for (const int64_t llTicks = Ticks(Now); m_llNextTrace <= llTicks;
+             m_llNextTrace += llInterval)
+            AddTrace(Packets, uint32_t(m_llNextTrace), Counted() / dPulsesPerMetre,
+                     int32_t(m_llNextTrace));
+    }
+    AddStatus(Packets, Now);
+    if (!Packets.empty())
+        m_LastSent = Now;
+    return Packets;
+}
+
+void TMeasurement::AddTrace(std::vector<TBytes>& Packets, uint32_t uNumber, double dPosition,
+                            int32_t lPosition)
+{
+    if (m_ulDrop)
+    {
+        --m_ulDrop;
+        return;
+    }
+    const TTraceWindow Window = {m_Settings.uWindow, m_Settings.uFrequencyStep, m_Settings.uSamples,
+                                 m_Settings.dCalibration};
+    TBytes Elements = TraceElement(uNumber, m_Radar.Trace(dPosition, Window));
+    if (m_Settings.bEm)
+    {
+        TBytes Em;
+        for (const int16_t nValue : m_Commands.Acquisition().EmValues)
+            PutWord(Em, static_cast<uint16_t>(nValue));
+        PutElement(Elements, ELEMENT_EM, Em);
+    }
+    PutPosition(Elements, lPosition);
+    Packets.push_back(Elements);
+    ++m_ulTraces;
+}
+
+void TMeasurement::AddStatus(std::vector<TBytes>& Packets, TClock::time_point Now)
+{
+    TBytes Elements;
+    if (!m_bButtonsSent || m_Commands.ButtonWord() != m_wSentButtons)
+    {
+        PutElement(Elements, ELEMENT_BUTTONS, WordPayload(m_Commands.ReadButtonWord()));
+        m_wSentButtons = m_Commands.ButtonWord();
+        m_bButtonsSent = true;
+    }
+    if (Now - m_LastBattery >= BATTERY_PERIOD)
+    {
+        PutElement(Elements, ELEMENT_BATTERY, WordPayload(m_Commands.Acquisition().wBattery));
+        m_LastBattery = Now;
+    }
+    if (Elements.empty() && Packets.empty() && Now - m_LastSent >= KEEP_ALIVE)
+        PutPosition(Elements, m_Settings.bWheelMode ? m_Commands.Wheel() : int32_t(Ticks(Now)));
+    if (!Elements.empty())
+        Packets.push_back(Elements);
+}
+
+void TMeasurement::PutPosition(TBytes& Elements, int32_t lPosition) const
+{
+    TBytes Payload;
+    PutLong(Payload, static_cast<uint32_t>(lPosition));
+    PutElement(Elements, m_Settings.bWheelMode ? ELEMENT_WHEEL : ELEMENT_TIME, Payload);
+}
+
+int64_t TMeasurement::Ticks(TClock::time_point Now) const
+{
+    const auto Elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Now - m_Start);
+    return static_cast<int64_t>(Elapsed.count() * TICKS_PER_SECOND / 1e6);
+}
+
+int64_t TMeasurement::Counted() const
+{
+    return int64_t(m_Commands.Wheel()) * Direction();
+}
+
+// A CU that was told no direction counts forward.
+int32_t TMeasurement::Direction() const
+{
+    return m_Commands.Acquisition().lDirection < 0 ? -1 : 1;
+}
+
+void TMeasurement::TurnWheel(TClock::time_point Now)
+{
+    const double dSeconds = std::chrono::duration<double>(Now - m_WheelMoved).count();
+    m_WheelMoved = Now;
+    const double dWheel = m_Commands.Wheel() + m_dWheelFraction + m_dWheelSpeed * dSeconds;
+    const double dWhole = std::floor(dWheel);
+    m_Commands.SetWheel(static_cast<int32_t>(dWhole));
+    m_dWheelFraction = dWheel - dWhole;
+}
+
+std::string TMeasurement::Control(const TWords& Words, TClock::time_point Now)
+{
+    if (Words[0] == "wheel-speed")
+    {
+        ExpectWords(Words, 2, 2);
+        TurnWheel(Now);
+        m_dWheelSpeed = Real(Words[1], "wheel speed");
+        return std::string();
+    }
+    if (Words.size() != 3 || Words[1] != "drop")
+        throw TBadLine("stream drop N");
+    m_ulDrop += Number(Words[2], 1000000, "traces");
+    return std::string();
+}
+
+bool TMeasurement::Knows(const std::string& Name) const
+{
+    return Name == "streaming" || Name == "traces" || Name == "single-traces" ||
+           Name == "wheel-speed";
+}
+
+std::string TMeasurement::Get(const std::string& Name) const
+{
+    if (Name == "streaming")
+        return m_bStreaming ? "1" : "0";
+    if (Name == "traces")
+        return std::to_string(m_ulTraces);
+    if (Name == "single-traces")
+        return std::to_string(m_uSingleTraces);
+    char Text[32];
+    snprintf(Text, sizeof Text, "%.17g", m_dWheelSpeed);
+    return Text;
+}
+
+} // namespace cusim

@@ -1,0 +1,882 @@
+// The CU link's measurement stream, single traces and air-signal search
+// against the CU simulator's stream and radar on the bench's cable, in real
+// time: what a recording delivers, how a run ends, and what the searches
+// find where the simulator put the air wave.
+
+#include "app/cu_link.h"
+
+#include "YRB_YTL/event.h"
+
+#include "sim/scene/scene_model.h"
+#include "support/cu_link_fixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+typedef T_CU_Link::TMeasElemEnum TEnum;
+
+const short EM_VALUES[EM_CHANNELS] = {11, -22, 33, -44};
+const char* const EM_VALUES_LINE = "set em-values 11 -22 33 -44";
+
+// One element as a callback saw it, and the batch it came in.
+struct TSeen
+{
+    size_t szBatch = 0;
+    T_CU_Link::TMeasElemKind Kind = T_CU_Link::MEK_END;
+    unsigned long ulNumber = 0;
+    std::vector<short> Samples;
+    std::vector<short> EM;
+    long lPosition = 0;
+    double dVoltage = 0;
+    bool Pressed[2] = {};
+    bool Latched[2] = {};
+};
+
+// The callback of a measurement that keeps everything it is handed, walking
+// each batch as the measuring screens do: with EM on, a trace whose EM
+// values are not in its batch ends the run. It finishes the run after a
+// number of traces.
+class TRecorder
+{
+public:
+    static bool Callback(TEnum& Enum, long lInterval, void* pUser)
+    {
+        return static_cast<TRecorder*>(pUser)->OnBatch(Enum, lInterval);
+    }
+
+    bool OnBatch(TEnum& Enum, long lInterval)
+    {
+        if (m_BeforeBatch)
+            m_BeforeBatch();
+        const unsigned char* pBuffer = reinterpret_cast<const unsigned char*>(Link().m_MeasBuffer);
+        const size_t szBytes = static_cast<size_t>(Enum.m_pData - pBuffer) + Enum.m_szLeft;
+        std::vector<TSeen> Batch;
+        bool bPending = false;
+        for (; Enum.m_Kind > T_CU_Link::MEK_ERROR; ++Enum)
+        {
+            Batch.push_back(Seen(Enum));
+            if (Enum.m_Kind == T_CU_Link::MEK_TRACE)
+            {
+                if (bPending)
+                    return false;
+                bPending = m_bEM;
+            }
+            else if (Enum.m_Kind == T_CU_Link::MEK_EM)
+                bPending = false;
+        }
+        std::lock_guard<std::mutex> Lock(m_Mutex);
+        for (TSeen& Element : Batch)
+        {
+            Element.szBatch = m_BatchBytes.size();
+            m_Seen.push_back(Element);
+            if (Element.Kind == T_CU_Link::MEK_TRACE)
+                ++m_szTraces;
+            else if (Element.Kind == T_CU_Link::MEK_BUTTONS && Element.Pressed[0])
+                m_bButton1 = true;
+        }
+        m_BatchBytes.push_back(szBytes);
+        m_lInterval = lInterval;
+        if (m_szTraces >= m_szFinishAfter)
+            SetEvent(m_hFinish);
+        return !m_bRefuse && !bPending;
+    }
+
+    static TSeen Seen(const TEnum& Enum)
+    {
+        TSeen Element;
+        Element.Kind = Enum.m_Kind;
+        switch (Enum.m_Kind)
+        {
+        case T_CU_Link::MEK_TRACE:
+            Element.ulNumber = Enum.m_dwTraceNumber;
+            Element.Samples.resize(Enum.m_szSampleCount);
+            Enum.CopySamples(Element.Samples.data(), Enum.m_szSampleCount);
+            break;
+        case T_CU_Link::MEK_EM:
+            Element.EM.assign(Enum.m_EM, Enum.m_EM + EM_CHANNELS);
+            break;
+        case T_CU_Link::MEK_WHEEL_POSITION:
+        case T_CU_Link::MEK_TIME_POSITION:
+            Element.lPosition = Enum.m_lPosition;
+            break;
+        case T_CU_Link::MEK_BATTERY:
+            Element.dVoltage = Enum.m_dVoltage;
+            break;
+        case T_CU_Link::MEK_BUTTONS:
+            std::copy(Enum.m_bPressed, Enum.m_bPressed + 2, Element.Pressed);
+            std::copy(Enum.m_bLatched, Enum.m_bLatched + 2, Element.Latched);
+            break;
+        default:
+            break;
+        }
+        return Element;
+    }
+
+    size_t Traces() const { return m_szTraces; }
+    bool SawButton1() const { return m_bButton1; }
+
+    // Read once the run ended.
+    std::vector<TSeen> m_Seen;
+    std::vector<size_t> m_BatchBytes;
+    long m_lInterval = 0;
+
+    // Set before the run.
+    bool m_bEM = false;
+    size_t m_szFinishAfter = 1000000;
+    void* m_hFinish = nullptr;
+    std::function<void()> m_BeforeBatch;
+    std::atomic<bool> m_bRefuse{false};
+
+private:
+    std::mutex m_Mutex;
+    std::atomic<size_t> m_szTraces{0};
+    std::atomic<bool> m_bButton1{false};
+};
+
+// A measurement on a thread of its own, with its finish and abort events;
+// aborted if it still runs when the test ends.
+class TMeasureRun
+{
+public:
+    TMeasureRun(const T_CU_Link::TMeasSettings& Settings, TRecorder& Recorder)
+        : m_Finish(false, true), m_Abort(false, true)
+    {
+        Recorder.m_hFinish = m_Finish;
+        Recorder.m_bEM = Settings.m_bEM_Enabled;
+        m_Result = m_Ended.get_future();
+        m_Thread = std::thread(
+            [this, Settings, &Recorder]
+            {
+                m_Ended.set_value(
+                    Link().Measure(Settings, TRecorder::Callback, &Recorder, m_Finish, m_Abort));
+            });
+    }
+
+    ~TMeasureRun()
+    {
+        SetEvent(m_Abort);
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+
+    void Finish() { SetEvent(m_Finish); }
+    void Abort() { SetEvent(m_Abort); }
+    bool Finished() const { return WaitForSingleObject(m_Finish, 0) == WAIT_OBJECT_0; }
+
+    // The result, once the run ended within the time; a test failure (and
+    // the run aborted) when it did not.
+    bool Result(milliseconds Limit)
+    {
+        if (m_Result.wait_for(Limit) != std::future_status::ready)
+            ADD_FAILURE() << "the measurement did not end in time";
+        SetEvent(m_Abort);
+        m_Thread.join();
+        return m_Result.get();
+    }
+
+private:
+    TEvent m_Finish;
+    TEvent m_Abort;
+    std::promise<bool> m_Ended;
+    std::future<bool> m_Result;
+    std::thread m_Thread;
+};
+
+T_CU_Link::TTraceSettings TraceSettings(int iSignalPos, unsigned uSamples, unsigned uFreqStep)
+{
+    T_CU_Link::TTraceSettings Settings{};
+    Settings.m_szSlope = 3;
+    Settings.m_iSignalPos = iSignalPos;
+    Settings.m_szNSamples = uSamples;
+    Settings.m_szFreqStep = uFreqStep;
+    Settings.m_szNStacks = 2;
+    return Settings;
+}
+
+T_CU_Link::TMeasSettings Recording(TAcqMode Mode, unsigned uInterval, bool bEM,
+                                   unsigned uSamples = 256)
+{
+    T_CU_Link::TMeasSettings Settings{};
+    static_cast<T_CU_Link::TTraceSettings&>(Settings) = TraceSettings(50000, uSamples, 16);
+    Settings.m_bAutoStacking = true;
+    Settings.m_bEM_Enabled = bEM;
+    Settings.m_MeasMode = Mode;
+    Settings.m_szInterval = uInterval;
+    Settings.m_iDirection = 1;
+    Settings.m_bMissedTraces = true;
+    Settings.m_dwReserved = 5;
+    Settings.m_iWaitButton = -1;
+    return Settings;
+}
+
+std::vector<TSeen> Only(const std::vector<TSeen>& Seen, T_CU_Link::TMeasElemKind Kind)
+{
+    std::vector<TSeen> Found;
+    std::copy_if(Seen.begin(), Seen.end(), std::back_inserter(Found),
+                 [Kind](const TSeen& Element) { return Element.Kind == Kind; });
+    return Found;
+}
+
+// Every trace the CU sent, in order, numbers a whole interval apart, each
+// of the expected size and followed before the next trace by its EM values
+// (in its batch) and its position.
+void ExpectComplete(const std::vector<TSeen>& Seen, unsigned long ulTracesSent,
+                    const T_CU_Link::TMeasSettings& Settings, const char* pszName)
+{
+    const std::vector<TSeen> Traces = Only(Seen, T_CU_Link::MEK_TRACE);
+    ASSERT_EQ(ulTracesSent, Traces.size()) << pszName;
+    const bool bWheel = Settings.m_MeasMode == AM_WHEEL;
+    const T_CU_Link::TMeasElemKind PositionKind =
+        bWheel ? T_CU_Link::MEK_WHEEL_POSITION : T_CU_Link::MEK_TIME_POSITION;
+    size_t szTrace = 0;
+    for (size_t i = 0; i < Seen.size(); ++i)
+    {
+        if (Seen[i].Kind != T_CU_Link::MEK_TRACE)
+            continue;
+        const TSeen& Trace = Seen[i];
+        if (szTrace)
+        {
+            EXPECT_EQ(static_cast<uint32_t>(Traces[szTrace - 1].ulNumber + Settings.m_szInterval),
+                      Trace.ulNumber)
+                << pszName << ": trace " << szTrace;
+        }
+        EXPECT_EQ(Settings.m_szNSamples, Trace.Samples.size()) << pszName;
+        bool bEM = false, bPosition = false;
+        for (size_t j = i + 1; j < Seen.size() && Seen[j].Kind != T_CU_Link::MEK_TRACE; ++j)
+        {
+            if (Seen[j].Kind == T_CU_Link::MEK_EM && Seen[j].szBatch == Trace.szBatch && !bEM)
+            {
+                bEM = true;
+                EXPECT_EQ(std::vector<short>(EM_VALUES, EM_VALUES + EM_CHANNELS), Seen[j].EM);
+            }
+            if (Seen[j].Kind == PositionKind && !bPosition)
+            {
+                bPosition = true;
+                const long lExpected =
+                    static_cast<long>(Trace.ulNumber) * (bWheel ? Settings.m_iDirection : 1);
+                EXPECT_EQ(lExpected, Seen[j].lPosition) << pszName << ": trace " << szTrace;
+            }
+        }
+        EXPECT_EQ(Settings.m_bEM_Enabled, bEM) << pszName << ": trace " << szTrace;
+        EXPECT_TRUE(bPosition) << pszName << ": trace " << szTrace;
+        ++szTrace;
+    }
+}
+
+class CuLinkStreamOnBench : public TCuLinkOnBenchTest
+{
+protected:
+    unsigned long TracesSent() { return std::stoul(Get("traces")); }
+
+    // Waits for the simulated CU to have received a command of the code;
+    // its counter.
+    unsigned short AwaitCommand(unsigned short wCode)
+    {
+        unsigned short wCounter = 0;
+        EXPECT_TRUE(Within(milliseconds(3000),
+                           [&]
+                           {
+                               for (const TCuJournalEntry& Entry : Sim().Journal())
+                                   if (Entry.wCode == wCode)
+                                       wCounter = Entry.wCounter;
+                               return wCounter != 0;
+                           }))
+            << "no command " << wCode;
+        return wCounter;
+    }
+};
+
+// The window never starts before the time the samples span, nor after
+// 65535; automatic stacking only up to 2048 samples.
+TEST_F(CuLinkStreamOnBench, TraceParameters)
+{
+    struct TCase
+    {
+        unsigned uSamples;
+        unsigned uFreqStep;
+        int iSignalPos;
+        bool bAutoStack;
+        const char* pszAutoStack;
+        const char* pszWindow;
+    };
+    const TCase Cases[] = {
+        {512, 32, 60000, true, "40/0 1 0 0 0 0", "3/0 60000 60000 0 0 0"},
+        {2048, 4, 8191, true, "40/0 1 0 0 0 0", "3/0 8191 8191 0 0 0"},
+        {2050, 4, 30000, true, "40/0 0 0 0 0 0", "3/0 30000 30000 0 0 0"},
+        {512, 32, 100, false, "40/0 0 0 0 0 0", "3/0 16383 16383 0 0 0"},
+        {512, 32, -5, false, "40/0 0 0 0 0 0", "3/0 16383 16383 0 0 0"},
+        {256, 2, 70000, false, "40/0 0 0 0 0 0", "3/0 65535 65535 0 0 0"},
+        {0, 0, 70000, false, "40/0 0 0 0 0 0", "3/0 65535 65535 0 0 0"},
+    };
+    for (const TCase& Case : Cases)
+    {
+        T_CU_Link::TTraceSettings Settings =
+            TraceSettings(Case.iSignalPos, Case.uSamples, Case.uFreqStep);
+        Settings.m_bAutoStacking = Case.bAutoStack;
+        EXPECT_TRUE(Link().SetTraceParameters(Settings)) << Case.pszWindow;
+        const TFrames Expected = {
+            Case.pszAutoStack, "2/0 2 0 0 0 0", "1/0 " + std::to_string(Case.uSamples) + " 0 0 0 0",
+            "4/0 " + std::to_string(Case.uFreqStep) + " 0 0 0 0", Case.pszWindow};
+        EXPECT_EQ(Expected, Frames()) << Case.uSamples << " " << Case.iSignalPos;
+    }
+    EXPECT_EQ("0 2 0 0 65535", Get("samples") + " " + Get("stacks") + " " + Get("frequency-step") +
+                                   " " + Get("auto-stack") + " " + Get("window"));
+
+    EXPECT_EQ("Verification failed: \"!(Settings.m_szNSamples & 1)\".",
+              ErrorOf([] { Link().SetTraceParameters(TraceSettings(60000, 511, 32)); }));
+    Sim().Request("next 1 error 4");
+    EXPECT_FALSE(Link().SetTraceParameters(TraceSettings(60000, 512, 32)));
+    EXPECT_EQ(3u, Frames().size()) << "stops at the failure";
+    SetMeasuring(true);
+    EXPECT_FALSE(Link().SetTraceParameters(TraceSettings(60000, 512, 32)));
+    EXPECT_TRUE(Frames().empty());
+}
+
+// The commands of a run: trace parameters, the mode's, the interval,
+// missed traces, direction, EM, then the start, and the stop when the
+// finish event is set; with a wait button the buttons are read first.
+TEST_F(CuLinkStreamOnBench, MeasurementSetUpAndStart)
+{
+    const TFrames Parameters = {"40/0 1 0 0 0 0", "2/0 2 0 0 0 0", "1/0 256 0 0 0 0",
+                                "4/0 16 0 0 0 0", "3/0 50000 50000 0 0 0"};
+    const TFrames TimeMode = {"22/16 0 0 0 0 0", "10/0 1 0 0 0 0", "5/0 84 0 0 0 0"};
+    const TFrames WheelMode = {"22/16 1 0 0 0 0", "9/16 1 0 0 0 0", "5/0 87 0 0 0 0",
+                               "10/0 1 0 0 0 0"};
+    struct TCase
+    {
+        const char* pszName;
+        int iMode;
+        int iDirection;
+        bool bEM;
+        int iWaitButton;
+        bool bNoButtonWait;
+        bool bBeeps;
+        TFrames Mode;
+        TFrames Start;
+        bool bStarts;
+    };
+    const TCase Cases[] = {
+        {"time mode, beeps",
+         AM_TIME,
+         1,
+         true,
+         -1,
+         false,
+         true,
+         TimeMode,
+         {"96/0 20 1 1 0 0", "96/0 30 1 0 0 0", "20/0 3 0 0 0 0", "12/0 0 0 0 0 0"},
+         true},
+        {"reversed wheel",
+         AM_WHEEL,
+         -1,
+         false,
+         -1,
+         false,
+         false,
+         WheelMode,
+         {"96/0 20 0 0 0 0", "96/0 30 1 0 0 0", "12/0 0 0 0 0 0"},
+         true},
+        {"no mode",
+         2,
+         1,
+         false,
+         -1,
+         false,
+         false,
+         {},
+         {"96/0 20 0 0 0 0", "96/0 30 1 0 0 0", "12/0 0 0 0 0 0"},
+         true},
+        {"wait button not held",
+         AM_TIME,
+         1,
+         false,
+         1,
+         false,
+         false,
+         TimeMode,
+         {"96/0 20 0 0 0 0", "96/0 30 1 0 0 0", "93/0 0 0 0 0 0"},
+         false},
+        {"wait button held",
+         AM_TIME,
+         1,
+         false,
+         0,
+         false,
+         false,
+         TimeMode,
+         {"96/0 20 0 0 0 0", "96/0 30 1 0 0 0", "93/0 0 0 0 0 0", "12/0 0 0 0 0 0"},
+         true},
+        {"no wait for the button",
+         AM_TIME,
+         1,
+         false,
+         1,
+         true,
+         false,
+         TimeMode,
+         {"96/0 20 0 0 0 0", "96/0 30 1 0 0 0", "93/0 0 0 0 0 0", "12/0 0 0 0 0 0"},
+         true},
+    };
+    Sim().Request("button 1 down");
+    for (const TCase& Case : Cases)
+    {
+        T_CU_Link::TMeasSettings Settings = Recording(TAcqMode(Case.iMode), 20, Case.bEM);
+        Settings.m_iDirection = Case.iDirection;
+        Settings.m_iWaitButton = Case.iWaitButton;
+        Settings.m_bNoButtonWait = Case.bNoButtonWait;
+        Settings.m_bStartBeep = Settings.m_bStopBeep = Case.bBeeps;
+        TRecorder Recorder;
+        Recorder.m_szFinishAfter = 1;
+        TMeasureRun Run(Settings, Recorder);
+        EXPECT_TRUE(Run.Result(milliseconds(5000))) << Case.pszName;
+        EXPECT_TRUE(Run.Finished()) << Case.pszName;
+        TFrames Expected = Parameters;
+        Expected.insert(Expected.end(), Case.Mode.begin(), Case.Mode.end());
+        const std::string Direction = Case.iDirection < 0 ? "4294967295" : "1";
+        Expected.insert(Expected.end(),
+                        {"6/0 20 0 0 0 0", "7/0 0 1 0 0 0", "8/0 " + Direction + " 0 0 0 0"});
+        Expected.insert(Expected.end(), Case.Start.begin(), Case.Start.end());
+        if (Case.bStarts)
+            Expected.push_back("13/0 0 0 0 0 0");
+        if (Case.bStarts && Case.bBeeps)
+            Expected.push_back("20/0 3 0 0 0 0");
+        EXPECT_EQ(Expected, Frames()) << Case.pszName;
+        EXPECT_EQ(Case.bStarts, !Recorder.m_Seen.empty()) << Case.pszName;
+        EXPECT_EQ("0", Get("streaming")) << Case.pszName;
+        EXPECT_FALSE(IsMeasuring()) << Case.pszName;
+    }
+}
+
+// Time mode counts ticks of 1/1024 s, wheel mode pulses in the measuring
+// direction; the CU sends its position with each trace and its battery
+// every second.
+TEST_F(CuLinkStreamOnBench, RecordingArrivesCompleteAndInOrder)
+{
+    struct TCase
+    {
+        const char* pszName;
+        TAcqMode Mode;
+        int iDirection;
+        bool bEM;
+        unsigned uInterval;
+        const char* pszWheelSpeed;
+    };
+    const TCase Cases[] = {
+        {"time mode", AM_TIME, 1, true, 20, "0"},
+        {"wheel mode", AM_WHEEL, 1, false, 8, "400"},
+        {"reversed wheel", AM_WHEEL, -1, true, 5, "-300"},
+    };
+    Sim().Request(EM_VALUES_LINE);
+    Sim().Request("set battery 402");
+    for (const TCase& Case : Cases)
+    {
+        Sim().Request("set wheel 0");
+        Sim().Request(std::string("wheel-speed ") + Case.pszWheelSpeed);
+        T_CU_Link::TMeasSettings Settings = Recording(Case.Mode, Case.uInterval, Case.bEM);
+        Settings.m_iDirection = Case.iDirection;
+        TRecorder Recorder;
+        Recorder.m_szFinishAfter = 40;
+        TMeasureRun Run(Settings, Recorder);
+        EXPECT_TRUE(Run.Result(milliseconds(8000))) << Case.pszName;
+        Sim().Request("wheel-speed 0");
+        EXPECT_GE(Recorder.Traces(), 40u) << Case.pszName;
+        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
+        EXPECT_EQ(static_cast<long>(Case.uInterval), Recorder.m_lInterval) << Case.pszName;
+        const std::vector<TSeen> Batteries = Only(Recorder.m_Seen, T_CU_Link::MEK_BATTERY);
+        ASSERT_FALSE(Batteries.empty()) << Case.pszName;
+        EXPECT_EQ(10.0, Batteries.front().dVoltage) << Case.pszName;
+    }
+
+    // Standing still, the stream's traces are the single trace of the same
+    // settings.
+    Sim().Request("set wheel 0");
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+    TRecorder Recorder;
+    Recorder.m_szFinishAfter = 1;
+    TMeasureRun Run(Settings, Recorder);
+    ASSERT_TRUE(Run.Result(milliseconds(5000)));
+    std::vector<short> Single(256);
+    ASSERT_TRUE(Link().GetTrace(Settings, Single.data()));
+    EXPECT_EQ(Single, Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).front().Samples);
+}
+
+// The traces show the radar scene the simulator was given: each is the
+// scene's trace where the wheel put the antenna, whole pulses apart, with
+// the CU's window laid onto the scene's samples so that its time zero (the
+// air wave and the ground) falls at the air wave's CU time.
+TEST_F(CuLinkStreamOnBench, RecordingShowsTheRadarScene)
+{
+    const char* const Lines[] = {
+        "set calibration 4e-6",        "set wheel 0",
+        "radar air 16000 0.5",         "radar ground 0.3",
+        "radar velocity 100",          "radar object 0.5 0.6 0.5",
+        "radar object 0.9 0.3 -0.4",   "radar noise 0.002 7",
+        "radar separation 0.17",       "radar wavelet 256",
+        "radar pulses-per-metre 1000",
+    };
+    for (const char* pszLine : Lines)
+        Sim().Request(pszLine);
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_WHEEL, 20, false);
+    TRecorder Recorder;
+    Recorder.m_szFinishAfter = 60;
+    TMeasureRun Run(Settings, Recorder);
+    Sim().Request("wheel-speed 1000");
+    EXPECT_TRUE(Run.Result(milliseconds(8000)));
+    Sim().Request("wheel-speed 0");
+
+    scene::TScene Scene;
+    Scene.m_Timing.m_uSamples = Settings.m_szNSamples;
+    Scene.m_Timing.m_uFreqSteps = Settings.m_szFreqStep;
+    Scene.m_Timing.m_dSysCal = 4e-6;
+    Scene.m_Timing.m_dGroundSample =
+        (16000.0 - (65535 - Settings.m_iSignalPos)) / Settings.m_szFreqStep;
+    Scene.m_Timing.m_dSeparation = 0.17;
+    Scene.m_dVelocity = 100;
+    Scene.m_dWaveletPeriod = 256.0 / Settings.m_szFreqStep;
+    Scene.m_dAirAmplitude = 0.5;
+    Scene.m_dGroundAmplitude = 0.3;
+    Scene.m_dNoise = 0.002;
+    Scene.m_uNoiseSeed = 7;
+    Scene.m_Objects.resize(2);
+    Scene.m_Objects[0].m_dPosition = 0.5;
+    Scene.m_Objects[0].m_dDepth = 0.6;
+    Scene.m_Objects[1].m_dPosition = 0.9;
+    Scene.m_Objects[1].m_dDepth = 0.3;
+    Scene.m_Objects[1].m_dAmplitude = -0.4;
+    const std::vector<TSeen> Traces = Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE);
+    ASSERT_GE(Traces.size(), 60u);
+    for (const TSeen& Trace : Traces)
+    {
+        const std::vector<int16_t> Expected = Scene.RawTraceAt(Trace.ulNumber / 1000.0);
+        EXPECT_EQ(std::vector<short>(Expected.begin(), Expected.end()), Trace.Samples)
+            << Trace.ulNumber;
+    }
+}
+
+// About 4 s without data: the stop goes out unanswered and the run fails.
+TEST_F(CuLinkStreamOnBench, LostCuEndsTheRun)
+{
+    TRecorder Recorder;
+    TMeasureRun Run(Recording(AM_TIME, 50, false), Recorder);
+    ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 3; }));
+    Sim().Request("mute on");
+    const auto Lost = steady_clock::now();
+    EXPECT_FALSE(Run.Result(milliseconds(12000)));
+    EXPECT_GE(MsSince(Lost), 3900);
+    EXPECT_LE(MsSince(Lost), 8000);
+    EXPECT_EQ("13/0 0 0 0 0 0", Frames().back());
+    EXPECT_FALSE(IsMeasuring());
+}
+
+// An abort, an error report of the CU, a callback's refusal and a broken
+// element each end the run at once: the stop is sent, the link drained for
+// a second.
+TEST_F(CuLinkStreamOnBench, FailuresEndTheRun)
+{
+    struct TCase
+    {
+        const char* pszName;
+        std::function<void(TMeasureRun&, TRecorder&)> Fail;
+    };
+    const TCase Cases[] = {
+        {"abort", [](TMeasureRun& Run, TRecorder&) { Run.Abort(); }},
+        {"error report", [this](TMeasureRun&, TRecorder&) { Sim().Request("send error 0 7"); }},
+        {"refusal", [](TMeasureRun&, TRecorder& Recorder) { Recorder.m_bRefuse = true; }},
+        // An element longer than the data, committed at once by the packet
+        // after it.
+        {"truncated element",
+         [this](TMeasureRun&, TRecorder&)
+         {
+             Sim().Request("send data 00104d00");
+             Sim().Request("send answer 1");
+         }},
+    };
+    for (const TCase& Case : Cases)
+    {
+        // The wheel stands: after the first trace only the status comes.
+        TRecorder Recorder;
+        TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
+        ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 1; }));
+        const auto Failed = steady_clock::now();
+        Case.Fail(Run, Recorder);
+        if (Case.pszName == std::string("refusal"))
+            Sim().Request("set battery 7");
+        EXPECT_FALSE(Run.Result(milliseconds(5000))) << Case.pszName;
+        EXPECT_GE(MsSince(Failed), 1000) << Case.pszName;
+        EXPECT_EQ("13/0 0 0 0 0 0", Frames().back()) << Case.pszName;
+        EXPECT_EQ("0", Get("streaming")) << Case.pszName;
+        EXPECT_FALSE(IsMeasuring()) << Case.pszName;
+    }
+}
+
+// Until the CU acknowledges the stop, what it still sends is handed on;
+// a gap in the data ends the run, with the acknowledgement.
+TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
+{
+    Sim().Request("next 13 hold");
+    TRecorder Recorder;
+    Recorder.m_szFinishAfter = 3;
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, true);
+    Sim().Request(EM_VALUES_LINE);
+    TMeasureRun Run(Settings, Recorder);
+    ASSERT_TRUE(Within(milliseconds(5000), [&] { return Recorder.Traces() >= 25; }));
+    EXPECT_TRUE(Run.Finished());
+    EXPECT_EQ("1", Get("streaming")) << "the stop is held back";
+    EXPECT_EQ("1", Sim().Request("release 13"));
+    EXPECT_TRUE(Run.Result(milliseconds(3000)));
+    ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the finish");
+}
+
+// With the callback held back, more than a batch's 100000 words queue up:
+// they come in several batches, none cut between a trace and its EM
+// values, and the run goes on.
+TEST_F(CuLinkStreamOnBench, BacklogComesInWholeBatches)
+{
+    Sim().Request(EM_VALUES_LINE);
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 10, true, 1024);
+    TRecorder Recorder;
+    bool bHeld = false;
+    Recorder.m_BeforeBatch = [&]
+    {
+        if (bHeld)
+            return;
+        bHeld = true;
+        Within(milliseconds(5000),
+               []
+               {
+                   unsigned uBegin = 0, uEnd = 0;
+                   g_Ethernet.data_come(uBegin, uEnd);
+                   return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS >
+                          MEAS_BUFFER_WORDS + 20000;
+               });
+    };
+    Recorder.m_szFinishAfter = 300;
+    TMeasureRun Run(Settings, Recorder);
+    EXPECT_TRUE(Run.Result(milliseconds(10000)));
+    ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "backlog");
+    const size_t szFull =
+        std::count_if(Recorder.m_BatchBytes.begin(), Recorder.m_BatchBytes.end(),
+                      [](size_t szBytes) { return szBytes > 2 * MEAS_BUFFER_WORDS - 2200; });
+    EXPECT_GE(szFull, 1u) << "a batch as large as the buffer";
+    EXPECT_EQ(0u, static_cast<unsigned>(g_Ethernet.check_error(2))) << "the ring never overflowed";
+}
+
+// Buttons pressed while measuring come with the stream: read through the
+// link without a command, a press is reported once.
+TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
+{
+    TRecorder Recorder;
+    TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
+    ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 1; }));
+    Frames();
+    Sim().Request("button 1 down");
+    ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.SawButton1(); }));
+    bool Pressed[2] = {}, Latched[2] = {};
+    ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
+    EXPECT_TRUE(Pressed[0] && Latched[0] && !Pressed[1] && !Latched[1]);
+    ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
+    EXPECT_TRUE(Pressed[0] && !Latched[0]);
+    EXPECT_TRUE(Frames().empty()) << "nothing asked of the CU";
+    Run.Finish();
+    EXPECT_TRUE(Run.Result(milliseconds(3000)));
+}
+
+TEST_F(CuLinkStreamOnBench, SingleTrace)
+{
+    Sim().Request("radar noise 0");
+    Sim().Request("radar ground 0");
+    Sim().Request("radar air 60000 0.5");
+    // Sample i lies at the CU time 55535 + 16 i: the air wave starts
+    // between samples 279 and 280.
+    const T_CU_Link::TTraceSettings Settings = TraceSettings(10000, 512, 16);
+    std::vector<short> Samples(514, 7);
+    ASSERT_TRUE(Link().GetTrace(Settings, Samples.data()));
+    EXPECT_EQ((TFrames{"40/0 0 0 0 0 0", "2/0 2 0 0 0 0", "1/0 512 0 0 0 0", "4/0 16 0 0 0 0",
+                       "3/0 10000 10000 0 0 0", "14/0 1 0 0 0 0"}),
+              Frames());
+    EXPECT_EQ(std::vector<short>(280, 0),
+              std::vector<short>(Samples.begin(), Samples.begin() + 280));
+    EXPECT_GT(Samples[280], 14000);
+    EXPECT_EQ(7, Samples[512]) << "no more than asked for";
+
+    // An answer that comes after the transport's usual time-out.
+    Sim().Request("next 14 delay 2000");
+    const auto Start = steady_clock::now();
+    EXPECT_TRUE(Link().GetTrace(Settings, Samples.data()));
+    EXPECT_GE(MsSince(Start), 2000);
+
+    Sim().Request("next 14 error 3");
+    EXPECT_FALSE(Link().GetTrace(Settings, Samples.data()));
+    EXPECT_EQ("Verification failed: \"!(Settings.m_szNSamples & 1)\".",
+              ErrorOf([&] { Link().GetTrace(TraceSettings(10000, 5, 16), Samples.data()); }));
+    Frames();
+    SetMeasuring(true);
+    EXPECT_FALSE(Link().GetTrace(Settings, Samples.data()));
+    EXPECT_TRUE(Frames().empty());
+}
+
+// What the CU sends ahead of its answer is all there is: elements that are
+// no trace leave the array alone, and without any trace it stays as it was.
+TEST_F(CuLinkStreamOnBench, SingleTraceTakesOnlyTraces)
+{
+    struct TCase
+    {
+        const char* pszName;
+        const char* pszData;
+        std::vector<short> Samples;
+    };
+    const TCase Cases[] = {
+        {"nothing", nullptr, {7, 7, 7, 7}},
+        {"no trace",
+         "000466000000"
+         "00044d000192",
+         {7, 7, 7, 7}},
+        {"a trace with a flag", "000a66010000000100020003", {7, 7, 7, 7}},
+        {"two samples", "000a66000000000100020003", {2, 3, 7, 7}},
+        {"traces overwrite",
+         "000c660000000001000200030004"
+         "0008660000000002fffe",
+         {-2, 3, 4, 7}},
+    };
+    for (const TCase& Case : Cases)
+    {
+        Sim().Request("next 14 hold");
+        std::vector<short> Samples(4, 7);
+        bool bResult = false;
+        std::thread Fetching(
+            [&] { bResult = Link().GetTrace(TraceSettings(60000, 4, 16), Samples.data()); });
+        const unsigned short wCounter = AwaitCommand(14);
+        if (Case.pszData)
+            Sim().Request(std::string("send data ") + Case.pszData);
+        Sim().Request("send answer " + std::to_string(wCounter));
+        Fetching.join();
+        EXPECT_TRUE(bResult) << Case.pszName;
+        EXPECT_EQ(Case.Samples, Samples) << Case.pszName;
+        Sim().Request("release 14");
+        Frames();
+    }
+}
+
+// The command lock spans parameters, request and decoding: previews of
+// different sizes on two threads never get each other's trace.
+TEST_F(CuLinkStreamOnBench, ConcurrentTracesKeepTheirSettings)
+{
+    const T_CU_Link::TTraceSettings Settings[2] = {TraceSettings(60000, 256, 8),
+                                                   TraceSettings(58000, 512, 4)};
+    std::vector<short> Expected[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        Expected[i].resize(Settings[i].m_szNSamples + 1, 7);
+        ASSERT_TRUE(Link().GetTrace(Settings[i], Expected[i].data()));
+    }
+    std::atomic<int> iWrong(0);
+    std::vector<std::thread> Threads;
+    for (int i = 0; i < 2; ++i)
+        Threads.emplace_back(
+            [&, i]
+            {
+                for (int iRound = 0; iRound < 8; ++iRound)
+                {
+                    std::vector<short> Samples(Settings[i].m_szNSamples + 1, 7);
+                    if (!Link().GetTrace(Settings[i], Samples.data()) || Samples != Expected[i])
+                        ++iWrong;
+                }
+            });
+    for (std::thread& Thread : Threads)
+        Thread.join();
+    EXPECT_EQ(0, iWrong.load());
+}
+
+// The simulated air wave starts at its full strength at the CU time T: MAX
+// finds it within the fine step, Threshold within the coarse one. Below
+// 4000 the fine window stops at the CU's time 0 while MAX still counts from
+// where that window would have started.
+TEST_F(CuLinkStreamOnBench, FindSignalFindsTheAirWave)
+{
+    struct TCase
+    {
+        int iTime;
+        TSignalSearchMode Mode;
+        int iExpected;
+        int iWithin;
+    };
+    std::vector<TCase> Cases;
+    // 61234 lies in the last coarse window.
+    for (const int iTime : {4000, 9999, 30001, 61234})
+    {
+        Cases.push_back({iTime, SSM_MAX, 65535 - iTime, 2});
+        Cases.push_back({iTime, SSM_THRESHOLD, 65535 - iTime, 4});
+    }
+    for (const int iTime : {3000, 1000})
+    {
+        Cases.push_back({iTime, SSM_MAX, std::min(65535, 69535 - 2 * iTime), 2});
+        Cases.push_back({iTime, SSM_THRESHOLD, 65535 - iTime, 4});
+    }
+    Sim().Request("radar noise 0.01");
+    Sim().Request("radar ground 0");
+    for (const TCase& Case : Cases)
+    {
+        Sim().Request("radar air " + std::to_string(Case.iTime) + " 0.5");
+        int iPosition = -1;
+        ASSERT_TRUE(Link().FindSignal(5, Case.Mode, iPosition)) << Case.iTime;
+        EXPECT_NEAR(Case.iExpected, iPosition, Case.iWithin) << Case.iTime << " " << Case.Mode;
+    }
+    const TFrames Fine = Frames();
+    EXPECT_EQ("3/0 65535 65535 0 0 0", Fine[Fine.size() - 2])
+        << "the last search's fine window, stopped at the CU's time 0";
+}
+
+// Coarse windows from the CU's time 0 on, 2048 samples 4 units apart; a
+// search without a signal or a trace fails.
+TEST_F(CuLinkStreamOnBench, FindSignalFailures)
+{
+    Sim().Request("radar air 0 0");
+    Sim().Request("radar ground 0");
+    Sim().Request("radar noise 0.05");
+    int iPosition = -1;
+    EXPECT_FALSE(Link().FindSignal(5, SSM_THRESHOLD, iPosition));
+    EXPECT_EQ(-1, iPosition);
+    TFrames Expected;
+    for (int k = 0; k < 8; ++k)
+    {
+        const std::string Window = std::to_string(65535 - 8192 * k);
+        Expected.insert(Expected.end(),
+                        {"40/0 0 0 0 0 0", "2/0 1 0 0 0 0", "1/0 2048 0 0 0 0", "4/0 4 0 0 0 0",
+                         "3/0 " + Window + " " + Window + " 0 0 0", "14/0 1 0 0 0 0"});
+    }
+    EXPECT_EQ(Expected, Frames());
+
+    Sim().Request("next 14 error 3");
+    EXPECT_FALSE(Link().FindSignal(5, SSM_MAX, iPosition));
+    EXPECT_EQ(6u, Frames().size()) << "stops at the failed trace";
+    {
+        TCriticalSectionLocker Locker(Link().m_StateLock);
+        Link().m_dSysCal = 9e-9;
+    }
+    EXPECT_FALSE(Link().FindSignal(5, SSM_MAX, iPosition));
+    EXPECT_TRUE(Frames().empty()) << "no calibration, no search";
+    {
+        TCriticalSectionLocker Locker(Link().m_StateLock);
+        Link().m_dSysCal = -1;
+    }
+    SetMeasuring(true);
+    EXPECT_FALSE(Link().FindSignal(5, SSM_MAX, iPosition));
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(-1, iPosition);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#ifndef TESTS_SUPPORT_CU_LINK_FIXTURE_H
+#define TESTS_SUPPORT_CU_LINK_FIXTURE_H
+
+// For tests of the device globals' CU link against the CU simulator: the
+// link opened on the bench's cable for each test and closed after it, and
+// the commands the simulated CU received, as text.
+
+#include "app/cu_link.h"
+#include "app/project_device_globals.h"
+
+#include "support/cu_simulator_test.h"
+#include "support/ytl_text.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+typedef std::vector<std::string> TFrames;
+
+inline T_CU_Link& Link()
+{
+    return g_ProjectDeviceGlobals.m_CU_Link;
+}
+
+inline void SetMeasuring(bool bMeasuring)
+{
+    TCriticalSectionLocker Locker(Link().m_StateLock);
+    Link().m_bMeasuring = bMeasuring;
+}
+
+inline bool IsMeasuring()
+{
+    TCriticalSectionLocker Locker(Link().m_StateLock);
+    return Link().m_bMeasuring;
+}
+
+inline long MsSince(std::chrono::steady_clock::time_point Start)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - Start)
+                                 .count());
+}
+
+class TCuLinkOnBenchTest : public TCuSimulatorTest
+{
+protected:
+    void SetUp() override
+    {
+        TCuSimulatorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
+        Link().m_bBeepEnabled = true;
+        g_ProjectDeviceGlobals.m_Settings.m_BacklightingValue = 100;
+    }
+
+    void TearDown() override
+    {
+        SetMeasuring(false);
+        Link().Release();
+        TCuSimulatorTest::TearDown();
+    }
+
+    // Each command the CU received since the journal was last read here, as
+    // "code/sub p1 p2 p3 p4 p5"; every one of them well formed.
+    TFrames Frames()
+    {
+        TFrames Texts;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+        {
+            std::string Text = std::to_string(Entry.wCode) + "/" + std::to_string(Entry.wSub);
+            for (const unsigned uParameter : Entry.P)
+                Text += " " + std::to_string(uParameter);
+            Texts.push_back(Text);
+            EXPECT_TRUE(Entry.bWellFormed) << Text;
+        }
+        Sim().Request("clear-journal");
+        return Texts;
+    }
+
+    // The codes of those commands.
+    std::vector<unsigned> Codes()
+    {
+        std::vector<unsigned> Codes;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+            Codes.push_back(Entry.wCode);
+        Sim().Request("clear-journal");
+        return Codes;
+    }
+
+    std::string Get(const std::string& Name) { return Sim().Request("get " + Name); }
+};
+
+#endif

@@ -6,7 +6,10 @@ BENCH_TOOL=${BENCH_TOOL:-${0##*/}}
 # The unit's block devices: the disk's four partitions, the USB stick in
 # any of the slots the stick mount tries, and the CD drive.
 BENCH_DEVICES=(hdc1 hdc2 hdc3 hdc4 sda1 sdb1 sdc1 sdd1 sde1 sdf1 scd0)
-BENCH_DISK_SIZE=256m
+
+# The bench's set-up program (sim/lib/bench_setup.cpp), which sim/bench
+# builds beside the build trees.
+BENCH_SETUP=${BASH_SOURCE[0]%/lib/*}/../build/sim_bench/bench_setup
 
 bench_fail()
 {
@@ -100,18 +103,11 @@ bench_default_type()
     esac
 }
 
-# A disk's files live in a tmpfs of their own in the bench's state, so a
-# partition keeps its files while unmounted and reports its own free space.
-# Its source is the device path, which is how mount points are recognised.
+# A fresh, empty file system of the type on the disk: the disk's own tmpfs in
+# the bench's state (sim/lib/bench_setup.cpp makes it).
 bench_disk_make()
 {
-    local name=$1 type=$2 folder=$BENCH_STATE/disks/$1
-    if [[ -n $(bench_mount_sources "$folder") ]]; then
-        command -p umount -- "$folder"
-    fi
-    mkdir -p -- "$folder"
-    command -p mount -t tmpfs -o "mode=0755,size=$BENCH_DISK_SIZE" "/dev/$name" "$folder"
-    echo "$type" >"$BENCH_STATE/types/$name"
+    "$BENCH_SETUP" --make-disk "$1" "$2"
 }
 
 bench_disk_exists()

@@ -30,6 +30,10 @@ function(yrb_test_folder name dir)
   target_compile_options(${name} PRIVATE ${YRB_WARNINGS})
   target_compile_definitions(${name} PRIVATE YRB_DATA_FOLDER="${YRB_DATA_FOLDER}")
   target_link_libraries(${name} PRIVATE yrb_test_support ${ARG_DEPS})
+  # The program starts once for every case. Linked at a fixed address it
+  # starts without the hundreds of thousands of relocations the sanitizers'
+  # data would need in a position-independent one.
+  target_link_options(${name} PRIVATE -no-pie)
   set(properties TIMEOUT 300)
   if(ARG_ON_BENCH)
     set_target_properties(${name} PROPERTIES

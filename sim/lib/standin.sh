@@ -1,12 +1,17 @@
-# Shared by the stand-in tools and the bench's set-up: the tool journal,
-# scripted results and the unit's disks. Sourced, never run on its own.
+# Shared by the stand-in tools and sim/bench: the tool journal, scripted
+# results and the unit's disks. Sourced, never run on its own. A test may
+# call the tools hundreds of times, so they start no process they can do
+# without: results come back in variables rather than through $(...).
 
 BENCH_TOOL=${BENCH_TOOL:-${0##*/}}
 
 # The unit's block devices: the disk's four partitions, the USB stick in
 # any of the slots the stick mount tries, and the CD drive.
 BENCH_DEVICES=(hdc1 hdc2 hdc3 hdc4 sda1 sdb1 sdc1 sdd1 sde1 sdf1 scd0)
-BENCH_DISK_SIZE=256m
+
+# The bench's set-up program (sim/lib/bench_setup.cpp), which sim/bench
+# builds beside the build trees.
+BENCH_SETUP=${BASH_SOURCE[0]%/lib/*}/../build/sim_bench/bench_setup
 
 bench_fail()
 {
@@ -20,26 +25,27 @@ bench_fail()
 # first process of its process namespace is the bench's set-up.
 bench_require_inside()
 {
-    local inside outside count first
+    local inside outside count first=()
     read -r inside outside count </proc/self/uid_map
-    first=$(tr '\0' ' ' </proc/1/cmdline 2>/dev/null)
+    mapfile -d '' first 2>/dev/null </proc/1/cmdline
     if [[ -z ${BENCH_STATE:-} || ! -f $BENCH_STATE/journal || $count == 4294967295 ||
-        $first != *bench_inside.sh* ]]; then
+        "${first[*]}" != *bench_inside.sh* ]]; then
         bench_fail "not on the simulated unit (run the command through sim/bench)" 125
     fi
 }
 
-# One argument as the journal shows it: as it is when it holds only plain
-# characters, otherwise quoted the way the shell would read it back.
+# bench_quote VARIABLE ARGUMENT sets VARIABLE to the argument as the journal
+# shows it: as it is when it holds only plain characters, otherwise quoted
+# the way the shell would read it back.
 bench_quote()
 {
-    local arg=$1
+    local arg=$2
     if [[ $arg =~ ^[A-Za-z0-9_@%+=:,./-]+$ ]]; then
-        printf '%s' "$arg"
+        printf -v "$1" '%s' "$arg"
     elif [[ $arg == *[[:cntrl:]]* ]]; then
-        printf '%q' "$arg"
+        printf -v "$1" '%q' "$arg"
     else
-        printf "'%s'" "${arg//\'/\'\\\'\'}"
+        printf -v "$1" "'%s'" "${arg//\'/\'\\\'\'}"
     fi
 }
 
@@ -53,14 +59,15 @@ bench_begin()
     exec {BENCH_LOCK}>>"$BENCH_STATE/lock"
     flock "$BENCH_LOCK"
 
-    local line=$BENCH_TOOL arg
+    local line=$BENCH_TOOL arg quoted
     for arg; do
-        line+=" $(bench_quote "$arg")"
+        bench_quote quoted "$arg"
+        line+=" $quoted"
     done
     printf '%s\n' "$line" >>"$BENCH_STATE/journal"
 
     local count_file=$BENCH_STATE/calls/$BENCH_TOOL call=0
-    [[ -f $count_file ]] && call=$(<"$count_file")
+    [[ -f $count_file ]] && read -r call <"$count_file"
     call=$((call + 1))
     echo "$call" >"$count_file"
 
@@ -100,18 +107,11 @@ bench_default_type()
     esac
 }
 
-# A disk's files live in a tmpfs of their own in the bench's state, so a
-# partition keeps its files while unmounted and reports its own free space.
-# Its source is the device path, which is how mount points are recognised.
+# A fresh, empty file system of the type on the disk: the disk's own tmpfs in
+# the bench's state (sim/lib/bench_setup.cpp makes it).
 bench_disk_make()
 {
-    local name=$1 type=$2 folder=$BENCH_STATE/disks/$1
-    if [[ -n $(bench_mount_sources "$folder") ]]; then
-        command -p umount -- "$folder"
-    fi
-    mkdir -p -- "$folder"
-    command -p mount -t tmpfs -o "mode=0755,size=$BENCH_DISK_SIZE" "/dev/$name" "$folder"
-    echo "$type" >"$BENCH_STATE/types/$name"
+    "$BENCH_SETUP" --make-disk "$1" "$2"
 }
 
 bench_disk_exists()
@@ -121,7 +121,8 @@ bench_disk_exists()
 
 bench_disk_type()
 {
-    cat -- "$BENCH_STATE/types/$1"
+    local type
+    read -r type <"$BENCH_STATE/types/$1" && printf '%s\n' "$type"
 }
 
 # What a shell redirect or a copy wrote onto the device file, not yet taken
@@ -149,38 +150,33 @@ bench_disk_take_image()
     : >"/dev/$name"
 }
 
-# Mount tables write blanks, tabs, newlines and backslashes as octal escapes.
+# Mount tables write blanks, tabs, newlines and backslashes as octal
+# escapes; both functions set the variable named first.
 bench_mount_escape()
 {
-    local path=${1//\\/\\134}
-    path=${path// /\\040}
-    path=${path//$'\t'/\\011}
-    printf '%s' "${path//$'\n'/\\012}"
+    local text=${2//\\/\\134}
+    text=${text// /\\040}
+    text=${text//$'\t'/\\011}
+    printf -v "$1" '%s' "${text//$'\n'/\\012}"
 }
 
 bench_mount_unescape()
 {
-    local path=${1//\\040/ }
-    path=${path//\\011/$'\t'}
-    path=${path//\\012/$'\n'}
-    printf '%s' "${path//\\134/\\}"
+    local text=${2//\\040/ }
+    text=${text//\\011/$'\t'}
+    text=${text//\\012/$'\n'}
+    printf -v "$1" '%s' "${text//\\134/\\}"
 }
 
-# The sources of the mounts on a folder, the topmost last.
-bench_mount_sources()
-{
-    local wanted source target rest
-    wanted=$(bench_mount_escape "$1")
-    while read -r source target rest; do
-        [[ $target == "$wanted" ]] && echo "$source"
-    done </proc/self/mounts
-}
-
-# The disk whose files show in a folder, if a bench disk is mounted there.
+# The disk whose files show in a folder, if a bench disk is mounted there:
+# the source of the topmost mount on the folder.
 bench_disk_mounted_on()
 {
-    local top
-    top=$(bench_mount_sources "$1" | tail -n 1)
+    local wanted source target rest top=''
+    bench_mount_escape wanted "$1"
+    while read -r source target rest; do
+        [[ $target == "$wanted" ]] && top=$source
+    done </proc/self/mounts
     [[ -n $top ]] && bench_disk_of "$top"
 }
 
@@ -190,7 +186,7 @@ bench_mount_point_of()
     local name=$1 source target rest path
     while read -r source target rest; do
         [[ $source == "/dev/$name" ]] || continue
-        path=$(bench_mount_unescape "$target")
+        bench_mount_unescape path "$target"
         if [[ $path != "$BENCH_STATE/disks/$name" ]]; then
             printf '%s' "$path"
             return 0

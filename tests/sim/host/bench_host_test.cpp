@@ -209,7 +209,8 @@ TEST_F(BenchFromHost, StandInsRefuseToActOffTheBench)
 }
 
 // A developer's machine starts the bench without root. Started as root, the
-// test runs a copy of the bench that uid 65534 can read under that uid.
+// test runs a copy of the bench that uid 65534 can read under that uid; the
+// copy builds its set-up program in a build folder of its own.
 TEST_F(BenchFromHost, WorksForAnUnprivilegedUser)
 {
     if (getuid() != 0)
@@ -220,9 +221,11 @@ TEST_F(BenchFromHost, WorksForAnUnprivilegedUser)
         GTEST_SKIP() << "this machine refuses user namespaces to uid 65534: " << Probe.Output;
 
     const std::string Copy = std::string(Folder()) + "/sim";
+    const std::string Build = std::string(Folder()) + "/build";
     ASSERT_EQ(0, RunOnHost("mkdir " + Quote(Copy) + " && cp -R " + Quote(SimFolder() + "bench") +
                            " " + Quote(SimFolder() + "lib") + " " + Quote(SimFolder() + "tools") +
-                           " " + Quote(Copy) + " && chmod -R a+rX " + Quote(std::string(Folder())))
+                           " " + Quote(Copy) + " && chmod -R a+rX " + Quote(std::string(Folder())) +
+                           " && mkdir " + Quote(Build) + " && chown 65534:65534 " + Quote(Build))
                      .iStatus);
     const std::string Script = "id -u && mount /dev/hdc1 /mnt/hda1 && echo unit >/mnt/hda1/f"
                                " && cat /mnt/hda1/f && echo image >/dev/hdc3 && cat /dev/hdc3"

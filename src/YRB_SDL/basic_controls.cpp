@@ -265,6 +265,15 @@ void TButtonSDL_Control::SetBG_Color(unsigned uColor)
     Redraw(false);
 }
 
+void TButtonSDL_Control::SetTextAlignment(const TSize<TAlignment>& Alignment)
+{
+    if (Alignment.width == m_TextAlignment.width && Alignment.height == m_TextAlignment.height)
+        return;
+    m_TextAlignment = Alignment;
+    if (m_pNormalFont)
+        Redraw(false);
+}
+
 // ---------------------------------------------------------------------------
 // Label highlight
 

@@ -91,6 +91,9 @@ public:
     void SetText(const YString& Text) override;
     unsigned GetBG_Color() const { return m_BG_Color; }
     void SetBG_Color(unsigned uColor);
+    const TSize<TAlignment>& GetTextAlignment() const { return m_TextAlignment; }
+    // Redraws only when the alignment changed and there is a caption to place.
+    void SetTextAlignment(const TSize<TAlignment>& Alignment);
 
     bool IsExtraImageButton() const { return m_pNormalExtraImage != nullptr; }
     // Only for a button with a normal extra image.

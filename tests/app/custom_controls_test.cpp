@@ -45,12 +45,6 @@ unsigned Grey(unsigned n)
     return n | n << 8 | n << 16;
 }
 
-std::string RectText(const TRect<int>& Rect)
-{
-    return "[" + std::to_string(Rect.left) + ";" + std::to_string(Rect.top) + " - " +
-           std::to_string(Rect.right) + ";" + std::to_string(Rect.bottom) + ")";
-}
-
 std::string SizeText(const TSize<int>& Size)
 {
     return "<" + std::to_string(Size.width) + ";" + std::to_string(Size.height) + ">";

@@ -169,10 +169,10 @@ public:
     };
 
     // No time-out.
-    static const unsigned INFINITE_TIME_OUT = UINT32_MAX;
+    static constexpr unsigned INFINITE_TIME_OUT = UINT32_MAX;
     // The CU is asked for the hand-grip buttons at most this often.
-    static const unsigned BUTTON_POLL_PERIOD = 50;
-    static const unsigned TIME_OUT_TIMER = 1;
+    static constexpr unsigned BUTTON_POLL_PERIOD = 50;
+    static constexpr unsigned TIME_OUT_TIMER = 1;
 
     explicit TMessageSDL_Control(const TDefinition& Definition);
 

@@ -224,6 +224,21 @@ TEST_F(MessageControl, ItsTimeOutEndsItWith2AndLeavesNoFocusUnlessAsked)
     EXPECT_LT(qwElapsed, 3100u);
 }
 
+TEST_F(MessageControl, AFocusedControlTheScreenRemovedUnderItLeavesNoFocus)
+{
+    TTestClock Clock;
+    Run({[&]
+         {
+             m_pSink->m_WhileHeld = [&]
+             {
+                 if (m_pSink->m_nHeldIdles == 1)
+                     m_pScreen->RemoveControl(m_pScreen->GetControl(FOCUSED_ID));
+             };
+             Show("Wait", true, false, false, 100, true);
+             EXPECT_EQ(FocusedID(), UINT_MAX);
+         }});
+}
+
 TEST_F(MessageControl, ItShowsThroughAScreenLockedTwoDeepAndLocksItAgain)
 {
     TTestClock Clock;

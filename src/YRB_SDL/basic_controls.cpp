@@ -265,6 +265,15 @@ void TButtonSDL_Control::SetBG_Color(unsigned uColor)
     Redraw(false);
 }
 
+void TButtonSDL_Control::SetTextAlignment(const TSize<TAlignment>& Alignment)
+{
+    if (Alignment.width == m_TextAlignment.width && Alignment.height == m_TextAlignment.height)
+        return;
+    m_TextAlignment = Alignment;
+    if (m_pNormalFont)
+        Redraw(false);
+}
+
 // ---------------------------------------------------------------------------
 // Label highlight
 
@@ -459,20 +468,6 @@ void ReadListColumn(const TControlNodeReader& Reader, const TInfoParameterConstI
         Piece.IsValid() ? Reader.ReadValue<size_t>(*Piece) : Def.m_szTextsEdgeOffset;
 }
 
-void ReadListColumns(const TControlNodeReader& Reader, TListSDL_Control::TDefinition* pDefinition)
-{
-    const TInfoNodeConstIterator Columns = TStructuredInfo::GetNode(Reader.m_Node, "Columns");
-    for (TInfoParameterConstIterator Param = Columns->m_Parameters.GetFirst(); Param.IsValid();
-         Param = Param.GetNext())
-        ReadListColumn(Reader, Param, *pDefinition);
-    if (!pDefinition->m_Columns.GetN())
-        ThrowErrorText("SDL list control must have at least one column.");
-    for (size_t i = 0; i < pDefinition->m_Columns.GetN(); ++i)
-        YRB_CHECK(pDefinition->m_Columns[i].m_szWidth >=
-                  MIN_SDL_EMBOSS_SIZE +
-                      (i == pDefinition->m_Columns.GetLast() ? 0 : pDefinition->m_szHeaderSpacing));
-}
-
 void ReadListArrowsAndFonts(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
                             const T_SDL_ResourceID_Map& ID_Map,
                             TListSDL_Control::TDefinition* pDefinition)
@@ -481,11 +476,7 @@ void ReadListArrowsAndFonts(TInfoNodeConstIterator Node, const T_SDL_ResourceSto
                   Storage.GetImage(ID_Map[Node->GetParameterValue("ArrowUpImage")]));
     YRB_CHECK(pDefinition->m_pArrowDnImage =
                   Storage.GetImage(ID_Map[Node->GetParameterValue("ArrowDnImage")]));
-    const int iUpWidth = pDefinition->m_pArrowUpImage->m_pSurface->w;
-    Verify(iUpWidth == pDefinition->m_pArrowDnImage->m_pSurface->w,
-           "pDefinition->m_pArrowUpImage->GetWidth() == pDefinition->m_pArrowDnImage->GetWidth()");
-    Verify(iUpWidth >= static_cast<int>(MIN_SDL_EMBOSS_SIZE),
-           "pDefinition->m_pArrowUpImage->GetWidth() >= MIN_SDL_EMBOSS_SIZE");
+    CheckSDL_ListArrows(*pDefinition);
     YRB_CHECK(pDefinition->m_pHeaderFont =
                   Storage.GetFont(ID_Map[Node->GetParameterValue("HeaderFont")]));
     YRB_CHECK(pDefinition->m_pItemFont =
@@ -518,18 +509,49 @@ void ReadListWindow(const TControlNodeReader& Reader, TListSDL_Control::TDefinit
         pDefinition->m_bHeader ? Reader.Value<size_t>("HeaderHeight") : 0;
     pDefinition->m_szMinThumbHeight = Reader.Value<size_t>("MinThumbHeight");
     YRB_CHECK(pDefinition->m_szMinThumbHeight >= MIN_SDL_EMBOSS_SIZE);
-    Verify(pDefinition->m_szItemHeight * pDefinition->m_szNVisibleItems >=
-               static_cast<size_t>(pDefinition->m_pArrowUpImage->m_pSurface->h) +
-                   pDefinition->m_szMinThumbHeight +
-                   static_cast<size_t>(pDefinition->m_pArrowDnImage->m_pSurface->h) + 4,
-           "pDefinition->m_szItemHeight * pDefinition->m_szNVisibleItems >= "
-           "pDefinition->m_pArrowUpImage->GetHeight() + pDefinition->m_szMinThumbHeight + "
-           "pDefinition->m_pArrowDnImage->GetHeight() + 4");
+    CheckSDL_ListItemArea(*pDefinition);
     const TPoint<int> Coords = Reader.Value<TPoint<int>>("Coords");
     pDefinition->m_Rect = PlacedRect(Coords, 0, 0);
 }
 
 } // namespace
+
+void ReadSDL_ListColumns(const TControlNodeReader& Reader, TInfoNodeConstIterator Columns,
+                         TListSDL_Control::TDefinition& Definition)
+{
+    if (Columns.IsValid())
+        for (TInfoParameterConstIterator Param = Columns->m_Parameters.GetFirst(); Param.IsValid();
+             Param = Param.GetNext())
+            ReadListColumn(Reader, Param, Definition);
+    // The check quotes its condition under this name.
+    TListSDL_Control::TDefinition* const pDefinition = &Definition;
+    if (!pDefinition->m_Columns.GetN())
+        ThrowErrorText("SDL list control must have at least one column.");
+    for (size_t i = 0; i < pDefinition->m_Columns.GetN(); ++i)
+        YRB_CHECK(pDefinition->m_Columns[i].m_szWidth >=
+                  MIN_SDL_EMBOSS_SIZE +
+                      (i == pDefinition->m_Columns.GetLast() ? 0 : pDefinition->m_szHeaderSpacing));
+}
+
+void CheckSDL_ListArrows(const TListSDL_Control::TDefinition& Definition)
+{
+    const int iUpWidth = Definition.m_pArrowUpImage->m_pSurface->w;
+    Verify(iUpWidth == Definition.m_pArrowDnImage->m_pSurface->w,
+           "pDefinition->m_pArrowUpImage->GetWidth() == pDefinition->m_pArrowDnImage->GetWidth()");
+    Verify(iUpWidth >= static_cast<int>(MIN_SDL_EMBOSS_SIZE),
+           "pDefinition->m_pArrowUpImage->GetWidth() >= MIN_SDL_EMBOSS_SIZE");
+}
+
+void CheckSDL_ListItemArea(const TListSDL_Control::TDefinition& Definition)
+{
+    Verify(Definition.m_szItemHeight * Definition.m_szNVisibleItems >=
+               static_cast<size_t>(Definition.m_pArrowUpImage->m_pSurface->h) +
+                   Definition.m_szMinThumbHeight +
+                   static_cast<size_t>(Definition.m_pArrowDnImage->m_pSurface->h) + 4,
+           "pDefinition->m_szItemHeight * pDefinition->m_szNVisibleItems >= "
+           "pDefinition->m_pArrowUpImage->GetHeight() + pDefinition->m_szMinThumbHeight + "
+           "pDefinition->m_pArrowDnImage->GetHeight() + 4");
+}
 
 T_SDL_Control::TDefinition*
 ButtonSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
@@ -624,7 +646,7 @@ ListSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& 
     Reader.ReadCommon(*pDefinition, true);
     ReadListArrowsAndFonts(Node, Storage, ID_Map, pDefinition.get());
     ReadListLook(Reader, pDefinition.get());
-    ReadListColumns(Reader, pDefinition.get());
+    ReadSDL_ListColumns(Reader, TStructuredInfo::GetNode(Node, "Columns"), *pDefinition);
     ReadListWindow(Reader, pDefinition.get());
     return pDefinition.release();
 }

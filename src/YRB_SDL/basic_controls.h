@@ -1,6 +1,7 @@
 #ifndef YRB_SDL_BASIC_CONTROLS_H
 #define YRB_SDL_BASIC_CONTROLS_H
 
+#include "YRB_SDL/list_control.h"
 #include "YRB_SDL/sdl_common.h"
 #include "YRB_SDL/sdl_control.h"
 #include "YRB_YTL/array.h"
@@ -14,6 +15,7 @@
 class T_SDL_Image;
 class T_SDL_Interface;
 class T_SDL_MultiImage;
+class TControlNodeReader;
 class T_SGE_Font;
 
 // ---------------------------------------------------------------------------
@@ -91,6 +93,9 @@ public:
     void SetText(const YString& Text) override;
     unsigned GetBG_Color() const { return m_BG_Color; }
     void SetBG_Color(unsigned uColor);
+    const TSize<TAlignment>& GetTextAlignment() const { return m_TextAlignment; }
+    // Redraws only when the alignment changed and there is a caption to place.
+    void SetTextAlignment(const TSize<TAlignment>& Alignment);
 
     bool IsExtraImageButton() const { return m_pNormalExtraImage != nullptr; }
     // Only for a button with a normal extra image.
@@ -214,5 +219,15 @@ T_SDL_Control::TDefinition*
 ListSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
                       const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
                       const TTokens& ColorTokens, const TTokens& StringTokens);
+
+// Shared by every loader of a list. The columns are the parameters of the node
+// Columns, "width | alignment | edge offset"; no node or no column is an error,
+// and so is a column narrower than the list's embossing allows.
+void ReadSDL_ListColumns(const TControlNodeReader& Reader, TInfoNodeConstIterator Columns,
+                         TListSDL_Control::TDefinition& Definition);
+// Arrows of one width, at least MIN_SDL_EMBOSS_SIZE.
+void CheckSDL_ListArrows(const TListSDL_Control::TDefinition& Definition);
+// The visible rows hold both arrows and the smallest thumb.
+void CheckSDL_ListItemArea(const TListSDL_Control::TDefinition& Definition);
 
 #endif

@@ -26,31 +26,6 @@ T_SDL_Control* ControlOf(T_SDL_ControlIterator Iter)
     return Iter.IsValid() ? Iter->Get() : nullptr;
 }
 
-// The parts of Outer that Inner leaves uncovered: top, left, right, bottom,
-// the empty ones left out. Answers their number.
-size_t GetFramePieces(const TRect<int>& Outer, TRect<int> Inner, TRect<int> (&Pieces)[4])
-{
-    if (!Outer.IsValid())
-        return 0;
-    Inner &= Outer;
-    if (!Inner.IsValid())
-    {
-        Pieces[0] = Outer;
-        return 1;
-    }
-    const TRect<int> Candidates[4] = {
-        TRect<int>(Outer.left, Outer.top, Outer.right, Inner.top),
-        TRect<int>(Outer.left, Inner.top, Inner.left, Inner.bottom),
-        TRect<int>(Inner.right, Inner.top, Outer.right, Inner.bottom),
-        TRect<int>(Outer.left, Inner.bottom, Outer.right, Outer.bottom),
-    };
-    size_t szN = 0;
-    for (const TRect<int>& Piece : Candidates)
-        if (Piece.IsValid())
-            Pieces[szN++] = Piece;
-    return szN;
-}
-
 // Copies the rectangle of the image to the same place of the display.
 void BlitSDL_Background(SDL_Surface* pImage, const TRect<int>& Rect)
 {
@@ -486,7 +461,7 @@ void T_SDL_Interface::DrawExtFocus(T_SDL_ControlConstIterator Iter) const
         return;
     TRect<int> Pieces[4];
     const size_t szN =
-        GetFramePieces((*Iter)->GetFocusRect(m_ExtFocusSize), (*Iter)->GetRect(), Pieces);
+        SubtractRect((*Iter)->GetFocusRect(m_ExtFocusSize), (*Iter)->GetRect(), Pieces);
     for (size_t szI = 0; szI < szN; ++szI)
         FillSDL_Image(GetSDL_Screen(), Pieces[szI], m_ExtFocusColor, true);
 }
@@ -497,7 +472,7 @@ void T_SDL_Interface::EraseExtFocus(T_SDL_ControlConstIterator Iter) const
         return;
     TRect<int> Pieces[4];
     const size_t szN =
-        GetFramePieces((*Iter)->GetFocusRect(m_ExtFocusSize), (*Iter)->GetRect(), Pieces);
+        SubtractRect((*Iter)->GetFocusRect(m_ExtFocusSize), (*Iter)->GetRect(), Pieces);
     for (size_t szI = 0; szI < szN; ++szI)
         DrawBG(Pieces[szI]);
 }
@@ -527,7 +502,7 @@ void T_SDL_Interface::EraseControl(T_SDL_ControlConstIterator Iter, bool bWithBa
         return;
     }
     TRect<int> Pieces[4];
-    const size_t szN = GetFramePieces(Area, Overlap, Pieces);
+    const size_t szN = SubtractRect(Area, Overlap, Pieces);
     for (size_t szI = 0; szI < szN; ++szI)
         DrawBG(Pieces[szI]);
 }

@@ -325,4 +325,32 @@ template <class T> size_t SubtractSegment(TSegment<T>& Segment, const TSegment<T
     return szN;
 }
 
+// Writes the pieces of Rect that Subtrahend leaves uncovered to Pieces, in the
+// order top, left, right, bottom, the empty ones left out; returns their
+// number. A Subtrahend that misses Rect leaves Rect whole, an invalid Rect
+// nothing.
+template <class T>
+size_t SubtractRect(const TRect<T>& Rect, TRect<T> Subtrahend, TRect<T> (&Pieces)[4])
+{
+    if (!Rect.IsValid())
+        return 0;
+    Subtrahend &= Rect;
+    if (!Subtrahend.IsValid())
+    {
+        Pieces[0] = Rect;
+        return 1;
+    }
+    const TRect<T> Candidates[4] = {
+        TRect<T>(Rect.left, Rect.top, Rect.right, Subtrahend.top),
+        TRect<T>(Rect.left, Subtrahend.top, Subtrahend.left, Subtrahend.bottom),
+        TRect<T>(Subtrahend.right, Subtrahend.top, Rect.right, Subtrahend.bottom),
+        TRect<T>(Rect.left, Subtrahend.bottom, Rect.right, Rect.bottom),
+    };
+    size_t szN = 0;
+    for (const TRect<T>& Piece : Candidates)
+        if (Piece.IsValid())
+            Pieces[szN++] = Piece;
+    return szN;
+}
+
 #endif

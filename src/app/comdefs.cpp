@@ -4,8 +4,6 @@
 #include "YRB_YTL/exceptions.h"
 
 #include <cstring>
-#include <initializer_list>
-#include <utility>
 
 namespace
 {
@@ -16,16 +14,6 @@ const int UNITS_TEXT_LINE = 212;
 const int SCREENSHOT_EXT_LINE = 301;
 const int UNITS_CONV_SAME_LINE = 96;
 const int UNITS_CONV_PAIR_LINE = 101;
-
-template <class T>
-TEnumStringConv<T> BuildStringConv(std::initializer_list<std::pair<T, const char*>> Rows)
-{
-    TArray<TEnumStringConvItem<T>, false> Items(Rows.size());
-    size_t szI = 0;
-    for (const std::pair<T, const char*>& Row : Rows)
-        Items[szI++].Set(Row.first, Row.second);
-    return TEnumStringConv<T>(Items);
-}
 
 struct TFloatDivisorTable
 {

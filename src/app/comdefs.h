@@ -6,6 +6,19 @@
 #include "YRB_YTL/ystring.h"
 
 #include <cstddef>
+#include <initializer_list>
+#include <utility>
+
+// An enumeration's text table from its rows, for the tables built before main.
+template <class T>
+TEnumStringConv<T> BuildStringConv(std::initializer_list<std::pair<T, const char*>> Rows)
+{
+    TArray<TEnumStringConvItem<T>, false> Items(Rows.size());
+    size_t szI = 0;
+    for (const std::pair<T, const char*>& Row : Rows)
+        Items[szI++].Set(Row.first, Row.second);
+    return TEnumStringConv<T>(Items);
+}
 
 // ---------------------------------------------------------------------------
 // Knob steps of an edited value: a plain turn moves by m_Small, a turn with

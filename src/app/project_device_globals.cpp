@@ -4,6 +4,7 @@
 #include "YRB_SDL/sdl_draw.h"
 #include "YRB_YTL/debug.h"
 #include "app/common.h"
+#include "app/custom_controls.h"
 
 #include <SDL.h>
 
@@ -55,8 +56,11 @@ TProjectDeviceGlobals::TProjectDeviceGlobals() : TGlobals("Project device global
     SetStringLookup(GetResourceString);
 }
 
+// The loaders come before any interface file is read: its screens name the
+// application's controls.
 void TProjectDeviceGlobals::OnInitialize()
 {
+    RegisterApplicationControlLoaders();
     m_DataBuffer.Allocate();
 }
 
@@ -64,4 +68,5 @@ void TProjectDeviceGlobals::OnUninitialize()
 {
     m_DataBuffer.Release();
     m_Resources.Clear();
+    UnregisterApplicationControlLoaders();
 }

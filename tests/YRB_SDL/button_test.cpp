@@ -454,6 +454,10 @@ TEST_F(ButtonTest, ChangesRedrawOnlyWhenTheValueChanges)
         {"new colour", [&] { pButton->SetBG_Color(FILL); }, true},
         {"same push state", [&] { pButton->Push(false); }, false},
         {"new push state", [&] { pButton->Push(true); }, true},
+        {"same alignment",
+         [&] { pButton->SetTextAlignment(TSize<TAlignment>(ALIGN_MID, ALIGN_MID)); }, false},
+        {"new alignment",
+         [&] { pButton->SetTextAlignment(TSize<TAlignment>(ALIGN_MIN, ALIGN_MID)); }, true},
     };
     std::vector<std::function<void()>> Steps;
     for (const TCase& Case : Cases)
@@ -471,12 +475,15 @@ TEST_F(ButtonTest, ChangesRedrawOnlyWhenTheValueChanges)
         {
             Mark(pFontless->GetRect());
             pFontless->SetText("Stored");
+            pFontless->SetTextAlignment(TSize<TAlignment>(ALIGN_MAX, ALIGN_MIN));
             EXPECT_TRUE(IsMarked(pFontless->GetRect()));
             EXPECT_EQ(pFontless->GetText(), "Stored");
+            EXPECT_EQ(pFontless->GetTextAlignment().width, ALIGN_MAX);
         });
     Run({Steps.begin(), Steps.end()});
     EXPECT_EQ(pButton->GetText(), "Ho");
     EXPECT_EQ(pButton->GetBG_Color(), FILL);
+    EXPECT_EQ(pButton->GetTextAlignment().width, ALIGN_MIN);
 }
 
 TEST_F(ButtonTest, ExtraImageDrawsOnlyOnARunningScreenAndWhenThereIsOne)

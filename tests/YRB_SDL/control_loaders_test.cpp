@@ -34,12 +34,6 @@ using TButtonDef = TButtonSDL_Control::TDefinition;
 using TListDef = TListSDL_Control::TDefinition;
 using TProgressBarDef = TProgressBarSDL_Control::TDefinition;
 
-std::string RectText(const TRect<int>& Rect)
-{
-    return "[" + std::to_string(Rect.left) + ";" + std::to_string(Rect.top) + " - " +
-           std::to_string(Rect.right) + ";" + std::to_string(Rect.bottom) + ")";
-}
-
 class ControlLoaders : public TTempFolderTest
 {
 protected:

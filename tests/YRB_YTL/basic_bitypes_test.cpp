@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -243,6 +245,37 @@ TEST(Rect, SizeCornerMoveGrowAndShrink)
     EXPECT_TRUE(IRECT(3, 3, 3, 8).IsFlatValid());
     EXPECT_FALSE(IRECT(3, 3, 3, 8).IsValid());
     EXPECT_FALSE(IRECT(3, 9, 4, 8).IsFlatValid());
+}
+
+TEST(Rect, SubtractRectCases)
+{
+    const struct
+    {
+        const char* pName;
+        IRECT Rect;
+        IRECT Subtrahend;
+        std::vector<IRECT> Pieces;
+    } Cases[] = {
+        {"a frame: top, left, right, bottom",
+         {0, 0, 10, 10},
+         {2, 3, 8, 7},
+         {{0, 0, 10, 3}, {0, 3, 2, 7}, {8, 3, 10, 7}, {0, 7, 10, 10}}},
+        {"flush with the left and top", {0, 0, 10, 10}, {0, 0, 4, 10}, {{4, 0, 10, 10}}},
+        {"sticking out is cut first", {0, 0, 10, 10}, {5, -5, 20, 20}, {{0, 0, 5, 10}}},
+        {"covered whole", {0, 0, 10, 10}, {-1, -1, 11, 11}, {}},
+        {"missing leaves it whole", {0, 0, 10, 10}, {20, 20, 30, 30}, {{0, 0, 10, 10}}},
+        {"an invalid subtrahend leaves it whole", {0, 0, 10, 10}, {5, 5, 5, 9}, {{0, 0, 10, 10}}},
+        {"an invalid rectangle has no pieces", {5, 0, 5, 9}, {0, 0, 1, 1}, {}},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pName);
+        IRECT Pieces[4];
+        const size_t szN = SubtractRect(Case.Rect, Case.Subtrahend, Pieces);
+        ASSERT_EQ(Case.Pieces.size(), szN);
+        for (size_t szI = 0; szI < szN; ++szI)
+            EXPECT_TRUE(Case.Pieces[szI] == Pieces[szI]) << szI;
+    }
 }
 
 TEST(Size, FitsOnlyWhenBothExtentsAreWithinTheBounds)

@@ -99,17 +99,22 @@ inline TRect<int> BoundsOf(unsigned uColor, const TRect<int>& Region, int iToler
 // ---------------------------------------------------------------------------
 // The fixture
 
-// The toolkit started on the dummy display at 320 x 240 and 32 bits per
-// pixel, with the display settings the derived fixture set before calling
-// SetUp, and one screen whose sink, of class TSink (a TScriptedSinkBase),
-// runs the test's steps and then ends the screen. TearDown stops the toolkit
-// and puts the settings back.
-template <class TSink = TScriptedSinkBase> class TScreenTest : public testing::Test
+// The toolkit started on the dummy display at m_Resolution (320 x 240 unless
+// the derived fixture's constructor sets another) and 32 bits per pixel,
+// with the display settings the derived fixture set before calling SetUp,
+// and one screen whose sink, of class TSink (a TScriptedSinkBase), runs the
+// test's steps and then ends the screen. TearDown stops the toolkit and puts
+// the settings back. TBase is set up first and torn down last.
+template <class TSink = TScriptedSinkBase, class TBase = testing::Test>
+class TScreenTest : public TBase
 {
 protected:
     void SetUp() override
     {
-        m_Toolkit.Start(TSize<unsigned>(320, 240), 32);
+        TBase::SetUp();
+        if (testing::Test::HasFatalFailure())
+            return;
+        m_Toolkit.Start(m_Resolution, 32);
         m_pScreen = std::make_unique<T_SDL_Interface>();
         m_pSink = std::make_unique<TSink>(*m_pScreen);
     }
@@ -119,6 +124,7 @@ protected:
         m_pSink.reset();
         m_pScreen.reset();
         m_Toolkit.Stop();
+        TBase::TearDown();
     }
 
     // The control made from the description, added to the screen.
@@ -153,6 +159,7 @@ protected:
         return Run();
     }
 
+    TSize<unsigned> m_Resolution{320, 240};
     TOuterBlockGuard m_Guard;
     TTestToolkit m_Toolkit;
     std::unique_ptr<T_SDL_Interface> m_pScreen;

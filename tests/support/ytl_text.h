@@ -1,6 +1,7 @@
 #ifndef TESTS_SUPPORT_YTL_TEXT_H
 #define TESTS_SUPPORT_YTL_TEXT_H
 
+#include "YRB_YTL/basic_bitypes.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/exceptions.h"
 #include "YRB_YTL/ystrings.h"
@@ -15,6 +16,13 @@
 inline std::string Text(const YString& String)
 {
     return std::string(String, String.GetLength());
+}
+
+// "[left;top - right;bottom)".
+inline std::string RectText(const TRect<int>& Rect)
+{
+    return "[" + std::to_string(Rect.left) + ";" + std::to_string(Rect.top) + " - " +
+           std::to_string(Rect.right) + ";" + std::to_string(Rect.bottom) + ")";
 }
 
 inline std::vector<std::string> Items(const YStrings& List)

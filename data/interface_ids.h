@@ -1,0 +1,105 @@
+// Resource IDs of the interface resource files: "pre_interface.conf", read at
+// start-up, and each language's file ("interface.conf" for English). All of
+// them share these numbers.
+//
+// Every resource table is sized to the highest ID of its section, so the IDs
+// of each section stay dense and low: one high ID costs a slot for every
+// number below it, and for screens a whole empty screen definition per slot.
+// IDs run from 0 to 16383. The program looks many of them up by number
+// (src/app/resource_uses.h lists which, and a test checks every shipped file
+// against that list), so a number, once given, is never moved.
+// Only the guard, "#define NAME VALUE" lines and a final "#endif"; VALUE is
+// decimal digits, brackets and blanks. Line comments only.
+
+#ifndef INTERFACE_IDS_H
+#define INTERFACE_IDS_H
+
+// Colors
+#define COL_BUTTON_TEXT 35
+#define COL_BUTTON_PUSHED_TEXT 36
+#define COL_BUTTON_DISABLED_TEXT 37
+#define COL_LABEL_SMALL 42
+#define COL_LABEL_MEDIUM 43
+#define COL_LABEL_AVERAGE 44
+#define COL_LABEL_BIG 45
+#define COL_LABEL_HUGE 46
+
+// Strings
+// The program folder, which font and image entries are named through.
+#define STR_DATA 0
+#define STR_ERROR 5
+#define STR_UNIT_M 10
+#define STR_UNIT_M_LONG 11
+#define STR_UNIT_CM 12
+#define STR_UNIT_CM_LONG 13
+#define STR_UNIT_FT 14
+#define STR_UNIT_FT_LONG 15
+#define STR_UNIT_IN 16
+#define STR_UNIT_IN_LONG 17
+#define STR_UNITS_SI 23
+#define STR_UNITS_IMP 24
+#define STR_DEPTH_SHALLOW 29
+#define STR_DEPTH_MEDIUM 30
+#define STR_DEPTH_DEEP 31
+#define STR_ACQ_TIME 32
+#define STR_ACQ_WHEEL 33
+#define STR_PROJECT_2D 34
+#define STR_PROJECT_3D 35
+#define STR_PROJECT_CS 36
+#define STR_MATERIAL 37
+#define STR_ON 40
+#define STR_OFF 41
+#define STR_SEARCH_MAX 42
+#define STR_SEARCH_THRESHOLD 43
+#define STR_UNIT_M_LC 59
+#define STR_UNIT_CM_LC 60
+#define STR_UNIT_FT_LC 61
+#define STR_UNIT_IN_LC 62
+#define STR_DISK_CHECK_CAPTION 86
+#define STR_PROJECT_2D_SHORT 90
+#define STR_PROJECT_3D_SHORT 91
+#define STR_PROJECT_CS_SHORT 92
+#define STR_CONFIG_DISK_ERASED 102
+#define STR_DISK_CHECK 203
+#define STR_PROJECT_DISK_ERASED 204
+
+// Fonts
+#define FONT_LABEL_SMALL 1
+#define FONT_LABEL_MEDIUM 2
+#define FONT_LABEL_AVERAGE 3
+#define FONT_LABEL_BIG 4
+#define FONT_LABEL_HUGE 5
+#define FONT_BUTTON_TOOL 6
+#define FONT_BUTTON_LONG_TOOL 7
+#define FONT_BUTTON_SHORT 8
+#define FONT_BUTTON_SMALL 9
+#define FONT_BUTTON_MEDIUM 10
+#define FONT_BUTTON_BIG 11
+#define FONT_LIST_HEADER 13
+#define FONT_LIST_ITEM 14
+
+// Images
+#define IMG_LIST_UP 18
+#define IMG_LIST_DOWN 19
+
+// MultiImages
+#define MIMG_BUTTON 2
+#define MIMG_BUTTON_PUSHED 3
+#define MIMG_BUTTON_DISABLED 4
+
+// InterfaceDefs
+#define SCR_MESSAGE 11
+#define SCR_YES_NO_MESSAGE 12
+#define SCR_YES_NO_CANCEL_MESSAGE 13
+#define SCR_CALLBACK_MESSAGE 14
+#define SCR_LOGO 26
+
+// Controls, by the role the program gives them.
+#define CTL_OK 1
+#define CTL_CANCEL 2
+#define CTL_YES 3
+#define CTL_NO 4
+#define CTL_CAPTION 63
+#define CTL_TEXT 64
+
+#endif // INTERFACE_IDS_H

@@ -1,0 +1,79 @@
+#include "app/helpers.h"
+
+#include "YRB_YTL/critical_section.h"
+#include "YRB_YTL/tokens.h"
+#include "app/project_device_globals.h"
+#include "app/resource_uses.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+
+const char* const VERSION_BANNER = "ZU Rovozoz - ver. 8.0.52";
+const char* const PROJECTS_FOLDER = "/mnt/hda1/";
+
+struct TBeautifulStage
+{
+    int m_iStep;
+    // The largest result the stage gives; beyond it the next stage takes over.
+    int m_iLimit;
+};
+
+const TBeautifulStage BEAUTIFUL_STAGES[] = {{10, 99}, {50, 999}, {100, 9999}};
+const int LAST_BEAUTIFUL_STEP = 1000;
+
+int Reduce(int iValue, int iStep, double (*pRound)(double))
+{
+    return static_cast<int>(pRound(static_cast<double>(iValue) / iStep)) * iStep;
+}
+
+} // namespace
+
+TStatVFS g_pProjectsStatVFS = statvfs;
+
+YString GetVersionString(bool bCU_Part)
+{
+    TTokens Tokens;
+    Tokens.Add("[monitor_version]", VERSION_BANNER);
+    if (!bCU_Part)
+        return Tokens.Process("[monitor_version]");
+    T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;
+    unsigned uFirmware;
+    {
+        TCriticalSectionLocker Locker(Link.m_StateLock);
+        uFirmware = Link.m_CU_ID[0];
+    }
+    Tokens.Add("[cu_firmware_version]", YString::Formatted("%.8X", uFirmware));
+    return Tokens.Process("[monitor_version] ([cu_firmware_version])");
+}
+
+// The counts are taken at their full width: a partition of more than 2^32
+// blocks would give a wrong share in 32 bits.
+double GetProjectsFreeSpace()
+{
+    struct statvfs Info;
+    if (g_pProjectsStatVFS(PROJECTS_FOLDER, &Info) < 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(Info.f_bfree) / static_cast<double>(Info.f_blocks);
+}
+
+YString GetOnOffString(bool bOn)
+{
+    return g_ProjectDeviceGlobals.m_Resources.GetString(bOn ? STRING_ON : STRING_OFF);
+}
+
+int GetBeautifulNumber(int iValue, double (*pRound)(double))
+{
+    if (-9 <= iValue && iValue <= 9)
+        return iValue;
+    for (const TBeautifulStage& Stage : BEAUTIFUL_STAGES)
+    {
+        const int iResult = Reduce(iValue, Stage.m_iStep, pRound);
+        if (std::abs(iResult) <= Stage.m_iLimit)
+            return iResult;
+    }
+    return Reduce(iValue, LAST_BEAUTIFUL_STEP, pRound);
+}

@@ -1,0 +1,33 @@
+#ifndef YRB_APP_HELPERS_H
+#define YRB_APP_HELPERS_H
+
+// Texts that screens of every kind put into their labels.
+
+#include "YRB_YTL/ystring.h"
+
+#include <sys/statvfs.h>
+
+// The program's version banner; with bCU_Part, then a blank and the CU's
+// firmware word (word 0 of its identification) as "(%.8X)".
+YString GetVersionString(bool bCU_Part);
+
+// The free share of the project partition, 0 (full) to 1 (empty), counting
+// the blocks kept for the superuser as free; NaN when the partition cannot
+// be asked (not mounted, say).
+double GetProjectsFreeSpace();
+
+// The file-system query behind GetProjectsFreeSpace, so that tests can
+// answer for a partition they cannot make; the program never changes it.
+using TStatVFS = int (*)(const char* pszPath, struct statvfs* pInfo);
+extern TStatVFS g_pProjectsStatVFS;
+
+// The language's text for on or off (strings 40 and 41).
+YString GetOnOffString(bool bOn);
+
+// The value reduced to few significant digits: values within -9 ... 9 stay,
+// then multiples of 10 up to 99, of 50 up to 999, of 100 up to 9999, else of
+// 1000. pRound (floor, ceil, ...) picks the direction; each stage tests its
+// own result, so a value carried over a limit goes on to the coarser stage.
+int GetBeautifulNumber(int iValue, double (*pRound)(double));
+
+#endif

@@ -1,0 +1,101 @@
+#include "app/message_screens.h"
+
+#include "YRB_SDL/basic_controls.h"
+#include "YRB_YTL/debug.h"
+#include "app/project_device_globals.h"
+#include "app/resource_uses.h"
+
+namespace
+{
+
+// Places named in messages: part of the message text, not lines of this file.
+const char* const MESSAGE_SCREENS_SOURCE = "message_screens";
+const int THIRD_BUTTON_LINE = 101;
+
+// Hidden key sequences close a box with their ID moved past the controls'.
+const int PASSWORD_RESULT_BASE = 128;
+
+void AddPassword(TMessageScreen& Screen, const T_SDL_InterfacePassword* pPassword)
+{
+    if (pPassword)
+        Screen.m_Interface.AddPassword(*pPassword);
+}
+
+int Run(TMessageScreen& Screen, T_SDL_Interface* pParent)
+{
+    return Screen.m_Interface.Activate(Screen, pParent);
+}
+
+} // namespace
+
+TMessageScreen::TMessageScreen(unsigned uInterfaceID, const char* pszCaption, const char* pszText,
+                               unsigned uFocusID)
+{
+    m_Interface.Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uInterfaceID));
+    m_Interface[CONTROL_MESSAGE_CAPTION]->SetText(pszCaption);
+    m_Interface[CONTROL_MESSAGE_TEXT]->SetText(pszText);
+    m_Interface.SetFocus(
+        uFocusID == UINT_MAX ? T_SDL_ControlIterator() : m_Interface.GetControl(uFocusID), false);
+}
+
+void TMessageScreen::OnClick(T_SDL_Control* pControl)
+{
+    m_Interface.Deactivate(static_cast<int>(pControl->GetID()));
+}
+
+void TMessageScreen::OnPassword(unsigned uID)
+{
+    m_Interface.Deactivate(static_cast<int>(uID) + PASSWORD_RESULT_BASE);
+}
+
+void TMessageScreen::OnIdle()
+{
+    if (!m_pCallback)
+        return;
+    const int iResult = m_pCallback(m_pCallbackParam);
+    if (iResult)
+        m_Interface.Deactivate(iResult);
+}
+
+int ShowMessage(const char* pszCaption, const char* pszText, T_SDL_Interface* pParent,
+                const T_SDL_InterfacePassword* pPassword)
+{
+    TMessageScreen Screen(SCREEN_MESSAGE, pszCaption, pszText, CONTROL_OK);
+    AddPassword(Screen, pPassword);
+    return Run(Screen, pParent);
+}
+
+int ShowYesNoMessage(const char* pszCaption, const char* pszText, T_SDL_Interface* pParent,
+                     unsigned uFocusID, const T_SDL_InterfacePassword* pPassword1,
+                     const T_SDL_InterfacePassword* pPassword2)
+{
+    TMessageScreen Screen(SCREEN_YES_NO_MESSAGE, pszCaption, pszText, uFocusID);
+    AddPassword(Screen, pPassword1);
+    AddPassword(Screen, pPassword2);
+    return Run(Screen, pParent);
+}
+
+int ShowYesNoCancelMessage(const char* pszCaption, const char* pszText, const char* pszThirdText,
+                           T_SDL_Interface* pParent, unsigned uFocusID,
+                           const T_SDL_InterfacePassword* pPassword)
+{
+    TMessageScreen Screen(SCREEN_YES_NO_CANCEL_MESSAGE, pszCaption, pszText, uFocusID);
+    TButtonSDL_Control* pButton =
+        dynamic_cast<TButtonSDL_Control*>(Screen.m_Interface[CONTROL_CANCEL]);
+    YRB_CHECK_AT(pButton, MESSAGE_SCREENS_SOURCE, THIRD_BUTTON_LINE);
+    static_cast<TTextContainer*>(pButton)->SetText(pszThirdText);
+    pButton->SetTextAlignment(TSize<TAlignment>(ALIGN_MID, pButton->GetTextAlignment().height));
+    AddPassword(Screen, pPassword);
+    return Run(Screen, pParent);
+}
+
+int ShowCallbackMessage(const char* pszCaption, const char* pszText, T_SDL_Interface* pParent,
+                        TMessageCallback pCallback, void* pCallbackParam,
+                        const T_SDL_InterfacePassword* pPassword)
+{
+    TMessageScreen Screen(SCREEN_CALLBACK_MESSAGE, pszCaption, pszText, UINT_MAX);
+    AddPassword(Screen, pPassword);
+    Screen.m_pCallback = pCallback;
+    Screen.m_pCallbackParam = pCallbackParam;
+    return Run(Screen, pParent);
+}

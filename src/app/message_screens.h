@@ -1,0 +1,54 @@
+#ifndef YRB_APP_MESSAGE_SCREENS_H
+#define YRB_APP_MESSAGE_SCREENS_H
+
+// The modal message boxes every screen asks and reports through. A box is a
+// screen of its own, built from one of four screen definitions of the
+// interface resources, run once and destroyed before the function returns.
+// It answers the ID of the button pressed, N + 128 for a hidden key sequence
+// of ID N, or a callback's result. The parent (may be null) is redrawn after.
+
+#include "YRB_SDL/sdl_interface.h"
+
+#include <climits>
+
+typedef int (*TMessageCallback)(void* pParam);
+
+class TMessageScreen : public T_SDL_InterfaceEventSink
+{
+public:
+    // The screen from the definition (UINT_MAX: the empty one) with the
+    // caption and the text in its controls 63 and 64 and, without
+    // notification, the focus on the control uFocusID (UINT_MAX: none).
+    TMessageScreen(unsigned uInterfaceID, const char* pszCaption, const char* pszText,
+                   unsigned uFocusID);
+
+    void OnClick(T_SDL_Control* pControl) override;
+    void OnPassword(unsigned uID) override;
+    // The callback, if any, once per pass of the loop; its first result
+    // other than 0 closes the box.
+    void OnIdle() override;
+
+    T_SDL_Interface m_Interface;
+    TMessageCallback m_pCallback = nullptr;
+    void* m_pCallbackParam = nullptr;
+};
+
+// One button (control 1, focused): normally 1.
+int ShowMessage(const char* pszCaption, const char* pszText, T_SDL_Interface* pParent,
+                const T_SDL_InterfacePassword* pPassword);
+// Yes 3, no 4.
+int ShowYesNoMessage(const char* pszCaption, const char* pszText, T_SDL_Interface* pParent,
+                     unsigned uFocusID, const T_SDL_InterfacePassword* pPassword1,
+                     const T_SDL_InterfacePassword* pPassword2);
+// Yes 3, no 4, and 2 for the third button, which shows pszThirdText centred;
+// that control must be a button.
+int ShowYesNoCancelMessage(const char* pszCaption, const char* pszText, const char* pszThirdText,
+                           T_SDL_Interface* pParent, unsigned uFocusID,
+                           const T_SDL_InterfacePassword* pPassword);
+// No buttons: the callback's first result other than 0. It runs on the
+// user-interface thread, at least every 20 ms while no key comes.
+int ShowCallbackMessage(const char* pszCaption, const char* pszText, T_SDL_Interface* pParent,
+                        TMessageCallback pCallback, void* pCallbackParam,
+                        const T_SDL_InterfacePassword* pPassword);
+
+#endif

@@ -1,0 +1,113 @@
+#ifndef YRB_APP_RESOURCE_USES_H
+#define YRB_APP_RESOURCE_USES_H
+
+// Every ID the program looks up in the interface resources, with the kind of
+// resource it expects there. The numbers are fixed: the interface files that
+// come with the unit define them under these numbers. A test loads each
+// shipped interface file and checks it against g_ResourceUses, so code that
+// starts looking up a new ID adds it to the table in resource_uses.cpp.
+
+#include <climits>
+#include <cstddef>
+
+enum TResourceKind : int
+{
+    RK_VALUE,
+    RK_COLOR,
+    RK_STRING,
+    RK_FONT,
+    RK_IMAGE,
+    RK_MULTI_IMAGE,
+    RK_SCREEN,
+    // Controls of the screen definition m_uScreen: any control, one that
+    // carries a text, a button.
+    RK_CONTROL,
+    RK_TEXT_CONTROL,
+    RK_BUTTON
+};
+
+// Which files must define the ID.
+enum TResourceFiles : int
+{
+    // Every interface file, "pre_interface.conf" included: the start-up
+    // (disk check, logo) runs on it before a language is chosen.
+    RF_ALL,
+    // The language files, read once the configuration has chosen one.
+    RF_LANGUAGE
+};
+
+struct TResourceUse
+{
+    TResourceKind m_Kind;
+    unsigned m_uID;
+    // Controls only, else UINT_MAX.
+    unsigned m_uScreen;
+    TResourceFiles m_Files;
+    // Who looks it up, for the reader of a failed check.
+    const char* m_pszUse;
+};
+
+extern const TResourceUse g_ResourceUses[];
+extern const size_t g_nResourceUses;
+
+// ---------------------------------------------------------------------------
+// The IDs by name, for the code that looks them up.
+
+// Presets of the application's controls.
+const unsigned FONT_LABEL_SMALL = 1;
+const unsigned FONT_LABEL_MEDIUM = 2;
+const unsigned FONT_LABEL_AVERAGE = 3;
+const unsigned FONT_LABEL_BIG = 4;
+const unsigned FONT_LABEL_HUGE = 5;
+const unsigned FONT_BUTTON_TOOL = 6;
+const unsigned FONT_BUTTON_LONG_TOOL = 7;
+const unsigned FONT_BUTTON_SHORT = 8;
+const unsigned FONT_BUTTON_SMALL = 9;
+const unsigned FONT_BUTTON_MEDIUM = 10;
+const unsigned FONT_BUTTON_BIG = 11;
+const unsigned FONT_LIST_HEADER = 13;
+const unsigned FONT_LIST_ITEM = 14;
+const unsigned MULTI_IMAGE_BUTTON_NORMAL = 2;
+const unsigned MULTI_IMAGE_BUTTON_PUSHED = 3;
+const unsigned MULTI_IMAGE_BUTTON_DISABLED = 4;
+const unsigned COLOR_BUTTON_TEXT = 35;
+const unsigned COLOR_BUTTON_PUSHED_TEXT = 36;
+const unsigned COLOR_BUTTON_DISABLED_TEXT = 37;
+const unsigned COLOR_LABEL_SMALL = 42;
+const unsigned COLOR_LABEL_MEDIUM = 43;
+const unsigned COLOR_LABEL_AVERAGE = 44;
+const unsigned COLOR_LABEL_BIG = 45;
+const unsigned COLOR_LABEL_HUGE = 46;
+const unsigned IMAGE_LIST_ARROW_UP = 18;
+const unsigned IMAGE_LIST_ARROW_DOWN = 19;
+
+// The message control's font when its node names none.
+const unsigned FONT_MESSAGE = 4;
+
+// Message boxes: the screens and the controls the code addresses in them.
+const unsigned SCREEN_MESSAGE = 11;
+const unsigned SCREEN_YES_NO_MESSAGE = 12;
+const unsigned SCREEN_YES_NO_CANCEL_MESSAGE = 13;
+const unsigned SCREEN_CALLBACK_MESSAGE = 14;
+const unsigned CONTROL_MESSAGE_CAPTION = 63;
+const unsigned CONTROL_MESSAGE_TEXT = 64;
+const unsigned CONTROL_OK = 1;
+const unsigned CONTROL_CANCEL = 2;
+const unsigned CONTROL_YES = 3;
+const unsigned CONTROL_NO = 4;
+
+// The logo's background at start-up.
+const unsigned SCREEN_LOGO = 26;
+
+// The disk check at start-up.
+const unsigned STRING_ERROR_CAPTION = 5;
+const unsigned STRING_DISK_CHECK_CAPTION = 86;
+const unsigned STRING_CONFIG_DISK_ERASED = 102;
+const unsigned STRING_DISK_CHECK = 203;
+const unsigned STRING_PROJECT_DISK_ERASED = 204;
+
+// Display texts.
+const unsigned STRING_ON = 40;
+const unsigned STRING_OFF = 41;
+
+#endif

@@ -1,0 +1,198 @@
+// Every interface file that comes with the unit against the list of the IDs
+// the program looks up: each file loads as the unit loads it, and each ID it
+// must define is there, of the kind the program expects.
+
+#include "app/resource_uses.h"
+
+#include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/sdl_resource_storage.h"
+#include "YRB_YTL/file.h"
+#include "YRB_YTL/file_names.h"
+#include "YRB_YTL/structured_info.h"
+#include "app/cfg.h"
+
+#include "support/app_screen_fixture.h"
+#include "support/ytl_text.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char* const START_UP_FILE = "pre_interface.conf";
+// What the unit falls back to when a language's own file is missing.
+const char* const FALLBACK_FILE = "interface.conf";
+
+std::string DataPath(const std::string& Name)
+{
+    return std::string(YRB_DATA_FOLDER) + Name;
+}
+
+bool IsShipped(const std::string& Name)
+{
+    return FileExists(DataPath(Name).c_str());
+}
+
+const char* SectionOf(TResourceKind Kind)
+{
+    switch (Kind)
+    {
+    case RK_VALUE:
+        return "Values";
+    case RK_COLOR:
+        return "Colors";
+    case RK_STRING:
+        return "Strings";
+    case RK_FONT:
+        return "Fonts";
+    case RK_IMAGE:
+        return "Images";
+    case RK_MULTI_IMAGE:
+        return "MultiImages";
+    default:
+        return "InterfaceDefs";
+    }
+}
+
+std::string Describe(const TResourceUse& Use)
+{
+    static const char* const KINDS[] = {"value",        "colour",      "string", "font",
+                                        "image",        "multi-image", "screen", "control",
+                                        "text control", "button"};
+    std::string Text = std::string(KINDS[Use.m_Kind]) + " " + std::to_string(Use.m_uID);
+    if (Use.m_uScreen != UINT_MAX)
+        Text += " of screen " + std::to_string(Use.m_uScreen);
+    return Text + " (" + Use.m_pszUse + ")";
+}
+
+// The IDs each section of a resource file gives an entry, by the file's own
+// header: parameters of the table sections, child nodes of InterfaceDefs.
+class TDefinedIDs
+{
+public:
+    explicit TDefinedIDs(const std::string& Path)
+    {
+        TStructuredInfo Info;
+        Info.Load(Path.c_str());
+        const TInfoNodeConstIterator Root = Info.GetRootNode();
+        T_SDL_ResourceID_Map Map;
+        Map.Parse(GetFilePath(Path.c_str()) + Root->GetParameterValue("ResourceID_Header"));
+        for (const char* pszSection :
+             {"Values", "Colors", "Strings", "Fonts", "Images", "MultiImages"})
+        {
+            const TInfoNodeConstIterator Section = TStructuredInfo::GetNode(Root, pszSection);
+            for (TInfoParameterConstIterator Entry = Section->m_Parameters.GetFirst();
+                 Entry.IsValid(); Entry = Entry.GetNext())
+                m_IDs[pszSection].insert(Map[Entry->m_Name]);
+        }
+        const TInfoNodeConstIterator Screens = TStructuredInfo::GetNode(Root, "InterfaceDefs");
+        for (TInfoNodeConstIterator Screen = Screens.GetFirstChild(); Screen.IsValid();
+             Screen = Screen.GetNextSibling())
+            m_IDs["InterfaceDefs"].insert(Map[Screen->m_Name]);
+    }
+
+    bool Has(TResourceKind Kind, unsigned uID) const
+    {
+        const auto Section = m_IDs.find(SectionOf(Kind));
+        return Section != m_IDs.end() && Section->second.count(uID);
+    }
+
+private:
+    std::map<std::string, std::set<unsigned>> m_IDs;
+};
+
+// Whether the screen holds the control, of the kind the use asks for.
+bool HasControl(const T_SDL_ResourceStorage& Storage, const TResourceUse& Use)
+{
+    const T_SDL_InterfaceDefinition& Screen = Storage.GetInterfaceDef(Use.m_uScreen);
+    for (TListConstIterator<T_SDL_InterfaceDefinition::TControlDefinition> Iter =
+             Screen.m_ControlDefinitions.GetFirst();
+         Iter.IsValid(); Iter = Iter.GetNext())
+    {
+        if ((*Iter)->m_ID != Use.m_uID)
+            continue;
+        const std::unique_ptr<T_SDL_Control> pControl((*Iter)->CreateControl());
+        if (Use.m_Kind == RK_TEXT_CONTROL)
+            return dynamic_cast<TTextContainer*>(pControl.get()) != nullptr;
+        if (Use.m_Kind == RK_BUTTON)
+            return dynamic_cast<TButtonSDL_Control*>(pControl.get()) != nullptr;
+        return true;
+    }
+    return false;
+}
+
+class ShippedInterfaceFiles : public TAppScreenTest<>
+{
+protected:
+    // The uses the file fails, one line each.
+    static std::vector<std::string> Missing(const std::string& Name, bool bLanguage)
+    {
+        const std::string Path = DataPath(Name);
+        const TDefinedIDs Defined(Path);
+        T_SDL_ResourceStorage Storage;
+        Storage.Load(Path.c_str());
+        std::vector<std::string> Lines;
+        for (size_t szI = 0; szI < g_nResourceUses; ++szI)
+        {
+            const TResourceUse& Use = g_ResourceUses[szI];
+            if (Use.m_Files == RF_LANGUAGE && !bLanguage)
+                continue;
+            const bool bThere = Use.m_uScreen == UINT_MAX ? Defined.Has(Use.m_Kind, Use.m_uID)
+                                                          : Defined.Has(RK_SCREEN, Use.m_uScreen) &&
+                                                                HasControl(Storage, Use);
+            if (!bThere)
+                Lines.push_back(Describe(Use));
+        }
+        return Lines;
+    }
+
+    // The fallback and the language files of the factory configuration that
+    // come with the unit.
+    static std::vector<std::string> ShippedLanguageFiles()
+    {
+        TCfg Cfg;
+        Cfg.Load(DataPath("main.conf").c_str());
+        std::set<std::string> Names = {FALLBACK_FILE};
+        for (TListConstIterator<TLanguage> Language = Cfg.m_Languages.GetFirst();
+             Language.IsValid(); Language = Language.GetNext())
+            if (IsShipped(Text(Language->m_FileName)))
+                Names.insert(Text(Language->m_FileName));
+        return std::vector<std::string>(Names.begin(), Names.end());
+    }
+};
+
+TEST_F(ShippedInterfaceFiles, TheStartUpFileDefinesWhatStartUpLooksUp)
+{
+    std::vector<std::string> Lines;
+    ASSERT_EQ("", ErrorTextOf([&] { Lines = Missing(START_UP_FILE, false); }));
+    EXPECT_EQ(std::vector<std::string>(), Lines);
+}
+
+TEST_F(ShippedInterfaceFiles, EveryLanguageFileDefinesEverythingTheProgramLooksUp)
+{
+    std::vector<std::string> Names;
+    ASSERT_EQ("", ErrorTextOf([&] { Names = ShippedLanguageFiles(); }));
+    for (const std::string& Name : Names)
+    {
+        SCOPED_TRACE(Name);
+        std::vector<std::string> Lines;
+        ASSERT_EQ("", ErrorTextOf([&] { Lines = Missing(Name, true); }));
+        EXPECT_EQ(std::vector<std::string>(), Lines);
+    }
+}
+
+TEST_F(ShippedInterfaceFiles, TheDefaultLanguageAndTheFallbackComeWithTheUnit)
+{
+    EXPECT_TRUE(IsShipped(FALLBACK_FILE));
+    TCfg Cfg;
+    ASSERT_EQ("", ErrorTextOf([&] { Cfg.Load(DataPath("main.conf").c_str()); }));
+    ASSERT_NE(Cfg.m_pDefaultLanguage, nullptr);
+    EXPECT_TRUE(IsShipped(Text(Cfg.m_pDefaultLanguage->m_FileName)))
+        << Text(Cfg.m_pDefaultLanguage->m_FileName);
+}
+
+} // namespace

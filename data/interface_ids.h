@@ -14,6 +14,13 @@
 #ifndef INTERFACE_IDS_H
 #define INTERFACE_IDS_H
 
+// Values
+#define VAL_STATUS_PERIOD 1
+#define VAL_STATUS_TICK 17
+#define VAL_POWER_SAVE_PERIOD 18
+#define VAL_DIM_IDLE_TIME 19
+#define VAL_GPS_PERIOD 20
+
 // Colors
 #define COL_BUTTON_TEXT 35
 #define COL_BUTTON_PUSHED_TEXT 36
@@ -81,6 +88,9 @@
 // Images
 #define IMG_LIST_UP 18
 #define IMG_LIST_DOWN 19
+#define IMG_GPS_FIX 87
+#define IMG_GPS_NO_FIX 88
+#define IMG_GPS_NO_DATA 89
 
 // MultiImages
 #define MIMG_BUTTON 2

@@ -94,15 +94,12 @@ protected:
 
     template <class TAction> TLines Act(TAction Action)
     {
-        const size_t szJournalSeen = ToolJournal().size();
         TCommandRecorder Recorder;
         testing::internal::CaptureStdout();
         Action();
         const std::string Printed = testing::internal::GetCapturedStdout();
         m_Commands = Recorder.PlainCommands();
-        const TLines Journal = ToolJournal();
-        EXPECT_EQ(TLines(Journal.begin() + static_cast<long>(szJournalSeen), Journal.end()),
-                  StandInToolCalls(m_Commands));
+        Recorder.ExpectJournalShowsTheStandIns();
         return ModuleLines(Printed);
     }
 

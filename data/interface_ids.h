@@ -1,6 +1,6 @@
 // Resource IDs of the interface resource files: "pre_interface.conf", read at
-// start-up, and each language's file ("interface.conf" for English). All of
-// them share these numbers.
+// start-up, and each language's file ("interface.conf" for English,
+// "interface_de.conf" for German). All of them share these numbers.
 //
 // Every resource table is sized to the highest ID of its section, so the IDs
 // of each section stay dense and low: one high ID costs a slot for every
@@ -22,6 +22,8 @@
 #define VAL_GPS_PERIOD 20
 
 // Colors
+// The background of the message boxes.
+#define COL_MESSAGE_BG 2
 #define COL_BUTTON_TEXT 35
 #define COL_BUTTON_PUSHED_TEXT 36
 #define COL_BUTTON_DISABLED_TEXT 37
@@ -34,6 +36,7 @@
 // Strings
 // The program folder, which font and image entries are named through.
 #define STR_DATA 0
+#define STR_QUESTION 3
 #define STR_ERROR 5
 #define STR_UNIT_M 10
 #define STR_UNIT_M_LONG 11
@@ -58,6 +61,7 @@
 #define STR_OFF 41
 #define STR_SEARCH_MAX 42
 #define STR_SEARCH_THRESHOLD 43
+#define STR_OLDER_SYSTEM 47
 #define STR_UNIT_M_LC 59
 #define STR_UNIT_CM_LC 60
 #define STR_UNIT_FT_LC 61
@@ -69,6 +73,8 @@
 #define STR_CONFIG_DISK_ERASED 102
 #define STR_DISK_CHECK 203
 #define STR_PROJECT_DISK_ERASED 204
+#define STR_UPGRADE_COPYING 218
+#define STR_UPGRADE_INSTALLING 219
 
 // Fonts
 #define FONT_LABEL_SMALL 1
@@ -84,6 +90,10 @@
 #define FONT_BUTTON_BIG 11
 #define FONT_LIST_HEADER 13
 #define FONT_LIST_ITEM 14
+// The fonts the slider's and the grid view's loaders take when a node names
+// none: they look these names up, not numbers.
+#define IDF_SLIDER 2
+#define IDF_BIG_LABEL 4
 
 // Images
 #define IMG_LIST_UP 18

@@ -106,6 +106,12 @@ const unsigned STRING_CONFIG_DISK_ERASED = 102;
 const unsigned STRING_DISK_CHECK = 203;
 const unsigned STRING_PROJECT_DISK_ERASED = 204;
 
+// The system upgrade.
+const unsigned STRING_QUESTION_CAPTION = 3;
+const unsigned STRING_OLDER_SYSTEM = 47;
+const unsigned STRING_UPGRADE_COPYING = 218;
+const unsigned STRING_UPGRADE_INSTALLING = 219;
+
 // Display texts.
 const unsigned STRING_ON = 40;
 const unsigned STRING_OFF = 41;

@@ -15,11 +15,11 @@
 #define INTERFACE_IDS_H
 
 // Values
-#define VAL_STATUS_PERIOD 1
-#define VAL_STATUS_TICK 17
-#define VAL_POWER_SAVE_PERIOD 18
-#define VAL_DIM_IDLE_TIME 19
-#define VAL_GPS_PERIOD 20
+#define V_STATUS_PERIOD 1
+#define V_STATUS_TICK 17
+#define V_POWER_SAVE_PERIOD 18
+#define V_DIM_IDLE_TIME 19
+#define V_GPS_PERIOD 20
 
 // Colors
 // The background of the message boxes.

@@ -6,12 +6,13 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/file.h"
 #include "YRB_YTL/folders.h"
-#include "YRB_YTL/process.h"
 #include "YRB_YTL/termination.h"
 #include "YRB_YTL/time_globals.h"
 #include "app/common.h"
 #include "app/custom_controls.h"
+#include "app/filesystem_globals.h"
 #include "app/gps_handler.h"
+#include "app/linux_functions.h"
 #include "app/project_tls_item.h"
 #include "app/resource_uses.h"
 
@@ -82,27 +83,6 @@ uint32_t StatusClock()
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Shell procedures of the predefined partition and the disks' clean exit.
-// TEMPORARY: the file-system module brings these.
-
-bool MountPreDefPartition()
-{
-    return RunShellCommand("mount /dev/hdc2 /mnt/hda2") == 0;
-}
-
-int UmountPreDefPartition()
-{
-    return RunShellCommand("umount /mnt/hda2");
-}
-
-static void LeaveDisksClean()
-{
-    if (RunShellCommand("umount /mnt/hda1") == 0)
-        RunShellCommand("touch /mnt/hda3/hda1_ok");
-    RunShellCommand("umount /mnt/hda3");
-}
 
 // ---------------------------------------------------------------------------
 // What the rest of the system reads of the live state

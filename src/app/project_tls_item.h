@@ -32,6 +32,10 @@ public:
     void* m_pEditValueContext2 = nullptr;
 };
 
+// Calls the calling thread's edit-value callback, when one is installed,
+// with the value and the item's two context words.
+void ReportEditValue(double dValue);
+
 // Installs a thread's termination event for one scope.
 class TTerminateEventScope
 {

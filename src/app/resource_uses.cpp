@@ -27,6 +27,8 @@ const char* const UNIT_TEXTS = "texts of units";
 const char* const ENUM_TEXTS = "texts of the settings' choices";
 const char* const STATUS_THREAD = "the status thread";
 const char* const GPS_CONTROL = "the GPS status control";
+const char* const SLIDER_BUTTON = "slider buttons";
+const char* const GAUGE_BUTTON = "gauge buttons";
 
 } // namespace
 
@@ -97,6 +99,19 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_IMAGE, IMAGE_GPS_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_DATA, RF_LANGUAGE, GPS_CONTROL),
+
+    // Gauge buttons.
+    Use(RK_VALUE, VALUE_SLIDER_MARGIN, RF_LANGUAGE, SLIDER_BUTTON),
+    Use(RK_COLOR, COLOR_SLIDER_EMPTY, RF_LANGUAGE, SLIDER_BUTTON),
+    Use(RK_COLOR, COLOR_SLIDER_FILLED, RF_LANGUAGE, SLIDER_BUTTON),
+    Use(RK_IMAGE, IMAGE_SLIDER, RF_LANGUAGE, SLIDER_BUTTON),
+    Use(RK_IMAGE, IMAGE_SMALL_SLIDER, RF_LANGUAGE, SLIDER_BUTTON),
+    Use(RK_VALUE, VALUE_GRID_SPACING, RF_LANGUAGE, GAUGE_BUTTON),
+    Use(RK_VALUE, VALUE_MIN_ANGLE, RF_LANGUAGE, GAUGE_BUTTON),
+    Use(RK_VALUE, VALUE_MIN_APERTURE, RF_LANGUAGE, GAUGE_BUTTON),
+    Use(RK_COLOR, COLOR_GAUGE_BG, RF_LANGUAGE, GAUGE_BUTTON),
+    Use(RK_COLOR, COLOR_GAUGE_LINE, RF_LANGUAGE, GAUGE_BUTTON),
+    Use(RK_IMAGE, IMAGE_GAUGE, RF_LANGUAGE, GAUGE_BUTTON),
 
     // Texts of the configuration and the settings (common.cpp, cfg.cpp).
     Use(RK_STRING, 10, RF_LANGUAGE, UNIT_TEXTS),

@@ -129,4 +129,23 @@ const unsigned IMAGE_GPS_FIX = 87;
 const unsigned IMAGE_GPS_NO_FIX = 88;
 const unsigned IMAGE_GPS_NO_DATA = 89;
 
+// Gauge buttons: the slider's bar and the line gauges.
+const unsigned VALUE_SLIDER_MARGIN = 6;
+const unsigned VALUE_GRID_SPACING = 7;
+const unsigned VALUE_MIN_ANGLE = 8;
+const unsigned VALUE_MIN_APERTURE = 9;
+const unsigned COLOR_SLIDER_EMPTY = 38;
+const unsigned COLOR_SLIDER_FILLED = 39;
+const unsigned COLOR_GAUGE_BG = 40;
+const unsigned COLOR_GAUGE_LINE = 41;
+const unsigned IMAGE_SLIDER = 53;
+const unsigned IMAGE_GAUGE = 73;
+const unsigned IMAGE_SMALL_SLIDER = 83;
+
+// The knob-state images laid over a button while its value is edited: push
+// key up, push key held, push key held without a bigger step.
+const unsigned IMAGE_KNOB = 55;
+const unsigned IMAGE_KNOB_PUSHED = 56;
+const unsigned IMAGE_KNOB_SAME_STEP = 57;
+
 #endif

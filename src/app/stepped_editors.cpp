@@ -596,10 +596,10 @@ void PrepareSmallSliderButton(T_SDL_Control* pControl, T_SDL_Image& Image, doubl
 
 void UpdateSliderButton(T_SDL_Control* pControl, double dValue, const TSegment<double>& Range)
 {
-    TButtonSDL_Control& Button = ButtonOf(pControl);
-    YRB_CHECK_AT(Button.IsExtraImageButton(), STEPPED_EDITORS_SOURCE, SLIDER_EXTRA_IMAGE_LINE);
-    TSliderButtonProcessorTraits::RenderImage(ExtraImageSurface(Button), dValue, Range);
-    Button.DrawExtraImage();
+    TButtonSDL_Control* pButton = &ButtonOf(pControl);
+    YRB_CHECK_AT(pButton->IsExtraImageButton(), STEPPED_EDITORS_SOURCE, SLIDER_EXTRA_IMAGE_LINE);
+    TSliderButtonProcessorTraits::RenderImage(ExtraImageSurface(*pButton), dValue, Range);
+    pButton->DrawExtraImage();
 }
 
 // ---------------------------------------------------------------------------

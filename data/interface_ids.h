@@ -77,6 +77,7 @@
 #define FONT_BUTTON_BIG 11
 #define FONT_LIST_HEADER 13
 #define FONT_LIST_ITEM 14
+#define FONT_RULER 17
 
 // Images
 #define IMG_LIST_UP 18

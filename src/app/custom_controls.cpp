@@ -523,22 +523,42 @@ bool IsEmptyTrace(const float* pSlot, unsigned uRows)
            pSlot[2 * uQuarter] == 0.0f && pSlot[3 * uQuarter] == 0.0f;
 }
 
-// The sliding background window of one row: traces [m_uTail, m_uHead), the
-// sum of their samples and how many of them are empty.
+// Rows are rendered in blocks that share the window's traces: one cache line
+// of a ring slot per trace and block.
+const unsigned ROW_BLOCK = 16;
+
+// The sliding background window of a block of rows: traces [m_uTail,
+// m_uHead), the sum of each row's samples and how many of the traces are
+// empty. Each row's sum is updated on its own, as a running sum.
 struct TBackgroundWindow
 {
-    float Sample(unsigned uTrace) const { return m_Ring.GetSlot(uTrace)[m_uRow]; }
+    const float* Samples(unsigned uTrace) const { return m_Ring.GetSlot(uTrace) + m_uRow; }
     bool IsEmpty(unsigned uTrace) const { return m_pEmpty[uTrace & TDataBuffer::SLOT_MASK]; }
 
-    void Open(unsigned uTail, unsigned uHead)
+    void Add(unsigned uTrace)
     {
-        m_fSum = 0.0f;
+        const float* pSamples = Samples(uTrace);
+        for (unsigned u = 0; u < m_uRows; ++u)
+            m_Sums[u] += pSamples[u];
+        m_uEmpty += IsEmpty(uTrace);
+    }
+
+    void Remove(unsigned uTrace)
+    {
+        const float* pSamples = Samples(uTrace);
+        for (unsigned u = 0; u < m_uRows; ++u)
+            m_Sums[u] -= pSamples[u];
+        m_uEmpty -= IsEmpty(uTrace);
+    }
+
+    void Open(unsigned uRow, unsigned uRows, unsigned uTail, unsigned uHead)
+    {
+        m_uRow = uRow;
+        m_uRows = uRows;
+        std::fill_n(m_Sums, ROW_BLOCK, 0.0f);
         m_uEmpty = 0;
         for (unsigned uTrace = uTail; uTrace < uHead; ++uTrace)
-        {
-            m_fSum += Sample(uTrace);
-            m_uEmpty += IsEmpty(uTrace);
-        }
+            Add(uTrace);
         m_uTail = uTail;
         m_uHead = uHead;
     }
@@ -548,25 +568,18 @@ struct TBackgroundWindow
     void MoveTo(unsigned uTrace)
     {
         if (uTrace - m_uTail > m_uHalf)
-        {
-            m_fSum -= Sample(m_uTail);
-            m_uEmpty -= IsEmpty(m_uTail);
-            ++m_uTail;
-        }
+            Remove(m_uTail++);
         if (m_uHead < m_uTotal && m_uHead - uTrace < m_uHalf + 1)
-        {
-            m_fSum += Sample(m_uHead);
-            m_uEmpty += IsEmpty(m_uHead);
-            ++m_uHead;
-        }
+            Add(m_uHead++);
     }
 
-    // The sample less the window's mean over its non-empty traces; as it
-    // stands when the trace is empty or no other trace has data.
-    float Apply(unsigned uTrace, float fValue) const
+    // The factor of the row sums to subtract from the trace's samples: the
+    // reciprocal of the window's non-empty traces; 0 when the trace is
+    // empty or no other trace has data.
+    float MeanFactor(unsigned uTrace) const
     {
         const unsigned uFull = m_uHead - m_uTail - m_uEmpty;
-        return IsEmpty(uTrace) || uFull <= 1 ? fValue : fValue - m_fSum * g_FloatDivisors[uFull];
+        return IsEmpty(uTrace) || uFull <= 1 ? 0.0f : g_FloatDivisors[uFull];
     }
 
     const TDataBuffer& m_Ring;
@@ -574,10 +587,11 @@ struct TBackgroundWindow
     unsigned m_uHalf;
     unsigned m_uTotal;
     unsigned m_uRow = 0;
+    unsigned m_uRows = 0;
     unsigned m_uTail = 0;
     unsigned m_uHead = 0;
     unsigned m_uEmpty = 0;
-    float m_fSum = 0.0f;
+    float m_Sums[ROW_BLOCK] = {};
 };
 
 } // namespace
@@ -604,22 +618,32 @@ void UpdateSB_TraceBPP(T* pScreenBuffer, const TDataBuffer& Ring, const TSegment
             Empty[uTrace & TDataBuffer::SLOT_MASK] = IsEmptyTrace(Ring.GetSlot(uTrace), uRows);
 
     TBackgroundWindow Window{Ring, Empty, uHalfWindow, uTotal};
-    for (unsigned uRow = 0; uRow < uRows; ++uRow)
+    for (unsigned uRow = 0; uRow < uRows; uRow += ROW_BLOCK)
     {
-        T* pLine = pScreenBuffer + static_cast<size_t>(uRow) * SB_WIDTH;
-        const float fFactor = fGain * pTimeGain[uRow];
-        Window.m_uRow = uRow;
+        const unsigned uBlock = std::min(ROW_BLOCK, uRows - uRow);
+        T* pBlock = pScreenBuffer + static_cast<size_t>(uRow) * SB_WIDTH;
+        float Factors[ROW_BLOCK];
+        for (unsigned u = 0; u < uBlock; ++u)
+            Factors[u] = fGain * pTimeGain[uRow + u];
         if (uHalfWindow != 0)
-            Window.Open(uWindowFirst, uWindowEnd);
+            Window.Open(uRow, uBlock, uWindowFirst, uWindowEnd);
         for (unsigned uTrace = uFirst; uTrace < uLast; ++uTrace)
         {
-            float fValue = Window.Sample(uTrace);
+            const float* pSamples = Ring.GetSlot(uTrace) + uRow;
+            float fMean = 0.0f;
             if (uHalfWindow != 0)
             {
                 Window.MoveTo(uTrace);
-                fValue = Window.Apply(uTrace, fValue);
+                fMean = Window.MeanFactor(uTrace);
             }
-            pLine[uTrace & SB_COLUMN_MASK] = Colors.m_Values[ColorIndex(fValue * fFactor)];
+            T* pPixel = pBlock + (uTrace & SB_COLUMN_MASK);
+            for (unsigned u = 0; u < uBlock; ++u, pPixel += SB_WIDTH)
+            {
+                float fValue = pSamples[u];
+                if (fMean != 0.0f)
+                    fValue -= Window.m_Sums[u] * fMean;
+                *pPixel = Colors.m_Values[ColorIndex(fValue * Factors[u])];
+            }
         }
     }
 }

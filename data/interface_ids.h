@@ -1,6 +1,6 @@
 // Resource IDs of the interface resource files: "pre_interface.conf", read at
-// start-up, and each language's file ("interface.conf" for English). All of
-// them share these numbers.
+// start-up, and each language's file ("interface.conf" for English,
+// "interface_de.conf" for German). All of them share these numbers.
 //
 // Every resource table is sized to the highest ID of its section, so the IDs
 // of each section stay dense and low: one high ID costs a slot for every
@@ -15,6 +15,8 @@
 #define INTERFACE_IDS_H
 
 // Colors
+// The background of the message boxes.
+#define COL_MESSAGE_BG 2
 #define COL_BUTTON_TEXT 35
 #define COL_BUTTON_PUSHED_TEXT 36
 #define COL_BUTTON_DISABLED_TEXT 37
@@ -77,6 +79,10 @@
 #define FONT_BUTTON_BIG 11
 #define FONT_LIST_HEADER 13
 #define FONT_LIST_ITEM 14
+// The fonts the slider's and the grid view's loaders take when a node names
+// none: they look these names up, not numbers.
+#define IDF_SLIDER 2
+#define IDF_BIG_LABEL 4
 #define FONT_RULER 17
 
 // Images

@@ -29,24 +29,6 @@ const unsigned MARKER = 0x00FF00;
 const TRect<int> THIRD_BUTTON(100, 100, 300, 140);
 const unsigned BUTTON_TEXT = 0xFFFFFF;
 
-T_SDL_InterfacePassword Password(unsigned uID, std::initializer_list<unsigned> Codes)
-{
-    T_SDL_InterfacePassword Result;
-    Result.m_ID = uID;
-    for (const unsigned uCode : Codes)
-        Result.m_Codes.Add(1) = uCode;
-    return Result;
-}
-
-void PushKeys(std::initializer_list<SDLKey> Keys)
-{
-    for (const SDLKey Key : Keys)
-    {
-        PushKey(Key);
-        PushKey(Key, SDL_KEYUP);
-    }
-}
-
 std::string ControlText(TMessageScreen& Screen, unsigned uID)
 {
     return Text(Screen.m_Interface[uID]->GetText());

@@ -14,8 +14,11 @@
 #include "support/app_screen_fixture.h"
 #include "support/ytl_text.h"
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +29,10 @@ namespace
 const char* const START_UP_FILE = "pre_interface.conf";
 // What the unit falls back to when a language's own file is missing.
 const char* const FALLBACK_FILE = "interface.conf";
+const char* const ID_HEADER = "interface_ids.h";
+// Imperial units are written the same in every language.
+const unsigned STRING_FOOT = 14;
+const unsigned STRING_INCH = 16;
 
 std::string DataPath(const std::string& Name)
 {
@@ -35,6 +42,25 @@ std::string DataPath(const std::string& Name)
 bool IsShipped(const std::string& Name)
 {
     return FileExists(DataPath(Name).c_str());
+}
+
+std::string Bytes(const std::string& Name)
+{
+    std::ifstream File(DataPath(Name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+
+// A lead byte of a two-byte UTF-8 character followed by its continuation.
+bool HasUTF8Character(const std::string& Text)
+{
+    for (size_t szI = 0; szI + 1 < Text.size(); ++szI)
+    {
+        const unsigned char uLead = static_cast<unsigned char>(Text[szI]);
+        const unsigned char uNext = static_cast<unsigned char>(Text[szI + 1]);
+        if (uLead >= 0xC2 && uLead <= 0xDF && uNext >= 0x80 && uNext <= 0xBF)
+            return true;
+    }
+    return false;
 }
 
 const char* SectionOf(TResourceKind Kind)
@@ -193,6 +219,45 @@ TEST_F(ShippedInterfaceFiles, TheDefaultLanguageAndTheFallbackComeWithTheUnit)
     ASSERT_NE(Cfg.m_pDefaultLanguage, nullptr);
     EXPECT_TRUE(IsShipped(Text(Cfg.m_pDefaultLanguage->m_FileName)))
         << Text(Cfg.m_pDefaultLanguage->m_FileName);
+}
+
+// The unit draws texts as ISO-8859-1: a file saved as UTF-8 would show "\xC3\xBC"
+// as two wrong letters instead of one umlaut.
+TEST_F(ShippedInterfaceFiles, LanguageFilesAreLatin1AndSpellImperialUnitsAlike)
+{
+    std::vector<std::string> Names;
+    ASSERT_EQ("", ErrorTextOf([&] { Names = ShippedLanguageFiles(); }));
+    Names.push_back(START_UP_FILE);
+    for (const std::string& Name : Names)
+    {
+        SCOPED_TRACE(Name);
+        EXPECT_FALSE(HasUTF8Character(Bytes(Name)));
+        if (Name == START_UP_FILE)
+            continue;
+        T_SDL_ResourceStorage Storage;
+        ASSERT_EQ("", ErrorTextOf([&] { Storage.Load(DataPath(Name).c_str()); }));
+        EXPECT_EQ(Text(Storage.GetString(STRING_FOOT)), "ft");
+        EXPECT_EQ(Text(Storage.GetString(STRING_INCH)), "in");
+    }
+}
+
+// Names tell the kind of resource; the two default font names of loaders are
+// the only others. So no run-time token ("[units]", "[name]" ...) can be taken
+// for an ID.
+TEST_F(ShippedInterfaceFiles, EveryIDNameOfTheHeaderStartsWithItsKind)
+{
+    const std::regex Define("^#define ([A-Za-z0-9_]+) ", std::regex::multiline);
+    const std::regex Kinds("^(SCR|CTL|STR|IMG|MIMG|FONT|COL|V|SV)_[A-Z0-9_]+$|^IDF_SLIDER$|"
+                           "^IDF_BIG_LABEL$");
+    const std::string Header = Bytes(ID_HEADER);
+    std::vector<std::string> Others;
+    size_t szNames = 0;
+    for (auto Iter = std::sregex_iterator(Header.begin(), Header.end(), Define);
+         Iter != std::sregex_iterator(); ++Iter, ++szNames)
+        if (!std::regex_match((*Iter)[1].str(), Kinds))
+            Others.push_back((*Iter)[1].str());
+    EXPECT_GT(szNames, 0u);
+    EXPECT_EQ(std::vector<std::string>(), Others);
 }
 
 } // namespace

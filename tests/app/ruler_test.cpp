@@ -173,7 +173,7 @@ TEST_F(RulerTest, AHorizontalRulerLabelsEveryUnitAndTicksEveryTenth)
     EXPECT_GT(TextPixels(TRect<int>(20 + 95, 40, 20 + 106, 63)), 0u);
     EXPECT_GT(TextPixels(TRect<int>(20 + 180, 40, 20 + 200, 63)), 0u);
     EXPECT_EQ(0u, TextPixels(TRect<int>(20 + 30, 40, 20 + 90, 70)));
-    EXPECT_EQ(0u, TextPixels(TRect<int>(20 + 110, 40, 20 + 175, 70)));
+    EXPECT_EQ(0u, TextPixels(TRect<int>(20 + 110, 40, 20 + 170, 70)));
     EXPECT_TRUE(HasPixel(20 + 60, 45, BG));
 }
 

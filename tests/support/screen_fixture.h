@@ -99,8 +99,8 @@ inline TRect<int> BoundsOf(unsigned uColor, const TRect<int>& Region, int iToler
 // ---------------------------------------------------------------------------
 // The fixture
 
-// The toolkit started on the dummy display at m_Resolution (320 x 240 unless
-// the derived fixture's constructor sets another) and 32 bits per pixel,
+// The toolkit started on the dummy display at m_Resolution (320 x 240) and
+// m_uBPP bits per pixel (32) unless the derived fixture sets others first,
 // with the display settings the derived fixture set before calling SetUp,
 // and one screen whose sink, of class TSink (a TScriptedSinkBase), runs the
 // test's steps and then ends the screen. TearDown stops the toolkit and puts
@@ -114,7 +114,7 @@ protected:
         TBase::SetUp();
         if (testing::Test::HasFatalFailure())
             return;
-        m_Toolkit.Start(m_Resolution, 32);
+        m_Toolkit.Start(m_Resolution, m_uBPP);
         m_pScreen = std::make_unique<T_SDL_Interface>();
         m_pSink = std::make_unique<TSink>(*m_pScreen);
     }
@@ -160,6 +160,7 @@ protected:
     }
 
     TSize<unsigned> m_Resolution{320, 240};
+    unsigned m_uBPP = 32;
     TOuterBlockGuard m_Guard;
     TTestToolkit m_Toolkit;
     std::unique_ptr<T_SDL_Interface> m_pScreen;

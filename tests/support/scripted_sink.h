@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 // A screen class run by a script: each OnIdle, of the screen's loop or of a
@@ -45,6 +46,27 @@ inline void PushKey(SDLKey Key, Uint8 uType = SDL_KEYDOWN)
     Event.key.state = uType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     Event.key.keysym.sym = Key;
     ASSERT_EQ(SDL_PushEvent(&Event), 0);
+}
+
+// A hidden key sequence of a screen: the ID it reports and its key codes.
+inline T_SDL_InterfacePassword Password(unsigned uID, std::initializer_list<unsigned> Codes)
+{
+    T_SDL_InterfacePassword Result;
+    Result.m_ID = uID;
+    for (const unsigned uCode : Codes)
+        Result.m_Codes.Add(1) = uCode;
+    return Result;
+}
+
+// Key presses and releases, one after the other, for a loop that runs later
+// (a nested one such as a message box's).
+inline void PushKeys(std::initializer_list<SDLKey> Keys)
+{
+    for (const SDLKey Key : Keys)
+    {
+        PushKey(Key);
+        PushKey(Key, SDL_KEYUP);
+    }
 }
 
 // Script steps pressing and releasing one key.

@@ -1,0 +1,354 @@
+// The look of every screen the unit has so far, from each interface file
+// that comes with it, on the display as the shipped "sdlsettings.conf" sets it
+// up: the message boxes with the file's own texts, and the logo on its
+// background. Each picture is saved as "interface_look_*.png" in the working
+// folder (the build tree under CTest) for a person to look at; its pixels
+// show that the focus band frames the focused button alone and that every
+// text stands out clearly from what lies under it, uncut.
+
+#include "app/message_screens.h"
+
+#include "YRB_SDL/sdl_consts.h"
+#include "YRB_SDL/sdl_image.h"
+#include "YRB_SDL/sdl_transfer.h"
+#include "YRB_YTL/structured_info.h"
+#include "app/project_device_globals.h"
+#include "app/resource_uses.h"
+#include "image/image.h"
+
+#include "support/app_screen_fixture.h"
+#include "support/ytl_text.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace
+{
+
+// Outdoor legibility: texts reach 7:1 against what lies under them, the
+// focus band 3:1 against the screen's background.
+const double MIN_TEXT_CONTRAST = 7.0;
+const double MIN_BAND_CONTRAST = 3.0;
+// The edge of a button's face that its text keeps clear of.
+const int BUTTON_EDGE = 2;
+// The hidden sequence that closes a box, and the box's result for it.
+const unsigned CLOSE_ID = 9;
+const int CLOSE_RESULT = 9 + 128;
+
+struct TLanguageFile
+{
+    const char* pszFile;
+    const char* pszTag;
+    const char* pszThirdButton; // the text the program gives the third button
+};
+
+const TLanguageFile LANGUAGE_FILES[] = {
+    {"pre_interface.conf", "start", "Later"},
+    {"interface.conf", "en", "Later"},
+    {"interface_de.conf", "de", "Sp\xE4ter"},
+};
+
+// A message box as a screen shows it, and the button that has the focus.
+struct TBox
+{
+    const char* pszName;
+    unsigned uScreen;
+    unsigned uCaption;
+    unsigned uText;
+    unsigned uFocus; // UINT_MAX: none
+};
+
+const TBox BOXES[] = {
+    {"message", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_PROJECT_DISK_ERASED, CONTROL_OK},
+    {"yes_no", SCREEN_YES_NO_MESSAGE, STRING_DISK_CHECK_CAPTION, STRING_CONFIG_DISK_ERASED,
+     CONTROL_NO},
+    {"yes_no_cancel", SCREEN_YES_NO_CANCEL_MESSAGE, STRING_DISK_CHECK_CAPTION,
+     STRING_CONFIG_DISK_ERASED, CONTROL_CANCEL},
+    {"callback", SCREEN_CALLBACK_MESSAGE, STRING_DISK_CHECK_CAPTION, STRING_DISK_CHECK, UINT_MAX},
+};
+
+// Pixels of a grabbed picture are 0x00RRGGBB.
+uint32_t RGB(const TImage& Picture, int x, int y)
+{
+    return Picture.GetPixel(TPoint<unsigned>(static_cast<unsigned>(x), static_cast<unsigned>(y))) &
+           0xFFFFFF;
+}
+
+// The relative luminance of a colour for people, from its sRGB channels.
+double Luminance(uint32_t uColor)
+{
+    double dL = 0;
+    const double Weights[3] = {0.0722, 0.7152, 0.2126}; // blue, green, red
+    for (int i = 0; i < 3; ++i)
+    {
+        const double c = ((uColor >> (8 * i)) & 0xFF) / 255.0;
+        dL += Weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return dL;
+}
+
+double Contrast(uint32_t uA, uint32_t uB)
+{
+    const double dA = Luminance(uA) + 0.05;
+    const double dB = Luminance(uB) + 0.05;
+    return dA > dB ? dA / dB : dB / dA;
+}
+
+// What a text leaves inside a region: the region's own background (its most
+// common colour), the contrast of the text's strongest pixel against it and
+// the bounds of every pixel that differs from it.
+struct TInk
+{
+    uint32_t m_uBackground = 0;
+    double m_dContrast = 1;
+    TRect<int> m_Bounds;
+};
+
+uint32_t MostCommonColor(const TImage& Picture, const TRect<int>& Region)
+{
+    std::map<uint32_t, size_t> Counts;
+    for (int y = Region.top; y < Region.bottom; ++y)
+        for (int x = Region.left; x < Region.right; ++x)
+            ++Counts[RGB(Picture, x, y)];
+    auto Most = Counts.begin();
+    for (auto Iter = Counts.begin(); Iter != Counts.end(); ++Iter)
+        if (Iter->second > Most->second)
+            Most = Iter;
+    return Most->first;
+}
+
+TInk InkOf(const TImage& Picture, const TRect<int>& Region)
+{
+    TInk Ink;
+    Ink.m_uBackground = MostCommonColor(Picture, Region);
+    bool bFound = false;
+    for (int y = Region.top; y < Region.bottom; ++y)
+        for (int x = Region.left; x < Region.right; ++x)
+        {
+            const uint32_t uColor = RGB(Picture, x, y);
+            if (uColor == Ink.m_uBackground)
+                continue;
+            Ink.m_dContrast = std::max(Ink.m_dContrast, Contrast(uColor, Ink.m_uBackground));
+            const TRect<int> Pixel(x, y, x + 1, y + 1);
+            if (!bFound)
+                Ink.m_Bounds = Pixel;
+            Ink.m_Bounds.left = std::min(Ink.m_Bounds.left, x);
+            Ink.m_Bounds.top = std::min(Ink.m_Bounds.top, y);
+            Ink.m_Bounds.right = std::max(Ink.m_Bounds.right, x + 1);
+            Ink.m_Bounds.bottom = std::max(Ink.m_Bounds.bottom, y + 1);
+            bFound = true;
+        }
+    return Ink;
+}
+
+// A text shown in full: clearly against its background and clear of the
+// region's sides, where a text too long for it would be cut.
+void ExpectClearText(const TImage& Picture, const TRect<int>& Region, const char* pszWhat)
+{
+    SCOPED_TRACE(pszWhat);
+    const TInk Ink = InkOf(Picture, Region);
+    ASSERT_TRUE(Ink.m_Bounds.IsValid()) << "no text in " << RectText(Region);
+    EXPECT_GE(Ink.m_dContrast, MIN_TEXT_CONTRAST);
+    EXPECT_GT(Ink.m_Bounds.left, Region.left) << RectText(Ink.m_Bounds);
+    EXPECT_LT(Ink.m_Bounds.right, Region.right) << RectText(Ink.m_Bounds);
+}
+
+// Centred across the display, as a text of the whole width stands.
+void ExpectCentred(const TImage& Picture, const TRect<int>& Region)
+{
+    const TRect<int> Bounds = InkOf(Picture, Region).m_Bounds;
+    const int iWidth = static_cast<int>(Picture.GetSize().width);
+    EXPECT_LE(std::abs(Bounds.left + Bounds.right - iWidth), 4) << RectText(Bounds);
+}
+
+std::string PictureName(const char* pszTag, const char* pszScreen, const TImage& Picture)
+{
+    return std::string("interface_look_") + pszTag + "_" + pszScreen + "_" +
+           std::to_string(Picture.GetSize().width) + "x" +
+           std::to_string(Picture.GetSize().height) + ".png";
+}
+
+// The unit's display from the shipped display settings.
+class InterfaceLook : public TAppScreenTest<>
+{
+protected:
+    void SetUp() override
+    {
+        TStructuredInfo Settings;
+        ASSERT_EQ("", ErrorTextOf(
+                          [&]
+                          {
+                              Settings.Load(
+                                  (std::string(YRB_DATA_FOLDER) + "sdlsettings.conf").c_str());
+                              g_SDL_Consts.Load(
+                                  TStructuredInfo::GetNode(Settings.GetRootNode(), "SDL_Settings"));
+                          }));
+        m_Resolution = g_SDL_Consts.m_Resolution;
+        m_uBPP = g_SDL_Consts.m_uBPP;
+        SetResolution();
+        TAppScreenTest<>::SetUp();
+    }
+
+    // A fixture that shows the screens at another display size sets it here.
+    virtual void SetResolution() {}
+
+    static const char* String(unsigned uID)
+    {
+        return g_ProjectDeviceGlobals.m_Resources.GetString(uID);
+    }
+
+    // The box, run above no parent and closed by a hidden key sequence, which
+    // leaves its look as it is: the display keeps its picture.
+    void ShowBox(const TBox& Box, const char* pszThirdButton, TImage& Picture)
+    {
+        const T_SDL_InterfacePassword Close =
+            Password(CLOSE_ID, {SDL_KNOB_PUSHED_LEFT, SDL_KNOB_PUSHED_LEFT});
+        Step(
+            [&]
+            {
+                const char* pszCaption = String(Box.uCaption);
+                const char* pszText = String(Box.uText);
+                PushKeys({SDLK_DOWN, SDLK_DOWN});
+                int iResult = 0;
+                if (Box.uScreen == SCREEN_MESSAGE)
+                    iResult = ShowMessage(pszCaption, pszText, nullptr, &Close);
+                else if (Box.uScreen == SCREEN_YES_NO_MESSAGE)
+                    iResult =
+                        ShowYesNoMessage(pszCaption, pszText, nullptr, Box.uFocus, &Close, nullptr);
+                else if (Box.uScreen == SCREEN_YES_NO_CANCEL_MESSAGE)
+                    iResult = ShowYesNoCancelMessage(pszCaption, pszText, pszThirdButton, nullptr,
+                                                     Box.uFocus, &Close);
+                else
+                    iResult = ShowCallbackMessage(
+                        pszCaption, pszText, nullptr, [](void*) { return 0; }, nullptr, &Close);
+                EXPECT_EQ(iResult, CLOSE_RESULT);
+                GrabSDL_Surface(Display(), Picture);
+            });
+        Run();
+    }
+
+    static void CheckBox(const TBox& Box, const TImage& Picture)
+    {
+        T_SDL_Interface Layout;
+        Layout.Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(Box.uScreen));
+        const TRect<int> Caption = Layout[CONTROL_MESSAGE_CAPTION]->GetRect();
+        const TRect<int> Text = Layout[CONTROL_MESSAGE_TEXT]->GetRect();
+        ExpectClearText(Picture, Caption, "caption");
+        ExpectClearText(Picture, Text, "text");
+        ExpectCentred(Picture, Caption);
+        ExpectCentred(Picture, Text);
+        for (const unsigned uButton : {CONTROL_OK, CONTROL_CANCEL, CONTROL_YES, CONTROL_NO})
+            if (Layout.FindControl(uButton).IsValid())
+            {
+                TRect<int> Face = Layout[uButton]->GetRect();
+                ExpectClearText(Picture, Face.Shrink(BUTTON_EDGE), "button");
+            }
+        const uint32_t uScreenBG = InkOf(Picture, Caption).m_uBackground;
+        CheckFocusBand(Picture, uScreenBG,
+                       Box.uFocus == UINT_MAX ? TRect<int>() : Layout[Box.uFocus]->GetRect());
+    }
+
+    // The band around the focused button (an empty rectangle for none), in a
+    // colour nothing else on the display has.
+    static void CheckFocusBand(const TImage& Picture, uint32_t uScreenBG, const TRect<int>& Button)
+    {
+        const TSize<unsigned>& Size = g_SDL_Consts.m_DefaultInterfaceExtFocusSize;
+        const uint32_t uSet = g_SDL_Consts.m_uDefaultInterfaceExtFocusColor;
+        // The display's own form of the set colour, 0x00BBGGRR.
+        Uint8 Channels[3];
+        SDL_GetRGB(SDL_MapRGB(Display()->format, uSet & 0xFF, (uSet >> 8) & 0xFF, uSet >> 16),
+                   Display()->format, &Channels[0], &Channels[1], &Channels[2]);
+        const uint32_t uBand =
+            uint32_t{Channels[0]} << 16 | uint32_t{Channels[1]} << 8 | Channels[2];
+        size_t szBandPixels = 0;
+        for (unsigned y = 0; y < Picture.GetSize().height; ++y)
+            for (unsigned x = 0; x < Picture.GetSize().width; ++x)
+                szBandPixels += RGB(Picture, static_cast<int>(x), static_cast<int>(y)) == uBand;
+        if (!Button.IsValid())
+        {
+            EXPECT_EQ(szBandPixels, 0u);
+            return;
+        }
+        TRect<int> Band = Button;
+        Band.Grow(TSize<int>(static_cast<int>(Size.width), static_cast<int>(Size.height)));
+        EXPECT_EQ(szBandPixels, Area(Band) - Area(Button));
+        for (const TPoint<int>& Corner :
+             {TPoint<int>(Band.left, Band.top), TPoint<int>(Band.right - 1, Band.bottom - 1)})
+            EXPECT_EQ(RGB(Picture, Corner.x, Corner.y), uBand);
+        EXPECT_GE(Contrast(uBand, uScreenBG), MIN_BAND_CONTRAST);
+    }
+
+    void CheckEveryBox()
+    {
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            for (const TBox& Box : BOXES)
+            {
+                SCOPED_TRACE(Box.pszName);
+                TImage Picture;
+                ShowBox(Box, File.pszThirdButton, Picture);
+                ASSERT_TRUE(Picture.HasPixels());
+                Picture.SaveAsPNG(PictureName(File.pszTag, Box.pszName, Picture).c_str());
+                CheckBox(Box, Picture);
+            }
+        }
+    }
+};
+
+// The same screens on the larger display the unit can be set to.
+class InterfaceLookLarge : public InterfaceLook
+{
+protected:
+    void SetResolution() override { m_Resolution = TSize<unsigned>(800, 600); }
+};
+
+TEST_F(InterfaceLook, MessageBoxesFrameTheFocusedButtonAndShowTheirTextsClearly)
+{
+    CheckEveryBox();
+}
+
+TEST_F(InterfaceLookLarge, MessageBoxesKeepTheirLookOnTheLargerDisplay)
+{
+    CheckEveryBox();
+}
+
+// The logo as start-up shows it: centred on the logo screen's background.
+TEST_F(InterfaceLook, TheLogoFitsTheDisplayAndStandsOutOfItsBackground)
+{
+    for (const TLanguageFile& File : LANGUAGE_FILES)
+    {
+        SCOPED_TRACE(File.pszFile);
+        ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_LOGO));
+        TImage Picture;
+        TRect<int> Place;
+        Step(
+            [&]
+            {
+                T_SDL_Image Logo((std::string(YRB_DATA_FOLDER) + "images/logo.bmp").c_str());
+                SDL_Rect Target{static_cast<Sint16>((Display()->w - Logo.m_pSurface->w) / 2),
+                                static_cast<Sint16>((Display()->h - Logo.m_pSurface->h) / 2), 0, 0};
+                Place = TRect<int>(Target.x, Target.y, Target.x + Logo.m_pSurface->w,
+                                   Target.y + Logo.m_pSurface->h);
+                SDL_BlitSurface(Logo.m_pSurface, nullptr, Display(), &Target);
+                GrabSDL_Surface(Display(), Picture);
+            });
+        Run();
+        ASSERT_TRUE(Picture.HasPixels());
+        Picture.SaveAsPNG(PictureName(File.pszTag, "logo", Picture).c_str());
+        EXPECT_GT(Place.left, 0);
+        EXPECT_GT(Place.top, 0);
+        const TInk Ink = InkOf(Picture, Place);
+        EXPECT_EQ(Ink.m_uBackground, RGB(Picture, 0, 0));
+        EXPECT_GE(Ink.m_dContrast, MIN_TEXT_CONTRAST);
+    }
+}
+
+} // namespace

@@ -482,7 +482,7 @@ namespace
 const unsigned SB_COLUMN_MASK = SB_WIDTH - 1;
 // Below this many rows the five probes of the empty-trace test do not fit.
 const unsigned MIN_ROWS_FOR_EMPTY_TEST = 30;
-// Samples of an EM value and of the mean plotted per trace.
+// Traces in the EM mean plotted for a trace: itself and the two before it.
 const unsigned EM_MEAN_TRACES = 3;
 const float EM_SCALE = 32767.0f;
 // Below this the EM mean counts as 0 and draws the strip's middle row.

@@ -29,6 +29,7 @@
 // Strings
 // The program folder, which font and image entries are named through.
 #define STR_DATA 0
+#define STR_QUESTION 3
 #define STR_ERROR 5
 #define STR_UNIT_M 10
 #define STR_UNIT_M_LONG 11
@@ -53,6 +54,7 @@
 #define STR_OFF 41
 #define STR_SEARCH_MAX 42
 #define STR_SEARCH_THRESHOLD 43
+#define STR_OLDER_SYSTEM 47
 #define STR_UNIT_M_LC 59
 #define STR_UNIT_CM_LC 60
 #define STR_UNIT_FT_LC 61
@@ -64,6 +66,8 @@
 #define STR_CONFIG_DISK_ERASED 102
 #define STR_DISK_CHECK 203
 #define STR_PROJECT_DISK_ERASED 204
+#define STR_UPGRADE_COPYING 218
+#define STR_UPGRADE_INSTALLING 219
 
 // Fonts
 #define FONT_LABEL_SMALL 1

@@ -48,3 +48,31 @@ YString QuoteShellArgument(const char* pArgument)
     Quoted += '\'';
     return Quoted;
 }
+
+YString FormatShellCommand(const char* pszFormat, std::initializer_list<const char*> Arguments)
+{
+    YRB_CHECK(pszFormat);
+    YString Command;
+    const char* const* ppArgument = Arguments.begin();
+    for (const char* p = pszFormat; *p; ++p)
+    {
+        if (*p != '%')
+        {
+            Command += *p;
+            continue;
+        }
+        ++p;
+        YRB_CHECK(*p == '%' || (*p == 's' && ppArgument != Arguments.end()));
+        if (*p == '%')
+            Command += '%';
+        else
+            Command += QuoteShellArgument(*ppArgument++);
+    }
+    YRB_CHECK(ppArgument == Arguments.end());
+    return Command;
+}
+
+int RunShellCommand(const char* pszFormat, std::initializer_list<const char*> Arguments)
+{
+    return RunShellCommand(FormatShellCommand(pszFormat, Arguments));
+}

@@ -3,6 +3,8 @@
 
 #include "YRB_YTL/ystring.h"
 
+#include <initializer_list>
+
 // Every shell command of the program goes through here instead of system(),
 // so that tests can record a command rather than run it (the unit's clock,
 // disk and power tools must never run on a development machine).
@@ -23,5 +25,13 @@ TShellCommandRunner SetShellCommandRunner(TShellCommandRunner pRunner);
 // option, so commands put "--" before the names where the tool takes options
 // ("rm -f -- 'name'"). A null argument is an error.
 YString QuoteShellArgument(const char* pArgument);
+
+// The format with each "%s", in order, replaced by one argument quoted as
+// above; "%%" stands for "%". The format holds exactly one "%s" per argument
+// and no other "%" sequence.
+YString FormatShellCommand(const char* pszFormat, std::initializer_list<const char*> Arguments);
+
+// RunShellCommand of FormatShellCommand.
+int RunShellCommand(const char* pszFormat, std::initializer_list<const char*> Arguments);
 
 #endif

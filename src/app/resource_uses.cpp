@@ -22,6 +22,7 @@ const char* const LABEL = "VDS_Label";
 const char* const LIST = "VDS_List";
 const char* const MESSAGE_BOX = "message boxes";
 const char* const DISK_CHECK = "the disk check at start-up";
+const char* const UPGRADE = "the system upgrade";
 const char* const UNIT_TEXTS = "texts of units";
 const char* const ENUM_TEXTS = "texts of the settings' choices";
 
@@ -115,6 +116,12 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_STRING, 91, RF_LANGUAGE, ENUM_TEXTS),
     Use(RK_STRING, 92, RF_LANGUAGE, ENUM_TEXTS),
     Use(RK_STRING, 37, RF_LANGUAGE, "the material's label"),
+
+    // The system upgrade.
+    Use(RK_STRING, STRING_QUESTION_CAPTION, RF_LANGUAGE, UPGRADE),
+    Use(RK_STRING, STRING_OLDER_SYSTEM, RF_LANGUAGE, UPGRADE),
+    Use(RK_STRING, STRING_UPGRADE_COPYING, RF_LANGUAGE, UPGRADE),
+    Use(RK_STRING, STRING_UPGRADE_INSTALLING, RF_LANGUAGE, UPGRADE),
 
     // Display texts.
     Use(RK_STRING, STRING_ON, RF_LANGUAGE, "GetOnOffString"),

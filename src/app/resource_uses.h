@@ -109,6 +109,12 @@ const unsigned STRING_PROJECT_DISK_ERASED = 204;
 // The units text and labels of the rulers.
 const unsigned FONT_RULER = 17;
 
+// The system upgrade.
+const unsigned STRING_QUESTION_CAPTION = 3;
+const unsigned STRING_OLDER_SYSTEM = 47;
+const unsigned STRING_UPGRADE_COPYING = 218;
+const unsigned STRING_UPGRADE_INSTALLING = 219;
+
 // Display texts.
 const unsigned STRING_ON = 40;
 const unsigned STRING_OFF = 41;

@@ -60,3 +60,25 @@ TEST(ShellCommand, NullArgumentIsRefused)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ShellCommand, FormatQuotesEachArgumentInItsPlace)
+{
+    EXPECT_EQ(Text(FormatShellCommand("sync", {})), "sync");
+    EXPECT_EQ(Text(FormatShellCommand("mount %s %s -r", {"/dev/hdc4", "/mnt/hda4"})),
+              "mount '/dev/hdc4' '/mnt/hda4' -r");
+    EXPECT_EQ(Text(FormatShellCommand("zcat %s >%s", {"it's.gz", "/dev/hdc3"})),
+              "zcat 'it'\\''s.gz' >'/dev/hdc3'");
+    EXPECT_EQ(Text(FormatShellCommand("printf 100%% %s", {"$(x)"})), "printf 100% '$(x)'");
+}
+
+TEST(ShellCommand, FormatRefusesArgumentsThatDoNotFitTheFormat)
+{
+    EXPECT_NE(ErrorOf([] { FormatShellCommand("cp %s %s", {"a"}); }), "");
+    EXPECT_NE(ErrorOf([] { FormatShellCommand("cp %s", {"a", "b"}); }), "");
+    EXPECT_NE(ErrorOf([] { FormatShellCommand("echo %d", {"a"}); }), "");
+}
+
+} // namespace

@@ -1,0 +1,334 @@
+#include "app/linux_functions.h"
+
+#include "YRB_YTL/file.h"
+#include "YRB_YTL/process.h"
+#include "app/custom_controls.h"
+#include "app/filesystem_globals.h"
+#include "app/message_screens.h"
+#include "app/project_device_globals.h"
+#include "app/resource_uses.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+const unsigned PROJECT_PARTITION = 1;
+const unsigned PREDEF_PARTITION = 2;
+const unsigned CONFIG_PARTITION = 3;
+const unsigned IMAGE_STORE_PARTITION = 4;
+
+const char USB_FOLDER[] = "/mnt/usb";
+const char* const USB_STICK_SLOTS[] = {"/dev/sda1", "/dev/sdb1", "/dev/sdc1",
+                                       "/dev/sdd1", "/dev/sde1", "/dev/sdf1"};
+const char USB_CD[] = "/dev/scd0";
+
+const char STICK_MAIN_CONF[] = "/mnt/usb/main.conf";
+const char STICK_SETTINGS_CONF[] = "/mnt/usb/settings.conf";
+const char STICK_IMAGE[] = "/mnt/usb/ram10img.gz";
+const char PREDEF_CONF_FOLDER[] = "/mnt/hda2/root";
+const char PREDEF_MAIN_CONF[] = "/mnt/hda2/root/main.conf";
+const char PREDEF_SETTINGS_CONF[] = "/mnt/hda2/root/settings.conf";
+
+const char* const NEW_VERSION_MARKERS[] = {"/mnt/hda3/root/mon1/fZRVER_005",
+                                           "/mnt/hda3/root/mon1/fZRVER_003"};
+const char RUNNING_VERSION_MARKER[] = "/root/mon1/fZRVER_005";
+// A version marker: "MAJOR.MINOR" and a few characters more.
+const size_t VERSION_READ_SIZE = 16;
+const size_t VERSION_TEXT_SIZE = 8;
+const int NEW_VERSION_PARSE_SIZE = 20;
+const int RUNNING_VERSION_PARSE_SIZE = 100;
+
+const char STORED_IMAGE[] = "/mnt/hda4/ram10img.gz";
+const char STORED_IMAGE_NEW[] = "/mnt/hda4/ram10img.gz.new";
+const char STORED_IMAGE_OLD[] = "/mnt/hda4/ram10img.gz.old";
+
+const char NEW_KERNEL[] = "/mnt/hda3/boot/vmlinuz";
+const char BOOT_KERNEL[] = "/mnt/hda2/boot/vmlinuz";
+const char BOOT_FOLDER[] = "/mnt/hda2/boot";
+const char NEW_BOOT_CONF[] = "/mnt/hda3/boot/grub/grub.conf";
+const char BOOT_CONF[] = "/mnt/hda2/boot/grub/grub.conf";
+const char BOOT_CONF_FOLDER[] = "/mnt/hda2/boot/grub";
+const char BOOT_IMAGE[] = "/mnt/hda2/boot/ram10img.gz";
+
+const char* ResourceString(unsigned uID)
+{
+    return g_ProjectDeviceGlobals.m_Resources.GetString(uID);
+}
+
+int Copy(const char* pszSource, const char* pszTarget)
+{
+    return RunShellCommand("cp %s %s", {pszSource, pszTarget});
+}
+
+int Move(const char* pszSource, const char* pszTarget)
+{
+    return RunShellCommand("mv %s %s", {pszSource, pszTarget});
+}
+
+int ForceRemove(const char* pszFile)
+{
+    return RunShellCommand("rm -f %s", {pszFile});
+}
+
+int CheckWithoutForce(unsigned uPartition)
+{
+    return RunShellCommand("e2fsck -p -y %s", {DiskPartition(uPartition)});
+}
+
+// Leaves an empty user-configuration partition mounted.
+void RestoreConfigPartition()
+{
+    FormatPartition(CONFIG_PARTITION);
+    MountPartition(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER);
+}
+
+// The image's partition 3 given up: partition 3 empty again, the stick off.
+int GiveUpImage(int iResult)
+{
+    UnmountFolder(CONFIG_PARTITION_FOLDER);
+    RestoreConfigPartition();
+    UnmountFolder(USB_FOLDER);
+    return iResult;
+}
+
+// The stick's configuration files become the predefined ones; answers
+// whether one was copied.
+bool CopyStickConfigFiles()
+{
+    bool bCopied = false;
+    for (const char* pszFile : {STICK_MAIN_CONF, STICK_SETTINGS_CONF})
+        if (FileExists(pszFile))
+            bCopied |= Copy(pszFile, PREDEF_CONF_FOLDER) == 0;
+    return bCopied;
+}
+
+// The image is a program the unit will boot: a stick whose image is not a
+// whole gzip stream must not wipe partition 3.
+bool UnpackImage()
+{
+    return RunShellCommand("gzip -t %s", {STICK_IMAGE}) == 0 &&
+           RunShellCommand("zcat %s >%s", {STICK_IMAGE, DiskPartition(CONFIG_PARTITION)}) == 0;
+}
+
+// At most VERSION_READ_SIZE bytes of the file, cut at VERSION_TEXT_SIZE
+// characters; answers the count read, 0 when the file does not open.
+size_t ReadVersionMarker(const char* pszFile, char (&Text)[VERSION_READ_SIZE + 1])
+{
+    memset(Text, 0, sizeof Text);
+    FILE* pFile = fopen(pszFile, "rb");
+    if (!pFile)
+        return 0;
+    const size_t szRead = fread(Text, 1, VERSION_READ_SIZE, pFile);
+    fclose(pFile);
+    Text[VERSION_TEXT_SIZE] = 0;
+    return szRead;
+}
+
+bool ReadNewVersion(char (&Text)[VERSION_READ_SIZE + 1])
+{
+    for (const char* pszMarker : NEW_VERSION_MARKERS)
+        if (FileExists(pszMarker))
+        {
+            const size_t szRead = ReadVersionMarker(pszMarker, Text);
+            return szRead == VERSION_TEXT_SIZE - 1 || szRead == VERSION_TEXT_SIZE;
+        }
+    return false;
+}
+
+// Asks when the running system's version is known and the new one is not
+// newer; false when the operator declined.
+bool MayInstall(const char* pszNewVersion, T_SDL_Interface* pScreen)
+{
+    char Running[VERSION_READ_SIZE + 1];
+    if (ReadVersionMarker(RUNNING_VERSION_MARKER, Running) < VERSION_TEXT_SIZE)
+        return true;
+    int New[2], Old[2];
+    ParseVersionString(pszNewVersion, NEW_VERSION_PARSE_SIZE, New);
+    ParseVersionString(Running, RUNNING_VERSION_PARSE_SIZE, Old);
+    const bool bNewer = New[0] > Old[0] || (New[0] == Old[0] && New[1] > Old[1]);
+    return bNewer || ShowYesNoMessage(ResourceString(STRING_QUESTION_CAPTION),
+                                      ResourceString(STRING_OLDER_SYSTEM), pScreen, CONTROL_NO,
+                                      nullptr, nullptr) != CONTROL_NO;
+}
+
+// Replaces the stored image by the stick's, keeping the previous one as
+// ".old"; answers UPGRADE_INSTALLED or the failure's result.
+int StoreImage()
+{
+    if (CheckWithoutForce(IMAGE_STORE_PARTITION) != 0)
+        FormatPartition(IMAGE_STORE_PARTITION);
+    if (MountPartition(IMAGE_STORE_PARTITION, IMAGE_STORE_FOLDER) != 0)
+        return GiveUpImage(UPGRADE_STORE_NOT_MOUNTED);
+
+    RemoveFile(STORED_IMAGE_NEW, true);
+    if (Copy(STICK_IMAGE, STORED_IMAGE_NEW) != 0)
+    {
+        UnmountFolder(CONFIG_PARTITION_FOLDER);
+        RestoreConfigPartition();
+        UnmountFolder(IMAGE_STORE_FOLDER);
+        FormatPartition(IMAGE_STORE_PARTITION);
+        UnmountFolder(USB_FOLDER);
+        return UPGRADE_COPY_FAILED;
+    }
+
+    RemoveFile(STORED_IMAGE_OLD, true);
+    Move(STORED_IMAGE, STORED_IMAGE_OLD);
+    if (Move(STORED_IMAGE_NEW, STORED_IMAGE) != 0)
+    {
+        Move(STORED_IMAGE_OLD, STORED_IMAGE);
+        UnmountFolder(CONFIG_PARTITION_FOLDER);
+        RestoreConfigPartition();
+        UnmountFolder(IMAGE_STORE_FOLDER);
+        return UPGRADE_REPLACE_FAILED;
+    }
+    return UPGRADE_INSTALLED;
+}
+
+// A file of the new system replaces the boot partition's copy, when the new
+// system has one.
+void InstallBootFile(const char* pszNew, const char* pszInstalled, const char* pszFolder)
+{
+    if (!FileExists(pszNew))
+        return;
+    ForceRemove(pszInstalled);
+    Copy(pszNew, pszFolder);
+}
+
+// Kernel, boot configuration and image onto the boot partition; answers
+// the boot-loader installer's status.
+int InstallBootFiles()
+{
+    UnmountFolder(IMAGE_STORE_FOLDER);
+    CheckWithoutForce(PREDEF_PARTITION);
+    MountPartition(PREDEF_PARTITION, PREDEF_PARTITION_FOLDER);
+    RunShellCommand("mount %s %s -r", {DiskPartition(IMAGE_STORE_PARTITION), IMAGE_STORE_FOLDER});
+    ForceRemove(PREDEF_MAIN_CONF);
+    ForceRemove(PREDEF_SETTINGS_CONF);
+    InstallBootFile(NEW_KERNEL, BOOT_KERNEL, BOOT_FOLDER);
+    InstallBootFile(NEW_BOOT_CONF, BOOT_CONF, BOOT_CONF_FOLDER);
+    RemoveFile(BOOT_IMAGE, true);
+    Copy(STORED_IMAGE, BOOT_FOLDER);
+    return RunShellCommand("my-grub-install");
+}
+
+} // namespace
+
+bool MountPreDefPartition()
+{
+    return MountPartition(PREDEF_PARTITION, PREDEF_PARTITION_FOLDER) == 0;
+}
+
+int UmountPreDefPartition()
+{
+    return UnmountFolder(PREDEF_PARTITION_FOLDER);
+}
+
+int WriteSystemTime()
+{
+    return RunShellCommand("hwclock --systohc");
+}
+
+void zr_reboot()
+{
+    LeaveDisksClean();
+    RunShellCommand("reboot -f");
+}
+
+bool zr_linux_mkfs_project_partition()
+{
+    if (UnmountFolder(PROJECT_PARTITION_FOLDER) != 0)
+        return false;
+    FormatPartition(PROJECT_PARTITION);
+    MountPartition(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER);
+    return true;
+}
+
+int zr_linux_upgrade(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen)
+{
+    UnmountFolder(CONFIG_PARTITION_FOLDER);
+    UnmountFolder(USB_FOLDER);
+    if (zr_mount_usb())
+    {
+        MountPartition(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER);
+        return UPGRADE_NO_STICK;
+    }
+
+    MountPreDefPartition();
+    pMessage->SetText(ResourceString(STRING_UPGRADE_COPYING));
+    pMessage->ShowOverlaid(false);
+    const bool bConfigCopied = CopyStickConfigFiles();
+    UmountPreDefPartition();
+
+    if (!FileExists(STICK_IMAGE))
+    {
+        MountPartition(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER);
+        UnmountFolder(USB_FOLDER);
+        return bConfigCopied ? UPGRADE_CONFIG_ONLY : UPGRADE_NOTHING_TO_DO_OR_UNPACK_FAILED;
+    }
+    if (!UnpackImage())
+    {
+        if (MountPartition(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER) != 0)
+            RestoreConfigPartition();
+        UnmountFolder(USB_FOLDER);
+        return UPGRADE_NOTHING_TO_DO_OR_UNPACK_FAILED;
+    }
+    if (MountPartition(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER) != 0)
+    {
+        RestoreConfigPartition();
+        UnmountFolder(USB_FOLDER);
+        return UPGRADE_IMAGE_NOT_MOUNTED;
+    }
+
+    char NewVersion[VERSION_READ_SIZE + 1];
+    if (!ReadNewVersion(NewVersion))
+        return GiveUpImage(UPGRADE_NO_VERSION);
+    if (!MayInstall(NewVersion, pScreen))
+        return GiveUpImage(UPGRADE_DECLINED);
+
+    pMessage->SetText(ResourceString(STRING_UPGRADE_INSTALLING));
+    const int iStored = StoreImage();
+    if (iStored != UPGRADE_INSTALLED)
+        return iStored;
+
+    const int iBootLoader = InstallBootFiles();
+    UnmountFolder(PREDEF_PARTITION_FOLDER);
+    UnmountFolder(CONFIG_PARTITION_FOLDER);
+    UnmountFolder(IMAGE_STORE_FOLDER);
+    RestoreConfigPartition();
+    return iBootLoader != 0 ? UPGRADE_BOOT_LOADER_FAILED : UPGRADE_INSTALLED;
+}
+
+int ParseVersionString(const char* pszText, int iSize, int* pOut)
+{
+    pOut[0] = atoi(pszText);
+    const size_t szSearched = strnlen(pszText, static_cast<size_t>(iSize > 0 ? iSize : 0));
+    const char* pPoint = static_cast<const char*>(memchr(pszText, '.', szSearched));
+    pOut[1] = pPoint && pPoint - pszText <= iSize - 2 ? atoi(pPoint + 1) : 0;
+    return 0;
+}
+
+bool zr_mount_usb()
+{
+    for (const char* pszSlot : USB_STICK_SLOTS)
+        if (RunShellCommand("mount -t vfat %s %s", {pszSlot, USB_FOLDER}) == 0)
+            return false;
+    return RunShellCommand("mount -t iso9660 %s %s", {USB_CD, USB_FOLDER}) != 0;
+}
+
+int zr_umount_usb()
+{
+    return UnmountFolder(USB_FOLDER);
+}
+
+bool zr_find_file_main_conf()
+{
+    return FileExists(STICK_MAIN_CONF);
+}
+
+bool zr_find_file_setting_conf()
+{
+    return FileExists(STICK_SETTINGS_CONF);
+}

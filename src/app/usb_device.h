@@ -1,0 +1,29 @@
+#ifndef YRB_APP_USB_DEVICE_H
+#define YRB_APP_USB_DEVICE_H
+
+// The USB stick of the file screen's export and import, on "/mnt/usb".
+
+#include "YRB_YTL/ystring.h"
+
+// The stick's folder for exported files.
+const char USB_EXPORT_FOLDER[] = "/mnt/usb/VORDAX";
+
+class USBDevice
+{
+public:
+    // Mounts the stick (the first of the slots sda1 ... sdf1 that takes) and
+    // makes the export folder; true when it is connected.
+    bool Connect();
+    // Copies the source into the target (a target of fewer than 8
+    // characters: the export folder), the source's folder tree with
+    // bRecursive, else the file with its mode and time stamps. Any name,
+    // whatever characters it holds, reaches cp as that one name. False when
+    // not connected or the copy failed.
+    bool Write(const YString& Source, bool bRecursive, YString Target);
+    // Unmounts the stick; true when it is no longer connected.
+    bool Disconnect();
+
+    bool m_bConnected = false;
+};
+
+#endif

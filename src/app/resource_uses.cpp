@@ -29,6 +29,8 @@ const char* const STATUS_THREAD = "the status thread";
 const char* const GPS_CONTROL = "the GPS status control";
 const char* const SLIDER_BUTTON = "slider buttons";
 const char* const GAUGE_BUTTON = "gauge buttons";
+const char* const MEAS_VIEW = "the measurement view";
+const char* const TRACE_VIEW = "the trace view";
 
 } // namespace
 
@@ -61,6 +63,7 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_IMAGE, IMAGE_LIST_ARROW_UP, RF_ALL, LIST),
     Use(RK_IMAGE, IMAGE_LIST_ARROW_DOWN, RF_ALL, LIST),
     Use(RK_FONT, FONT_MESSAGE, RF_ALL, "the message control"),
+    Use(RK_FONT, FONT_RULER, RF_LANGUAGE, "the rulers"),
 
     // Message boxes.
     Use(RK_SCREEN, SCREEN_MESSAGE, RF_ALL, MESSAGE_BOX),
@@ -112,6 +115,22 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_COLOR, COLOR_GAUGE_BG, RF_LANGUAGE, GAUGE_BUTTON),
     Use(RK_COLOR, COLOR_GAUGE_LINE, RF_LANGUAGE, GAUGE_BUTTON),
     Use(RK_IMAGE, IMAGE_GAUGE, RF_LANGUAGE, GAUGE_BUTTON),
+
+    // The measurement view.
+    Use(RK_IMAGE, IMAGE_MEAS_VIEW_NO_DATA, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_MEAS_VIEW_SCROLL_LEFT, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_MEAS_VIEW_SCROLL_RIGHT, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_SCROLL_ARMED, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_SCROLL_FAST, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_SCROLL_HELD, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_STRING, STRING_EM_CAPTION, RF_LANGUAGE, MEAS_VIEW),
+
+    // The trace view.
+    Use(RK_STRING, STRING_TRACE_ZERO, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_TRACE_EM, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_TRACE_DEPTH, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_GUIDE_1, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_GUIDE_2, RF_LANGUAGE, TRACE_VIEW),
 
     // Texts of the configuration and the settings (common.cpp, cfg.cpp).
     Use(RK_STRING, 10, RF_LANGUAGE, UNIT_TEXTS),

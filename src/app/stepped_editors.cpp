@@ -129,8 +129,11 @@ void RenderGauge(SDL_Surface* pSurface, double dValue, const TSegment<double>& R
         FrameSDL_Image(pSurface, Area, uLine, false);
         if (!bEmptyRange)
         {
-            const T_SDL_Clipper Clipper(pSurface, Area);
+            // Locked before the clip narrows: locking a keyed picture that a
+            // blit has run-length encoded restores only the clip rectangle's
+            // key pixels, and the gauge area would grow over the rest.
             const T_SDL_SurfaceLocker Locker(pSurface);
+            const T_SDL_Clipper Clipper(pSurface, Area);
             DrawMarker(Area, dShown, uLine);
         }
         UpdateSDL_Rect(pSurface, Area, true);

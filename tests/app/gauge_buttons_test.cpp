@@ -5,6 +5,8 @@
 #include "app/stepped_editors.h"
 
 #include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/sdl_device_globals.h"
+#include "YRB_SDL/sdl_draw.h"
 #include "YRB_SDL/sdl_image.h"
 #include "app/project_device_globals.h"
 #include "app/project_tls_item.h"
@@ -259,10 +261,19 @@ TEST_P(GaugeButtonTest, RepeatedDrawingsKeepTheGaugeAreaAndTheKeyBorder)
                                TDepthButtonProcessorTraits::RenderImage,
                                TAngleButtonProcessorTraits::RenderImage,
                                TXCoordButtonProcessorTraits::RenderImage};
+    // Blits run-length encode a keyed picture; drawing into it afterwards
+    // must find its key pixels as they were.
     for (const TRender Render : Renders)
+    {
         Render(Image.m_pSurface, 7, TEN);
+        SDL_BlitSurface(Image.m_pSurface, nullptr, GetSDL_Screen(), nullptr);
+    }
     EXPECT_EQ(RectText(Area), RectText(GetStepButtonImageDimensions(Image.m_pSurface)));
-    const std::string Map = SurfaceMap(Image.m_pSurface, GAUGE_LEGEND);
+    std::string Map;
+    {
+        const T_SDL_SurfaceLocker Locker(Image.m_pSurface);
+        Map = SurfaceMap(Image.m_pSurface, GAUGE_LEGEND);
+    }
     EXPECT_EQ(std::string(44, 'k') + "\n" + std::string(44, 'k') + "\n", Map.substr(0, 90));
     EXPECT_EQ(Map.substr(90, 2), "kk");
 }

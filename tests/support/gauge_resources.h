@@ -33,7 +33,7 @@ const unsigned IMAGE_FRAMED_GAUGE = 74;
 const unsigned IMAGE_ALL_KEY = 75;
 
 // The gauge base picture is 40 x 30 without key pixels, so its gauge area is
-// {0, 0, 40, 30}. The slider is 100 x 6: rows 0 and 5 in the frame colour,
+// {0, 0, 40, 30}; with m_bKeyBorder it is the framed gauge (44 x 34). The slider is 100 x 6: rows 0 and 5 in the frame colour,
 // rows 1 to 4 the bar, empty but for a filled pixel at (30, 3) and a frame
 // pixel at (50, 2). The small slider is 50 x 4, rows 1 and 2 the bar. The
 // knob pictures are m_uKnobWidth x 6.
@@ -44,6 +44,7 @@ struct TGaugeResources
     double m_dMinAngle = 2;
     double m_dMinAperture = 2;
     unsigned m_uKnobWidth = 10;
+    bool m_bKeyBorder = false;
 
     // Answers the resource file's full path.
     YString Write(const YString& Folder) const
@@ -75,7 +76,10 @@ struct TGaugeResources
                            "IMG_ALL_KEY = [STR_FOLDER]all_key.bmp" + Key + "\n" +
                            "IMG_SMALL_SLIDER = [STR_FOLDER]small_slider.bmp\n";
         const YString File = Fixture.Write(Folder);
-        WriteFramed(Dir + "gauge.bmp", 40, 30, 0);
+        if (m_bKeyBorder)
+            WriteFramed(Dir + "gauge.bmp", 44, 34, 2);
+        else
+            WriteFramed(Dir + "gauge.bmp", 40, 30, 0);
         WriteFramed(Dir + "framed.bmp", 44, 34, 2);
         WriteFramed(Dir + "all_key.bmp", 8, 6, 3);
         WriteSlider(Dir + "slider.bmp", 100, 6, true);

@@ -12,6 +12,7 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/time_globals.h"
 #include "app/common.h"
+#include "app/gps_control.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
@@ -30,6 +31,7 @@ const TApplicationControlLoader g_ApplicationControlLoaders[] = {
     {"VDS_Label", VDS_LabelSDL_ControlLoader},
     {"VDS_List", VDS_ListSDL_ControlLoader},
     {"Message", MessageSDL_ControlLoader},
+    {"GPS", GpsSDL_ControlLoader},
 };
 
 const size_t g_nApplicationControlLoaders =

@@ -1087,18 +1087,15 @@ void TMeasViewSDL_Control::UpdateSB(TSegment<unsigned> Traces)
     // A wider window than the renderer's divisors reach would read past them.
     YRB_CHECK(m_szBG_HalfWindow <= MAX_BG_HALF_WINDOW);
     const unsigned uRows = GetTraceRows();
-    const TDataBuffer& Ring = g_ProjectDeviceGlobals.m_DataBuffer;
     sdl_draw_detail::SwitchOnPixelType(
         GetSDL_Screen(), UNSUPPORTED_MEAS_VIEW_DEPTH,
         [&](auto Pixel)
         {
             using T = decltype(Pixel);
-            T* pBuffer = reinterpret_cast<T*>(g_ProjectDeviceGlobals.m_pScreenBuffer);
-            UpdateSB_TraceBPP<T>(pBuffer, Ring, Traces, m_szTotalData, uRows, m_szBG_HalfWindow,
+            UpdateSB_TraceBPP<T>(Traces, m_szTotalData, uRows, m_szBG_HalfWindow,
                                  static_cast<float>(m_dGain), &m_TimeGain[0], m_pPalette);
             if (m_bShowEM)
-                UpdateSB_EM_BPP<T>(pBuffer, Ring, Traces, uRows, m_szEM_Height, m_EM_BG_Color,
-                                   m_EM_LineColors);
+                UpdateSB_EM_BPP<T>(Traces, uRows, m_szEM_Height, m_EM_BG_Color, m_EM_LineColors);
         });
 }
 
@@ -1180,7 +1177,6 @@ void TMeasViewSDL_Control::DrawTarget(const TRect<int>& Target) const
         [&](auto Pixel)
         {
             using T = decltype(Pixel);
-            const T* pBuffer = reinterpret_cast<const T*>(g_ProjectDeviceGlobals.m_pScreenBuffer);
             T_SDL_SurfaceLocker Locker(pDisplay);
             TRect<int> Pieces[4];
             const size_t szN = CutOutCursorAndBand(Target, Cursor, ZeroBand, Pieces);
@@ -1190,7 +1186,6 @@ void TMeasViewSDL_Control::DrawTarget(const TRect<int>& Target) const
                 const unsigned uFirst =
                     m_szDataOffset + static_cast<unsigned>(Piece.left - Data.left);
                 DrawDataBPP<T>(
-                    pBuffer,
                     TSegment<unsigned>(uFirst, uFirst + static_cast<unsigned>(Piece.GetWidth())),
                     Data, Piece, m_szDataOffset, m_szTotalData);
             }

@@ -310,8 +310,7 @@ void TButtonSDL_Control::SetTextOffset(const TSize<int>& Offset)
 }
 
 void TButtonSDL_Control::SetExtraImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,
-                                        const T_SDL_Image* pDisabled,
-                                        const T_SDL_Image* pFocused)
+                                        const T_SDL_Image* pDisabled, const T_SDL_Image* pFocused)
 {
     m_pNormalExtraImage = pNormal;
     m_pPushedExtraImage = pPushed;

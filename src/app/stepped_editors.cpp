@@ -147,8 +147,8 @@ bool HasNoPositiveEnd(const TSegment<double>& Range)
     return IsEmptyRange(Range) || Compare(Range.m_Last, 0.0) <= 0;
 }
 
-void DrawThresholdMarker(SDL_Surface* pSurface, const TRect<int>& Area, double dValue,
-                         double dLast, unsigned uColor)
+void DrawThresholdMarker(SDL_Surface* pSurface, const TRect<int>& Area, double dValue, double dLast,
+                         unsigned uColor)
 {
     const int iWidth = Area.GetWidth() - 4;
     const int x0 = Area.left + 2;
@@ -169,8 +169,8 @@ void DrawThresholdMarker(SDL_Surface* pSurface, const TRect<int>& Area, double d
     DrawSDL_LineNoLock(pSurface, IPOINT(xc, yTip), IPOINT(xc + a, yEnd), uColor);
 }
 
-void DrawApertureMarker(SDL_Surface* pSurface, const TRect<int>& Area, double dValue,
-                        double dLast, unsigned uColor)
+void DrawApertureMarker(SDL_Surface* pSurface, const TRect<int>& Area, double dValue, double dLast,
+                        unsigned uColor)
 {
     const int ym = ((Area.top + 2) + (Area.bottom - 2)) / 2;
     int g = 0;
@@ -194,8 +194,7 @@ void DrawGridFamily(SDL_Surface* pSurface, const IPOINT& Centre, int dx, int dy,
                           IPOINT(Centre.x - dx + k * sx, Centre.y + dy + k * sy), uColor);
 }
 
-void DrawAngleMarker(SDL_Surface* pSurface, const TRect<int>& Area, double dValue,
-                     unsigned uColor)
+void DrawAngleMarker(SDL_Surface* pSurface, const TRect<int>& Area, double dValue, unsigned uColor)
 {
     const double dMinAngle = Resources().GetValue(VALUE_MIN_ANGLE);
     const double dGridSpacing = Resources().GetValue(VALUE_GRID_SPACING);
@@ -206,7 +205,7 @@ void DrawAngleMarker(SDL_Surface* pSurface, const TRect<int>& Area, double dValu
         dDegrees = std::copysign(std::max(std::fabs(dValue), dMinAngle), dValue);
     const double dRadians = dDegrees * g_PI / 180;
     const double h = 0.5 * std::sqrt(double(Area.GetWidth()) * Area.GetWidth() +
-                                      double(Area.GetHeight()) * Area.GetHeight());
+                                     double(Area.GetHeight()) * Area.GetHeight());
     const double c = std::cos(dRadians);
     const double s = std::sin(dRadians);
     const IPOINT Centre((Area.left + Area.right) / 2, (Area.top + Area.bottom) / 2);
@@ -238,34 +237,39 @@ struct TButtonLook
     TSize<TAlignment> m_TextImageAlignment;
     TSize<TAlignment> m_ExtraImageAlignment;
     TSize<int> m_ExtraImageOffset;
+    // The caption at the left, centred vertically, for a value's name.
+    bool m_bCaptionLeft;
 };
 
 const TSize<int> TEXT_IMAGE_OFFSET(6, 6);
 
 // The line gauges: the text image at the top right, the gauge at the left.
-const TButtonLook GAUGE_LOOK = {
-    TSize<TAlignment>(ALIGN_MAX, ALIGN_MIN), TSize<TAlignment>(ALIGN_MIN, ALIGN_MID), {4, 0}};
-// The slider: the text image at the top left, the bar at the top right, the
-// caption at the left.
-const TButtonLook SLIDER_LOOK = {
-    TSize<TAlignment>(ALIGN_MIN, ALIGN_MIN), TSize<TAlignment>(ALIGN_MAX, ALIGN_MIN), {13, 7}};
+const TButtonLook GAUGE_LOOK = {TSize<TAlignment>(ALIGN_MAX, ALIGN_MIN),
+                                TSize<TAlignment>(ALIGN_MIN, ALIGN_MID),
+                                {4, 0},
+                                false};
+// The slider: the text image at the top left, the bar at the top right.
+const TButtonLook SLIDER_LOOK = {TSize<TAlignment>(ALIGN_MIN, ALIGN_MIN),
+                                 TSize<TAlignment>(ALIGN_MAX, ALIGN_MIN),
+                                 {13, 7},
+                                 true};
 
-// Fails on a control that is no button before anything changes.
+// Fails on a control that is no button before anything changes. Each look
+// setter redraws the button when its value changed, so the order is kept.
 template <class TTraits>
 void PrepareGaugeButton(T_SDL_Control* pControl, T_SDL_Image& Image, unsigned uBaseImage,
-                        double dValue, const TSegment<double>& Range)
+                        const TButtonLook& Look, double dValue, const TSegment<double>& Range)
 {
     TButtonSDL_Control& Button = ButtonOf(pControl);
     Image = *Resources().GetImage(uBaseImage);
     TTraits::RenderImage(Image.m_pSurface, dValue, Range);
     Button.SetExtraImages(&Image, nullptr, nullptr, nullptr);
     Button.Redraw(false);
-    const TButtonLook& Look = TTraits::KNOB_AT_LEFT_EDGE ? SLIDER_LOOK : GAUGE_LOOK;
     Button.SetTextImageAlignment(Look.m_TextImageAlignment);
     Button.SetTextImageOffset(TEXT_IMAGE_OFFSET);
     Button.SetExtraImageAlignment(Look.m_ExtraImageAlignment);
     Button.SetExtraImageOffset(Look.m_ExtraImageOffset);
-    if (!TTraits::KNOB_AT_LEFT_EDGE)
+    if (!Look.m_bCaptionLeft)
         return;
     Button.SetTextAlignment(TSize<TAlignment>(ALIGN_MIN, ALIGN_MID));
     Button.SetTextOffset(TSize<int>(6, 0));
@@ -393,8 +397,8 @@ template <class TTraits> void TGenericButtonProcessor<TTraits>::DrawKnob() const
     const SDL_Surface* pGauge = GaugeSurface();
     unsigned uImage = IMAGE_KNOB;
     if (IsSDL_PushKeyHeld())
-        uImage = Compare(m_Steps.m_Big, m_Steps.m_Small) == 0 ? IMAGE_KNOB_SAME_STEP
-                                                               : IMAGE_KNOB_PUSHED;
+        uImage =
+            Compare(m_Steps.m_Big, m_Steps.m_Small) == 0 ? IMAGE_KNOB_SAME_STEP : IMAGE_KNOB_PUSHED;
     SDL_Surface* pKnob = Resources().GetImage(uImage)->m_pSurface;
     if (!pKnob || pKnob->w == 0 || pKnob->h == 0)
         return;
@@ -424,7 +428,8 @@ double Process(T_SDL_Control* pControl, double dValue, const TSegment<double>& R
 TRect<int> GetStepButtonImageDimensions(SDL_Surface* pSurface)
 {
     TRect<int> Area;
-    sdl_draw_detail::SwitchOnPixelType(pSurface, "Unsupported color depth for coord image rendering.",
+    sdl_draw_detail::SwitchOnPixelType(pSurface,
+                                       "Unsupported color depth for coord image rendering.",
                                        [&](auto Pixel)
                                        {
                                            const T_SDL_SurfaceLocker Locker(pSurface);
@@ -464,21 +469,21 @@ void TXCoordButtonProcessorTraits::RenderImage(SDL_Surface* pSurface, double dVa
 void TDepthButtonProcessorTraits::RenderImage(SDL_Surface* pSurface, double dValue,
                                               const TSegment<double>& Range)
 {
-    RenderGauge(
-        pSurface, dValue, Range, HasNoPositiveEnd(Range),
-        [&](const TRect<int>& Area, double v, unsigned uColor)
-        {
-            DrawSDL_HLineNoLock(pSurface, IPOINT(Area.left + 2, Area.top + 2),
-                                Length(Area.GetWidth() - 4), uColor);
-            for (const int x : {Area.left + 2, Area.right - 3})
-                DrawSDL_VLineNoLock(pSurface, IPOINT(x, Area.top + 3),
-                                    Length(Area.GetHeight() - 5), uColor);
-            // A range reaching below 0 keeps its negative depths on the surface line.
-            const int iDepth = Area.GetHeight() - 7;
-            const int p = std::max(0, RoundToInt(iDepth * v / Range.m_Last));
-            DrawSDL_DashedHLineNoLock(pSurface, IPOINT(Area.left + 4, Area.top + 4 + p),
-                                      Length(Area.GetWidth() - 8), DASH, GAP, uColor, false);
-        });
+    RenderGauge(pSurface, dValue, Range, HasNoPositiveEnd(Range),
+                [&](const TRect<int>& Area, double v, unsigned uColor)
+                {
+                    DrawSDL_HLineNoLock(pSurface, IPOINT(Area.left + 2, Area.top + 2),
+                                        Length(Area.GetWidth() - 4), uColor);
+                    for (const int x : {Area.left + 2, Area.right - 3})
+                        DrawSDL_VLineNoLock(pSurface, IPOINT(x, Area.top + 3),
+                                            Length(Area.GetHeight() - 5), uColor);
+                    // A range reaching below 0 keeps its negative depths on the surface line.
+                    const int iDepth = Area.GetHeight() - 7;
+                    const int p = std::max(0, RoundToInt(iDepth * v / Range.m_Last));
+                    DrawSDL_DashedHLineNoLock(pSurface, IPOINT(Area.left + 4, Area.top + 4 + p),
+                                              Length(Area.GetWidth() - 8), DASH, GAP, uColor,
+                                              false);
+                });
 }
 
 void TThresholdButtonProcessorTraits::RenderImage(SDL_Surface* pSurface, double dValue,
@@ -508,51 +513,53 @@ void TAngleButtonProcessorTraits::RenderImage(SDL_Surface* pSurface, double dVal
 void PrepareYCoordButton(T_SDL_Control* pControl, T_SDL_Image& Image, double dValue,
                          const TSegment<double>& Range)
 {
-    PrepareGaugeButton<TYCoordButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, dValue, Range);
+    PrepareGaugeButton<TYCoordButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, GAUGE_LOOK,
+                                                     dValue, Range);
 }
 
 void PrepareXCoordButton(T_SDL_Control* pControl, T_SDL_Image& Image, double dValue,
                          const TSegment<double>& Range)
 {
-    PrepareGaugeButton<TXCoordButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, dValue, Range);
+    PrepareGaugeButton<TXCoordButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, GAUGE_LOOK,
+                                                     dValue, Range);
 }
 
 void PrepareDepthButton(T_SDL_Control* pControl, T_SDL_Image& Image, double dValue,
                         const TSegment<double>& Range)
 {
-    PrepareGaugeButton<TDepthButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, dValue, Range);
+    PrepareGaugeButton<TDepthButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, GAUGE_LOOK,
+                                                    dValue, Range);
 }
 
 void PrepareThresholdButton(T_SDL_Control* pControl, T_SDL_Image& Image, double dValue,
                             const TSegment<double>& Range)
 {
-    PrepareGaugeButton<TThresholdButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, dValue,
-                                                        Range);
+    PrepareGaugeButton<TThresholdButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, GAUGE_LOOK,
+                                                        dValue, Range);
 }
 
 void PrepareApertureButton(T_SDL_Control* pControl, T_SDL_Image& Image, double dValue,
                            const TSegment<double>& Range)
 {
-    PrepareGaugeButton<TApertureButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, dValue,
-                                                       Range);
+    PrepareGaugeButton<TApertureButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, GAUGE_LOOK,
+                                                       dValue, Range);
 }
 
 void PrepareAngleButton(T_SDL_Control* pControl, T_SDL_Image& Image, double dValue,
                         const TSegment<double>& Range)
 {
-    PrepareGaugeButton<TAngleButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, dValue, Range);
+    PrepareGaugeButton<TAngleButtonProcessorTraits>(pControl, Image, IMAGE_GAUGE, GAUGE_LOOK,
+                                                    dValue, Range);
 }
 
 // ---------------------------------------------------------------------------
 // The slider
 
 template <class T>
-void RenderSliderButtonImageBPP(SDL_Surface* pSurface, double dValue,
-                                const TSegment<double>& Range)
+void RenderSliderButtonImageBPP(SDL_Surface* pSurface, double dValue, const TSegment<double>& Range)
 {
-    const int iSplit =
-        GetSliderSplit(ClampIntoRange(dValue, Range), Range, pSurface->w,
-                       static_cast<int>(Resources().GetValue(VALUE_SLIDER_MARGIN)));
+    const int iSplit = GetSliderSplit(ClampIntoRange(dValue, Range), Range, pSurface->w,
+                                      static_cast<int>(Resources().GetValue(VALUE_SLIDER_MARGIN)));
     // Raw pixel values: an alpha channel of the format is not part of them.
     const T Empty =
         static_cast<T>(MapSDL_Color(pSurface, Resources().GetColor(COLOR_SLIDER_EMPTY)) & 0xFFFFFF);
@@ -587,14 +594,15 @@ void TSliderButtonProcessorTraits::RenderImage(SDL_Surface* pSurface, double dVa
 void PrepareSliderButton(T_SDL_Control* pControl, T_SDL_Image& Image, double dValue,
                          const TSegment<double>& Range)
 {
-    PrepareGaugeButton<TSliderButtonProcessorTraits>(pControl, Image, IMAGE_SLIDER, dValue, Range);
+    PrepareGaugeButton<TSliderButtonProcessorTraits>(pControl, Image, IMAGE_SLIDER, SLIDER_LOOK,
+                                                     dValue, Range);
 }
 
 void PrepareSmallSliderButton(T_SDL_Control* pControl, T_SDL_Image& Image, double dValue,
                               const TSegment<double>& Range)
 {
-    PrepareGaugeButton<TSliderButtonProcessorTraits>(pControl, Image, IMAGE_SMALL_SLIDER, dValue,
-                                                     Range);
+    PrepareGaugeButton<TSliderButtonProcessorTraits>(pControl, Image, IMAGE_SMALL_SLIDER,
+                                                     SLIDER_LOOK, dValue, Range);
 }
 
 void UpdateSliderButton(T_SDL_Control* pControl, double dValue, const TSegment<double>& Range)
@@ -608,14 +616,14 @@ void UpdateSliderButton(T_SDL_Control* pControl, double dValue, const TSegment<d
 // ---------------------------------------------------------------------------
 // The graphic button processor
 
-double ProcessThresholdButton(T_SDL_Control* pControl, double dValue,
-                              const TSegment<double>& Range, const TSteps<double>& Steps)
+double ProcessThresholdButton(T_SDL_Control* pControl, double dValue, const TSegment<double>& Range,
+                              const TSteps<double>& Steps)
 {
     return Process<TThresholdButtonProcessorTraits>(pControl, dValue, Range, Steps);
 }
 
-double ProcessApertureButton(T_SDL_Control* pControl, double dValue,
-                             const TSegment<double>& Range, const TSteps<double>& Steps)
+double ProcessApertureButton(T_SDL_Control* pControl, double dValue, const TSegment<double>& Range,
+                             const TSteps<double>& Steps)
 {
     return Process<TApertureButtonProcessorTraits>(pControl, dValue, Range, Steps);
 }

@@ -121,10 +121,10 @@ void UpdateSliderButton(T_SDL_Control* pControl, double dValue, const TSegment<d
 // the push key held; depth and angle grow on a left turn, the others on a
 // right turn.
 
-double ProcessThresholdButton(T_SDL_Control* pControl, double dValue,
-                              const TSegment<double>& Range, const TSteps<double>& Steps);
-double ProcessApertureButton(T_SDL_Control* pControl, double dValue,
-                             const TSegment<double>& Range, const TSteps<double>& Steps);
+double ProcessThresholdButton(T_SDL_Control* pControl, double dValue, const TSegment<double>& Range,
+                              const TSteps<double>& Steps);
+double ProcessApertureButton(T_SDL_Control* pControl, double dValue, const TSegment<double>& Range,
+                             const TSteps<double>& Steps);
 double ProcessDepthButton(T_SDL_Control* pControl, double dValue, const TSegment<double>& Range,
                           const TSteps<double>& Steps);
 double ProcessYCoordButton(T_SDL_Control* pControl, double dValue, const TSegment<double>& Range,

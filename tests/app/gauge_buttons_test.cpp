@@ -157,11 +157,8 @@ TEST_P(GaugeButtonTest, WorkedCasesOfTheLineGauges)
         {"y", TYCoordButtonProcessorTraits::RenderImage, 5, TEN,
          TGaugePicture(40, 30).Dashed(2, 14, 1, 0, 36, false)},
         {"depth", TDepthButtonProcessorTraits::RenderImage, 5, TEN,
-         TGaugePicture(40, 30)
-             .HLine(2, 2, 36)
-             .VLine(2, 3, 25)
-             .VLine(37, 3, 25)
-             .Dashed(4, 16, 1, 0, 32, false)},
+         TGaugePicture(40, 30).HLine(2, 2, 36).VLine(2, 3, 25).VLine(37, 3, 25).Dashed(4, 16, 1, 0,
+                                                                                       32, false)},
         {"threshold", TThresholdButtonProcessorTraits::RenderImage, 64, TSegment<double>(-128, 128),
          TGaugePicture(40, 30)
              .HLine(2, 27, 36)
@@ -245,9 +242,9 @@ TEST_P(GaugeButtonTest, DepthFromZeroAndEmptyRangesWithoutMarker)
     T_SDL_Image AllKey = Copy(IMAGE_ALL_KEY);
     const std::string Before = SurfaceMap(AllKey.m_pSurface, GAUGE_LEGEND);
     m_Reports.clear();
-    ASSERT_EQ("", ErrorTextOf([&] {
-                  TXCoordButtonProcessorTraits::RenderImage(AllKey.m_pSurface, 20, TEN);
-              }));
+    ASSERT_EQ("",
+              ErrorTextOf(
+                  [&] { TXCoordButtonProcessorTraits::RenderImage(AllKey.m_pSurface, 20, TEN); }));
     EXPECT_EQ(Before, SurfaceMap(AllKey.m_pSurface, GAUGE_LEGEND));
     EXPECT_EQ(std::vector<double>{10}, m_Reports);
 }
@@ -257,10 +254,9 @@ TEST_P(GaugeButtonTest, RepeatedDrawingsKeepTheGaugeAreaAndTheKeyBorder)
     T_SDL_Image Image = Copy(IMAGE_FRAMED_GAUGE);
     const TRect<int> Area(2, 2, 42, 32);
     EXPECT_EQ(RectText(Area), RectText(GetStepButtonImageDimensions(Image.m_pSurface)));
-    const TRender Renders[] = {TXCoordButtonProcessorTraits::RenderImage,
-                               TDepthButtonProcessorTraits::RenderImage,
-                               TAngleButtonProcessorTraits::RenderImage,
-                               TXCoordButtonProcessorTraits::RenderImage};
+    const TRender Renders[] = {
+        TXCoordButtonProcessorTraits::RenderImage, TDepthButtonProcessorTraits::RenderImage,
+        TAngleButtonProcessorTraits::RenderImage, TXCoordButtonProcessorTraits::RenderImage};
     // Blits run-length encode a keyed picture; drawing into it afterwards
     // must find its key pixels as they were.
     for (const TRender Render : Renders)
@@ -284,10 +280,9 @@ TEST_P(GaugeButtonTest, GridSpacingBelowOnePixelIsRefused)
     Resources.m_dGridSpacing = 0.5;
     Load(Resources);
     T_SDL_Image Image = Copy(73);
-    EXPECT_EQ("Verification \"dGridSpacing >= 1\" failed at: stepped_editors , 231",
-              ErrorTextOf([&] {
-                  TAngleButtonProcessorTraits::RenderImage(Image.m_pSurface, 10, TEN);
-              }));
+    EXPECT_EQ(
+        "Verification \"dGridSpacing >= 1\" failed at: stepped_editors , 231",
+        ErrorTextOf([&] { TAngleButtonProcessorTraits::RenderImage(Image.m_pSurface, 10, TEN); }));
     EXPECT_TRUE(m_Reports.empty());
 }
 
@@ -336,12 +331,12 @@ TEST_P(GaugeButtonTest, PreparingAControlThatIsNoButtonChangesNothing)
 TEST_P(GaugeButtonTest, SurfacesOfOtherDepthsAreRefused)
 {
     TSurfacePtr Surface = CreateTestSurface(24, 8, 6);
-    EXPECT_EQ("Unsupported color depth for coord image rendering.", ErrorTextOf([&] {
-                  TYCoordButtonProcessorTraits::RenderImage(Surface.get(), 1, TEN);
-              }));
-    EXPECT_EQ("Unsupported color depth for slider button image rendering.", ErrorTextOf([&] {
-                  TSliderButtonProcessorTraits::RenderImage(Surface.get(), 1, TEN);
-              }));
+    EXPECT_EQ(
+        "Unsupported color depth for coord image rendering.",
+        ErrorTextOf([&] { TYCoordButtonProcessorTraits::RenderImage(Surface.get(), 1, TEN); }));
+    EXPECT_EQ(
+        "Unsupported color depth for slider button image rendering.",
+        ErrorTextOf([&] { TSliderButtonProcessorTraits::RenderImage(Surface.get(), 1, TEN); }));
     EXPECT_TRUE(m_Reports.empty());
 }
 
@@ -371,18 +366,23 @@ TEST_P(GaugeButtonTest, SliderSplitsTheBarAndReportsTheValueAsPassed)
         double dValue;
         TSegment<double> Range;
         int iSplit;
-    } Cases[] = {{0, Range, 0},     {40, Range, 55},  {1, Range, 11},
-                 {80, Range, 100},  {95, Range, 100}, {-5, Range, 0},
+    } Cases[] = {{0, Range, 0},
+                 {40, Range, 55},
+                 {1, Range, 11},
+                 {80, Range, 100},
+                 {95, Range, 100},
+                 {-5, Range, 0},
                  {5, TSegment<double>(5, 5), 0}};
     T_SDL_Image Image = Copy(53);
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.dValue);
         m_Reports.clear();
-        ASSERT_EQ("", ErrorTextOf([&] {
-                      TSliderButtonProcessorTraits::RenderImage(Image.m_pSurface, Case.dValue,
-                                                                Case.Range);
-                  }));
+        ASSERT_EQ("", ErrorTextOf(
+                          [&] {
+                              TSliderButtonProcessorTraits::RenderImage(Image.m_pSurface,
+                                                                        Case.dValue, Case.Range);
+                          }));
         EXPECT_EQ(SliderRow(Case.iSplit), SliderRowOf(Image, 2));
         EXPECT_EQ(std::string(100, 'r') + "\n", SliderRowOf(Image, 0));
         EXPECT_EQ(std::string(100, 'r') + "\n", SliderRowOf(Image, 5));
@@ -408,9 +408,10 @@ TEST_P(GaugeButtonTest, PreparedSliderButtonsAndTheirUpdate)
 {
     std::unique_ptr<TButtonSDL_Control> pButton = NewButton();
     T_SDL_Image Image;
-    ASSERT_EQ("", ErrorTextOf([&] {
-                  PrepareSmallSliderButton(pButton.get(), Image, 40, TSegment<double>(0, 80));
-              }));
+    ASSERT_EQ(
+        "",
+        ErrorTextOf(
+            [&] { PrepareSmallSliderButton(pButton.get(), Image, 40, TSegment<double>(0, 80)); }));
     EXPECT_EQ(pButton->GetNormalExtraImage(), &Image);
     // 50 columns, margin 10: 10 + 40 x 40 / 80.
     EXPECT_EQ(std::string(30, 'f') + std::string(20, 'e') + "\n",
@@ -426,9 +427,8 @@ TEST_P(GaugeButtonTest, PreparedSliderButtonsAndTheirUpdate)
     EXPECT_EQ(6, pButton->GetTextOffset().width);
     EXPECT_EQ(0, pButton->GetTextOffset().height);
 
-    ASSERT_EQ("", ErrorTextOf([&] {
-                  UpdateSliderButton(pButton.get(), 80, TSegment<double>(0, 80));
-              }));
+    ASSERT_EQ("",
+              ErrorTextOf([&] { UpdateSliderButton(pButton.get(), 80, TSegment<double>(0, 80)); }));
     EXPECT_EQ(std::string(50, 'f') + "\n",
               SurfaceMap(Image.m_pSurface, SLIDER_LEGEND, SDL_Rect{0, 2, 50, 1}));
     EXPECT_EQ((std::vector<double>{40, 80}), m_Reports);

@@ -51,8 +51,7 @@ public:
 };
 
 using TPrepare = void (*)(T_SDL_Control*, T_SDL_Image&, double, const TSegment<double>&);
-using TProcess = double (*)(T_SDL_Control*, double, const TSegment<double>&,
-                            const TSteps<double>&);
+using TProcess = double (*)(T_SDL_Control*, double, const TSegment<double>&, const TSteps<double>&);
 
 class GraphicButtonProcessorTest
     : public TAppScreenTest<TGaugeSink, THeldKeysTestBase<TTempFolderTest>>
@@ -210,55 +209,59 @@ TEST_F(GraphicButtonProcessorTest, BigStepsWhileTheOpeningPushIsHeldThenSmallOne
         g_HeldKeys.insert(SDLK_RETURN);
         PushKey(SDLK_RETURN);
     };
-    auto End = [] {
+    auto End = []
+    {
         g_HeldKeys.insert(SDLK_RETURN);
         PushKey(SDLK_RETURN);
     };
-    auto TurnAtTheBound = [&] {
+    auto TurnAtTheBound = [&]
+    {
         m_Reports.clear();
         m_Updates.clear();
         Turn(SDLK_RIGHT);
     };
-    ASSERT_EQ("", ErrorTextOf([&] {
-                  Run({Start,
-                       [&]
-                       {
-                           KnobDuringTheEdit = Knob(true);
-                           Held.bHeldKnob = IsFilled(KnobDuringTheEdit, KNOB_HELD);
-                           Turn(SDLK_RIGHT);
-                       },
-                       [&]
-                       {
-                           Held.Reports = m_Reports;
-                           Release(SDLK_RETURN);
-                       },
-                       [&]
-                       {
-                           Held.bUpKnob = IsFilled(Knob(true), KNOB_UP);
-                           TurnAtTheBound();
-                       },
-                       [&]
-                       {
-                           Held.bQuietAtBound = m_Reports.empty() && m_Updates.empty();
-                           End();
-                       },
-                       [] { Release(SDLK_RETURN); },
-                       // The second edit, turned after the release.
-                       Start, [] { Release(SDLK_RETURN); }, [] { Turn(SDLK_RIGHT); },
-                       [&]
-                       {
-                           Released.Reports = m_Reports;
-                           Released.bUpKnob = IsFilled(OnTheKey(Knob(true)), KNOB_UP);
-                           Turn(SDLK_UP);
-                       },
-                       [&] { TurnAtTheBound(); },
-                       [&]
-                       {
-                           Released.bQuietAtBound = m_Reports.empty() && m_Updates.empty();
-                           End();
-                       },
-                       [] { Release(SDLK_RETURN); }});
-              }));
+    ASSERT_EQ("", ErrorTextOf(
+                      [&]
+                      {
+                          Run({Start,
+                               [&]
+                               {
+                                   KnobDuringTheEdit = Knob(true);
+                                   Held.bHeldKnob = IsFilled(KnobDuringTheEdit, KNOB_HELD);
+                                   Turn(SDLK_RIGHT);
+                               },
+                               [&]
+                               {
+                                   Held.Reports = m_Reports;
+                                   Release(SDLK_RETURN);
+                               },
+                               [&]
+                               {
+                                   Held.bUpKnob = IsFilled(Knob(true), KNOB_UP);
+                                   TurnAtTheBound();
+                               },
+                               [&]
+                               {
+                                   Held.bQuietAtBound = m_Reports.empty() && m_Updates.empty();
+                                   End();
+                               },
+                               [] { Release(SDLK_RETURN); },
+                               // The second edit, turned after the release.
+                               Start, [] { Release(SDLK_RETURN); }, [] { Turn(SDLK_RIGHT); },
+                               [&]
+                               {
+                                   Released.Reports = m_Reports;
+                                   Released.bUpKnob = IsFilled(OnTheKey(Knob(true)), KNOB_UP);
+                                   Turn(SDLK_UP);
+                               },
+                               [&] { TurnAtTheBound(); },
+                               [&]
+                               {
+                                   Released.bQuietAtBound = m_Reports.empty() && m_Updates.empty();
+                                   End();
+                               },
+                               [] { Release(SDLK_RETURN); }});
+                      }));
     EXPECT_TRUE(Held.bHeldKnob);
     EXPECT_EQ((std::vector<double>{95, 101}), Held.Reports);
     EXPECT_TRUE(Held.bUpKnob);
@@ -278,8 +281,9 @@ TEST_F(GraphicButtonProcessorTest, EqualStepsShowTheirOwnKnobWhileHeld)
     Run({[&]
          {
              PrepareYCoordButton(m_pButton, m_Gauge, 5, TEN);
-             m_pSink->m_Edit = [&]
-             { return ProcessYCoordButton(m_pButton, 5, TEN, TSteps<double>{1, 1}); };
+             m_pSink->m_Edit = [&] {
+                 return ProcessYCoordButton(m_pButton, 5, TEN, TSteps<double>{1, 1});
+             };
              g_HeldKeys.insert(SDLK_SPACE);
              PushKey(SDLK_SPACE);
          },
@@ -324,10 +328,9 @@ TEST_F(GraphicButtonProcessorTest, DirectionPerGaugeAndNothingAtTheBound)
         std::deque<std::function<void()>> Steps =
             Edit(Case.Prepare, Case.Process, 5, TSteps<double>{1, 1},
                  {[] { Turn(SDLK_LEFT); }, [&] { Turned = m_Reports; }});
-        for (auto& Step :
-             Edit(Case.Prepare, Case.Process, dBound, TSteps<double>{1, 1},
-                  {[] { Turn(SDLK_LEFT); },
-                   [&] { bQuiet = m_Reports.empty() && m_Updates.empty(); }}))
+        for (auto& Step : Edit(Case.Prepare, Case.Process, dBound, TSteps<double>{1, 1},
+                               {[] { Turn(SDLK_LEFT); },
+                                [&] { bQuiet = m_Reports.empty() && m_Updates.empty(); }}))
             Steps.push_back(Step);
         ASSERT_EQ("", ErrorTextOf([&] { Run(Steps); }));
         const double dTurned = Case.bLeftIncreases ? 6 : 4;
@@ -350,25 +353,27 @@ TEST_F(GraphicButtonProcessorTest, KnobDrawnAgainOnlyAfterAPendingRedraw)
     bool bKnobKeptWithoutRedraw = false;
     bool bGaugeUpdatedAlone = false;
     bool bKnobDrawnAfterRedraw = false;
-    ASSERT_EQ("", ErrorTextOf([&] {
-                  Run(Edit(PrepareXCoordButton, ProcessXCoordButton, 5, TSteps<double>{1, 1},
-                           {[] { Turn(SDLK_LEFT); },
-                            [&]
-                            {
-                                bKnobKeptWithoutRedraw =
-                                    !WasUpdated(Knob(true)) &&
-                                    IsFilled(OnTheKey(Knob(true)), KNOB_UP) &&
-                                    CountPixels(Knob(true), KNOB_UP) < Area(Knob(true));
-                                bGaugeUpdatedAlone = !m_Updates.empty();
-                                m_Updates.clear();
-                                Turn(SDLK_LEFT);
-                            },
-                            [&]
-                            {
-                                bKnobDrawnAfterRedraw =
-                                    WasUpdated(Knob(true)) && IsFilled(Knob(true), KNOB_UP);
-                            }}));
-              }));
+    ASSERT_EQ("",
+              ErrorTextOf(
+                  [&]
+                  {
+                      Run(Edit(PrepareXCoordButton, ProcessXCoordButton, 5, TSteps<double>{1, 1},
+                               {[] { Turn(SDLK_LEFT); },
+                                [&]
+                                {
+                                    bKnobKeptWithoutRedraw =
+                                        !WasUpdated(Knob(true)) &&
+                                        IsFilled(OnTheKey(Knob(true)), KNOB_UP) &&
+                                        CountPixels(Knob(true), KNOB_UP) < Area(Knob(true));
+                                    bGaugeUpdatedAlone = !m_Updates.empty();
+                                    m_Updates.clear();
+                                    Turn(SDLK_LEFT);
+                                },
+                                [&] {
+                                    bKnobDrawnAfterRedraw =
+                                        WasUpdated(Knob(true)) && IsFilled(Knob(true), KNOB_UP);
+                                }}));
+                  }));
     EXPECT_TRUE(bKnobKeptWithoutRedraw);
     EXPECT_TRUE(bGaugeUpdatedAlone);
     EXPECT_TRUE(bKnobDrawnAfterRedraw);
@@ -414,15 +419,18 @@ TEST_F(GraphicButtonProcessorTest, WideKnobStartsAtTheGaugeCorner)
     Load(Resources);
     AddGaugeButton();
     bool bAtCorner = false;
-    ASSERT_EQ("", ErrorTextOf([&] {
-                  Run(Edit(PrepareAngleButton, ProcessAngleButton, 5, TSteps<double>{1, 1},
-                           {[&]
-                            {
-                                const TRect<int> Rect = Knob(true);
-                                bAtCorner = Rect.left == m_pButton->GetExtraImageCoords().x &&
+    ASSERT_EQ("", ErrorTextOf(
+                      [&]
+                      {
+                          Run(Edit(PrepareAngleButton, ProcessAngleButton, 5, TSteps<double>{1, 1},
+                                   {[&]
+                                    {
+                                        const TRect<int> Rect = Knob(true);
+                                        bAtCorner =
+                                            Rect.left == m_pButton->GetExtraImageCoords().x &&
                                             IsFilled(Rect, KNOB_UP);
-                            }}));
-              }));
+                                    }}));
+                      }));
     EXPECT_TRUE(bAtCorner);
 }
 
@@ -436,9 +444,13 @@ TEST_F(GraphicButtonProcessorTest, ControlsThatCannotBeEditedFailBeforeDrawing)
          {
              m_Updates.clear();
              NotAButton = ErrorTextOf(
-                 [&] { ProcessXCoordButton(pBar, 1, TEN, TSteps<double>{1, 1}); });
+                 [&] {
+                     ProcessXCoordButton(pBar, 1, TEN, TSteps<double>{1, 1});
+                 });
              NoGauge = ErrorTextOf(
-                 [&] { ProcessSliderButton(m_pButton, 1, TEN, TSteps<double>{1, 1}); });
+                 [&] {
+                     ProcessSliderButton(m_pButton, 1, TEN, TSteps<double>{1, 1});
+                 });
          }});
     EXPECT_EQ("Verification failed: \"\"Button control expected\" && m_pButton\".", NotAButton);
     EXPECT_EQ("Verification failed: \"m_pButton->IsExtraImageButton()\".", NoGauge);

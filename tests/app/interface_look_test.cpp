@@ -397,8 +397,8 @@ TEST_F(InterfaceLook, GaugeButtonsShowTheirValuesClearly)
         const TPoint<int> Bar = pSlider->GetExtraImageCoords();
         const TSize<int> BarSize(SliderImage.m_pSurface->w, SliderImage.m_pSurface->h);
         const int yMiddle = Bar.y + BarSize.height / 2;
-        EXPECT_GE(Contrast(RGB(Picture, Bar.x + 1, yMiddle), RGB(Picture, Bar.x + BarSize.width - 2,
-                                                                 yMiddle)),
+        EXPECT_GE(Contrast(RGB(Picture, Bar.x + 1, yMiddle),
+                           RGB(Picture, Bar.x + BarSize.width - 2, yMiddle)),
                   MIN_MARK_CONTRAST);
         const TPoint<int> Gauge = pGauge->GetExtraImageCoords();
         const TRect<int> Area = GetStepButtonImageDimensions(GaugeImage.m_pSurface);

@@ -33,10 +33,10 @@ const unsigned IMAGE_FRAMED_GAUGE = 74;
 const unsigned IMAGE_ALL_KEY = 75;
 
 // The gauge base picture is 40 x 30 without key pixels, so its gauge area is
-// {0, 0, 40, 30}; with m_bKeyBorder it is the framed gauge (44 x 34). The slider is 100 x 6: rows 0 and 5 in the frame colour,
-// rows 1 to 4 the bar, empty but for a filled pixel at (30, 3) and a frame
-// pixel at (50, 2). The small slider is 50 x 4, rows 1 and 2 the bar. The
-// knob pictures are m_uKnobWidth x 6.
+// {0, 0, 40, 30}; with m_bKeyBorder it is the framed gauge (44 x 34). The slider is 100 x 6: rows 0
+// and 5 in the frame colour, rows 1 to 4 the bar, empty but for a filled pixel at (30, 3) and a
+// frame pixel at (50, 2). The small slider is 50 x 4, rows 1 and 2 the bar. The knob pictures are
+// m_uKnobWidth x 6.
 struct TGaugeResources
 {
     double m_dSliderMargin = 10;
@@ -63,16 +63,16 @@ struct TGaugeResources
                            "\nV_SPACING = " + Number(m_dGridSpacing) +
                            "\nV_MIN_ANGLE = " + Number(m_dMinAngle) +
                            "\nV_MIN_APERTURE = " + Number(m_dMinAperture) + "\n";
-        Fixture.m_Colors = "COL_EMPTY = " + Rgb(SLIDER_EMPTY) + "\nCOL_FILLED = " +
-                           Rgb(SLIDER_FILLED) + "\nCOL_GAUGE_BG = " + Rgb(GAUGE_BG) +
-                           "\nCOL_GAUGE_LINE = " + Rgb(GAUGE_LINE) + "\n";
+        Fixture.m_Colors =
+            "COL_EMPTY = " + Rgb(SLIDER_EMPTY) + "\nCOL_FILLED = " + Rgb(SLIDER_FILLED) +
+            "\nCOL_GAUGE_BG = " + Rgb(GAUGE_BG) + "\nCOL_GAUGE_LINE = " + Rgb(GAUGE_LINE) + "\n";
         const std::string Key = " | " + Rgb(GAUGE_KEY);
         Fixture.m_Images = "IMG_SLIDER = [STR_FOLDER]slider.bmp\n"
                            "IMG_KNOB = [STR_FOLDER]knob.bmp\n"
                            "IMG_KNOB_HELD = [STR_FOLDER]knob_held.bmp\n"
                            "IMG_KNOB_SAME = [STR_FOLDER]knob_same.bmp\n"
-                           "IMG_GAUGE = [STR_FOLDER]gauge.bmp" + Key + "\n" +
-                           "IMG_FRAMED = [STR_FOLDER]framed.bmp" + Key + "\n" +
+                           "IMG_GAUGE = [STR_FOLDER]gauge.bmp" +
+                           Key + "\n" + "IMG_FRAMED = [STR_FOLDER]framed.bmp" + Key + "\n" +
                            "IMG_ALL_KEY = [STR_FOLDER]all_key.bmp" + Key + "\n" +
                            "IMG_SMALL_SLIDER = [STR_FOLDER]small_slider.bmp\n";
         const YString File = Fixture.Write(Folder);
@@ -118,15 +118,14 @@ private:
         for (unsigned y = 0; y < uHeight; ++y)
             for (unsigned x = 0; x < uWidth; ++x)
             {
-                const bool bKey = x < uBorder || y < uBorder || x + uBorder >= uWidth ||
-                                  y + uBorder >= uHeight;
+                const bool bKey =
+                    x < uBorder || y < uBorder || x + uBorder >= uWidth || y + uBorder >= uHeight;
                 Image.SetPixel(TPoint<unsigned>(x, y), Pixel(bKey ? GAUGE_KEY : GAUGE_GROUND));
             }
         Image.SaveAsBMP(Path.c_str());
     }
 
-    static void WriteSlider(const std::string& Path, unsigned uWidth, unsigned uHeight,
-                            bool bMarks)
+    static void WriteSlider(const std::string& Path, unsigned uWidth, unsigned uHeight, bool bMarks)
     {
         TImage Image(TSize<unsigned>(uWidth, uHeight));
         for (unsigned y = 0; y < uHeight; ++y)

@@ -1,0 +1,93 @@
+#include "app/main_screen.h"
+
+#include "YRB_SDL/sdl_control.h"
+#include "app/common.h"
+#include "app/helpers.h"
+#include "app/message_screens.h"
+#include "app/project_device_globals.h"
+#include "app/resource_uses.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+
+// What the CU link caches, and writes to the CU, when the handshake finds no
+// calibration there.
+const double UNCALIBRATED_SYS_CAL = 0.1;
+const double SYS_CAL_TOLERANCE = 1e-8;
+
+// Holds the screen's redraws back for the length of a click, so that what
+// the click changes is drawn once.
+class TRedrawLock
+{
+public:
+    explicit TRedrawLock(const T_SDL_Interface& Interface) : m_Interface(Interface)
+    {
+        m_Interface.LockRedraw();
+    }
+    ~TRedrawLock() { m_Interface.UnlockRedraw(); }
+    TRedrawLock(const TRedrawLock&) = delete;
+    TRedrawLock& operator=(const TRedrawLock&) = delete;
+
+private:
+    const T_SDL_Interface& m_Interface;
+};
+
+} // namespace
+
+bool IsUncalibratedSysCal(double dValue)
+{
+    return std::fabs(dValue - UNCALIBRATED_SYS_CAL) < SYS_CAL_TOLERANCE;
+}
+
+TMainScreen::TMainScreen()
+{
+    m_Interface.Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_MAIN));
+}
+
+void TMainScreen::OnActivate()
+{
+    m_Interface[CONTROL_VERSION]->SetText(GetVersionString(true));
+    m_bFirstIdle = true;
+    UpdateConfigButton();
+}
+
+void TMainScreen::OnIdle()
+{
+    if (!m_bFirstIdle)
+        return;
+    m_bFirstIdle = false;
+}
+
+void TMainScreen::UpdateConfigButton()
+{
+    m_Interface[CONTROL_SYSTEM_CALIBRATION]->Show(IsUncalibratedSysCal(GetCU_SysCal(PT_2D)));
+}
+
+void TMainScreen::OnClick(T_SDL_Control* pControl)
+{
+    TRedrawLock Lock(m_Interface);
+    switch (pControl->GetID())
+    {
+    case CONTROL_SWITCH_OFF:
+        AskSwitchOff();
+        break;
+    case CONTROL_EXIT:
+        // As the low-battery switch-off: no saving, no orderly shut-down.
+        fflush(stdout);
+        _exit(0);
+    default:
+        break;
+    }
+}
+
+void TMainScreen::AskSwitchOff()
+{
+    const YString& Question =
+        g_ProjectDeviceGlobals.m_Resources.GetString(STRING_SWITCH_OFF_QUESTION);
+    if (ShowYesNoMessage("", Question, &m_Interface, CONTROL_NO, nullptr, nullptr) == CONTROL_YES)
+        m_Interface.Deactivate(1);
+}

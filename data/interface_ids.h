@@ -14,6 +14,13 @@
 #ifndef INTERFACE_IDS_H
 #define INTERFACE_IDS_H
 
+// Values
+#define V_STATUS_PERIOD 1
+#define V_STATUS_TICK 17
+#define V_POWER_SAVE_PERIOD 18
+#define V_DIM_IDLE_TIME 19
+#define V_GPS_PERIOD 20
+
 // Colors
 // The background of the message boxes.
 #define COL_MESSAGE_BG 2
@@ -92,6 +99,9 @@
 // Images
 #define IMG_LIST_UP 18
 #define IMG_LIST_DOWN 19
+#define IMG_GPS_FIX 87
+#define IMG_GPS_NO_FIX 88
+#define IMG_GPS_NO_DATA 89
 
 // MultiImages
 #define MIMG_BUTTON 2

@@ -14,6 +14,9 @@ public:
 
     void Lock() { pthread_mutex_lock(&m_Mutex); }
     void Unlock() { pthread_mutex_unlock(&m_Mutex); }
+    // Takes the section only when no other thread holds it (a recursive one
+    // held by this thread is taken once more); true when taken.
+    bool TryLock() { return pthread_mutex_trylock(&m_Mutex) == 0; }
 
 private:
     friend class TConditionVariable;
@@ -35,6 +38,31 @@ public:
 
 private:
     TCriticalSection& m_Section;
+};
+
+// Tries a section for one scope; holds it to the end of the scope when the
+// try succeeded.
+class TCriticalSectionTryLocker
+{
+public:
+    explicit TCriticalSectionTryLocker(TCriticalSection& Section)
+        : m_Section(Section), m_bHeld(Section.TryLock())
+    {
+    }
+    ~TCriticalSectionTryLocker()
+    {
+        if (m_bHeld)
+            m_Section.Unlock();
+    }
+
+    TCriticalSectionTryLocker(const TCriticalSectionTryLocker&) = delete;
+    TCriticalSectionTryLocker& operator=(const TCriticalSectionTryLocker&) = delete;
+
+    bool IsHeld() const { return m_bHeld; }
+
+private:
+    TCriticalSection& m_Section;
+    bool m_bHeld;
 };
 
 class TConditionVariable

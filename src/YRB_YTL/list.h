@@ -4,6 +4,7 @@
 #include "YRB_YTL/exceptions.h"
 
 #include <cstddef>
+#include <utility>
 
 // Places named in messages: part of the message text, not lines of this file.
 constexpr const char* YRB_LIST_SOURCE = "YRB_YTL/list";
@@ -193,6 +194,15 @@ public:
 
     size_t GetN() const { return m_szN; }
     bool IsEmpty() const { return m_szN == 0; }
+
+    // Exchanges the items of the two lists; every item keeps its address, so
+    // pointers and iterators to it stay valid and now belong to the other list.
+    void Swap(TList& List)
+    {
+        std::swap(m_pFirst, List.m_pFirst);
+        std::swap(m_pLast, List.m_pLast);
+        std::swap(m_szN, List.m_szN);
+    }
 
 private:
     // A throwing element constructor frees the item (new-expression) before

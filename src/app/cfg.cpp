@@ -7,6 +7,7 @@
 #include "app/common.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 const char* const PROGRAM_FOLDER = "/root/mon1/";
@@ -346,6 +347,23 @@ TCfg& TCfg::operator=(const TCfg& Cfg)
             m_dDefaultLineSpacings[iUnits][iSmall] = Cfg.m_dDefaultLineSpacings[iUnits][iSmall];
         }
     return *this;
+}
+
+void TCfg::Swap(TCfg& Cfg)
+{
+    std::swap(m_NetworkDeviceName, Cfg.m_NetworkDeviceName);
+    m_Antennas.Swap(Cfg.m_Antennas);
+    m_Wheels.Swap(Cfg.m_Wheels);
+    m_Materials.Swap(Cfg.m_Materials);
+    m_Languages.Swap(Cfg.m_Languages);
+    m_Colormaps.Swap(Cfg.m_Colormaps);
+    std::swap(m_pDefaultAntenna, Cfg.m_pDefaultAntenna);
+    std::swap(m_pDefaultWheel, Cfg.m_pDefaultWheel);
+    std::swap(m_pDefaultMaterial, Cfg.m_pDefaultMaterial);
+    std::swap(m_pDefaultLanguage, Cfg.m_pDefaultLanguage);
+    std::swap(m_pDefaultColormap, Cfg.m_pDefaultColormap);
+    std::swap(m_DefaultGridSizes, Cfg.m_DefaultGridSizes);
+    std::swap(m_dDefaultLineSpacings, Cfg.m_dDefaultLineSpacings);
 }
 
 // Read whole into a configuration of its own first, so that a file that

@@ -78,6 +78,10 @@ public:
     TCfg(const TCfg& Cfg);
     TCfg& operator=(const TCfg& Cfg);
 
+    // Exchanges the whole configuration with another; the records keep their
+    // addresses, so what pointed into Cfg points into this one afterwards.
+    void Swap(TCfg& Cfg);
+
     // Either the whole file is taken or, on failure, nothing changes.
     void Load(const char* pszFileName);
     // Antennas and wheels are written without their default mark: after a

@@ -11,6 +11,7 @@
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/time_globals.h"
+#include "app/gps_control.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
@@ -24,6 +25,7 @@ const TApplicationControlLoader g_ApplicationControlLoaders[] = {
     {"VDS_Label", VDS_LabelSDL_ControlLoader},
     {"VDS_List", VDS_ListSDL_ControlLoader},
     {"Message", MessageSDL_ControlLoader},
+    {"GPS", GpsSDL_ControlLoader},
 };
 
 const size_t g_nApplicationControlLoaders =

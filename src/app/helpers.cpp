@@ -13,7 +13,6 @@ namespace
 {
 
 const char* const VERSION_BANNER = "ZU Rovozoz - ver. 8.0.52";
-const char* const PROJECTS_FOLDER = "/mnt/hda1/";
 
 struct TBeautifulStage
 {

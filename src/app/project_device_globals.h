@@ -1,17 +1,68 @@
 #ifndef YRB_APP_PROJECT_DEVICE_GLOBALS_H
 #define YRB_APP_PROJECT_DEVICE_GLOBALS_H
 
+#include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_resource_storage.h"
+#include "YRB_YTL/basic_bitypes.h"
+#include "YRB_YTL/basic_types.h"
+#include "YRB_YTL/critical_section.h"
+#include "YRB_YTL/event.h"
 #include "YRB_YTL/globals.h"
+#include "YRB_YTL/ystring.h"
 #include "app/cfg.h"
 #include "app/cu_link.h"
 #include "app/data_buffer.h"
 #include "app/settings.h"
 
+#include <cstdint>
+
+// The screen buffer: one block of pixels in the display's format, used as a
+// ring of columns by the measurement view and as a plain image elsewhere.
+const unsigned SCREEN_BUFFER_WIDTH = 1024;
+const unsigned SCREEN_BUFFER_HEIGHT = 512;
+
+// Where the live copies of the configuration files lie, and the fallbacks.
+extern const char* const USER_CONFIG_FOLDER;    // "/mnt/hda3/"
+extern const char* const PREDEF_CONFIG_FOLDER;  // "/mnt/hda2/root/"
+extern const char* const PROJECTS_FOLDER;       // "/mnt/hda1/"
+extern const char* const CFG_FILE_NAME;         // "main.conf"
+extern const char* const SETTINGS_FILE_NAME;    // "settings.conf"
+extern const char* const FALLBACK_INTERFACE_FILE; // "interface.conf"
+
+// Battery thresholds of the status thread, in volts: below the first the
+// unit switches itself off, below the second it warns.
+const double BATTERY_SWITCH_OFF_VOLTS = 9.0;
+const double BATTERY_WARNING_VOLTS = 9.4;
+// At most one warning in this many ms.
+const unsigned BATTERY_WARNING_QUIET_MS = 30000;
+
+enum TBatteryAction : int
+{
+    BATTERY_FINE,
+    BATTERY_WARN,
+    BATTERY_SWITCH_OFF
+};
+
+inline TBatteryAction BatteryActionFor(double dVolts)
+{
+    if (dVolts < BATTERY_SWITCH_OFF_VOLTS)
+        return BATTERY_SWITCH_OFF;
+    return dVolts < BATTERY_WARNING_VOLTS ? BATTERY_WARN : BATTERY_FINE;
+}
+
+// Whether a time of the 32-bit millisecond clock has reached a deadline of
+// the same clock; right across the clock's wrap, as long as the two lie
+// less than 2^31 ms apart.
+inline bool IsTimeReached(uint32_t dwNow, uint32_t dwDeadline)
+{
+    return static_cast<int32_t>(dwNow - dwDeadline) >= 0;
+}
+
 // Everything of the instrument that lives for the whole run: the live
 // device configuration, the live user settings, which point into it, the
-// interface resources of the chosen language, the display trace ring and the
-// link to the CU.
+// interface resources of the chosen language, the display trace ring, the
+// link to the CU, the latest battery voltage, the status thread, a scratch
+// surface for rulers and the screen buffer.
 // Screens, controls and threads reach the live state through its one
 // instance. It installs the language-text lookup of the configuration and
 // settings, which reads its resource storage.
@@ -20,14 +71,69 @@ class TProjectDeviceGlobals : public TGlobals
 public:
     TProjectDeviceGlobals();
 
+    // Needs the display: the ruler surface and the screen buffer take its
+    // format.
     void OnInitialize() override;
+    // Ends with the CU switching the instrument off.
     void OnUninitialize() override;
 
+    // "main.conf" and "settings.conf", each from the user copy, else the
+    // predefined, else the factory one; then the language's interface file
+    // and the CU link. Fails when no copy of "main.conf" loads, with that
+    // load's error text, and when the link cannot be opened.
+    void LoadConfigurations();
+    // False when no copy loaded; the configuration then stays as it was.
+    bool LoadCFGConfig();
+    void LoadSettingsConfig();
+    // The file, else "interface.conf", whose failure passes on.
+    void LoadInterfaceConfig(const YString& FileName);
+    // Loads a configuration file and puts it in place of the live one, the
+    // live settings bound to its records; a file that fails leaves both as
+    // they were.
+    void ReloadCfg(const char* pszFileName);
+
+    // The display values of a screen's settings copy back into the live
+    // settings; nothing when bSkip.
+    void UpdateSettings(const TSettings& Source, bool bSkip);
+    // The scratch surface at least that large; re-created at exactly that
+    // size when it is smaller either way.
+    SDL_Surface*& GetTempRulerImage(const TSize<unsigned>& Size);
+    void SetMainWindowTitle(bool) {}
+
+    // The status thread (battery, GPS refresh, backlight dimming). Starting
+    // a running one and stopping a stopped one do nothing.
+    void InternalStartUpdateStatusThread();
+    void InternalStopUpdateStatusThread();
+    // With bWait, returns once the thread has acknowledged.
+    void SuspendUpdateThread(bool bWait);
+    void ResumeUpdateThread(bool bWait);
+
+    // The latest battery voltage, written and read under m_BatteryLock.
+    void SetBatteryVoltage(double dVolts);
+    double GetBatteryVoltage();
+
+    TCriticalSection m_BatteryLock{true};
+    double m_dBatteryVoltages[2] = {10.0, 10.0};
     TCfg m_Cfg;
     TSettings m_Settings;
     T_SDL_ResourceStorage m_Resources;
     TDataBuffer m_DataBuffer;
     T_CU_Link m_CU_Link;
+    TEvent m_StatusTerminateEvent;
+    void* m_StatusThread = nullptr;
+    T_SDL_Image m_TempRulerImage;
+    // SCREEN_BUFFER_WIDTH x SCREEN_BUFFER_HEIGHT pixels, row after row.
+    unsigned char* m_pScreenBuffer = nullptr;
+    TCriticalSection m_StatusLock{true};
+    bool m_bSuspendRequest = false;
+    bool m_bSuspended = false;
+
+private:
+    class TStatusPass;
+
+    static void* StaticUpdateStatusThreadProc(void* pThis);
+    void UpdateStatusThreadProc();
+    void WaitForSuspended(bool bSuspended);
 };
 
 extern TProjectDeviceGlobals g_ProjectDeviceGlobals;

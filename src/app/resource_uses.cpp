@@ -25,6 +25,8 @@ const char* const DISK_CHECK = "the disk check at start-up";
 const char* const UPGRADE = "the system upgrade";
 const char* const UNIT_TEXTS = "texts of units";
 const char* const ENUM_TEXTS = "texts of the settings' choices";
+const char* const STATUS_THREAD = "the status thread";
+const char* const GPS_CONTROL = "the GPS status control";
 const char* const START_SCREEN = "the start screen";
 const char* const MAIN_SCREEN = "the main screen";
 
@@ -87,6 +89,16 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_STRING, STRING_CONFIG_DISK_ERASED, RF_ALL, DISK_CHECK),
     Use(RK_STRING, STRING_DISK_CHECK, RF_ALL, DISK_CHECK),
     Use(RK_STRING, STRING_PROJECT_DISK_ERASED, RF_ALL, DISK_CHECK),
+
+    // The status thread and the status controls.
+    Use(RK_VALUE, VALUE_STATUS_PERIOD, RF_LANGUAGE, STATUS_THREAD),
+    Use(RK_VALUE, VALUE_STATUS_TICK, RF_LANGUAGE, STATUS_THREAD),
+    Use(RK_VALUE, VALUE_POWER_SAVE_PERIOD, RF_LANGUAGE, STATUS_THREAD),
+    Use(RK_VALUE, VALUE_DIM_IDLE_TIME, RF_LANGUAGE, STATUS_THREAD),
+    Use(RK_VALUE, VALUE_GPS_PERIOD, RF_LANGUAGE, STATUS_THREAD),
+    Use(RK_IMAGE, IMAGE_GPS_FIX, RF_LANGUAGE, GPS_CONTROL),
+    Use(RK_IMAGE, IMAGE_GPS_NO_FIX, RF_LANGUAGE, GPS_CONTROL),
+    Use(RK_IMAGE, IMAGE_GPS_NO_DATA, RF_LANGUAGE, GPS_CONTROL),
 
     // Texts of the configuration and the settings (common.cpp, cfg.cpp).
     Use(RK_STRING, 10, RF_LANGUAGE, UNIT_TEXTS),

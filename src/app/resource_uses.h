@@ -116,6 +116,19 @@ const unsigned STRING_UPGRADE_INSTALLING = 219;
 const unsigned STRING_ON = 40;
 const unsigned STRING_OFF = 41;
 
+// Timings in ms: the status thread's periods, the battery read period also
+// being the redraw period of the battery and GPS controls.
+const unsigned VALUE_STATUS_PERIOD = 1;
+const unsigned VALUE_STATUS_TICK = 17;
+const unsigned VALUE_POWER_SAVE_PERIOD = 18;
+const unsigned VALUE_DIM_IDLE_TIME = 19;
+const unsigned VALUE_GPS_PERIOD = 20;
+
+// The GPS status control.
+const unsigned IMAGE_GPS_FIX = 87;
+const unsigned IMAGE_GPS_NO_FIX = 88;
+const unsigned IMAGE_GPS_NO_DATA = 89;
+
 // The start screen and the main screen. Control 232 is in no shipped layout.
 const unsigned SCREEN_START = 1;
 const unsigned SCREEN_MAIN = 2;

@@ -32,6 +32,26 @@ TEST(CriticalSection, RecursiveSectionIsFreeOnlyAfterTheLastUnlock)
     EXPECT_TRUE(bOtherHasIt);
 }
 
+// The status thread must never wait for a lock another thread holds for
+// long: a try answers at once, and only the holder may take it again.
+TEST(CriticalSection, TryLockTakesOnlyASectionNoOtherThreadHolds)
+{
+    TCriticalSection Section(true);
+    ASSERT_TRUE(Section.TryLock());
+    EXPECT_TRUE(Section.TryLock()) << "the holder takes a recursive section again";
+    bool bOtherTook = true;
+    std::thread([&] { bOtherTook = Section.TryLock(); }).join();
+    EXPECT_FALSE(bOtherTook);
+    Section.Unlock();
+    Section.Unlock();
+    std::thread([&] {
+        bOtherTook = Section.TryLock();
+        if (bOtherTook)
+            Section.Unlock();
+    }).join();
+    EXPECT_TRUE(bOtherTook) << "free again after the last unlock";
+}
+
 TEST(ConditionVariable, TimedWaitWithoutSignalTimesOut)
 {
     TConditionVariable CV;

@@ -289,6 +289,24 @@ TEST_F(ListTest, SelfAssignmentChangesNothing)
     EXPECT_TRUE(TLogged::s_Destroyed.empty());
 }
 
+// A configuration swapped in keeps the records the settings point at.
+TEST_F(ListTest, SwapExchangesTheItemsWithoutMovingThem)
+{
+    TList<TLogged> First, Second;
+    Fill(First, {1, 2, 3});
+    Fill(Second, {4});
+    const std::vector<const TLogged*> FirstItems = Addresses(First);
+    const std::vector<const TLogged*> SecondItems = Addresses(Second);
+
+    First.Swap(Second);
+
+    ExpectHolds(First, {4});
+    ExpectHolds(Second, {1, 2, 3});
+    EXPECT_EQ(Addresses(First), SecondItems);
+    EXPECT_EQ(Addresses(Second), FirstItems);
+    EXPECT_TRUE(TLogged::s_Destroyed.empty());
+}
+
 // The sanitizer's leak check shows whether the failed item's memory was freed.
 TEST_F(ListTest, ThrowingElementConstructorLeavesListUnchanged)
 {

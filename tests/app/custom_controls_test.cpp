@@ -645,8 +645,8 @@ TEST_F(PresetLoaders, OfTheMessageControlsKeyPairsTheSecondWins)
 
 TEST_F(PresetLoaders, TheDeviceGlobalsRegisterTheLoadersInTheirOrderAndTakeThemBack)
 {
-    const char* const NAMES[] = {"VDS_Button", "VDS_Label", "VDS_List", "Message"};
-    ASSERT_EQ(g_nApplicationControlLoaders, 4u);
+    const char* const NAMES[] = {"VDS_Button", "VDS_Label", "VDS_List", "Message", "GPS"};
+    ASSERT_EQ(g_nApplicationControlLoaders, 5u);
     for (size_t szI = 0; szI < g_nApplicationControlLoaders; ++szI)
     {
         EXPECT_STREQ(g_ApplicationControlLoaders[szI].m_pszNodeName, NAMES[szI]);

@@ -4,6 +4,8 @@
 
 #include "YRB_YTL/globals.h"
 
+#include "support/test_toolkit.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -142,12 +144,15 @@ TEST(DataBufferTest, EnsureRangeIsCoveredComplete)
 // free it when they stop.
 TEST(DataBufferTest, OwnedByTheDeviceGlobals)
 {
+    TTestToolkit Toolkit;
+    Toolkit.Start(TSize<unsigned>(64, 48), 32);
     {
         TGlobalsInitializer Globals(g_ProjectDeviceGlobals);
         ASSERT_NE(g_ProjectDeviceGlobals.m_DataBuffer.m_pData, nullptr);
         EXPECT_EQ(g_ProjectDeviceGlobals.m_DataBuffer.m_Window.m_Last, 0u);
     }
     EXPECT_EQ(g_ProjectDeviceGlobals.m_DataBuffer.m_pData, nullptr);
+    Toolkit.Stop();
 }
 
 } // namespace

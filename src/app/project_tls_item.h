@@ -1,0 +1,54 @@
+#ifndef YRB_APP_PROJECT_TLS_ITEM_H
+#define YRB_APP_PROJECT_TLS_ITEM_H
+
+#include "YRB_YTL/tls_storage.h"
+
+#include <cstddef>
+
+// The application's per-thread state, made with every member zero on the
+// thread's first use. Only its own thread reads or writes it.
+class TProjectTLS_Item : public T_TLS_Storage::TItem
+{
+public:
+    typedef void (*TEditValueCallback)(double dValue, void* pContext1, void* pContext2);
+
+    static T_TLS_Storage::TItem* Creator();
+    // The calling thread's item; the type must be reserved (the device
+    // globals reserve it when they start).
+    static TProjectTLS_Item& Get();
+
+    // All ones while the type is not reserved.
+    static size_t ms_szIndex;
+
+    // The event that waits of this thread watch to end early. A thread that
+    // runs a loop puts its own stop event here for its run and puts the
+    // previous one back when it ends (TTerminateEventScope).
+    void* m_hTerminateEvent = nullptr;
+    // Called by the value editors at each step, so that the screen can
+    // preview the value; a screen installs it for an edit and restores the
+    // previous three words afterwards.
+    TEditValueCallback m_pEditValueCallback = nullptr;
+    void* m_pEditValueContext1 = nullptr;
+    void* m_pEditValueContext2 = nullptr;
+};
+
+// Installs a thread's termination event for one scope.
+class TTerminateEventScope
+{
+public:
+    explicit TTerminateEventScope(void* hEvent)
+        : m_Item(TProjectTLS_Item::Get()), m_hPrevious(m_Item.m_hTerminateEvent)
+    {
+        m_Item.m_hTerminateEvent = hEvent;
+    }
+    ~TTerminateEventScope() { m_Item.m_hTerminateEvent = m_hPrevious; }
+
+    TTerminateEventScope(const TTerminateEventScope&) = delete;
+    TTerminateEventScope& operator=(const TTerminateEventScope&) = delete;
+
+private:
+    TProjectTLS_Item& m_Item;
+    void* m_hPrevious;
+};
+
+#endif

@@ -5,6 +5,7 @@
 #include "app/helpers.h"
 #include "app/message_screens.h"
 #include "app/project_device_globals.h"
+#include "app/remote_control_handler.h"
 #include "app/resource_uses.h"
 
 #include <cmath>
@@ -60,6 +61,8 @@ void TMainScreen::OnIdle()
     if (!m_bFirstIdle)
         return;
     m_bFirstIdle = false;
+    if (g_ProjectDeviceGlobals.m_Settings.m_bRemoteControl)
+        g_RemoteControlHandler.Start();
 }
 
 void TMainScreen::UpdateConfigButton()

@@ -1,3 +1,4 @@
+#include "app/main_loop.h"
 #include "app/main_screen.h"
 #include "app/prestart_screen.h"
 #include "app/start_screen.h"
@@ -5,6 +6,7 @@
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_draw.h"
 #include "YRB_SDL/sdl_transfer.h"
+#include "YRB_YTL/termination.h"
 #include "YRB_YTL/time_globals.h"
 #include "app/cu_link.h"
 #include "app/helpers.h"
@@ -358,8 +360,8 @@ TEST_F(MainScreen, ShowsTheMenuWithTheVersionAndOffersCalibrationOnlyOnAnUncalib
         EXPECT_EQ(!Case.bOffered, szBackground == Area(Calibration));
         // The first button has the focus band around it.
         const TRect<int> First = Screen.m_Interface[CONTROL_NEW_2D]->GetRect();
-        EXPECT_TRUE(HasPixel(First.left - 3, First.top - 3,
-                             g_SDL_Consts.m_uDefaultInterfaceExtFocusColor));
+        EXPECT_TRUE(
+            HasPixel(First.left - 3, First.top - 3, g_SDL_Consts.m_uDefaultInterfaceExtFocusColor));
     }
 }
 
@@ -378,6 +380,25 @@ TEST_F(MainScreen, StartsTheRemoteControlOnlyWhenTheSettingsAskForIt)
         EXPECT_EQ(bRemoteControl, ButtonPolls() > 0);
         EXPECT_EQ(bRemoteControl, g_RemoteControlHandler.Stop());
     }
+}
+
+// The display's quit event leaves the main menu by an exception: the key
+// press is waited for, and then the hand grip and the status thread are
+// stopped before the exception goes on to the modules' release.
+TEST_F(MainScreen, AnExceptionOutOfTheMainMenuWaitsForAKeyThenStopsBothThreads)
+{
+    Connect("0.5");
+    g_ProjectDeviceGlobals.m_Settings.m_bRemoteControl = false;
+    ASSERT_TRUE(g_RemoteControlHandler.Start());
+    g_ProjectDeviceGlobals.InternalStartUpdateStatusThread();
+    ASSERT_NE(nullptr, g_ProjectDeviceGlobals.m_StatusThread);
+    SDL_Event Quit = {};
+    Quit.type = SDL_QUIT;
+    SDL_PushEvent(&Quit);
+    PushKeys({SDLK_LEFT});
+    EXPECT_THROW(RunMainScreen(), TTerminationException);
+    EXPECT_FALSE(g_RemoteControlHandler.Stop());
+    EXPECT_EQ(nullptr, g_ProjectDeviceGlobals.m_StatusThread);
 }
 
 // Control 232, which no shipped layout shows, ends the process at once.

@@ -20,23 +20,6 @@ namespace
 const double UNCALIBRATED_SYS_CAL = 0.1;
 const double SYS_CAL_TOLERANCE = 1e-8;
 
-// Holds the screen's redraws back for the length of a click, so that what
-// the click changes is drawn once.
-class TRedrawLock
-{
-public:
-    explicit TRedrawLock(const T_SDL_Interface& Interface) : m_Interface(Interface)
-    {
-        m_Interface.LockRedraw();
-    }
-    ~TRedrawLock() { m_Interface.UnlockRedraw(); }
-    TRedrawLock(const TRedrawLock&) = delete;
-    TRedrawLock& operator=(const TRedrawLock&) = delete;
-
-private:
-    const T_SDL_Interface& m_Interface;
-};
-
 } // namespace
 
 bool IsUncalibratedSysCal(double dValue)
@@ -72,7 +55,7 @@ void TMainScreen::UpdateConfigButton()
 
 void TMainScreen::OnClick(T_SDL_Control* pControl)
 {
-    TRedrawLock Lock(m_Interface);
+    T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
     switch (pControl->GetID())
     {
     case CONTROL_SWITCH_OFF:

@@ -95,6 +95,7 @@
 // none: they look these names up, not numbers.
 #define IDF_SLIDER 2
 #define IDF_BIG_LABEL 4
+#define FONT_RULER 17
 
 // Images
 #define IMG_LIST_UP 18

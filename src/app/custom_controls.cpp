@@ -11,10 +11,16 @@
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/time_globals.h"
+#include "app/common.h"
 #include "app/gps_control.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 // ---------------------------------------------------------------------------
@@ -468,3 +474,372 @@ MessageSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorag
     ReadColorIfPresent(Reader, "BorderColor", pDefinition->m_BorderColor);
     return pDefinition.release();
 }
+
+// ---------------------------------------------------------------------------
+// Column renderers of the measurement view
+
+namespace
+{
+
+const unsigned SB_COLUMN_MASK = SB_WIDTH - 1;
+// Below this many rows the five probes of the empty-trace test do not fit.
+const unsigned MIN_ROWS_FOR_EMPTY_TEST = 30;
+// Traces in the EM mean plotted for a trace: itself and the two before it.
+const unsigned EM_MEAN_TRACES = 3;
+const float EM_SCALE = 32767.0f;
+// Below this the EM mean counts as 0 and draws the strip's middle row.
+const float EM_MIN_MAGNITUDE = 0.0001f;
+// log10 of the magnitude that reaches full deflection is 3.92.
+const float EM_LOG_SCALE = 0.25510204f;
+
+// NaN ends at the low end, so that it still indexes a table.
+float ClampUnit(float fValue)
+{
+    return fValue > 1.0f ? 1.0f : (fValue >= -1.0f ? fValue : -1.0f);
+}
+
+unsigned ColorIndex(float fValue)
+{
+    return static_cast<unsigned>((ClampUnit(fValue) + 1.0f) * 127.5f);
+}
+
+// The 256 pixel values of the colour indices: the palette's, or the greys
+// mapped to the display.
+template <class T> struct TIndexColors
+{
+    explicit TIndexColors(const unsigned* pPalette)
+    {
+        for (unsigned u = 0; u < 256; ++u)
+            m_Values[u] = static_cast<T>(pPalette ? pPalette[u] : MapDisplayColor(u * 0x010101));
+    }
+
+    T m_Values[256];
+};
+
+// A trace of zeros in the five probes holds no data (a gap the recording
+// filled); it is drawn as it stands and left out of its neighbours' means.
+bool IsEmptyTrace(const float* pSlot, unsigned uRows)
+{
+    const unsigned uQuarter = (uRows - MIN_ROWS_FOR_EMPTY_TEST) / 4;
+    return pSlot[0] == 0.0f && pSlot[20] == 0.0f && pSlot[uQuarter] == 0.0f &&
+           pSlot[2 * uQuarter] == 0.0f && pSlot[3 * uQuarter] == 0.0f;
+}
+
+// Rows are rendered in blocks that share the window's traces: one cache line
+// of a ring slot per trace and block.
+const unsigned ROW_BLOCK = 16;
+
+// The sliding background window of a block of rows: traces [m_uTail,
+// m_uHead), the sum of each row's samples and how many of the traces are
+// empty. Each row's sum is updated on its own, as a running sum.
+struct TBackgroundWindow
+{
+    const float* Samples(unsigned uTrace) const { return m_Ring.GetSlot(uTrace) + m_uRow; }
+    bool IsEmpty(unsigned uTrace) const { return m_pEmpty[uTrace & TDataBuffer::SLOT_MASK]; }
+
+    void Add(unsigned uTrace)
+    {
+        const float* pSamples = Samples(uTrace);
+        for (unsigned u = 0; u < m_uRows; ++u)
+            m_Sums[u] += pSamples[u];
+        m_uEmpty += IsEmpty(uTrace);
+    }
+
+    void Remove(unsigned uTrace)
+    {
+        const float* pSamples = Samples(uTrace);
+        for (unsigned u = 0; u < m_uRows; ++u)
+            m_Sums[u] -= pSamples[u];
+        m_uEmpty -= IsEmpty(uTrace);
+    }
+
+    void Open(unsigned uRow, unsigned uRows, unsigned uTail, unsigned uHead)
+    {
+        m_uRow = uRow;
+        m_uRows = uRows;
+        std::fill_n(m_Sums, ROW_BLOCK, 0.0f);
+        m_uEmpty = 0;
+        for (unsigned uTrace = uTail; uTrace < uHead; ++uTrace)
+            Add(uTrace);
+        m_uTail = uTail;
+        m_uHead = uHead;
+    }
+
+    // One trace leaves and one enters at most, so that the window stays
+    // [max(0, j - b), min(total, j + b + 1)).
+    void MoveTo(unsigned uTrace)
+    {
+        if (uTrace - m_uTail > m_uHalf)
+            Remove(m_uTail++);
+        if (m_uHead < m_uTotal && m_uHead - uTrace < m_uHalf + 1)
+            Add(m_uHead++);
+    }
+
+    // The factor of the row sums to subtract from the trace's samples: the
+    // reciprocal of the window's non-empty traces; 0 when the trace is
+    // empty or no other trace has data.
+    float MeanFactor(unsigned uTrace) const
+    {
+        const unsigned uFull = m_uHead - m_uTail - m_uEmpty;
+        return IsEmpty(uTrace) || uFull <= 1 ? 0.0f : g_FloatDivisors[uFull];
+    }
+
+    const TDataBuffer& m_Ring;
+    const bool* m_pEmpty;
+    unsigned m_uHalf;
+    unsigned m_uTotal;
+    unsigned m_uRow = 0;
+    unsigned m_uRows = 0;
+    unsigned m_uTail = 0;
+    unsigned m_uHead = 0;
+    unsigned m_uEmpty = 0;
+    float m_Sums[ROW_BLOCK] = {};
+};
+
+} // namespace
+
+template <class T>
+void UpdateSB_TraceBPP(T* pScreenBuffer, const TDataBuffer& Ring, const TSegment<unsigned>& Traces,
+                       unsigned uTotal, unsigned uRows, unsigned uHalfWindow, float fGain,
+                       const float* pTimeGain, const unsigned* pPalette)
+{
+    const unsigned uFirst = Traces.m_First;
+    const unsigned uLast = Traces.m_Last;
+    if (uLast <= uFirst)
+        return;
+    assert(uLast - uFirst <= SB_WIDTH && uLast <= uTotal && uRows <= SB_HEIGHT &&
+           uHalfWindow <= MAX_BG_HALF_WINDOW);
+    const TIndexColors<T> Colors(pPalette);
+    const unsigned uWindowFirst = uFirst > uHalfWindow ? uFirst - uHalfWindow : 0;
+    const unsigned uWindowEnd = std::min(uTotal, uFirst + uHalfWindow + 1);
+
+    bool Empty[TDataBuffer::SLOTS] = {};
+    if (uHalfWindow != 0 && uRows >= MIN_ROWS_FOR_EMPTY_TEST)
+        for (unsigned uTrace = uWindowFirst; uTrace < std::min(uTotal, uLast + uHalfWindow);
+             ++uTrace)
+            Empty[uTrace & TDataBuffer::SLOT_MASK] = IsEmptyTrace(Ring.GetSlot(uTrace), uRows);
+
+    TBackgroundWindow Window{Ring, Empty, uHalfWindow, uTotal};
+    for (unsigned uRow = 0; uRow < uRows; uRow += ROW_BLOCK)
+    {
+        const unsigned uBlock = std::min(ROW_BLOCK, uRows - uRow);
+        T* pBlock = pScreenBuffer + static_cast<size_t>(uRow) * SB_WIDTH;
+        float Factors[ROW_BLOCK];
+        for (unsigned u = 0; u < uBlock; ++u)
+            Factors[u] = fGain * pTimeGain[uRow + u];
+        if (uHalfWindow != 0)
+            Window.Open(uRow, uBlock, uWindowFirst, uWindowEnd);
+        for (unsigned uTrace = uFirst; uTrace < uLast; ++uTrace)
+        {
+            const float* pSamples = Ring.GetSlot(uTrace) + uRow;
+            float fMean = 0.0f;
+            if (uHalfWindow != 0)
+            {
+                Window.MoveTo(uTrace);
+                fMean = Window.MeanFactor(uTrace);
+            }
+            T* pPixel = pBlock + (uTrace & SB_COLUMN_MASK);
+            for (unsigned u = 0; u < uBlock; ++u, pPixel += SB_WIDTH)
+            {
+                float fValue = pSamples[u];
+                if (fMean != 0.0f)
+                    fValue -= Window.m_Sums[u] * fMean;
+                *pPixel = Colors.m_Values[ColorIndex(fValue * Factors[u])];
+            }
+        }
+    }
+}
+
+namespace
+{
+
+// The strip row of a trace's plotted EM value: the mean of the channel over
+// the trace and the two before it, log-scaled so that a magnitude of 10^3.92
+// reaches the top (negative) or the bottom row. Magnitudes below 1 have a
+// negative logarithm and deflect against their sign.
+unsigned EM_Row(const TDataBuffer& Ring, unsigned uTrace, unsigned uChannel, float fHalf,
+                unsigned uHeight)
+{
+    const unsigned uCount = std::min(uTrace, EM_MEAN_TRACES - 1) + 1;
+    float fSum = 0.0f;
+    for (unsigned uT = uTrace + 1 - uCount; uT <= uTrace; ++uT)
+    {
+        const float* pEM = Ring.GetSlot(uT) + TDataBuffer::EM_OFFSET;
+        fSum += pEM[uChannel] - pEM[uChannel + 2];
+    }
+    const float fMean = fSum * (EM_SCALE * g_FloatDivisors[uCount]);
+    float fDeflection = 0.0f;
+    if (std::fabs(fMean) >= EM_MIN_MAGNITUDE)
+        fDeflection = (fMean > 0 ? 1.0f : -1.0f) * std::log10(std::fabs(fMean)) * EM_LOG_SCALE;
+    const unsigned uRow = static_cast<unsigned>(fHalf + ClampUnit(fDeflection) * fHalf);
+    return std::min(uRow, uHeight - 1);
+}
+
+} // namespace
+
+template <class T>
+void UpdateSB_EM_BPP_Conseq(T* pScreenBuffer, const TDataBuffer& Ring,
+                            const TSegment<unsigned>& Traces, unsigned uFirstRow, unsigned uHeight,
+                            unsigned uBackground, const unsigned* pColors)
+{
+    const unsigned uFirst = Traces.m_First;
+    const unsigned uLast = Traces.m_Last;
+    if (uLast <= uFirst || uHeight == 0)
+        return;
+    assert(uFirst / SB_WIDTH == (uLast - 1) / SB_WIDTH && uFirstRow + uHeight <= SB_HEIGHT);
+    T* pStrip =
+        pScreenBuffer + static_cast<size_t>(uFirstRow) * SB_WIDTH + (uFirst & SB_COLUMN_MASK);
+    const unsigned uWidth = uLast - uFirst;
+    for (unsigned uRow = 0; uRow < uHeight; ++uRow)
+        std::fill_n(pStrip + static_cast<size_t>(uRow) * SB_WIDTH, uWidth, T(0));
+
+    const float fHalf = static_cast<float>(uHeight) * 0.5f;
+    // Channel 0 last: it lies on top where the lines meet.
+    for (unsigned uChannel = 2; uChannel-- > 0;)
+    {
+        const T Color = static_cast<T>(MapDisplayColor(pColors[uChannel]));
+        unsigned uPrevious = uFirst > 0 ? EM_Row(Ring, uFirst - 1, uChannel, fHalf, uHeight) : 0;
+        for (unsigned uTrace = uFirst; uTrace < uLast; ++uTrace)
+        {
+            const unsigned uRow = EM_Row(Ring, uTrace, uChannel, fHalf, uHeight);
+            // Joined to the previous point, which it does not draw again.
+            unsigned uTop = uRow;
+            unsigned uBottom = uRow;
+            if (uTrace != 0 && uPrevious < uRow)
+                uTop = uPrevious + 1;
+            else if (uTrace != 0 && uPrevious > uRow)
+                uBottom = uPrevious - 1;
+            for (unsigned uY = uTop; uY <= uBottom; ++uY)
+                pStrip[static_cast<size_t>(uY) * SB_WIDTH + (uTrace - uFirst)] = Color;
+            uPrevious = uRow;
+        }
+    }
+
+    // A line whose display value is 0 disappears in the background.
+    const T Background = static_cast<T>(MapDisplayColor(uBackground));
+    for (unsigned uRow = 0; uRow < uHeight; ++uRow)
+        std::replace(pStrip + static_cast<size_t>(uRow) * SB_WIDTH,
+                     pStrip + static_cast<size_t>(uRow) * SB_WIDTH + uWidth, T(0), Background);
+}
+
+template <class T>
+void UpdateSB_EM_BPP(T* pScreenBuffer, const TDataBuffer& Ring, const TSegment<unsigned>& Traces,
+                     unsigned uFirstRow, unsigned uHeight, unsigned uBackground,
+                     const unsigned* pColors)
+{
+    if (Traces.m_Last <= Traces.m_First)
+        return;
+    assert(Traces.m_Last - Traces.m_First <= SB_WIDTH);
+    if (Traces.m_First / SB_WIDTH == (Traces.m_Last - 1) / SB_WIDTH)
+    {
+        UpdateSB_EM_BPP_Conseq(pScreenBuffer, Ring, Traces, uFirstRow, uHeight, uBackground,
+                               pColors);
+        return;
+    }
+    const unsigned uSplit = (Traces.m_First / SB_WIDTH + 1) * SB_WIDTH;
+    UpdateSB_EM_BPP_Conseq(pScreenBuffer, Ring, TSegment<unsigned>(Traces.m_First, uSplit),
+                           uFirstRow, uHeight, uBackground, pColors);
+    UpdateSB_EM_BPP_Conseq(pScreenBuffer, Ring, TSegment<unsigned>(uSplit, Traces.m_Last),
+                           uFirstRow, uHeight, uBackground, pColors);
+}
+
+// ---------------------------------------------------------------------------
+// Screen buffer blitters
+
+namespace
+{
+
+// Where a copy of uWidth pixels to display row y from column x starts; checks
+// in debug builds that the row lies inside the display.
+template <class T> T* DisplayRow(int x, int y, unsigned uWidth)
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    assert(pDisplay && pDisplay->format->BytesPerPixel == sizeof(T) && x >= 0 && y >= 0 &&
+           y < pDisplay->h && x + static_cast<int>(uWidth) <= pDisplay->w);
+    (void)uWidth;
+    return sdl_draw_detail::GetPixelPtr<T>(pDisplay, x, y);
+}
+
+template <class T> const T* BufferRow(const T* pScreenBuffer, unsigned uRow, unsigned uColumn)
+{
+    return pScreenBuffer + static_cast<size_t>(uRow) * SB_WIDTH + (uColumn & SB_COLUMN_MASK);
+}
+
+} // namespace
+
+template <class T>
+void DrawDataBPP(const T* pScreenBuffer, const TRect<unsigned>& Source,
+                 const TPoint<int>& Destination)
+{
+    const unsigned uWidth = Source.right - Source.left;
+    assert(Source.left <= Source.right && (Source.left & SB_COLUMN_MASK) + uWidth <= SB_WIDTH &&
+           Source.bottom <= SB_HEIGHT);
+    for (unsigned uRow = Source.top; uRow < Source.bottom; ++uRow)
+        std::memcpy(DisplayRow<T>(Destination.x,
+                                  Destination.y + static_cast<int>(uRow - Source.top), uWidth),
+                    BufferRow(pScreenBuffer, uRow, Source.left), uWidth * sizeof(T));
+}
+
+template <class T>
+void DrawData_ConseqBPP(const T* pScreenBuffer, const TSegment<unsigned>& Run,
+                        const TPoint<int>& Destination, int iTop, int iBottom)
+{
+    const unsigned uWidth = Run.m_Last - Run.m_First;
+    assert(Run.m_First / SB_WIDTH == (Run.m_Last - 1) / SB_WIDTH && Destination.y >= iTop &&
+           iBottom - iTop <= static_cast<int>(SB_HEIGHT));
+    for (int y = Destination.y; y < iBottom; ++y)
+        std::memcpy(DisplayRow<T>(Destination.x, y, uWidth),
+                    BufferRow(pScreenBuffer, static_cast<unsigned>(y - iTop), Run.m_First),
+                    uWidth * sizeof(T));
+}
+
+template <class T>
+void DrawDataBPP(const T* pScreenBuffer, TSegment<unsigned> Run, const TRect<int>& DataArea,
+                 const TRect<int>& Clip, unsigned uOffset, unsigned uTotal)
+{
+    if (Run.m_Last <= Run.m_First)
+        return;
+    assert(Run.m_Last - Run.m_First <= SB_WIDTH && DataArea.left <= Clip.left &&
+           Clip.right <= DataArea.right && DataArea.top <= Clip.top);
+    const unsigned uShownFirst = uOffset + static_cast<unsigned>(Clip.left - DataArea.left);
+    const unsigned uShownEnd =
+        std::min(uTotal, uOffset + static_cast<unsigned>(Clip.right - DataArea.left));
+    Run.m_First = std::max(Run.m_First, uShownFirst);
+    Run.m_Last = std::min(Run.m_Last, uShownEnd);
+    if (Run.m_Last <= Run.m_First)
+        return;
+    // Every trace on its own column, also when the run starts inside the clip.
+    const TPoint<int> Destination(Clip.left + static_cast<int>(Run.m_First - uShownFirst),
+                                  Clip.top);
+    if (Run.m_First / SB_WIDTH == (Run.m_Last - 1) / SB_WIDTH)
+    {
+        DrawData_ConseqBPP(pScreenBuffer, Run, Destination, DataArea.top, Clip.bottom);
+        return;
+    }
+    const unsigned uSplit = (Run.m_First / SB_WIDTH + 1) * SB_WIDTH;
+    DrawData_ConseqBPP(pScreenBuffer, TSegment<unsigned>(Run.m_First, uSplit), Destination,
+                       DataArea.top, Clip.bottom);
+    DrawData_ConseqBPP(
+        pScreenBuffer, TSegment<unsigned>(uSplit, Run.m_Last),
+        TPoint<int>(Destination.x + static_cast<int>(uSplit - Run.m_First), Destination.y),
+        DataArea.top, Clip.bottom);
+}
+
+// One instance per pixel type.
+#define YRB_SCREEN_BUFFER_FUNCTIONS(T)                                                             \
+    template void UpdateSB_TraceBPP<T>(T*, const TDataBuffer&, const TSegment<unsigned>&,          \
+                                       unsigned, unsigned, unsigned, float, const float*,          \
+                                       const unsigned*);                                           \
+    template void UpdateSB_EM_BPP<T>(T*, const TDataBuffer&, const TSegment<unsigned>&, unsigned,  \
+                                     unsigned, unsigned, const unsigned*);                         \
+    template void UpdateSB_EM_BPP_Conseq<T>(T*, const TDataBuffer&, const TSegment<unsigned>&,     \
+                                            unsigned, unsigned, unsigned, const unsigned*);        \
+    template void DrawDataBPP<T>(const T*, const TRect<unsigned>&, const TPoint<int>&);            \
+    template void DrawDataBPP<T>(const T*, TSegment<unsigned>, const TRect<int>&,                  \
+                                 const TRect<int>&, unsigned, unsigned);                           \
+    template void DrawData_ConseqBPP<T>(const T*, const TSegment<unsigned>&, const TPoint<int>&,   \
+                                        int, int);
+
+YRB_SCREEN_BUFFER_FUNCTIONS(uint8_t)
+YRB_SCREEN_BUFFER_FUNCTIONS(uint16_t)
+YRB_SCREEN_BUFFER_FUNCTIONS(uint32_t)

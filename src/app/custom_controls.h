@@ -29,6 +29,8 @@
 #include "YRB_YTL/string_conv.h"
 #include "YRB_YTL/ystring.h"
 #include "app/comdefs.h"
+#include "app/data_buffer.h"
+#include "app/project_device_globals.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -216,5 +218,102 @@ T_SDL_Control::TDefinition*
 MessageSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
                          const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
                          const TTokens& ColorTokens, const TTokens& StringTokens);
+
+// ---------------------------------------------------------------------------
+// The screen buffer (the device globals' m_pScreenBuffer): SB_WIDTH x
+// SB_HEIGHT pixels of the display's format, row after row. The measurement
+// view keeps it as a ring of trace columns (trace t in column t & 1023), the
+// data view as a plain image. The functions below come once per pixel type T
+// (uint8_t, uint16_t, uint32_t: 1, 2 or 4 bytes); the caller picks T by the
+// display's bytes per pixel. Each takes the buffer and the trace ring it
+// works on; a second form works on the device globals' own.
+
+// The largest background half window: a window holds at most 255 traces, the
+// last reciprocal of g_FloatDivisors. The measurement view refuses larger ones.
+const unsigned MAX_BG_HALF_WINDOW = 127;
+
+// Renders the traces [first, last) of the ring (at most SB_WIDTH, last not
+// beyond uTotal) into rows 0 .. uRows - 1 of their columns: each sample less
+// the mean of its row over the non-empty traces within uHalfWindow (0 for
+// none), times fGain and the row's time gain, clamped to [-1, 1] and drawn
+// as entry 0 .. 255 of the palette (display-format values), or as that grey
+// without one.
+template <class T>
+void UpdateSB_TraceBPP(T* pScreenBuffer, const TDataBuffer& Ring, const TSegment<unsigned>& Traces,
+                       unsigned uTotal, unsigned uRows, unsigned uHalfWindow, float fGain,
+                       const float* pTimeGain, const unsigned* pPalette);
+// Renders the EM strip of the traces [first, last) (at most SB_WIDTH) into
+// uHeight rows from uFirstRow on: the two EM channels (pColors[0] and [1],
+// 0x00BBGGRR) as polylines of the log-scaled mean of three traces over the
+// background colour.
+template <class T>
+void UpdateSB_EM_BPP(T* pScreenBuffer, const TDataBuffer& Ring, const TSegment<unsigned>& Traces,
+                     unsigned uFirstRow, unsigned uHeight, unsigned uBackground,
+                     const unsigned* pColors);
+// The same for a run whose columns do not wrap: first and last - 1 lie in
+// one block of SB_WIDTH traces.
+template <class T>
+void UpdateSB_EM_BPP_Conseq(T* pScreenBuffer, const TDataBuffer& Ring,
+                            const TSegment<unsigned>& Traces, unsigned uFirstRow, unsigned uHeight,
+                            unsigned uBackground, const unsigned* pColors);
+
+// Copies to the display surface, which the caller has locked. The callers
+// clip: the copies check their bounds only in debug builds, since they run
+// for every frame.
+//
+// The buffer rectangle Source (columns taken & 1023, not wrapping) to the
+// display with its top-left corner at Destination.
+template <class T>
+void DrawDataBPP(const T* pScreenBuffer, const TRect<unsigned>& Source,
+                 const TPoint<int>& Destination);
+// The traces of the run [first, last) (at most SB_WIDTH) that the screen
+// rectangle Clip shows. DataArea is the measurement view's data area: its
+// left column shows trace uOffset, its top row buffer row 0; traces from
+// uTotal on are not drawn.
+template <class T>
+void DrawDataBPP(const T* pScreenBuffer, TSegment<unsigned> Run, const TRect<int>& DataArea,
+                 const TRect<int>& Clip, unsigned uOffset, unsigned uTotal);
+// The columns of a run that does not wrap, to display column Destination.x,
+// rows Destination.y .. iBottom - 1; display row iTop shows buffer row 0.
+template <class T>
+void DrawData_ConseqBPP(const T* pScreenBuffer, const TSegment<unsigned>& Run,
+                        const TPoint<int>& Destination, int iTop, int iBottom);
+
+// The device globals' screen buffer as pixels of T.
+template <class T> T* GetScreenBuffer()
+{
+    return reinterpret_cast<T*>(g_ProjectDeviceGlobals.m_pScreenBuffer);
+}
+
+// The forms on the device globals' screen buffer and trace ring, which the
+// views use.
+template <class T>
+void UpdateSB_TraceBPP(const TSegment<unsigned>& Traces, unsigned uTotal, unsigned uRows,
+                       unsigned uHalfWindow, float fGain, const float* pTimeGain,
+                       const unsigned* pPalette)
+{
+    UpdateSB_TraceBPP(GetScreenBuffer<T>(), g_ProjectDeviceGlobals.m_DataBuffer, Traces, uTotal,
+                      uRows, uHalfWindow, fGain, pTimeGain, pPalette);
+}
+
+template <class T>
+void UpdateSB_EM_BPP(const TSegment<unsigned>& Traces, unsigned uFirstRow, unsigned uHeight,
+                     unsigned uBackground, const unsigned* pColors)
+{
+    UpdateSB_EM_BPP(GetScreenBuffer<T>(), g_ProjectDeviceGlobals.m_DataBuffer, Traces, uFirstRow,
+                    uHeight, uBackground, pColors);
+}
+
+template <class T> void DrawDataBPP(const TRect<unsigned>& Source, const TPoint<int>& Destination)
+{
+    DrawDataBPP(GetScreenBuffer<const T>(), Source, Destination);
+}
+
+template <class T>
+void DrawDataBPP(TSegment<unsigned> Run, const TRect<int>& DataArea, const TRect<int>& Clip,
+                 unsigned uOffset, unsigned uTotal)
+{
+    DrawDataBPP(GetScreenBuffer<const T>(), Run, DataArea, Clip, uOffset, uTotal);
+}
 
 #endif

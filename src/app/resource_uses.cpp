@@ -61,6 +61,7 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_IMAGE, IMAGE_LIST_ARROW_UP, RF_ALL, LIST),
     Use(RK_IMAGE, IMAGE_LIST_ARROW_DOWN, RF_ALL, LIST),
     Use(RK_FONT, FONT_MESSAGE, RF_ALL, "the message control"),
+    Use(RK_FONT, FONT_RULER, RF_LANGUAGE, "the rulers"),
 
     // Message boxes.
     Use(RK_SCREEN, SCREEN_MESSAGE, RF_ALL, MESSAGE_BOX),

@@ -106,6 +106,9 @@ const unsigned STRING_CONFIG_DISK_ERASED = 102;
 const unsigned STRING_DISK_CHECK = 203;
 const unsigned STRING_PROJECT_DISK_ERASED = 204;
 
+// The units text and labels of the rulers.
+const unsigned FONT_RULER = 17;
+
 // The system upgrade.
 const unsigned STRING_QUESTION_CAPTION = 3;
 const unsigned STRING_OLDER_SYSTEM = 47;

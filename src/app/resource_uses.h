@@ -132,6 +132,20 @@ const unsigned IMAGE_GPS_FIX = 87;
 const unsigned IMAGE_GPS_NO_FIX = 88;
 const unsigned IMAGE_GPS_NO_DATA = 89;
 
+// The start screen and the main screen. Control 232 is in no shipped layout.
+const unsigned SCREEN_START = 1;
+const unsigned SCREEN_MAIN = 2;
+const unsigned CONTROL_VERSION = 98;
+const unsigned CONTROL_NO_CU_HINT = 99;
+const unsigned CONTROL_NEW_2D = 32;
+const unsigned CONTROL_NEW_3D = 33;
+const unsigned CONTROL_NEW_CS = 34;
+const unsigned CONTROL_FILES = 35;
+const unsigned CONTROL_SWITCH_OFF = 36;
+const unsigned CONTROL_SYSTEM_CALIBRATION = 184;
+const unsigned CONTROL_EXIT = 232;
+const unsigned STRING_SWITCH_OFF_QUESTION = 6;
+
 // The measurement view: the no-data picture, the scroll bar's ends, the
 // scroll mode's indicators (armed, push key held with a fast step larger
 // than the plain one, held without), the EM strip's caption.

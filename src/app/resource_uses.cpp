@@ -29,6 +29,8 @@ const char* const STATUS_THREAD = "the status thread";
 const char* const GPS_CONTROL = "the GPS status control";
 const char* const START_SCREEN = "the start screen";
 const char* const MAIN_SCREEN = "the main screen";
+const char* const MEAS_VIEW = "the measurement view";
+const char* const TRACE_VIEW = "the trace view";
 
 } // namespace
 
@@ -100,6 +102,22 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_IMAGE, IMAGE_GPS_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_DATA, RF_LANGUAGE, GPS_CONTROL),
+
+    // The measurement view.
+    Use(RK_IMAGE, IMAGE_MEAS_VIEW_NO_DATA, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_MEAS_VIEW_SCROLL_LEFT, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_MEAS_VIEW_SCROLL_RIGHT, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_SCROLL_ARMED, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_SCROLL_FAST, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_SCROLL_HELD, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_STRING, STRING_EM_CAPTION, RF_LANGUAGE, MEAS_VIEW),
+
+    // The trace view.
+    Use(RK_STRING, STRING_TRACE_ZERO, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_TRACE_EM, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_TRACE_DEPTH, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_GUIDE_1, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_GUIDE_2, RF_LANGUAGE, TRACE_VIEW),
 
     // Texts of the configuration and the settings (common.cpp, cfg.cpp).
     Use(RK_STRING, 10, RF_LANGUAGE, UNIT_TEXTS),

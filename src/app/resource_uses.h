@@ -146,4 +146,23 @@ const unsigned CONTROL_SYSTEM_CALIBRATION = 184;
 const unsigned CONTROL_EXIT = 232;
 const unsigned STRING_SWITCH_OFF_QUESTION = 6;
 
+// The measurement view: the no-data picture, the scroll bar's ends, the
+// scroll mode's indicators (armed, push key held with a fast step larger
+// than the plain one, held without), the EM strip's caption.
+const unsigned IMAGE_MEAS_VIEW_NO_DATA = 61;
+const unsigned IMAGE_MEAS_VIEW_SCROLL_LEFT = 62;
+const unsigned IMAGE_MEAS_VIEW_SCROLL_RIGHT = 63;
+const unsigned IMAGE_SCROLL_ARMED = 58;
+const unsigned IMAGE_SCROLL_FAST = 59;
+const unsigned IMAGE_SCROLL_HELD = 60;
+const unsigned STRING_EM_CAPTION = 69;
+
+// The trace view: the zero line's label, the EM values' caption, the depth
+// caption (tokens "[value]" and "[units]") and the guide lines' labels.
+const unsigned STRING_TRACE_ZERO = 63;
+const unsigned STRING_TRACE_EM = 64;
+const unsigned STRING_TRACE_DEPTH = 65;
+const unsigned STRING_GUIDE_1 = 99;
+const unsigned STRING_GUIDE_2 = 100;
+
 #endif

@@ -27,6 +27,7 @@ const char* const UNIT_TEXTS = "texts of units";
 const char* const ENUM_TEXTS = "texts of the settings' choices";
 const char* const STATUS_THREAD = "the status thread";
 const char* const GPS_CONTROL = "the GPS status control";
+const char* const STEPPED_EDITORS = "the slider and the text and value editors";
 
 } // namespace
 
@@ -97,6 +98,13 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_IMAGE, IMAGE_GPS_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_DATA, RF_LANGUAGE, GPS_CONTROL),
+    Use(RK_IMAGE, IMAGE_BATTERY, RF_LANGUAGE, "the battery indicator"),
+
+    // The stepped editors.
+    Use(RK_IMAGE, IMAGE_TICKER, RF_LANGUAGE, STEPPED_EDITORS),
+    Use(RK_IMAGE, IMAGE_KNOB_UP, RF_LANGUAGE, STEPPED_EDITORS),
+    Use(RK_IMAGE, IMAGE_KNOB_HELD, RF_LANGUAGE, STEPPED_EDITORS),
+    Use(RK_IMAGE, IMAGE_KNOB_HELD_EQUAL_STEPS, RF_LANGUAGE, STEPPED_EDITORS),
 
     // Texts of the configuration and the settings (common.cpp, cfg.cpp).
     Use(RK_STRING, 10, RF_LANGUAGE, UNIT_TEXTS),

@@ -129,4 +129,15 @@ const unsigned IMAGE_GPS_FIX = 87;
 const unsigned IMAGE_GPS_NO_FIX = 88;
 const unsigned IMAGE_GPS_NO_DATA = 89;
 
+// The battery indicator's symbol.
+const unsigned IMAGE_BATTERY = 2;
+
+// The stepped editors (slider, text and value editors, gauges): the ticker
+// under what is being edited and the knob sign beside it, by the state of
+// the push key.
+const unsigned IMAGE_TICKER = 54;
+const unsigned IMAGE_KNOB_UP = 55;
+const unsigned IMAGE_KNOB_HELD = 56;
+const unsigned IMAGE_KNOB_HELD_EQUAL_STEPS = 57;
+
 #endif

@@ -658,6 +658,8 @@ TEST_F(PresetLoaders, TheDeviceGlobalsRegisterTheLoadersInTheirOrderAndTakeThemB
         {"Message", MessageSDL_ControlLoader},
         {"Battery", BatterySDL_ControlLoader},
         {"Slider", SliderSDL_ControlLoader},
+        {"TraceView", TraceViewSDL_ControlLoader},
+        {"MeasView", MeasViewSDL_ControlLoader},
         {"GPS", GpsSDL_ControlLoader},
     };
     ASSERT_EQ(g_nApplicationControlLoaders, std::size(LOADERS));

@@ -140,38 +140,54 @@ TEST_F(TextEditorTest, KnobSequencesLeaveTheirTexts)
 
 // The ticker's bottom lies on the button's; with the text at the left it
 // starts where the character at the cursor starts, the knob sign two pixels
-// to its right, bottom-aligned.
+// to its right, bottom-aligned: image 56 while the push key is held, 55
+// otherwise.
 TEST_F(TextEditorTest, TheTickerMarksTheCursorWithTheKnobSignBesideIt)
 {
     TButtonSDL_Control* pButton = AddButton("AB");
     const int y = BUTTON_RECT.bottom - TICKER_SIZE.height;
-    const auto ExpectTickerAt = [y](int x)
+    const auto ExpectTickerAt = [y](int x, unsigned uKnobColor)
     {
         EXPECT_EQ(RectText(BoundsOf(TICKER_COLOR, BUTTON_RECT)),
                   RectText(TRect<int>(x, y, x + TICKER_SIZE.width, BUTTON_RECT.bottom)));
         const int iKnob = x + TICKER_SIZE.width + 2;
-        EXPECT_EQ(RectText(BoundsOf(KNOB_UP_COLOR, BUTTON_RECT)),
+        EXPECT_EQ(RectText(BoundsOf(uKnobColor, BUTTON_RECT)),
                   RectText(TRect<int>(iKnob, BUTTON_RECT.bottom - KNOB_SIZE.height,
                                       iKnob + KNOB_SIZE.width, BUTTON_RECT.bottom)));
     };
+    const auto Press = []
+    {
+        g_HeldKeys.insert(SDLK_RETURN);
+        PushKey(SDLK_RETURN);
+    };
+    const auto Release = []
+    {
+        g_HeldKeys.erase(SDLK_RETURN);
+        PushKey(SDLK_RETURN, SDL_KEYUP);
+    };
+    const int x = BUTTON_RECT.left + TEXT_OFFSET;
     Run({[&] { EditString(pButton, WHEEL_NAME_CHARS, WHEEL_NAME_LENGTH); },
          [&]
          {
-             ExpectTickerAt(BUTTON_RECT.left + TEXT_OFFSET);
-             PushKey(SDLK_RETURN);
+             ExpectTickerAt(x, KNOB_UP_COLOR);
+             Press();
          },
-         [&] { PushKey(SDLK_RETURN, SDL_KEYUP); },
          [&]
          {
-             ExpectTickerAt(BUTTON_RECT.left + TEXT_OFFSET + Width("A"));
-             PushKey(SDLK_RETURN);
+             ExpectTickerAt(x + Width("A"), KNOB_HELD_COLOR);
+             Release();
          },
-         [&] { PushKey(SDLK_RETURN, SDL_KEYUP); },
          [&]
          {
-             ExpectTickerAt(BUTTON_RECT.left + TEXT_OFFSET + Width("AB"));
+             ExpectTickerAt(x + Width("A"), KNOB_UP_COLOR);
              PushKey(SDLK_RETURN);
          },
+         [&]
+         {
+             ExpectTickerAt(x + Width("AB"), KNOB_UP_COLOR);
+             PushKey(SDLK_RETURN, SDL_KEYUP);
+         },
+         [&] { PushKey(SDLK_RETURN); },
          // The end redraws the button without the ticker.
          [&] { EXPECT_EQ(CountPixels(BUTTON_RECT, TICKER_COLOR), 0u); }});
 }

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -23,7 +24,21 @@ using TSliderDef = TSliderSDL_Control::TDefinition;
 
 const unsigned SCREEN_BG = 0x404040;
 
-class SliderTest : public TEditorScreenTest<>
+// Records the value each click of a slider reports.
+class TSliderSink : public TScriptedSinkBase
+{
+public:
+    using TScriptedSinkBase::TScriptedSinkBase;
+
+    void OnClick(T_SDL_Control* pControl) override
+    {
+        m_Clicks.push_back(dynamic_cast<TSliderSDL_Control&>(*pControl).GetValue());
+    }
+
+    std::vector<double> m_Clicks;
+};
+
+class SliderTest : public TEditorScreenTest<TSliderSink>
 {
 protected:
     // Loads a "Slider" node with the keys through the registered loader;
@@ -272,6 +287,117 @@ TEST_F(SliderTest, AnEmptyRangeShowsAPlainBarAndIgnoresThePush)
              bClicked = true;
          }});
     EXPECT_TRUE(bClicked) << "no edit loop ran";
+}
+
+// ---------------------------------------------------------------------------
+// Edit mode
+
+// The knob sign beside the value: centred in the header strip's height, at
+// the left end of its right half.
+TRect<int> KnobSignRect(const TSliderSDL_Control& Slider)
+{
+    const TRect<int> H = Slider.GetHeadersRect();
+    const int x = ((H.bottom - H.top - KNOB_SIZE.height) >> 1) + (H.left + H.right) / 2;
+    const int y = (H.top + H.bottom - KNOB_SIZE.height) >> 1;
+    return TRect<int>(x, y, x + KNOB_SIZE.width, y + KNOB_SIZE.height);
+}
+
+void PressPush()
+{
+    g_HeldKeys.insert(SDLK_RETURN);
+    PushKey(SDLK_RETURN);
+}
+
+void ReleasePush()
+{
+    g_HeldKeys.erase(SDLK_RETURN);
+    PushKey(SDLK_RETURN, SDL_KEYUP);
+}
+
+// While the push that entered is held turns move by the big step (sign 56),
+// after its release by the small one (sign 55); the next push leaves the
+// edit mode and its release ends it, and the click reports the value.
+TEST_F(SliderTest, EditModeTakesBigStepsWhileThePushIsHeldAndSmallOnesAfter)
+{
+    TSliderSDL_Control* pSlider = AddSlider(TRect<int>(10, 10, 250, 100));
+    const TRect<int> Headers = pSlider->GetHeadersRect();
+    const auto ExpectSign = [&](unsigned uColor)
+    {
+        EXPECT_EQ(RectText(BoundsOf(uColor, Headers)), RectText(KnobSignRect(*pSlider)));
+    };
+    Run({[&]
+         {
+             pSlider->SetValue(3);
+             PressPush();
+         },
+         [&]
+         {
+             ExpectSign(KNOB_HELD_COLOR);
+             PushKey(SDLK_LEFT);
+         },
+         [&]
+         {
+             EXPECT_EQ(pSlider->GetValue(), 0) << "3 - 10, clamped";
+             PushKey(SDLK_RIGHT);
+         },
+         [&]
+         {
+             EXPECT_EQ(pSlider->GetValue(), 10);
+             ReleasePush();
+         },
+         [&]
+         {
+             ExpectSign(KNOB_UP_COLOR);
+             EXPECT_EQ(CountPixels(Headers, KNOB_HELD_COLOR), 0u);
+             PushKey(SDLK_LEFT);
+         },
+         [&]
+         {
+             EXPECT_EQ(pSlider->GetValue(), 9);
+             // The knob moved with the value.
+             EXPECT_TRUE(IsFilled(pSlider->GetSliderRect(), 0x0000FF));
+             PressPush();
+         },
+         [&]
+         {
+             EXPECT_EQ(CountPixels(Headers, KNOB_HELD_COLOR), 0u) << "the sign is removed";
+             EXPECT_EQ(CountPixels(Headers, KNOB_UP_COLOR), 0u);
+             // Out of the edit mode turns change nothing.
+             PushKey(SDLK_LEFT);
+         },
+         [&]
+         {
+             EXPECT_EQ(pSlider->GetValue(), 9);
+             EXPECT_TRUE(m_pSink->m_Clicks.empty());
+             ReleasePush();
+         },
+         [&] { EXPECT_EQ(m_pSink->m_Clicks, std::vector<double>{9}); }});
+}
+
+// With equal steps holding the push changes nothing, which sign 57 shows.
+TEST_F(SliderTest, EqualStepsShowTheirOwnSignWhileThePushIsHeld)
+{
+    TSliderSDL_Control* pSlider = AddSlider(TRect<int>(10, 10, 250, 100), {2, 2});
+    const TRect<int> Headers = pSlider->GetHeadersRect();
+    Run({[&]
+         {
+             pSlider->SetValue(99);
+             PressPush();
+         },
+         [&]
+         {
+             EXPECT_EQ(RectText(BoundsOf(KNOB_HELD_EQUAL_COLOR, Headers)),
+                       RectText(KnobSignRect(*pSlider)));
+             PushKey(SDLK_RIGHT);
+         },
+         [&]
+         {
+             EXPECT_EQ(pSlider->GetValue(), 100) << "99 + 2, clamped to the last";
+             ReleasePush();
+         },
+         [&] { PressPush(); },
+         [&] { ReleasePush(); },
+         [&] { EXPECT_EQ(m_pSink->m_Clicks, std::vector<double>{100}); }});
 }
 
 } // namespace

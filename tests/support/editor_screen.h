@@ -6,7 +6,7 @@
 // test's own loaded into their interface resources: the battery symbol and
 // the stepped editors' pictures, each one plain block of its own colour,
 // value 1 (the status period), the slider's default font name and a control
-// ID, CTL_TEST (7).
+// ID, CTL_TEST (7). The test keyboard is installed, no key held.
 
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_resource_storage.h"
@@ -15,6 +15,7 @@
 #include "app/resource_uses.h"
 #include "image/image.h"
 
+#include "support/held_keys.h"
 #include "support/resource_fixture.h"
 #include "support/screen_fixture.h"
 #include "support/temp_folder.h"
@@ -34,12 +35,12 @@ const TSize<int> KNOB_SIZE(6, 6);
 const TSize<int> BATTERY_SIZE(60, 48);
 
 template <class TSink = TScriptedSinkBase>
-class TEditorScreenTest : public TScreenTest<TSink, TTempFolderTest>
+class TEditorScreenTest : public TScreenTest<TSink, THeldKeysTestBase<TTempFolderTest>>
 {
 protected:
     void SetUp() override
     {
-        TScreenTest<TSink, TTempFolderTest>::SetUp();
+        TScreenTest<TSink, THeldKeysTestBase<TTempFolderTest>>::SetUp();
         if (testing::Test::HasFatalFailure())
             return;
         m_DeviceGlobals.Allocate(g_ProjectDeviceGlobals);
@@ -64,7 +65,7 @@ protected:
         this->m_pSink.reset();
         this->m_pScreen.reset();
         m_DeviceGlobals.Release();
-        TScreenTest<TSink, TTempFolderTest>::TearDown();
+        TScreenTest<TSink, THeldKeysTestBase<TTempFolderTest>>::TearDown();
     }
 
     static const T_SDL_ResourceStorage& Resources() { return g_ProjectDeviceGlobals.m_Resources; }

@@ -1954,12 +1954,12 @@ TSliderSDL_Control::TSliderSDL_Control(const TDefinition& Definition)
     : T_SDL_Control(Definition), TSliderSDL_ControlOwnDefinition(Definition)
 {
     const unsigned uEdges = 2 * m_uTextsEdgeOffset;
-    m_uLeftMargin = std::max(TextWidth(m_RangeComments.m_First),
-                             TextWidth(FormatNumber(m_Range.m_First))) +
-                    uEdges;
-    m_uRightMargin = std::max(TextWidth(m_RangeComments.m_Last),
-                              TextWidth(FormatNumber(m_Range.m_Last))) +
-                     uEdges;
+    m_uLeftMargin =
+        std::max(TextWidth(m_RangeComments.m_First), TextWidth(FormatNumber(m_Range.m_First))) +
+        uEdges;
+    m_uRightMargin =
+        std::max(TextWidth(m_RangeComments.m_Last), TextWidth(FormatNumber(m_Range.m_Last))) +
+        uEdges;
     m_uUnitsWidth = TextWidth(m_UnitsHeader);
 }
 
@@ -1982,9 +1982,9 @@ void TSliderSDL_Control::DrawText(const YString& Text, const TRect<int>& Rect,
     if (!m_pFont || !m_pFont->m_pFont)
         return;
     const int iEdge = Horizontal == ALIGN_MID ? 0 : static_cast<int>(m_uTextsEdgeOffset);
-    DrawClippedAlignedSDL_Text(GetSDL_Screen(), m_pFont->m_pFont, Text, Rect,
-                               TSize<int>(iEdge, 0), TSize<TAlignment>(Horizontal, ALIGN_MID),
-                               uColor, bHeader ? HEADER_TEXT_SHIFT : TSize<int>(0, 0));
+    DrawClippedAlignedSDL_Text(GetSDL_Screen(), m_pFont->m_pFont, Text, Rect, TSize<int>(iEdge, 0),
+                               TSize<TAlignment>(Horizontal, ALIGN_MID), uColor,
+                               bHeader ? HEADER_TEXT_SHIFT : TSize<int>(0, 0));
 }
 
 TRect<int> TSliderSDL_Control::GetHeadersRect() const
@@ -2061,8 +2061,7 @@ void TSliderSDL_Control::DrawPosText() const
     const TRect<int> Right((m_Rect.left + m_Rect.right) / 2, Headers.top, Headers.right,
                            Headers.bottom);
     const TRect<int> Value = GetValueRect();
-    DrawRaisedSDL_Rect(GetSDL_Screen(), Right, &Value, g_SDL_Consts.m_uHeaderBG_CenterColor,
-                       false);
+    DrawRaisedSDL_Rect(GetSDL_Screen(), Right, &Value, g_SDL_Consts.m_uHeaderBG_CenterColor, false);
     DrawText(FormatNumber(m_dValue), Value, ALIGN_MAX, m_ValueTextColor, true);
     UpdateSDL_Rect(GetSDL_Screen(), Value, true);
 }

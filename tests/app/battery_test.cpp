@@ -103,7 +103,7 @@ TEST_F(BatteryTest, BandsFollowTheVoltagesBetweenEmptyAndFull)
         size_t m_szFirst;
         size_t m_szSecond;
     } Cases[] = {
-        {10, 10, 25, 25},  {8, 12.5, 0, 51}, {11, 9, 51, 0},
+        {10, 10, 25, 25},        {8, 12.5, 0, 51},         {11, 9, 51, 0},
         {9 - 1e-9, 10.5, 0, 38}, {9.5, 11 + 1e-9, 12, 51},
     };
     Run({[&]

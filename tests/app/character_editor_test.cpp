@@ -203,15 +203,13 @@ TEST_F(TextEditorTest, CentredAndRightAlignedTextsPlaceTheTickerByHalves)
     } Cases[] = {
         {ALIGN_MID,
          (BUTTON_RECT.left + BUTTON_RECT.right - iText) / 2 + (iLead - TICKER_SIZE.width) / 2},
-        {ALIGN_MAX,
-         BUTTON_RECT.right - TEXT_OFFSET - iText + (iLead - TICKER_SIZE.width) / 2},
+        {ALIGN_MAX, BUTTON_RECT.right - TEXT_OFFSET - iText + (iLead - TICKER_SIZE.width) / 2},
     };
     for (const auto& Case : Cases)
     {
         TButtonSDL_Control* pButton = AddButton("AB", Case.m_Alignment);
         Run({[&] { EditString(pButton, WHEEL_NAME_CHARS, WHEEL_NAME_LENGTH); },
-             [&] { PushKey(SDLK_RETURN); },
-             [&] { PushKey(SDLK_RETURN, SDL_KEYUP); },
+             [&] { PushKey(SDLK_RETURN); }, [&] { PushKey(SDLK_RETURN, SDL_KEYUP); },
              [&]
              {
                  EXPECT_EQ(BoundsOf(TICKER_COLOR, BUTTON_RECT).left, Case.m_x);

@@ -237,8 +237,8 @@ TEST_F(SliderTest, MarginsMakeRoomForTheLimitAndCommentTexts)
     Definition.m_RangeComments = TSegment<YString>("a", "a much longer comment");
     Definition.m_Range = TSegment<double>(-12345, 1);
     Definition.m_dValue = -12345;
-    const int iLimit = static_cast<int>(
-        GetSDL_TextSize(Definition.m_pFont->m_pFont, "-12345").width);
+    const int iLimit =
+        static_cast<int>(GetSDL_TextSize(Definition.m_pFont->m_pFont, "-12345").width);
     const int iComment = static_cast<int>(
         GetSDL_TextSize(Definition.m_pFont->m_pFont, "a much longer comment").width);
     EXPECT_EQ(TSliderSDL_Control(Definition).GetSliderRect().left, iLimit + 12);
@@ -263,10 +263,9 @@ TEST_F(SliderTest, DrawsTheBarTheKnobAndTheEndMarks)
              // The first end mark right before where the knob starts at 0.
              pSlider->SetValue(0);
              const TRect<int> First = pSlider->GetSliderRect();
-             EXPECT_TRUE(IsFilled(TRect<int>(First.left - 2, Bar.top, First.left, Bar.bottom),
-                                  0x000000));
-             EXPECT_TRUE(IsFilled(TRect<int>(Knob.left, Bar.top, Knob.right, Bar.bottom),
-                                  0xFFCCCC))
+             EXPECT_TRUE(
+                 IsFilled(TRect<int>(First.left - 2, Bar.top, First.left, Bar.bottom), 0x000000));
+             EXPECT_TRUE(IsFilled(TRect<int>(Knob.left, Bar.top, Knob.right, Bar.bottom), 0xFFCCCC))
                  << "the old knob is erased";
              // Below the bar the knob's lower end, then the screen's background.
              EXPECT_TRUE(HasPixel(First.left, Bar.bottom + 1, 0x0000FF));
@@ -322,9 +321,7 @@ TEST_F(SliderTest, EditModeTakesBigStepsWhileThePushIsHeldAndSmallOnesAfter)
     TSliderSDL_Control* pSlider = AddSlider(TRect<int>(10, 10, 250, 100));
     const TRect<int> Headers = pSlider->GetHeadersRect();
     const auto ExpectSign = [&](unsigned uColor)
-    {
-        EXPECT_EQ(RectText(BoundsOf(uColor, Headers)), RectText(KnobSignRect(*pSlider)));
-    };
+    { EXPECT_EQ(RectText(BoundsOf(uColor, Headers)), RectText(KnobSignRect(*pSlider))); };
     Run({[&]
          {
              pSlider->SetValue(3);
@@ -395,8 +392,7 @@ TEST_F(SliderTest, EqualStepsShowTheirOwnSignWhileThePushIsHeld)
              EXPECT_EQ(pSlider->GetValue(), 100) << "99 + 2, clamped to the last";
              ReleasePush();
          },
-         [&] { PressPush(); },
-         [&] { ReleasePush(); },
+         [&] { PressPush(); }, [&] { ReleasePush(); },
          [&] { EXPECT_EQ(m_pSink->m_Clicks, std::vector<double>{100}); }});
 }
 

@@ -45,7 +45,8 @@ protected:
             return;
         m_DeviceGlobals.Allocate(g_ProjectDeviceGlobals);
         TResourceFixture Fixture;
-        Fixture.m_Defines += "#define V_STATUS_PERIOD 1\n#define IDF_SLIDER 1\n#define CTL_TEST 7\n";
+        Fixture.m_Defines +=
+            "#define V_STATUS_PERIOD 1\n#define IDF_SLIDER 1\n#define CTL_TEST 7\n";
         Fixture.m_Values += "V_STATUS_PERIOD = " + std::to_string(m_uStatusPeriod) + "\n";
         Fixture.m_Fonts += "IDF_SLIDER = [STR_FOLDER]DejaVuSans.ttf | 10\n";
         AddPicture(Fixture, "IMG_BATTERY", IMAGE_BATTERY, BATTERY_SIZE, BATTERY_COLOR);
@@ -80,8 +81,8 @@ private:
                     const TSize<int>& Size, unsigned uColor) const
     {
         const std::string Name(pszName);
-        TImage Picture(TSize<unsigned>(static_cast<unsigned>(Size.width),
-                                       static_cast<unsigned>(Size.height)));
+        TImage Picture(
+            TSize<unsigned>(static_cast<unsigned>(Size.width), static_cast<unsigned>(Size.height)));
         Picture.Fill(0xFF000000 | (uColor & 0xFF) << 16 | (uColor & 0xFF00) |
                      (uColor >> 16 & 0xFF));
         Picture.SaveAsBMP(this->Path((Name + ".bmp").c_str()));

@@ -1384,8 +1384,6 @@ unsigned TMeasViewSDL_Control::GetScrollRange() const
 
 unsigned TMeasViewSDL_Control::GetFastScrollStep() const
 {
-    if (m_szFastScrollDivisor == 0)
-        return m_szScrollStep;
     const unsigned uRange = GetScrollRange();
     const unsigned uStep =
         uRange / m_szFastScrollDivisor + (uRange % m_szFastScrollDivisor != 0 ? 1 : 0);
@@ -1538,11 +1536,11 @@ void DrawTraceStrideBPP(SDL_Surface* pSurface, const TPoint<int>& Origin, unsign
 {
     const TRect<int> Clip = GetSDL_ClipRect(pSurface);
     const int iLeft = std::max(Origin.x, Clip.left);
-    const int iRight = static_cast<int>(
-        std::min<int64_t>(static_cast<int64_t>(Origin.x) + uWidth, Clip.right));
+    const int iRight =
+        static_cast<int>(std::min<int64_t>(static_cast<int64_t>(Origin.x) + uWidth, Clip.right));
     const int iTop = std::max(Origin.y, Clip.top);
-    const int iBottom = static_cast<int>(
-        std::min<int64_t>(static_cast<int64_t>(Origin.y) + uCount, Clip.bottom));
+    const int iBottom =
+        static_cast<int>(std::min<int64_t>(static_cast<int64_t>(Origin.y) + uCount, Clip.bottom));
     for (int y = iTop; y < iBottom; ++y)
     {
         const float fSample = std::clamp(pSamples[y - Origin.y], -1.0f, 1.0f);
@@ -1775,10 +1773,9 @@ int TTraceViewSDL_Control::DrawEM_Block(const TRect<int>& Area) const
         TAlignment m_Vertical;
     } Places[4] = {{Left, ALIGN_MIN}, {Right, ALIGN_MIN}, {Left, ALIGN_MAX}, {Right, ALIGN_MAX}};
     for (unsigned u = 0; u < 4; ++u)
-        DrawClippedAlignedSDL_Text(pDisplay, pFont, FormatEM_Value(m_EM_Values[u]),
-                                   Places[u].m_Box, TSize<int>(4, 4),
-                                   TSize<TAlignment>(ALIGN_MAX, Places[u].m_Vertical), m_EM_Color,
-                                   TSize<int>(0, 0));
+        DrawClippedAlignedSDL_Text(
+            pDisplay, pFont, FormatEM_Value(m_EM_Values[u]), Places[u].m_Box, TSize<int>(4, 4),
+            TSize<TAlignment>(ALIGN_MAX, Places[u].m_Vertical), m_EM_Color, TSize<int>(0, 0));
     return yL - 2 - iFontHeight - 16;
 }
 

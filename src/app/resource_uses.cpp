@@ -31,6 +31,7 @@ const char* const START_SCREEN = "the start screen";
 const char* const MAIN_SCREEN = "the main screen";
 const char* const MEAS_VIEW = "the measurement view";
 const char* const TRACE_VIEW = "the trace view";
+const char* const STEPPED_EDITORS = "the slider and the text and value editors";
 
 } // namespace
 
@@ -102,6 +103,13 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_IMAGE, IMAGE_GPS_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_DATA, RF_LANGUAGE, GPS_CONTROL),
+    Use(RK_IMAGE, IMAGE_BATTERY, RF_LANGUAGE, "the battery indicator"),
+
+    // The stepped editors.
+    Use(RK_IMAGE, IMAGE_TICKER, RF_LANGUAGE, STEPPED_EDITORS),
+    Use(RK_IMAGE, IMAGE_KNOB_UP, RF_LANGUAGE, STEPPED_EDITORS),
+    Use(RK_IMAGE, IMAGE_KNOB_HELD, RF_LANGUAGE, STEPPED_EDITORS),
+    Use(RK_IMAGE, IMAGE_KNOB_HELD_EQUAL_STEPS, RF_LANGUAGE, STEPPED_EDITORS),
 
     // The measurement view.
     Use(RK_IMAGE, IMAGE_MEAS_VIEW_NO_DATA, RF_LANGUAGE, MEAS_VIEW),

@@ -146,6 +146,17 @@ const unsigned CONTROL_SYSTEM_CALIBRATION = 184;
 const unsigned CONTROL_EXIT = 232;
 const unsigned STRING_SWITCH_OFF_QUESTION = 6;
 
+// The battery indicator's symbol.
+const unsigned IMAGE_BATTERY = 2;
+
+// The stepped editors (slider, text and value editors, gauges): the ticker
+// under what is being edited and the knob sign beside it, by the state of
+// the push key.
+const unsigned IMAGE_TICKER = 54;
+const unsigned IMAGE_KNOB_UP = 55;
+const unsigned IMAGE_KNOB_HELD = 56;
+const unsigned IMAGE_KNOB_HELD_EQUAL_STEPS = 57;
+
 // The measurement view: the no-data picture, the scroll bar's ends, the
 // scroll mode's indicators (armed, push key held with a fast step larger
 // than the plain one, held without), the EM strip's caption.

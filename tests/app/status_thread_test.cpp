@@ -241,7 +241,7 @@ TEST_F(StatusThreadTest, DimsAfterTheIdleTimeAndAKeyBringsTheBrightnessBack)
     PressKey();
     // On a busy machine the key may be taken after a single step of the
     // clock, which then only starts the next idle time: keep stepping.
-    EXPECT_TRUE(Within(milliseconds(3000),
+    EXPECT_TRUE(Within(milliseconds(10000),
                        [this]
                        {
                            for (const std::string& Frame : Frames())

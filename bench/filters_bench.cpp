@@ -1,7 +1,5 @@
 // The trace path and the migration against their plain forms (the reference
-// forms the tests use), timed in the same run. Each row's time is ours; its
-// counters give ours and the reference per call in microseconds, the
-// speed-up (reference / ours, the goal is the "goal" counter) and the
+// forms the tests use), timed in the same run (against_reference.h), with the
 // largest difference of the results.
 
 #include "app/filters.h"
@@ -10,24 +8,17 @@
 #include "app/project_device_globals.h"
 #include "sim/scene/scene_model.h"
 
+#include "against_reference.h"
 #include "support/filter_references.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
 namespace
 {
-
-typedef std::chrono::steady_clock TClock;
-
-double Seconds(TClock::time_point From, TClock::time_point To)
-{
-    return std::chrono::duration<double>(To - From).count();
-}
 
 double LargestDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -35,31 +26,6 @@ double LargestDifference(const std::vector<float>& a, const std::vector<float>& 
     for (size_t i = 0; i < a.size(); ++i)
         dLargest = std::max(dLargest, std::fabs(double(a[i]) - b[i]));
     return dLargest;
-}
-
-// Runs ours and the reference once per iteration; the iteration's time is
-// ours alone.
-template <class TOurs, class TReference>
-void AgainstReference(benchmark::State& State, double dGoal, TOurs Ours, TReference Reference)
-{
-    double dOurs = 0;
-    double dReference = 0;
-    for (auto _ : State)
-    {
-        const TClock::time_point Start = TClock::now();
-        Ours();
-        const TClock::time_point Middle = TClock::now();
-        Reference();
-        const TClock::time_point End = TClock::now();
-        State.SetIterationTime(Seconds(Start, Middle));
-        dOurs += Seconds(Start, Middle);
-        dReference += Seconds(Middle, End);
-    }
-    const double dRuns = double(State.iterations());
-    State.counters["ours_us"] = dOurs / dRuns * 1e6;
-    State.counters["reference_us"] = dReference / dRuns * 1e6;
-    State.counters["speedup"] = dReference / dOurs;
-    State.counters["goal"] = dGoal;
 }
 
 // A radargram's worth of ground: a ground reflection, objects at several
@@ -98,7 +64,7 @@ void BM_TracePath(benchmark::State& State)
     std::vector<float> Rows(ROWS);
     std::vector<float> ReferenceFiltered(n);
     std::vector<float> ReferenceRows(ROWS);
-    AgainstReference(
+    bench::AgainstReference(
         State, 2,
         [&]
         {
@@ -158,7 +124,7 @@ void BM_Migration(benchmark::State& State)
     TMigrationFilter::PrepareMigrationCoefs(Project, N, Table, Aperture);
     std::vector<float> Ours;
     std::vector<float> Reference(Data.size(), 0.0f);
-    AgainstReference(
+    bench::AgainstReference(
         State, 3,
         [&]
         {

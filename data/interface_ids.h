@@ -75,6 +75,12 @@
 #define STR_PROJECT_DISK_ERASED 204
 #define STR_UPGRADE_COPYING 218
 #define STR_UPGRADE_INSTALLING 219
+#define STR_EM_STRIP 69
+#define STR_TRACE_ZERO 63
+#define STR_TRACE_EM 64
+#define STR_TRACE_DEPTH 65
+#define STR_GUIDE_1 99
+#define STR_GUIDE_2 100
 
 // Fonts
 #define FONT_LABEL_SMALL 1
@@ -94,6 +100,7 @@
 // none: they look these names up, not numbers.
 #define IDF_SLIDER 2
 #define IDF_BIG_LABEL 4
+#define FONT_RULER 17
 
 // Images
 #define IMG_LIST_UP 18
@@ -109,6 +116,12 @@
 #define IMG_KNOB 55
 #define IMG_KNOB_HELD 56
 #define IMG_KNOB_HELD_EVEN 57
+#define IMG_SCROLL_ARMED 58
+#define IMG_SCROLL_FAST 59
+#define IMG_SCROLL_HELD 60
+#define IMG_MEAS_NO_DATA 61
+#define IMG_SCROLL_LEFT 62
+#define IMG_SCROLL_RIGHT 63
 
 // MultiImages
 #define MIMG_BUTTON 2

@@ -103,6 +103,14 @@ unsigned GetKeyDownCode(unsigned uKey)
 
 } // namespace
 
+bool IsSDL_PushKeyHeld()
+{
+    for (unsigned uPushKey : PUSH_KEYS)
+        if (GetSDL_KeyState(uPushKey))
+            return true;
+    return false;
+}
+
 unsigned GetSDL_KnobCode(const SDL_Event& Event)
 {
     const unsigned uKey = Event.key.keysym.sym;

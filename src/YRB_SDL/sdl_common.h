@@ -50,6 +50,8 @@ typedef bool (*T_SDL_KeyStateReader)(unsigned uKey);
 bool ReadSDL_KeyTable(unsigned uKey);
 extern T_SDL_KeyStateReader g_pSDL_KeyStateReader;
 bool GetSDL_KeyState(unsigned uKey);
+// Whether one of the push keys (Return, keypad Enter, Space) is down.
+bool IsSDL_PushKeyHeld();
 
 // The knob code of an event, SDL_KNOB_NONE for any other key or event.
 // Overlapping use of the three push keys gives one press and one release.

@@ -334,6 +334,22 @@ Uint32 MapSDL_Color(const SDL_Surface* pSurface, unsigned uColor)
                       static_cast<Uint8>(Color.m_iGreen), static_cast<Uint8>(Color.m_iBlue));
 }
 
+namespace
+{
+
+TSDL_UpdateObserver g_pUpdateObserver = nullptr;
+void* g_pUpdateObserverContext = nullptr;
+
+} // namespace
+
+TSDL_UpdateObserver SetSDL_UpdateObserver(TSDL_UpdateObserver pObserver, void* pContext)
+{
+    const TSDL_UpdateObserver pPrevious = g_pUpdateObserver;
+    g_pUpdateObserver = pObserver;
+    g_pUpdateObserverContext = pContext;
+    return pPrevious;
+}
+
 void UpdateSDL_Rect(SDL_Surface* pSurface, const TRect<int>& Rect, bool bUpdate)
 {
     if (!bUpdate || pSurface != GetSDL_Screen())
@@ -345,6 +361,8 @@ void UpdateSDL_Rect(SDL_Surface* pSurface, const TRect<int>& Rect, bool bUpdate)
         return;
     SDL_UpdateRect(pSurface, Changed.left, Changed.top, static_cast<Uint32>(Changed.GetWidth()),
                    static_cast<Uint32>(Changed.GetHeight()));
+    if (g_pUpdateObserver)
+        g_pUpdateObserver(Changed, g_pUpdateObserverContext);
 }
 
 void DrawSDL_HLineNoLock(SDL_Surface* pSurface, IPOINT Start, unsigned uLength, unsigned uColor)

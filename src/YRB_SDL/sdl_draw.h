@@ -39,6 +39,11 @@ Uint32 MapSDL_Color(const SDL_Surface* pSurface, unsigned uColor);
 // Puts the rectangle, cut to the clip rectangle, on the display when asked
 // and the surface is the display surface.
 void UpdateSDL_Rect(SDL_Surface* pSurface, const TRect<int>& Rect, bool bUpdate);
+// Told every rectangle UpdateSDL_Rect puts on the display, as cut, so that a
+// test sees what a screen updates; null for none. The previous one is
+// answered.
+using TSDL_UpdateObserver = void (*)(const TRect<int>& Rect, void* pContext);
+TSDL_UpdateObserver SetSDL_UpdateObserver(TSDL_UpdateObserver pObserver, void* pContext);
 
 void DrawSDL_HLineNoLock(SDL_Surface* pSurface, IPOINT Start, unsigned uLength, unsigned uColor);
 void DrawSDL_VLineNoLock(SDL_Surface* pSurface, IPOINT Start, unsigned uLength, unsigned uColor);

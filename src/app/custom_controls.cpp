@@ -3,18 +3,29 @@
 #include "YRB_SDL/basic_controls.h"
 #include "YRB_SDL/control_node_reader.h"
 #include "YRB_SDL/list_control.h"
+#include "YRB_SDL/sdl_common.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_device_globals.h"
 #include "YRB_SDL/sdl_draw.h"
+#include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_resource_storage.h"
 #include "YRB_SDL/sdl_text.h"
+#include "YRB_SDL/sdl_transfer.h"
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/time_globals.h"
+#include "YRB_YTL/tokens.h"
+#include "app/common.h"
 #include "app/gps_control.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
+#include "app/ruler.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 // ---------------------------------------------------------------------------
@@ -25,6 +36,8 @@ const TApplicationControlLoader g_ApplicationControlLoaders[] = {
     {"VDS_Label", VDS_LabelSDL_ControlLoader},
     {"VDS_List", VDS_ListSDL_ControlLoader},
     {"Message", MessageSDL_ControlLoader},
+    {"TraceView", TraceViewSDL_ControlLoader},
+    {"MeasView", MeasViewSDL_ControlLoader},
     {"GPS", GpsSDL_ControlLoader},
 };
 
@@ -466,5 +479,1366 @@ MessageSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorag
     ReadColorIfPresent(Reader, "TextColor", pDefinition->m_TextColor);
     ReadColorIfPresent(Reader, "BG_Color", pDefinition->m_BG_Color);
     ReadColorIfPresent(Reader, "BorderColor", pDefinition->m_BorderColor);
+    return pDefinition.release();
+}
+
+// ---------------------------------------------------------------------------
+// Column renderers of the measurement view
+
+namespace
+{
+
+const unsigned SB_COLUMN_MASK = SB_WIDTH - 1;
+// Below this many rows the five probes of the empty-trace test do not fit.
+const unsigned MIN_ROWS_FOR_EMPTY_TEST = 30;
+// Traces in the EM mean plotted for a trace: itself and the two before it.
+const unsigned EM_MEAN_TRACES = 3;
+const float EM_SCALE = 32767.0f;
+// Below this the EM mean counts as 0 and draws the strip's middle row.
+const float EM_MIN_MAGNITUDE = 0.0001f;
+// log10 of the magnitude that reaches full deflection is 3.92.
+const float EM_LOG_SCALE = 0.25510204f;
+
+// NaN ends at the low end, so that it still indexes a table.
+float ClampUnit(float fValue)
+{
+    return fValue > 1.0f ? 1.0f : (fValue >= -1.0f ? fValue : -1.0f);
+}
+
+unsigned ColorIndex(float fValue)
+{
+    return static_cast<unsigned>((ClampUnit(fValue) + 1.0f) * 127.5f);
+}
+
+// The 256 pixel values of the colour indices: the palette's, or the greys
+// mapped to the display.
+template <class T> struct TIndexColors
+{
+    explicit TIndexColors(const unsigned* pPalette)
+    {
+        for (unsigned u = 0; u < 256; ++u)
+            m_Values[u] = static_cast<T>(pPalette ? pPalette[u] : MapDisplayColor(u * 0x010101));
+    }
+
+    T m_Values[256];
+};
+
+// A trace of zeros in the five probes holds no data (a gap the recording
+// filled); it is drawn as it stands and left out of its neighbours' means.
+bool IsEmptyTrace(const float* pSlot, unsigned uRows)
+{
+    const unsigned uQuarter = (uRows - MIN_ROWS_FOR_EMPTY_TEST) / 4;
+    return pSlot[0] == 0.0f && pSlot[20] == 0.0f && pSlot[uQuarter] == 0.0f &&
+           pSlot[2 * uQuarter] == 0.0f && pSlot[3 * uQuarter] == 0.0f;
+}
+
+// Rows are rendered in blocks that share the window's traces: one cache line
+// of a ring slot per trace and block.
+const unsigned ROW_BLOCK = 16;
+
+// The sliding background window of a block of rows: traces [m_uTail,
+// m_uHead), the sum of each row's samples and how many of the traces are
+// empty. Each row's sum is updated on its own, as a running sum.
+struct TBackgroundWindow
+{
+    const float* Samples(unsigned uTrace) const { return m_Ring.GetSlot(uTrace) + m_uRow; }
+    bool IsEmpty(unsigned uTrace) const { return m_pEmpty[uTrace & TDataBuffer::SLOT_MASK]; }
+
+    void Add(unsigned uTrace)
+    {
+        const float* pSamples = Samples(uTrace);
+        for (unsigned u = 0; u < m_uRows; ++u)
+            m_Sums[u] += pSamples[u];
+        m_uEmpty += IsEmpty(uTrace);
+    }
+
+    void Remove(unsigned uTrace)
+    {
+        const float* pSamples = Samples(uTrace);
+        for (unsigned u = 0; u < m_uRows; ++u)
+            m_Sums[u] -= pSamples[u];
+        m_uEmpty -= IsEmpty(uTrace);
+    }
+
+    void Open(unsigned uRow, unsigned uRows, unsigned uTail, unsigned uHead)
+    {
+        m_uRow = uRow;
+        m_uRows = uRows;
+        std::fill_n(m_Sums, ROW_BLOCK, 0.0f);
+        m_uEmpty = 0;
+        for (unsigned uTrace = uTail; uTrace < uHead; ++uTrace)
+            Add(uTrace);
+        m_uTail = uTail;
+        m_uHead = uHead;
+    }
+
+    // One trace leaves and one enters at most, so that the window stays
+    // [max(0, j - b), min(total, j + b + 1)).
+    void MoveTo(unsigned uTrace)
+    {
+        if (uTrace - m_uTail > m_uHalf)
+            Remove(m_uTail++);
+        if (m_uHead < m_uTotal && m_uHead - uTrace < m_uHalf + 1)
+            Add(m_uHead++);
+    }
+
+    // The factor of the row sums to subtract from the trace's samples: the
+    // reciprocal of the window's non-empty traces; 0 when the trace is
+    // empty or no other trace has data.
+    float MeanFactor(unsigned uTrace) const
+    {
+        const unsigned uFull = m_uHead - m_uTail - m_uEmpty;
+        return IsEmpty(uTrace) || uFull <= 1 ? 0.0f : g_FloatDivisors[uFull];
+    }
+
+    const TDataBuffer& m_Ring;
+    const bool* m_pEmpty;
+    unsigned m_uHalf;
+    unsigned m_uTotal;
+    unsigned m_uRow = 0;
+    unsigned m_uRows = 0;
+    unsigned m_uTail = 0;
+    unsigned m_uHead = 0;
+    unsigned m_uEmpty = 0;
+    float m_Sums[ROW_BLOCK] = {};
+};
+
+} // namespace
+
+template <class T>
+void UpdateSB_TraceBPP(T* pScreenBuffer, const TDataBuffer& Ring, const TSegment<unsigned>& Traces,
+                       unsigned uTotal, unsigned uRows, unsigned uHalfWindow, float fGain,
+                       const float* pTimeGain, const unsigned* pPalette)
+{
+    const unsigned uFirst = Traces.m_First;
+    const unsigned uLast = Traces.m_Last;
+    if (uLast <= uFirst)
+        return;
+    assert(uLast - uFirst <= SB_WIDTH && uLast <= uTotal && uRows <= SB_HEIGHT &&
+           uHalfWindow <= MAX_BG_HALF_WINDOW);
+    const TIndexColors<T> Colors(pPalette);
+    const unsigned uWindowFirst = uFirst > uHalfWindow ? uFirst - uHalfWindow : 0;
+    const unsigned uWindowEnd = std::min(uTotal, uFirst + uHalfWindow + 1);
+
+    bool Empty[TDataBuffer::SLOTS] = {};
+    if (uHalfWindow != 0 && uRows >= MIN_ROWS_FOR_EMPTY_TEST)
+        for (unsigned uTrace = uWindowFirst; uTrace < std::min(uTotal, uLast + uHalfWindow);
+             ++uTrace)
+            Empty[uTrace & TDataBuffer::SLOT_MASK] = IsEmptyTrace(Ring.GetSlot(uTrace), uRows);
+
+    TBackgroundWindow Window{Ring, Empty, uHalfWindow, uTotal};
+    for (unsigned uRow = 0; uRow < uRows; uRow += ROW_BLOCK)
+    {
+        const unsigned uBlock = std::min(ROW_BLOCK, uRows - uRow);
+        T* pBlock = pScreenBuffer + static_cast<size_t>(uRow) * SB_WIDTH;
+        float Factors[ROW_BLOCK];
+        for (unsigned u = 0; u < uBlock; ++u)
+            Factors[u] = fGain * pTimeGain[uRow + u];
+        if (uHalfWindow != 0)
+            Window.Open(uRow, uBlock, uWindowFirst, uWindowEnd);
+        for (unsigned uTrace = uFirst; uTrace < uLast; ++uTrace)
+        {
+            const float* pSamples = Ring.GetSlot(uTrace) + uRow;
+            float fMean = 0.0f;
+            if (uHalfWindow != 0)
+            {
+                Window.MoveTo(uTrace);
+                fMean = Window.MeanFactor(uTrace);
+            }
+            T* pPixel = pBlock + (uTrace & SB_COLUMN_MASK);
+            for (unsigned u = 0; u < uBlock; ++u, pPixel += SB_WIDTH)
+            {
+                float fValue = pSamples[u];
+                if (fMean != 0.0f)
+                    fValue -= Window.m_Sums[u] * fMean;
+                *pPixel = Colors.m_Values[ColorIndex(fValue * Factors[u])];
+            }
+        }
+    }
+}
+
+namespace
+{
+
+// The strip row of a trace's plotted EM value: the mean of the channel over
+// the trace and the two before it, log-scaled so that a magnitude of 10^3.92
+// reaches the top (negative) or the bottom row. Magnitudes below 1 have a
+// negative logarithm and deflect against their sign.
+unsigned EM_Row(const TDataBuffer& Ring, unsigned uTrace, unsigned uChannel, float fHalf,
+                unsigned uHeight)
+{
+    const unsigned uCount = std::min(uTrace, EM_MEAN_TRACES - 1) + 1;
+    float fSum = 0.0f;
+    for (unsigned uT = uTrace + 1 - uCount; uT <= uTrace; ++uT)
+    {
+        const float* pEM = Ring.GetSlot(uT) + TDataBuffer::EM_OFFSET;
+        fSum += pEM[uChannel] - pEM[uChannel + 2];
+    }
+    const float fMean = fSum * (EM_SCALE * g_FloatDivisors[uCount]);
+    float fDeflection = 0.0f;
+    if (std::fabs(fMean) >= EM_MIN_MAGNITUDE)
+        fDeflection = (fMean > 0 ? 1.0f : -1.0f) * std::log10(std::fabs(fMean)) * EM_LOG_SCALE;
+    const unsigned uRow = static_cast<unsigned>(fHalf + ClampUnit(fDeflection) * fHalf);
+    return std::min(uRow, uHeight - 1);
+}
+
+} // namespace
+
+template <class T>
+void UpdateSB_EM_BPP_Conseq(T* pScreenBuffer, const TDataBuffer& Ring,
+                            const TSegment<unsigned>& Traces, unsigned uFirstRow, unsigned uHeight,
+                            unsigned uBackground, const unsigned* pColors)
+{
+    const unsigned uFirst = Traces.m_First;
+    const unsigned uLast = Traces.m_Last;
+    if (uLast <= uFirst || uHeight == 0)
+        return;
+    assert(uFirst / SB_WIDTH == (uLast - 1) / SB_WIDTH && uFirstRow + uHeight <= SB_HEIGHT);
+    T* pStrip =
+        pScreenBuffer + static_cast<size_t>(uFirstRow) * SB_WIDTH + (uFirst & SB_COLUMN_MASK);
+    const unsigned uWidth = uLast - uFirst;
+    for (unsigned uRow = 0; uRow < uHeight; ++uRow)
+        std::fill_n(pStrip + static_cast<size_t>(uRow) * SB_WIDTH, uWidth, T(0));
+
+    const float fHalf = static_cast<float>(uHeight) * 0.5f;
+    // Channel 0 last: it lies on top where the lines meet.
+    for (unsigned uChannel = 2; uChannel-- > 0;)
+    {
+        const T Color = static_cast<T>(MapDisplayColor(pColors[uChannel]));
+        unsigned uPrevious = uFirst > 0 ? EM_Row(Ring, uFirst - 1, uChannel, fHalf, uHeight) : 0;
+        for (unsigned uTrace = uFirst; uTrace < uLast; ++uTrace)
+        {
+            const unsigned uRow = EM_Row(Ring, uTrace, uChannel, fHalf, uHeight);
+            // Joined to the previous point, which it does not draw again.
+            unsigned uTop = uRow;
+            unsigned uBottom = uRow;
+            if (uTrace != 0 && uPrevious < uRow)
+                uTop = uPrevious + 1;
+            else if (uTrace != 0 && uPrevious > uRow)
+                uBottom = uPrevious - 1;
+            for (unsigned uY = uTop; uY <= uBottom; ++uY)
+                pStrip[static_cast<size_t>(uY) * SB_WIDTH + (uTrace - uFirst)] = Color;
+            uPrevious = uRow;
+        }
+    }
+
+    // A line whose display value is 0 disappears in the background.
+    const T Background = static_cast<T>(MapDisplayColor(uBackground));
+    for (unsigned uRow = 0; uRow < uHeight; ++uRow)
+        std::replace(pStrip + static_cast<size_t>(uRow) * SB_WIDTH,
+                     pStrip + static_cast<size_t>(uRow) * SB_WIDTH + uWidth, T(0), Background);
+}
+
+template <class T>
+void UpdateSB_EM_BPP(T* pScreenBuffer, const TDataBuffer& Ring, const TSegment<unsigned>& Traces,
+                     unsigned uFirstRow, unsigned uHeight, unsigned uBackground,
+                     const unsigned* pColors)
+{
+    if (Traces.m_Last <= Traces.m_First)
+        return;
+    assert(Traces.m_Last - Traces.m_First <= SB_WIDTH);
+    if (Traces.m_First / SB_WIDTH == (Traces.m_Last - 1) / SB_WIDTH)
+    {
+        UpdateSB_EM_BPP_Conseq(pScreenBuffer, Ring, Traces, uFirstRow, uHeight, uBackground,
+                               pColors);
+        return;
+    }
+    const unsigned uSplit = (Traces.m_First / SB_WIDTH + 1) * SB_WIDTH;
+    UpdateSB_EM_BPP_Conseq(pScreenBuffer, Ring, TSegment<unsigned>(Traces.m_First, uSplit),
+                           uFirstRow, uHeight, uBackground, pColors);
+    UpdateSB_EM_BPP_Conseq(pScreenBuffer, Ring, TSegment<unsigned>(uSplit, Traces.m_Last),
+                           uFirstRow, uHeight, uBackground, pColors);
+}
+
+// ---------------------------------------------------------------------------
+// Screen buffer blitters
+
+namespace
+{
+
+// Where a copy of uWidth pixels to display row y from column x starts; checks
+// in debug builds that the row lies inside the display.
+template <class T> T* DisplayRow(int x, int y, unsigned uWidth)
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    assert(pDisplay && pDisplay->format->BytesPerPixel == sizeof(T) && x >= 0 && y >= 0 &&
+           y < pDisplay->h && x + static_cast<int>(uWidth) <= pDisplay->w);
+    (void)uWidth;
+    return sdl_draw_detail::GetPixelPtr<T>(pDisplay, x, y);
+}
+
+template <class T> const T* BufferRow(const T* pScreenBuffer, unsigned uRow, unsigned uColumn)
+{
+    return pScreenBuffer + static_cast<size_t>(uRow) * SB_WIDTH + (uColumn & SB_COLUMN_MASK);
+}
+
+} // namespace
+
+template <class T>
+void DrawDataBPP(const T* pScreenBuffer, const TRect<unsigned>& Source,
+                 const TPoint<int>& Destination)
+{
+    const unsigned uWidth = Source.right - Source.left;
+    assert(Source.left <= Source.right && (Source.left & SB_COLUMN_MASK) + uWidth <= SB_WIDTH &&
+           Source.bottom <= SB_HEIGHT);
+    for (unsigned uRow = Source.top; uRow < Source.bottom; ++uRow)
+        std::memcpy(DisplayRow<T>(Destination.x,
+                                  Destination.y + static_cast<int>(uRow - Source.top), uWidth),
+                    BufferRow(pScreenBuffer, uRow, Source.left), uWidth * sizeof(T));
+}
+
+template <class T>
+void DrawData_ConseqBPP(const T* pScreenBuffer, const TSegment<unsigned>& Run,
+                        const TPoint<int>& Destination, int iTop, int iBottom)
+{
+    const unsigned uWidth = Run.m_Last - Run.m_First;
+    assert(Run.m_First / SB_WIDTH == (Run.m_Last - 1) / SB_WIDTH && Destination.y >= iTop &&
+           iBottom - iTop <= static_cast<int>(SB_HEIGHT));
+    for (int y = Destination.y; y < iBottom; ++y)
+        std::memcpy(DisplayRow<T>(Destination.x, y, uWidth),
+                    BufferRow(pScreenBuffer, static_cast<unsigned>(y - iTop), Run.m_First),
+                    uWidth * sizeof(T));
+}
+
+template <class T>
+void DrawDataBPP(const T* pScreenBuffer, TSegment<unsigned> Run, const TRect<int>& DataArea,
+                 const TRect<int>& Clip, unsigned uOffset, unsigned uTotal)
+{
+    if (Run.m_Last <= Run.m_First)
+        return;
+    assert(Run.m_Last - Run.m_First <= SB_WIDTH && DataArea.left <= Clip.left &&
+           Clip.right <= DataArea.right && DataArea.top <= Clip.top);
+    const unsigned uShownFirst = uOffset + static_cast<unsigned>(Clip.left - DataArea.left);
+    const unsigned uShownEnd =
+        std::min(uTotal, uOffset + static_cast<unsigned>(Clip.right - DataArea.left));
+    Run.m_First = std::max(Run.m_First, uShownFirst);
+    Run.m_Last = std::min(Run.m_Last, uShownEnd);
+    if (Run.m_Last <= Run.m_First)
+        return;
+    // Every trace on its own column, also when the run starts inside the clip.
+    const TPoint<int> Destination(Clip.left + static_cast<int>(Run.m_First - uShownFirst),
+                                  Clip.top);
+    if (Run.m_First / SB_WIDTH == (Run.m_Last - 1) / SB_WIDTH)
+    {
+        DrawData_ConseqBPP(pScreenBuffer, Run, Destination, DataArea.top, Clip.bottom);
+        return;
+    }
+    const unsigned uSplit = (Run.m_First / SB_WIDTH + 1) * SB_WIDTH;
+    DrawData_ConseqBPP(pScreenBuffer, TSegment<unsigned>(Run.m_First, uSplit), Destination,
+                       DataArea.top, Clip.bottom);
+    DrawData_ConseqBPP(
+        pScreenBuffer, TSegment<unsigned>(uSplit, Run.m_Last),
+        TPoint<int>(Destination.x + static_cast<int>(uSplit - Run.m_First), Destination.y),
+        DataArea.top, Clip.bottom);
+}
+
+// One instance per pixel type.
+#define YRB_SCREEN_BUFFER_FUNCTIONS(T)                                                             \
+    template void UpdateSB_TraceBPP<T>(T*, const TDataBuffer&, const TSegment<unsigned>&,          \
+                                       unsigned, unsigned, unsigned, float, const float*,          \
+                                       const unsigned*);                                           \
+    template void UpdateSB_EM_BPP<T>(T*, const TDataBuffer&, const TSegment<unsigned>&, unsigned,  \
+                                     unsigned, unsigned, const unsigned*);                         \
+    template void UpdateSB_EM_BPP_Conseq<T>(T*, const TDataBuffer&, const TSegment<unsigned>&,     \
+                                            unsigned, unsigned, unsigned, const unsigned*);        \
+    template void DrawDataBPP<T>(const T*, const TRect<unsigned>&, const TPoint<int>&);            \
+    template void DrawDataBPP<T>(const T*, TSegment<unsigned>, const TRect<int>&,                  \
+                                 const TRect<int>&, unsigned, unsigned);                           \
+    template void DrawData_ConseqBPP<T>(const T*, const TSegment<unsigned>&, const TPoint<int>&,   \
+                                        int, int);
+
+YRB_SCREEN_BUFFER_FUNCTIONS(uint8_t)
+YRB_SCREEN_BUFFER_FUNCTIONS(uint16_t)
+YRB_SCREEN_BUFFER_FUNCTIONS(uint32_t)
+
+// ---------------------------------------------------------------------------
+// The measurement view
+
+namespace
+{
+
+const char* const UNSUPPORTED_MEAS_VIEW_DEPTH =
+    "Unsupported color depth for measurement view SDL control rendering.";
+
+TSize<int> ImageSize(const T_SDL_Image* pImage)
+{
+    return pImage ? TSize<int>(pImage->m_pSurface->w, pImage->m_pSurface->h) : TSize<int>();
+}
+
+// The image's top-left corner at Corner, updated on the display.
+void BlitImage(const T_SDL_Image& Image, const TPoint<int>& Corner)
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    SDL_Rect Target = ToSDL_Rect(TRect<int>(Corner.x, Corner.y, Corner.x, Corner.y));
+    SDL_BlitSurface(Image.m_pSurface, nullptr, pDisplay, &Target);
+    UpdateSDL_Rect(pDisplay,
+                   TRect<int>(Corner.x, Corner.y, Corner.x + Image.m_pSurface->w,
+                              Corner.y + Image.m_pSurface->h),
+                   true);
+}
+
+// Rect less the cursor's columns and less the zero band; either may be
+// invalid for none. At most four pieces, since both span Rect's other way.
+size_t CutOutCursorAndBand(const TRect<int>& Rect, const TRect<int>& Cursor, const TRect<int>& Band,
+                           TRect<int> (&Pieces)[4])
+{
+    TRect<int> Columns[4];
+    const size_t szColumns = SubtractRect(Rect, Cursor, Columns);
+    size_t szN = 0;
+    for (size_t szC = 0; szC < szColumns; ++szC)
+    {
+        TRect<int> Rows[4];
+        const size_t szRows = SubtractRect(Columns[szC], Band, Rows);
+        for (size_t szR = 0; szR < szRows && szN < 4; ++szR)
+            Pieces[szN++] = Rows[szR];
+    }
+    return szN;
+}
+
+} // namespace
+
+TMeasViewSDL_ControlOwnDefinition::TMeasViewSDL_ControlOwnDefinition()
+    : m_ScrollColor(g_SDL_Consts.m_uHeaderBG_ScrollColor),
+      m_ScrollFocusColor(g_SDL_Consts.m_uHeaderBG_ScrollColor),
+      m_ThumbColor(g_SDL_Consts.m_uHeaderBG_ScrollColor)
+{
+}
+
+TMeasViewSDL_Control::TMeasViewSDL_Control(const TDefinition& Definition)
+    : T_SDL_Control(Definition), TMeasViewSDL_ControlOwnDefinition(Definition)
+{
+    YRB_CHECK(m_szEM_Height < GetDataHeight());
+    YRB_CHECK((ISIZE)GetDataRect() <= ISIZE(SB_WIDTH, SB_HEIGHT));
+    std::fill_n(m_TimeGain.SetN(GetDataHeight(), true), GetDataHeight(), 1.0f);
+}
+
+int TMeasViewSDL_Control::GetScrollStripTop() const
+{
+    return m_Rect.bottom - ImageSize(m_pLeftScrollImage).height - 2;
+}
+
+TRect<int> TMeasViewSDL_Control::GetDataRect() const
+{
+    const int iRuler = static_cast<int>(m_szRulerSize);
+    return TRect<int>(m_Rect.left + iRuler, m_Rect.top + iRuler, m_Rect.right - iRuler,
+                      GetScrollStripTop());
+}
+
+unsigned TMeasViewSDL_Control::GetDataHeight() const
+{
+    return static_cast<unsigned>(std::max(0, GetDataRect().GetHeight()));
+}
+
+unsigned TMeasViewSDL_Control::GetTraceRows() const
+{
+    return GetDataHeight() - (m_bShowEM ? m_szEM_Height : 0);
+}
+
+TRect<int> TMeasViewSDL_Control::GetScrollTrack() const
+{
+    return TRect<int>(m_Rect.left + ImageSize(m_pLeftScrollImage).width + 2, GetScrollStripTop(),
+                      m_Rect.right - ImageSize(m_pRightScrollImage).width - 2, m_Rect.bottom);
+}
+
+unsigned TMeasViewSDL_Control::GetVisibleEnd() const
+{
+    if (!HasData())
+        return m_szDataOffset;
+    const uint64_t qwEnd = static_cast<uint64_t>(m_szDataOffset) +
+                           static_cast<unsigned>(std::max(0, GetDataRect().GetWidth()));
+    return static_cast<unsigned>(std::min<uint64_t>(m_szTotalData, qwEnd));
+}
+
+unsigned TMeasViewSDL_Control::GetExtent() const
+{
+    if (m_szCurPos != NONE && m_szCurPos > m_szTotalData)
+        return m_szCurPos;
+    return m_szTotalData;
+}
+
+bool TMeasViewSDL_Control::Load(int iDirection) const
+{
+    const unsigned uEnd = GetVisibleEnd();
+    if (!m_pLoaderCallback || m_szDataOffset >= uEnd)
+        return true;
+    const unsigned uFirst = m_szDataOffset > LOAD_MARGIN ? m_szDataOffset - LOAD_MARGIN : 0;
+    const unsigned uLast =
+        static_cast<unsigned>(std::min<uint64_t>(m_szTotalData, uint64_t(uEnd) + LOAD_MARGIN));
+    return m_pLoaderCallback(TSegment<unsigned>(uFirst, uLast), GetTraceRows(), m_bShowEM,
+                             iDirection, m_pLoaderParam);
+}
+
+void TMeasViewSDL_Control::CallRedrawCallback() const
+{
+    if (m_pRedrawCallback)
+        m_pRedrawCallback(m_pRedrawParam);
+}
+
+bool TMeasViewSDL_Control::SetTotalData(unsigned uTotal, bool bNewTraces)
+{
+    const unsigned uWidth = static_cast<unsigned>(GetDataRect().GetWidth());
+    const unsigned uCount = m_szTotalData;
+    const unsigned uHalf = m_szBG_HalfWindow;
+    TSegment<unsigned> Redraw;
+    bool bLoad = true;
+    if (!HasData())
+        Redraw = TSegment<unsigned>(0, uWidth);
+    else if (uTotal > uCount)
+    {
+        // The background windows of the last traces now reach the new ones.
+        const unsigned uFirst =
+            bNewTraces && uHalf != 0 ? (uCount > uHalf ? uCount - uHalf : 0) : uCount;
+        Redraw = TSegment<unsigned>(uFirst, uTotal);
+    }
+    else if (uTotal < uCount)
+    {
+        Redraw = TSegment<unsigned>(uTotal > uHalf ? uTotal - uHalf : 0, uCount);
+        bLoad = false;
+    }
+    else
+        return true;
+    m_szTotalData = uTotal;
+    if (bLoad && !Load(0))
+        return false;
+    UpdateSB(Redraw);
+    if (CanDraw())
+    {
+        DrawData(Redraw);
+        DrawMiddleScroll();
+    }
+    return true;
+}
+
+bool TMeasViewSDL_Control::SetDataOffset(unsigned uOffset)
+{
+    const unsigned uOld = m_szDataOffset;
+    if (uOffset == uOld)
+        return true;
+    m_szDataOffset = uOffset;
+    if (!Load(uOffset > uOld ? 1 : -1))
+        return false;
+    if (uOffset < GetVisibleEnd())
+    {
+        const unsigned uWidth = static_cast<unsigned>(GetDataRect().GetWidth());
+        const TSegment<unsigned> Visible(uOffset, uOffset + uWidth);
+        // The columns of traces that stay visible are still valid.
+        TSegment<unsigned> Newly[2];
+        const size_t szN =
+            m_bWholeRedraw
+                ? (Newly[0] = Visible, 1)
+                : SubtractSegment(Visible, TSegment<unsigned>(uOld, uOld + uWidth), Newly);
+        for (size_t szI = 0; szI < szN; ++szI)
+            UpdateSB(Newly[szI]);
+    }
+    if (CanDraw())
+    {
+        DrawXRuler();
+        DrawData();
+        DrawMiddleScroll();
+    }
+    return true;
+}
+
+void TMeasViewSDL_Control::SetCurPos(unsigned uPos)
+{
+    const unsigned uOld = m_szCurPos;
+    if (uPos == uOld)
+        return;
+    m_szCurPos = uPos;
+    if (!CanDraw())
+        return;
+    if (uOld != NONE)
+        DrawData(TSegment<unsigned>(uOld, uOld + 2));
+    if (uPos != NONE)
+        DrawData(TSegment<unsigned>(uPos, uPos + 2));
+}
+
+void TMeasViewSDL_Control::Clear()
+{
+    if (!HasData())
+        return;
+    m_szDataOffset = 0;
+    m_szCurPos = NONE;
+    m_szTotalData = NONE;
+    if (CanDraw())
+    {
+        DrawXRuler();
+        DrawData();
+        DrawMiddleScroll();
+    }
+}
+
+bool TMeasViewSDL_Control::RestoreBuffers()
+{
+    if (!HasData())
+        return true;
+    if (!Load(0))
+        return false;
+    UpdateSB(TSegment<unsigned>(0, m_szTotalData));
+    if (CanDraw())
+        DrawData(TSegment<unsigned>(0, m_szTotalData));
+    return true;
+}
+
+void TMeasViewSDL_Control::UpdateSB(TSegment<unsigned> Traces)
+{
+    if (!IntersectSegment(Traces, TSegment<unsigned>(m_szDataOffset, GetVisibleEnd())))
+        return;
+    // A wider window than the renderer's divisors reach would read past them.
+    YRB_CHECK(m_szBG_HalfWindow <= MAX_BG_HALF_WINDOW);
+    const unsigned uRows = GetTraceRows();
+    const TDataBuffer& Ring = g_ProjectDeviceGlobals.m_DataBuffer;
+    sdl_draw_detail::SwitchOnPixelType(
+        GetSDL_Screen(), UNSUPPORTED_MEAS_VIEW_DEPTH,
+        [&](auto Pixel)
+        {
+            using T = decltype(Pixel);
+            T* pBuffer = reinterpret_cast<T*>(g_ProjectDeviceGlobals.m_pScreenBuffer);
+            UpdateSB_TraceBPP<T>(pBuffer, Ring, Traces, m_szTotalData, uRows, m_szBG_HalfWindow,
+                                 static_cast<float>(m_dGain), &m_TimeGain[0], m_pPalette);
+            if (m_bShowEM)
+                UpdateSB_EM_BPP<T>(pBuffer, Ring, Traces, uRows, m_szEM_Height, m_EM_BG_Color,
+                                   m_EM_LineColors);
+        });
+}
+
+void TMeasViewSDL_Control::DrawData() const
+{
+    if (HasData())
+    {
+        const unsigned uWidth = static_cast<unsigned>(GetDataRect().GetWidth());
+        DrawData(TSegment<unsigned>(m_szDataOffset, m_szDataOffset + uWidth));
+        return;
+    }
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const TRect<int> Data = GetDataRect();
+    TRect<int> Picture;
+    if (m_pNoDataImage)
+    {
+        const TSize<int> Size = ImageSize(m_pNoDataImage);
+        Picture = TRect<int>(Data.left, Data.top, Data.left + Size.width, Data.top + Size.height);
+        Picture &= Data;
+        if (Picture.IsValid())
+        {
+            T_SDL_Clipper Clipper(pDisplay, Picture);
+            BlitImage(*m_pNoDataImage, Picture.GetTopLeft());
+        }
+    }
+    TRect<int> Uncovered[4];
+    const size_t szN = SubtractRect(Data, Picture, Uncovered);
+    for (size_t szI = 0; szI < szN; ++szI)
+        FillSDL_Image(pDisplay, Uncovered[szI], m_NoDataBG_Color, true);
+    CallRedrawCallback();
+}
+
+void TMeasViewSDL_Control::DrawData(const TSegment<unsigned>& Traces) const
+{
+    // Without data the area shows the no-data picture.
+    if (!HasData() || !Traces.IsValid())
+        return;
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const TRect<int> Data = GetDataRect();
+    // Traces far off the area must not wrap into it.
+    const auto Column = [&](unsigned uTrace)
+    {
+        const int64_t qwX = static_cast<int64_t>(Data.left) + uTrace - m_szDataOffset;
+        return static_cast<int>(std::min<int64_t>(qwX, Data.right));
+    };
+    TRect<int> Target(Column(std::max(Traces.m_First, m_szDataOffset)), Data.top,
+                      Column(std::max(Traces.m_Last, m_szDataOffset)), Data.bottom);
+    Target &= Data;
+    Target &= GetSDL_ClipRect(pDisplay);
+    if (!Target.IsValid())
+        return;
+    DrawTarget(Target);
+    UpdateSDL_Rect(pDisplay, Target, true);
+    CallRedrawCallback();
+}
+
+void TMeasViewSDL_Control::DrawTarget(const TRect<int>& Target) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const TRect<int> Data = GetDataRect();
+    const int iTraceBottom = Data.top + static_cast<int>(GetTraceRows());
+    TRect<int> Cursor;
+    if (m_szCurPos != NONE)
+    {
+        const int64_t qwX = static_cast<int64_t>(Data.left) + m_szCurPos - m_szDataOffset;
+        if (qwX + 2 > Data.left && qwX < Data.right)
+            Cursor =
+                TRect<int>(static_cast<int>(qwX), Data.top, static_cast<int>(qwX) + 2, Data.bottom);
+    }
+    TRect<int> ZeroBand;
+    if (m_ZeroRow != -1)
+    {
+        ZeroBand =
+            TRect<int>(Data.left, Data.top + m_ZeroRow - 1, Data.right, Data.top + m_ZeroRow + 1);
+        ZeroBand &= TRect<int>(Data.left, Data.top, Data.right, iTraceBottom);
+    }
+    sdl_draw_detail::SwitchOnPixelType(
+        pDisplay, UNSUPPORTED_MEAS_VIEW_DEPTH,
+        [&](auto Pixel)
+        {
+            using T = decltype(Pixel);
+            const T* pBuffer = reinterpret_cast<const T*>(g_ProjectDeviceGlobals.m_pScreenBuffer);
+            T_SDL_SurfaceLocker Locker(pDisplay);
+            TRect<int> Pieces[4];
+            const size_t szN = CutOutCursorAndBand(Target, Cursor, ZeroBand, Pieces);
+            for (size_t szI = 0; szI < szN; ++szI)
+            {
+                const TRect<int>& Piece = Pieces[szI];
+                const unsigned uFirst =
+                    m_szDataOffset + static_cast<unsigned>(Piece.left - Data.left);
+                DrawDataBPP<T>(
+                    pBuffer,
+                    TSegment<unsigned>(uFirst, uFirst + static_cast<unsigned>(Piece.GetWidth())),
+                    Data, Piece, m_szDataOffset, m_szTotalData);
+            }
+            TRect<int> BandPieces[4];
+            TRect<int> Band = ZeroBand;
+            Band &= Target;
+            const size_t szBand = SubtractRect(Band, Cursor, BandPieces);
+            for (size_t szI = 0; szI < szBand; ++szI)
+                for (int y = BandPieces[szI].top; y < BandPieces[szI].bottom; ++y)
+                    DrawSDL_HLineNoLock(pDisplay, IPOINT(BandPieces[szI].left, y),
+                                        static_cast<unsigned>(BandPieces[szI].GetWidth()),
+                                        m_ZeroLineColor);
+            for (int i = 0; i < 2 && Cursor.IsValid(); ++i)
+            {
+                const int x = Cursor.left + i;
+                if (x >= Target.left && x < Target.right)
+                    DrawSDL_VLineNoLock(pDisplay, IPOINT(x, Target.top),
+                                        static_cast<unsigned>(Target.GetHeight()),
+                                        m_CursorColors[i]);
+            }
+        });
+    DrawEmptyEnd(Target, Cursor, ZeroBand);
+}
+
+void TMeasViewSDL_Control::DrawEmptyEnd(const TRect<int>& Target, const TRect<int>& Cursor,
+                                        const TRect<int>& ZeroBand) const
+{
+    const TRect<int> Data = GetDataRect();
+    const int64_t qwEnd = static_cast<int64_t>(Data.left) + m_szTotalData - m_szDataOffset;
+    if (qwEnd >= Data.right)
+        return;
+    const int iEnd = static_cast<int>(std::max<int64_t>(qwEnd, Data.left));
+    const int iTraceBottom = Data.top + static_cast<int>(GetTraceRows());
+    const struct
+    {
+        TRect<int> m_Rect;
+        TRect<int> m_Band;
+        unsigned m_uColor;
+    } Parts[] = {
+        {TRect<int>(iEnd, Data.top, Data.right, iTraceBottom), ZeroBand, m_EmptyBG_Color},
+        {TRect<int>(iEnd, iTraceBottom, Data.right, Data.bottom), TRect<int>(), m_EM_BG_Color},
+    };
+    for (const auto& Part : Parts)
+    {
+        TRect<int> Rect = Part.m_Rect;
+        Rect &= Target;
+        TRect<int> Pieces[4];
+        const size_t szN = CutOutCursorAndBand(Rect, Cursor, Part.m_Band, Pieces);
+        for (size_t szI = 0; szI < szN; ++szI)
+            FillSDL_Image(GetSDL_Screen(), Pieces[szI], Part.m_uColor, false);
+    }
+}
+
+void TMeasViewSDL_Control::DrawXRuler() const
+{
+    const TRect<int> Data = GetDataRect();
+    const unsigned uWidth = static_cast<unsigned>(Data.GetWidth());
+    const TSegment<double> Range(m_dXOrigin + m_dXStep * m_szDataOffset,
+                                 m_dXOrigin + m_dXStep * (double(m_szDataOffset) + uWidth));
+    DrawRuler(GetSDL_Screen(), TPoint<int>(Data.left, m_Rect.top),
+              TSize<unsigned>(uWidth, m_szRulerSize), TSize<int>(1, 0), Range, m_XUnits,
+              m_RulerBG_Color, m_RulerTickColor, m_RulerTextColor, true, 0.0, 0.0);
+}
+
+void TMeasViewSDL_Control::DrawYRulers() const
+{
+    const int iRows = static_cast<int>(GetTraceRows());
+    const int iRuler = static_cast<int>(m_szRulerSize);
+    int iZero = m_ZeroRow;
+    TSegment<double> Range = m_YRange;
+    // The ruler starts at the first row, at the depth that row stands for.
+    if (iZero < 0)
+    {
+        Range.m_First = -iZero * (Range.m_Last - Range.m_First) / (iRows - iZero);
+        iZero = 0;
+    }
+    else
+        iZero = std::min(iZero, iRows);
+    const struct
+    {
+        int m_x;
+        int m_iDirection;
+    } Columns[] = {{m_Rect.left, 1}, {m_Rect.right - iRuler, -1}};
+    for (const auto& Column : Columns)
+    {
+        FillSDL_Image(
+            GetSDL_Screen(),
+            TRect<int>(Column.m_x, m_Rect.top, Column.m_x + iRuler, m_Rect.top + iRuler + iZero),
+            m_RulerBG_Color, true);
+        if (iZero < iRows)
+            DrawRuler(GetSDL_Screen(), TPoint<int>(Column.m_x, m_Rect.top + iRuler + iZero),
+                      TSize<unsigned>(m_szRulerSize, static_cast<unsigned>(iRows - iZero)),
+                      TSize<int>(0, Column.m_iDirection), Range, m_YUnits, m_RulerBG_Color,
+                      m_RulerTickColor, m_RulerTextColor, m_bLinearDepth, m_dSeparation,
+                      m_dDepthSpan);
+        if (m_bShowEM)
+            DrawEM_Caption(Column.m_x);
+    }
+}
+
+// Written lying down into the scratch image, then turned up beside the strip.
+void TMeasViewSDL_Control::DrawEM_Caption(int x) const
+{
+    const T_SDL_ResourceStorage& Resources = g_ProjectDeviceGlobals.m_Resources;
+    const YString& Caption = Resources.GetString(STRING_EM_CAPTION);
+    const T_SGE_Font* pFont = Resources.GetFont(FONT_LABEL_SMALL);
+    const TRect<int> Strip(0, 0, static_cast<int>(m_szEM_Height), static_cast<int>(m_szRulerSize));
+    SDL_Surface* pImage =
+        g_ProjectDeviceGlobals.GetTempRulerImage(TSize<unsigned>(m_szEM_Height, m_szRulerSize));
+    FillSDL_Image(pImage, Strip, m_RulerBG_Color, false);
+    DrawClippedAlignedSDL_Text(pImage, pFont->m_pFont, Caption, Strip, TSize<int>(0, 0),
+                               TSize<TAlignment>(ALIGN_MID, ALIGN_MID), m_EM_TextColor,
+                               TSize<int>(0, 0));
+    RotateSDL_Image(pImage, Strip, GetSDL_Screen(),
+                    TPoint<int>(x, GetScrollStripTop() - static_cast<int>(m_szEM_Height)), true);
+}
+
+void TMeasViewSDL_Control::DrawFixedScrollElements() const
+{
+    const TSize<int> Left = ImageSize(m_pLeftScrollImage);
+    const TSize<int> Right = ImageSize(m_pRightScrollImage);
+    const struct
+    {
+        TRect<int> m_Cell;
+        const T_SDL_Image* m_pImage;
+    } Cells[] = {
+        {TRect<int>(m_Rect.left, GetScrollStripTop(), m_Rect.left + Left.width + 2, m_Rect.bottom),
+         m_pLeftScrollImage},
+        {TRect<int>(m_Rect.right - Right.width - 2, m_Rect.bottom - Right.height - 2, m_Rect.right,
+                    m_Rect.bottom),
+         m_pRightScrollImage},
+    };
+    for (const auto& Cell : Cells)
+    {
+        DrawRaisedSDL_Rect(GetSDL_Screen(), Cell.m_Cell, nullptr, UINT_MAX, true);
+        if (Cell.m_pImage)
+            BlitImage(*Cell.m_pImage, TPoint<int>(Cell.m_Cell.left + 1, Cell.m_Cell.top + 1));
+    }
+}
+
+void TMeasViewSDL_Control::DrawMiddleScroll() const
+{
+    const TRect<int> Track = GetScrollTrack();
+    if (!Track.IsValid())
+        return;
+    const int64_t qwLength = Track.GetWidth();
+    TRect<int> Thumb = Track;
+    if (HasData())
+    {
+        const int64_t qwWidth = GetDataRect().GetWidth();
+        const int64_t qwExtent = GetExtent();
+        const int64_t qwOffset = m_szDataOffset;
+        const int64_t qwReach = std::max(qwExtent, qwOffset + qwWidth);
+        int64_t qwThumb = qwReach > 0 ? qwLength * qwWidth / qwReach : qwLength;
+        qwThumb = std::min<int64_t>(std::max<int64_t>(qwThumb, m_szMinThumbSize), qwLength);
+        const int64_t qwAt = qwOffset == 0 ? 0
+                                           : (qwLength - qwThumb) * qwOffset /
+                                                 std::max(qwExtent - qwWidth, qwOffset);
+        Thumb.left = Track.left + static_cast<int>(qwAt);
+        Thumb.right = Thumb.left + static_cast<int>(qwThumb);
+    }
+    const bool bFocused = IsFocused();
+    const TRect<int> Pieces[] = {TRect<int>(Track.left, Track.top, Thumb.left, Track.bottom),
+                                 TRect<int>(Thumb.right, Track.top, Track.right, Track.bottom)};
+    for (const TRect<int>& Piece : Pieces)
+        if (Piece.IsValid())
+            DrawSunkenSDL_Rect(GetSDL_Screen(), Piece, &Track,
+                               bFocused ? m_ScrollFocusColor : m_ScrollColor, false);
+    DrawRaisedSDL_Rect(GetSDL_Screen(), Thumb, &Track, bFocused ? m_ThumbFocusColor : m_ThumbColor,
+                       false);
+    if (m_bScrollLoop && m_bScrollArmed)
+        DrawScrollIndicator(Thumb);
+    UpdateSDL_Rect(GetSDL_Screen(), Track, true);
+}
+
+void TMeasViewSDL_Control::DrawScrollIndicator(const TRect<int>& Thumb) const
+{
+    unsigned uImage = IMAGE_SCROLL_ARMED;
+    if (IsSDL_PushKeyHeld())
+        uImage = GetFastScrollStep() > m_szScrollStep ? IMAGE_SCROLL_FAST : IMAGE_SCROLL_HELD;
+    SDL_Surface* pImage = g_ProjectDeviceGlobals.m_Resources.GetImage(uImage)->m_pSurface;
+    SDL_Rect Target = ToSDL_Rect(TRect<int>(0, 0, 0, 0));
+    Target.x = static_cast<Sint16>((Thumb.left + Thumb.right - pImage->w) / 2);
+    Target.y = static_cast<Sint16>(m_Rect.bottom - 2 - pImage->h);
+    SDL_BlitSurface(pImage, nullptr, GetSDL_Screen(), &Target);
+}
+
+unsigned TMeasViewSDL_Control::GetScrollRange() const
+{
+    const uint64_t qwEnd = static_cast<uint64_t>(GetExtent()) + m_szScrollMargin;
+    const uint64_t qwWidth = static_cast<uint64_t>(std::max(0, GetDataRect().GetWidth()));
+    return qwEnd > qwWidth ? static_cast<unsigned>(qwEnd - qwWidth) : 0;
+}
+
+unsigned TMeasViewSDL_Control::GetFastScrollStep() const
+{
+    if (m_szFastScrollDivisor == 0)
+        return m_szScrollStep;
+    const unsigned uRange = GetScrollRange();
+    const unsigned uStep =
+        uRange / m_szFastScrollDivisor + (uRange % m_szFastScrollDivisor != 0 ? 1 : 0);
+    return std::max(m_szScrollStep, uStep);
+}
+
+void TMeasViewSDL_Control::GetTransPosition(const TPoint<double>& Physical,
+                                            TPoint<int>& Pixel) const
+{
+    const double dWidth = GetDataRect().GetWidth();
+    const double dStart = m_dXOrigin + m_dXStep * m_szDataOffset;
+    const double dEnd = m_dXOrigin + m_dXStep * (m_szDataOffset + dWidth);
+    Pixel.x = static_cast<int>((Physical.x - dStart) * dWidth / (dEnd - dStart));
+    Pixel.y = static_cast<int>((Physical.y - m_YRange.m_First) * GetDataHeight() /
+                               (m_YRange.m_Last - m_YRange.m_First));
+}
+
+void TMeasViewSDL_Control::OnDraw(bool bFocusOnly) const
+{
+    if (!bFocusOnly)
+    {
+        DrawXRuler();
+        DrawYRulers();
+        DrawData();
+        DrawFixedScrollElements();
+    }
+    DrawMiddleScroll();
+}
+
+void TMeasViewSDL_Control::OnKNOB(unsigned uCode)
+{
+    if (uCode != SDL_KNOB_PUSH_DOWN || !HasData())
+        return;
+    T_SDL_InterfaceEventSink& Sink = *GetInterface()->m_pEventSink;
+    if (!Sink.OnPush(this))
+        return;
+    EnterScrollMode();
+    Sink.OnClick(this);
+}
+
+void TMeasViewSDL_Control::EnterScrollMode()
+{
+    T_SDL_Interface& Screen = *GetInterface();
+    m_bScrollArmed = true;
+    m_bScrollLoop = true;
+    Redraw(true);
+    RunSDL_MessageLoop(*this, &TMeasViewSDL_Control::HandleEvent, Screen.m_Timers,
+                       *Screen.m_pEventSink, m_bScrollLoop);
+    m_bScrollArmed = false;
+    m_bScrollLoop = false;
+    Redraw(true);
+}
+
+unsigned TMeasViewSDL_Control::HandleEvent(T_YSDL_Event Event, unsigned uCode)
+{
+    if (Event != YSDL_KNOB_EVENT)
+        return 0;
+    const unsigned uStep = IsSDL_PushKeyHeld() ? GetFastScrollStep() : m_szScrollStep;
+    switch (uCode)
+    {
+    case SDL_KNOB_PUSH_DOWN:
+        if (m_bScrollArmed)
+        {
+            m_bScrollArmed = false;
+            Redraw(true);
+        }
+        break;
+    case SDL_KNOB_PUSH_UP:
+        // The release of the press that started the mode keeps it.
+        if (m_bScrollArmed)
+            Redraw(true);
+        else
+            m_bScrollLoop = false;
+        break;
+    case SDL_KNOB_LEFT:
+    case SDL_KNOB_PUSHED_LEFT:
+        if (m_bScrollArmed && m_szDataOffset > 0)
+            SetDataOffset(m_szDataOffset > uStep ? m_szDataOffset - uStep : 0);
+        break;
+    case SDL_KNOB_RIGHT:
+    case SDL_KNOB_PUSHED_RIGHT:
+        if (m_bScrollArmed && m_szDataOffset < GetScrollRange())
+            SetDataOffset(static_cast<unsigned>(
+                std::min<uint64_t>(uint64_t(m_szDataOffset) + uStep, GetScrollRange())));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+T_SDL_Control::TDefinition*
+MeasViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                          const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                          const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TMeasViewSDL_Control::TDefinition> pDefinition(
+        new TMeasViewSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, false);
+    pDefinition->m_bEnabled = Reader.Plain<bool>("Enabled", "false");
+    pDefinition->m_szRulerSize = Reader.Value<unsigned>("RulerSize", "20");
+    pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect");
+    pDefinition->m_pNoDataImage = Storage.GetImage(IMAGE_MEAS_VIEW_NO_DATA);
+    pDefinition->m_pLeftScrollImage = Storage.GetImage(IMAGE_MEAS_VIEW_SCROLL_LEFT);
+    pDefinition->m_pRightScrollImage = Storage.GetImage(IMAGE_MEAS_VIEW_SCROLL_RIGHT);
+    YRB_CHECK(pDefinition->m_Rect.IsFlatValid());
+    return pDefinition.release();
+}
+
+// ---------------------------------------------------------------------------
+// The trace view
+
+namespace
+{
+
+const char* const UNSUPPORTED_STRIDE_DEPTH =
+    "Unsupported surface color depth for trace stride rendering.";
+// A normalised trace peaks here, leaving the curve room inside the area.
+const float NORMALIZED_PEAK = 0.8f;
+const double DEPTH_RANGE_EPSILON = 1e-8;
+const float EM_VALUE_EPSILON = 0.0001f;
+
+_sge_TTFont* ViewFont()
+{
+    return g_ProjectDeviceGlobals.m_Resources.GetFont(FONT_LABEL_SMALL)->m_pFont;
+}
+
+int FontHeight(_sge_TTFont* pFont)
+{
+    return static_cast<int>(GetSDL_TextSize(pFont, "0").height);
+}
+
+void Normalize(float* pSamples, unsigned nSamples)
+{
+    if (nSamples == 0)
+        return;
+    const auto [pMin, pMax] = std::minmax_element(pSamples, pSamples + nSamples);
+    const float fPeak = std::max(*pMax, -*pMin);
+    if (fPeak == 0.0f)
+        return;
+    const float fFactor = NORMALIZED_PEAK / fPeak;
+    for (unsigned u = 0; u < nSamples; ++u)
+        pSamples[u] *= fFactor;
+}
+
+template <class T>
+void DrawTraceStrideBPP(SDL_Surface* pSurface, const TPoint<int>& Origin, unsigned uWidth,
+                        const float* pSamples, unsigned uCount)
+{
+    const TRect<int> Clip = GetSDL_ClipRect(pSurface);
+    const int iLeft = std::max(Origin.x, Clip.left);
+    const int iRight = static_cast<int>(
+        std::min<int64_t>(static_cast<int64_t>(Origin.x) + uWidth, Clip.right));
+    const int iTop = std::max(Origin.y, Clip.top);
+    const int iBottom = static_cast<int>(
+        std::min<int64_t>(static_cast<int64_t>(Origin.y) + uCount, Clip.bottom));
+    for (int y = iTop; y < iBottom; ++y)
+    {
+        const float fSample = std::clamp(pSamples[y - Origin.y], -1.0f, 1.0f);
+        const unsigned uGrey = static_cast<unsigned>((fSample + 1.0f) * 127.5f);
+        const T Pixel = static_cast<T>(MapSDL_Color(pSurface, uGrey * 0x010101));
+        T* pRow = sdl_draw_detail::GetPixelPtr<T>(pSurface, 0, y);
+        std::fill(pRow + iLeft, pRow + std::max(iLeft, iRight), Pixel);
+    }
+}
+
+} // namespace
+
+void DrawTraceStride(SDL_Surface* pSurface, const TPoint<int>& Origin, unsigned uWidth,
+                     const float* pSamples, unsigned uCount)
+{
+    if (uWidth == 0 || uCount == 0)
+        return;
+    sdl_draw_detail::SwitchOnPixelType(pSurface, UNSUPPORTED_STRIDE_DEPTH,
+                                       [&](auto Pixel)
+                                       {
+                                           using T = decltype(Pixel);
+                                           DrawTraceStrideBPP<T>(pSurface, Origin, uWidth, pSamples,
+                                                                 uCount);
+                                       });
+}
+
+YString FormatEM_Value(float fValue)
+{
+    const float fMagnitude = std::fabs(fValue);
+    const char* pszSign = fMagnitude < EM_VALUE_EPSILON ? "" : (fValue >= 0 ? "+" : "- ");
+    return YString::Formatted("%s%.3f", pszSign, static_cast<double>(fMagnitude));
+}
+
+TTraceViewSDL_Control::TTraceViewSDL_Control(const TDefinition& Definition)
+    : T_SDL_Control(Definition), TTraceViewSDL_ControlOwnDefinition(Definition)
+{
+    const YString Widest = YString::Formatted("%s%.3f", "+", 0.999);
+    m_szValueTextWidth = static_cast<unsigned>(GetSDL_TextSize(ViewFont(), Widest).width);
+}
+
+unsigned TTraceViewSDL_Control::GetShownRows() const
+{
+    const int iRows = m_Rect.GetHeight() - 2 * static_cast<int>(m_szEdgeOffset);
+    return static_cast<unsigned>(
+        std::min<int64_t>(static_cast<int64_t>(m_Trace.GetN()), std::max(iRows, 0)));
+}
+
+TRect<int> TTraceViewSDL_Control::GetTraceArea() const
+{
+    const int iEdge = static_cast<int>(m_szEdgeOffset);
+    const int iTop = m_Rect.top + iEdge;
+    return TRect<int>(m_Rect.left + static_cast<int>(m_szRulerSize), iTop, m_Rect.right - iEdge,
+                      iTop + static_cast<int>(GetShownRows()));
+}
+
+void TTraceViewSDL_Control::SetTraceData(const float* pSamples, unsigned nSamples, int iZeroRow,
+                                         bool bNormalize)
+{
+    m_Trace.SetN(nSamples, true);
+    if (nSamples != 0)
+        std::copy(pSamples, pSamples + nSamples, &m_Trace[0]);
+    if (bNormalize)
+        Normalize(nSamples ? &m_Trace[0] : nullptr, nSamples);
+    m_nZeroRow = iZeroRow;
+    Redraw(false);
+}
+
+void TTraceViewSDL_Control::SetEM_Data(const float* pValues)
+{
+    if (!pValues)
+    {
+        if (!m_bEM_Data)
+            return;
+        m_bEM_Data = false;
+        Redraw(false);
+        return;
+    }
+    std::copy(pValues, pValues + 4, m_EM_Values);
+    m_bEM_Data = true;
+    Redraw(false);
+}
+
+void TTraceViewSDL_Control::SetGuideRow(unsigned uWhich, unsigned uRow)
+{
+    const unsigned uShown = GetShownRows();
+    if (uShown != 0)
+        uRow = std::min(uRow, uShown - 1);
+    (uWhich == 1 ? m_nGuideRow1 : m_nGuideRow2) = static_cast<int>(uRow);
+}
+
+void TTraceViewSDL_Control::OnDraw(bool bFocusOnly) const
+{
+    if (bFocusOnly)
+        return;
+    const TRect<int> Area = GetTraceArea();
+    const bool bSamples = Area.GetHeight() > 0;
+    const bool bStrides = bSamples && m_bDrawColor;
+    DrawBackground(Area, bStrides);
+    if (bSamples && (m_bDrawColor || m_bDrawCurve))
+        DrawMarkerLines(Area);
+    if (bSamples && m_bDrawCurve)
+        DrawCurve(Area, bStrides);
+    if (bSamples && m_bShowGuideLines)
+        DrawGuideLines(Area);
+    const int iCaptionBottom =
+        m_bEM_Data ? DrawEM_Block(Area) : m_Rect.bottom - static_cast<int>(m_szEdgeOffset) - 8;
+    if (m_dDepthRange >= DEPTH_RANGE_EPSILON)
+        DrawDepth(Area, iCaptionBottom, bStrides);
+    TRect<int> Shown = m_Rect;
+    Shown &= GetSDL_ClipRect(GetSDL_Screen());
+    UpdateSDL_Rect(GetSDL_Screen(), Shown, true);
+}
+
+// The fills wait for the update of the whole control.
+void TTraceViewSDL_Control::DrawBackground(const TRect<int>& Area, bool bStrides) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    if (!bStrides)
+    {
+        FillSDL_Image(pDisplay, m_Rect, m_PlainBG_Color, false);
+        return;
+    }
+    {
+        T_SDL_SurfaceLocker Locker(pDisplay);
+        DrawTraceStride(pDisplay, Area.GetTopLeft(), static_cast<unsigned>(Area.GetWidth()),
+                        &m_Trace[0], static_cast<unsigned>(Area.GetHeight()));
+    }
+    TRect<int> Around[4];
+    const size_t szN = SubtractRect(m_Rect, Area, Around);
+    for (size_t szI = 0; szI < szN; ++szI)
+        FillSDL_Image(pDisplay, Around[szI], m_StridesBG_Color, false);
+}
+
+void TTraceViewSDL_Control::DrawLinePair(int y, unsigned uColor) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const TRect<int> Area = GetTraceArea();
+    const unsigned uWidth = static_cast<unsigned>(std::max(0, Area.GetWidth()));
+    {
+        T_SDL_SurfaceLocker Locker(pDisplay);
+        DrawSDL_HLineNoLock(pDisplay, IPOINT(Area.left, y), uWidth, uColor);
+        DrawSDL_HLineNoLock(pDisplay, IPOINT(Area.left, y + 1), uWidth, uColor);
+    }
+    UpdateSDL_Rect(pDisplay, TRect<int>(Area.left, y, Area.right, y + 2), true);
+}
+
+void TTraceViewSDL_Control::DrawMarkerLines(const TRect<int>& Area) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const T_SDL_Clipper Clipper(pDisplay, Area);
+    const int iRows = Area.GetHeight();
+    if (m_bShowZeroLine && m_nZeroRow >= 0 && m_nZeroRow < iRows)
+    {
+        DrawLinePair(Area.top + m_nZeroRow, m_MarkerColor);
+        DrawSDL_SingleLineText(
+            pDisplay, ViewFont(), g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_ZERO),
+            TPoint<int>(Area.left + 2, Area.top + m_nZeroRow - 2), m_MarkerColor);
+    }
+    if (m_nHighlightRow >= 0 && m_nHighlightRow < iRows)
+        DrawLinePair(Area.top + m_nHighlightRow, m_HighlightColor);
+}
+
+// Two rows thick: each step is drawn from its row and from the row below.
+void TTraceViewSDL_Control::DrawCurve(const TRect<int>& Area, bool bStrides) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const T_SDL_Clipper Clipper(pDisplay, Area);
+    const T_SDL_SurfaceLocker Locker(pDisplay);
+    const int iHalf = Area.GetWidth() / 2;
+    const int iCentre = (Area.left + Area.right) / 2;
+    const unsigned uColor = bStrides ? m_StridesCurveColor : m_PlainCurveColor;
+    const auto Column = [&](unsigned uSample)
+    { return iCentre + static_cast<int>(iHalf * static_cast<double>(m_Trace[uSample])); };
+    for (int i = 0; i + 1 < Area.GetHeight(); ++i)
+    {
+        const int xa = Column(static_cast<unsigned>(i));
+        const int xb = Column(static_cast<unsigned>(i + 1));
+        DrawSDL_AA_LineNoLock(pDisplay, TPoint<int>(xa, Area.top + i),
+                              TPoint<int>(xb, Area.top + i + 1), uColor);
+        DrawSDL_AA_LineNoLock(pDisplay, TPoint<int>(xa, Area.top + i + 1),
+                              TPoint<int>(xb, Area.top + i + 2), uColor);
+    }
+}
+
+void TTraceViewSDL_Control::DrawGuideLines(const TRect<int>& Area) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const T_SDL_Clipper Clipper(pDisplay, Area);
+    const struct
+    {
+        int m_iRow;
+        unsigned m_uString;
+    } Guides[] = {{m_nGuideRow1, STRING_GUIDE_1}, {m_nGuideRow2, STRING_GUIDE_2}};
+    for (const auto& Guide : Guides)
+    {
+        const int y = Area.top + Guide.m_iRow;
+        {
+            T_SDL_SurfaceLocker Locker(pDisplay);
+            DrawSDL_DashedHLineNoLock(pDisplay, IPOINT(Area.left, y),
+                                      static_cast<unsigned>(Area.GetWidth()), m_szDashLength,
+                                      m_szGapLength, m_MarkerColor, true);
+        }
+        UpdateSDL_Rect(pDisplay, TRect<int>(Area.left, y, Area.right, y + 1), true);
+        DrawSDL_SingleLineText(pDisplay, ViewFont(),
+                               g_ProjectDeviceGlobals.m_Resources.GetString(Guide.m_uString),
+                               TPoint<int>(Area.left + 2, y - 2), m_MarkerColor);
+    }
+}
+
+int TTraceViewSDL_Control::DrawEM_Block(const TRect<int>& Area) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    _sge_TTFont* pFont = ViewFont();
+    const int iFontHeight = FontHeight(pFont);
+    const int xA = Area.left;
+    const int xB = Area.right;
+    const int yB = m_Rect.bottom - static_cast<int>(m_szEdgeOffset);
+    const int yL = yB - 2 * iFontHeight - 8;
+    DrawLinePair(yL, m_EM_Color);
+    const YString& Caption = g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_EM);
+    const int iWidth = static_cast<int>(GetSDL_TextSize(pFont, Caption).width);
+    DrawSDL_SingleLineText(pDisplay, pFont, Caption, TPoint<int>((xA + xB - iWidth) / 2, yL - 2),
+                           m_EM_Color);
+    const int iBox = static_cast<int>(m_szValueTextWidth) + 8;
+    const TRect<int> Left(xA, yL, xA + iBox, yB);
+    const TRect<int> Right(xB - iBox, yL, xB, yB);
+    const struct
+    {
+        const TRect<int>& m_Box;
+        TAlignment m_Vertical;
+    } Places[4] = {{Left, ALIGN_MIN}, {Right, ALIGN_MIN}, {Left, ALIGN_MAX}, {Right, ALIGN_MAX}};
+    for (unsigned u = 0; u < 4; ++u)
+        DrawClippedAlignedSDL_Text(pDisplay, pFont, FormatEM_Value(m_EM_Values[u]),
+                                   Places[u].m_Box, TSize<int>(4, 4),
+                                   TSize<TAlignment>(ALIGN_MAX, Places[u].m_Vertical), m_EM_Color,
+                                   TSize<int>(0, 0));
+    return yL - 2 - iFontHeight - 16;
+}
+
+void TTraceViewSDL_Control::DrawDepth(const TRect<int>& Area, int iCaptionBottom,
+                                      bool bStrides) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    _sge_TTFont* pFont = ViewFont();
+    const TSettings& Settings = g_ProjectDeviceGlobals.m_Settings;
+    TTokens Tokens;
+    Tokens.Add("[value]", YString::Formatted("%.2lf", m_dDepthRange));
+    Tokens.Add("[units]", GetUnitDesc(Settings.GetUnits(), Settings.GetSmallDepthUnits()));
+    const YString Caption =
+        Tokens.Process(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_DEPTH));
+    DrawClippedAlignedSDL_Text(
+        pDisplay, pFont, Caption,
+        TRect<int>(Area.left, iCaptionBottom - 2 * FontHeight(pFont), Area.right, iCaptionBottom),
+        TSize<int>(0, 2), TSize<TAlignment>(ALIGN_MID, ALIGN_MAX), m_DepthTextColor,
+        TSize<int>(0, 0));
+
+    // From the zero row, or the first row when it lies above, to the last.
+    const int iRows = m_Rect.GetHeight() - 2 * static_cast<int>(m_szEdgeOffset);
+    const int iStart = std::max(m_nZeroRow, 0);
+    if (iStart >= iRows)
+        return;
+    const unsigned uBackground = bStrides ? m_StridesBG_Color : m_PlainBG_Color;
+    const unsigned uLine = bStrides ? m_StridesRulerLineColor : m_PlainCurveColor;
+    const unsigned uText = bStrides ? m_StridesRulerTextColor : m_PlainCurveColor;
+    DrawRuler(pDisplay, TPoint<int>(m_Rect.left, Area.top + iStart),
+              TSize<unsigned>(m_szRulerSize, static_cast<unsigned>(iRows - iStart)),
+              TSize<int>(0, 1), TSegment<double>(0.0, m_dDepthRange), m_RulerUnits, uBackground,
+              uLine, uText, false, m_dRulerParam, m_dRulerSpan);
+}
+
+T_SDL_Control::TDefinition*
+TraceViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                           const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                           const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TTraceViewSDL_Control::TDefinition> pDefinition(
+        new TTraceViewSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, false);
+    pDefinition->m_bDrawColor =
+        Reader.Plain<bool>("DrawColor", pDefinition->m_bDrawColor ? "true" : "false");
+    pDefinition->m_bDrawCurve =
+        Reader.Plain<bool>("DrawCurve", pDefinition->m_bDrawCurve ? "true" : "false");
+    pDefinition->m_szEdgeOffset = Reader.Value<unsigned>("EdgeOffset", "8");
+    pDefinition->m_szRulerSize = Reader.Value<unsigned>("RulerSize", "20");
+    pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect");
+    YRB_CHECK(pDefinition->m_Rect.IsFlatValid());
+    // The messages keep the fixed wording of these two conditions.
+    if (!((int)pDefinition->m_szEdgeOffset * 2 < pDefinition->m_Rect.GetWidth()))
+        ThrowVerificationFailed(
+            "(int)pDefinition->m_szEdgeOffset * 2 < pDefinition->m_Rect.GetWidth ()");
+    if (!((int)pDefinition->m_szEdgeOffset * 2 < pDefinition->m_Rect.GetHeight()))
+        ThrowVerificationFailed(
+            "(int)pDefinition->m_szEdgeOffset * 2 < pDefinition->m_Rect.GetHeight()");
     return pDefinition.release();
 }

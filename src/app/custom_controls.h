@@ -29,10 +29,15 @@
 #include "YRB_YTL/string_conv.h"
 #include "YRB_YTL/ystring.h"
 #include "app/comdefs.h"
+#include "app/data_buffer.h"
+#include "app/filters.h"
+
+#include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
 
+class T_SDL_Image;
 class T_SGE_Font;
 
 // ---------------------------------------------------------------------------
@@ -216,5 +221,365 @@ T_SDL_Control::TDefinition*
 MessageSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
                          const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
                          const TTokens& ColorTokens, const TTokens& StringTokens);
+
+// ---------------------------------------------------------------------------
+// The screen buffer: SB_WIDTH x SB_HEIGHT pixels of the display's format, row
+// after row. The measurement view keeps it as a ring of trace columns (trace
+// t in column t & 1023), the data view as a plain image. The functions below
+// come once per pixel type T (uint8_t, uint16_t, uint32_t: 1, 2 or 4 bytes);
+// the caller picks T by the display's bytes per pixel.
+
+const unsigned SB_WIDTH = 1024;
+const unsigned SB_HEIGHT = 512;
+
+// The largest background half window: a window holds at most 255 traces, the
+// last reciprocal of g_FloatDivisors. The measurement view refuses larger ones.
+const unsigned MAX_BG_HALF_WINDOW = 127;
+
+// Renders the traces [first, last) of the ring (at most SB_WIDTH, last not
+// beyond uTotal) into rows 0 .. uRows - 1 of their columns: each sample less
+// the mean of its row over the non-empty traces within uHalfWindow (0 for
+// none), times fGain and the row's time gain, clamped to [-1, 1] and drawn
+// as entry 0 .. 255 of the palette (display-format values), or as that grey
+// without one.
+template <class T>
+void UpdateSB_TraceBPP(T* pScreenBuffer, const TDataBuffer& Ring, const TSegment<unsigned>& Traces,
+                       unsigned uTotal, unsigned uRows, unsigned uHalfWindow, float fGain,
+                       const float* pTimeGain, const unsigned* pPalette);
+// Renders the EM strip of the traces [first, last) (at most SB_WIDTH) into
+// uHeight rows from uFirstRow on: the two EM channels (pColors[0] and [1],
+// 0x00BBGGRR) as polylines of the log-scaled mean of three traces over the
+// background colour.
+template <class T>
+void UpdateSB_EM_BPP(T* pScreenBuffer, const TDataBuffer& Ring, const TSegment<unsigned>& Traces,
+                     unsigned uFirstRow, unsigned uHeight, unsigned uBackground,
+                     const unsigned* pColors);
+// The same for a run whose columns do not wrap: first and last - 1 lie in
+// one block of SB_WIDTH traces.
+template <class T>
+void UpdateSB_EM_BPP_Conseq(T* pScreenBuffer, const TDataBuffer& Ring,
+                            const TSegment<unsigned>& Traces, unsigned uFirstRow, unsigned uHeight,
+                            unsigned uBackground, const unsigned* pColors);
+
+// Copies to the display surface, which the caller has locked. The callers
+// clip: the copies check their bounds only in debug builds, since they run
+// for every frame.
+//
+// The buffer rectangle Source (columns taken & 1023, not wrapping) to the
+// display with its top-left corner at Destination.
+template <class T>
+void DrawDataBPP(const T* pScreenBuffer, const TRect<unsigned>& Source,
+                 const TPoint<int>& Destination);
+// The traces of the run [first, last) (at most SB_WIDTH) that the screen
+// rectangle Clip shows. DataArea is the measurement view's data area: its
+// left column shows trace uOffset, its top row buffer row 0; traces from
+// uTotal on are not drawn.
+template <class T>
+void DrawDataBPP(const T* pScreenBuffer, TSegment<unsigned> Run, const TRect<int>& DataArea,
+                 const TRect<int>& Clip, unsigned uOffset, unsigned uTotal);
+// The columns of a run that does not wrap, to display column Destination.x,
+// rows Destination.y .. iBottom - 1; display row iTop shows buffer row 0.
+template <class T>
+void DrawData_ConseqBPP(const T* pScreenBuffer, const TSegment<unsigned>& Run,
+                        const TPoint<int>& Destination, int iTop, int iBottom);
+
+// ---------------------------------------------------------------------------
+// The measurement view ("MeasView"): a profile as a scrolling radargram, one
+// column per trace and one row per output sample of the owner's resampling
+// map, with an optional EM strip under the traces, a distance ruler above,
+// depth rulers left and right, a cursor, a zero-level line and a scroll bar.
+// It reads no files: the owner's loader callback puts the traces it asks for
+// into the trace ring, and the view renders them into the screen buffer,
+// trace t into column t & 1023, which keeps every rendered column until the
+// trace leaves the visible range. Colours are 0x00BBGGRR.
+//
+// Geometry, with R the ruler size and h62 the height of the left scroll
+// image: the data area is [left + R, top + R) to [right - R, bottom - h62 -
+// 2); the EM strip takes its last m_szEM_Height rows when shown; the scroll
+// strip lies below it.
+
+struct TMeasViewSDL_ControlOwnDefinition
+{
+    TMeasViewSDL_ControlOwnDefinition();
+
+    // Pictures of the interface resources, never owned. The left scroll
+    // image's height sets the scroll strip's.
+    const T_SDL_Image* m_pNoDataImage = nullptr;
+    const T_SDL_Image* m_pLeftScrollImage = nullptr;
+    const T_SDL_Image* m_pRightScrollImage = nullptr;
+    unsigned m_szRulerSize = 20;
+    unsigned m_szMinThumbSize = 16;
+    unsigned m_szEM_Height = 64;
+    // A held push key scrolls by the scroll range divided by this.
+    unsigned m_szFastScrollDivisor = 16;
+    // Traces per turn in scroll mode.
+    unsigned m_szScrollStep = 100;
+    // Traces the view may scroll past the last one.
+    unsigned m_szScrollMargin = 0;
+    unsigned m_NoDataBG_Color = 0xFFFFFF;
+    // The trace rows right of the last trace.
+    unsigned m_EmptyBG_Color = 0x000000;
+    unsigned m_EM_BG_Color = 0xFFFFFF;
+    unsigned m_EM_TextColor = 0xFF2040;
+    // The second colour draws the first channel.
+    unsigned m_EM_LineColors[2] = {0x0000FF, 0x00FF00};
+    unsigned m_RulerBG_Color = 0xFFFFFF;
+    unsigned m_RulerTickColor = 0x000000;
+    unsigned m_RulerTextColor = 0x000000;
+    unsigned m_ZeroLineColor = 0x4000FF;
+    unsigned m_CursorColors[2] = {0xFFFFFF, 0x000000};
+    // The display settings' header scroll colour.
+    unsigned m_ScrollColor;
+    unsigned m_ScrollFocusColor;
+    unsigned m_ThumbColor;
+    unsigned m_ThumbFocusColor = 0x00FFFF;
+};
+
+class TMeasViewSDL_Control : public T_SDL_Control, private TMeasViewSDL_ControlOwnDefinition
+{
+public:
+    class TDefinition : public T_SDL_Control::TDefinition, public TMeasViewSDL_ControlOwnDefinition
+    {
+    public:
+        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
+        T_SDL_Control* CreateControl() const override { return new TMeasViewSDL_Control(*this); }
+    };
+
+    // Puts the traces of Range into the trace ring, filtered and resampled
+    // to uRows rows, with their EM values when bWithEM. iDirection is -1 or
+    // +1 for a scroll towards lower or higher traces, 0 otherwise. False when
+    // loading failed.
+    typedef bool (*TLoaderCallback)(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                                    int iDirection, void* pParam);
+    // Called after every data redraw, so that the owner paints its overlays.
+    typedef bool (*TRedrawCallback)(void* pParam);
+
+    // m_szDataOffset, m_szCurPos and m_szTotalData: none.
+    static constexpr unsigned NONE = UINT32_MAX;
+    // Traces loaded beyond each end of the visible range.
+    static constexpr unsigned LOAD_MARGIN = 40;
+
+    // The EM strip must leave trace rows, and the data area fit the screen
+    // buffer; otherwise a verification error.
+    explicit TMeasViewSDL_Control(const TDefinition& Definition);
+
+    TRect<int> GetDataRect() const;
+    unsigned GetDataHeight() const;
+    // The data area's rows above the EM strip.
+    unsigned GetTraceRows() const;
+    bool HasData() const { return m_szTotalData != NONE; }
+
+    // The profile has uTotal traces now; bNewTraces says that the ones added
+    // are new recordings, whose arrival changes their neighbours' background.
+    bool SetTotalData(unsigned uTotal, bool bNewTraces);
+    // Scrolls so that uOffset is the first trace shown.
+    bool SetDataOffset(unsigned uOffset);
+    // NONE hides the cursor.
+    void SetCurPos(unsigned uPos);
+    void Clear();
+    // Everything anew, after someone else used the screen buffer.
+    bool RestoreBuffers();
+
+    // Renders the visible traces of the segment into the screen buffer.
+    void UpdateSB(TSegment<unsigned> Traces);
+    // The data area from the screen buffer, or the no-data picture.
+    void DrawData() const;
+    void DrawData(const TSegment<unsigned>& Traces) const;
+    void DrawXRuler() const;
+    void DrawYRulers() const;
+    void DrawFixedScrollElements() const;
+    void DrawMiddleScroll() const;
+
+    // A (distance, depth) point as pixel offsets from the data area's
+    // top-left corner.
+    void GetTransPosition(const TPoint<double>& Physical, TPoint<int>& Pixel) const;
+
+    // The push key pressed and released enters the mode, turns scroll, and
+    // pressing and releasing it again leaves.
+    void EnterScrollMode();
+    // The handler of the scroll mode's loop; answers 0.
+    unsigned HandleEvent(T_YSDL_Event Event, unsigned uCode);
+    // The largest useful offset, and the steps of a turn.
+    unsigned GetScrollRange() const;
+    unsigned GetFastScrollStep() const;
+
+    void OnDraw(bool bFocusOnly) const override;
+    void OnKNOB(unsigned uCode) override;
+
+    // Set by the owner, which then redraws.
+    // Output row of the zero level; negative lies above the first row, -1
+    // draws no zero-level line.
+    int m_ZeroRow = 0;
+    // The distance ruler shows m_dXOrigin + m_dXStep x trace number.
+    double m_dXOrigin = 0.0;
+    double m_dXStep = 1.0;
+    // Depth or time at the zero level and at the last row.
+    TSegment<double> m_YRange{0.0, 1.0};
+    YString m_XUnits;
+    YString m_YUnits;
+    // The depth rulers' scale.
+    bool m_bLinearDepth = true;
+    double m_dSeparation = 0.0;
+    double m_dDepthSpan = 0.0;
+    unsigned m_szDataOffset = 0;
+    unsigned m_szCurPos = NONE;
+    unsigned m_szTotalData = NONE;
+    bool m_bShowEM = false;
+    // Scrolling renders every visible trace anew (migration changes them all).
+    bool m_bWholeRedraw = false;
+    // Background removal over this many traces on either side; 0 is off.
+    unsigned m_szBG_HalfWindow = 0;
+    double m_dGain = 1.0;
+    // One gain per data row; all 1 until the owner generates it.
+    TTimeGainFilter m_TimeGain;
+    // 256 display-format pixel values; null draws grey levels.
+    const unsigned* m_pPalette = nullptr;
+    TLoaderCallback m_pLoaderCallback = nullptr;
+    void* m_pLoaderParam = nullptr;
+    TRedrawCallback m_pRedrawCallback = nullptr;
+    void* m_pRedrawParam = nullptr;
+    bool m_bScrollArmed = false;
+    bool m_bScrollLoop = false;
+
+private:
+    int GetScrollStripTop() const;
+    TRect<int> GetScrollTrack() const;
+    // The end of the visible traces; the offset itself without data.
+    unsigned GetVisibleEnd() const;
+    // The last trace the scroll bar reaches: the count, or a cursor beyond it.
+    unsigned GetExtent() const;
+    bool Load(int iDirection) const;
+    void CallRedrawCallback() const;
+    // The screen-buffer copy of one target, with the cursor and zero band.
+    void DrawTarget(const TRect<int>& Target) const;
+    void DrawEmptyEnd(const TRect<int>& Target, const TRect<int>& Cursor,
+                      const TRect<int>& ZeroBand) const;
+    void DrawEM_Caption(int x) const;
+    void DrawScrollIndicator(const TRect<int>& Thumb) const;
+};
+
+// "ID", "Visible", "Enabled" (default false), "RulerSize" and "Rect"
+// (required); images 61 (no data), 62 and 63 (scroll bar ends).
+T_SDL_Control::TDefinition*
+MeasViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                          const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                          const TTokens& ColorTokens, const TTokens& StringTokens);
+
+// ---------------------------------------------------------------------------
+// The trace view ("TraceView"): one trace standing up, one sample per row
+// from the top of its trace area, amplitude across, as a curve, as grey
+// strides across the area, or both; with a zero line, a highlight line, two
+// dashed guide lines, a depth ruler on the left, a depth caption and a block
+// of four EM values at the bottom. It never takes the focus; every setter
+// redraws. Colours are 0x00BBGGRR.
+//
+// Geometry, with E the edge offset and S the ruler size: H = height - 2E
+// rows; n = min(samples, H) shown; trace area x0 = left + S, x1 = right - E,
+// y0 = top + E, y1 = y0 + n.
+
+struct TTraceViewSDL_ControlOwnDefinition
+{
+    unsigned m_PlainBG_Color = 0xFFFFFF;
+    unsigned m_StridesBG_Color = 0x484C22;
+    unsigned m_PlainCurveColor = 0x4000FF;
+    unsigned m_StridesCurveColor = 0x4000FF;
+    // The zero line, the guide lines and their labels.
+    unsigned m_MarkerColor = 0xFF0000;
+    unsigned m_HighlightColor = 0x20C0FF;
+    unsigned m_EM_Color = 0xFF2040;
+    unsigned m_DepthTextColor = 0xFF2020;
+    unsigned m_StridesRulerLineColor = 0xFF8000;
+    unsigned m_StridesRulerTextColor = 0xFFA020;
+    // Empty margin above, below and right of the trace area.
+    unsigned m_szEdgeOffset = 8;
+    unsigned m_szRulerSize = 20;
+    // Grey-level strides across the trace area.
+    bool m_bDrawColor = true;
+    bool m_bDrawCurve = true;
+    unsigned m_szDashLength = 5;
+    unsigned m_szGapLength = 6;
+};
+
+class TTraceViewSDL_Control : public T_SDL_Control, private TTraceViewSDL_ControlOwnDefinition
+{
+public:
+    class TDefinition : public T_SDL_Control::TDefinition, public TTraceViewSDL_ControlOwnDefinition
+    {
+    public:
+        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
+        T_SDL_Control* CreateControl() const override { return new TTraceViewSDL_Control(*this); }
+    };
+
+    // Needs font 1, which measures the EM values' boxes.
+    explicit TTraceViewSDL_Control(const TDefinition& Definition);
+
+    // nSamples samples, one per row; bNormalize scales the largest magnitude
+    // to 0.8 (an all-zero trace stays as it is).
+    void SetTraceData(const float* pSamples, unsigned nSamples, int iZeroRow, bool bNormalize);
+    // Four values, or null to hide the EM block.
+    void SetEM_Data(const float* pValues);
+    // Guide line 1 or 2; kept on the last shown row while a trace is shown.
+    void SetGuideRow(unsigned uWhich, unsigned uRow);
+
+    void OnDraw(bool bFocusOnly) const override;
+
+    // The rows shown: min(samples, available rows).
+    unsigned GetShownRows() const;
+    const TArray<float, true>& GetTrace() const { return m_Trace; }
+    int GetZeroRow() const { return m_nZeroRow; }
+    bool HasEM_Data() const { return m_bEM_Data; }
+    const float* GetEM_Values() const { return m_EM_Values; }
+
+    // Set by the owner, which then redraws or holds a redraw lock meanwhile.
+    // Outside the shown rows: none.
+    int m_nHighlightRow = -1;
+    bool m_bShowZeroLine = true;
+    // Depth of the last row in the depth unit; 0 or less: no ruler, no caption.
+    double m_dDepthRange = 0.0;
+    // Drawn on the ruler, "[" + unit + "]".
+    YString m_RulerUnits;
+    bool m_bShowGuideLines = false;
+    int m_nGuideRow1 = 100;
+    int m_nGuideRow2 = 200;
+    // The depth the whole ruler length stands for, and the antenna geometry
+    // of its labels.
+    double m_dRulerSpan = 0.0;
+    double m_dRulerParam = 0.0;
+
+private:
+    TRect<int> GetTraceArea() const;
+    // Two rows of the trace area's width, put on the display at once.
+    void DrawLinePair(int y, unsigned uColor) const;
+    void DrawBackground(const TRect<int>& Area, bool bStrides) const;
+    void DrawMarkerLines(const TRect<int>& Area) const;
+    void DrawCurve(const TRect<int>& Area, bool bStrides) const;
+    void DrawGuideLines(const TRect<int>& Area) const;
+    // Answers the bottom of the depth caption's room.
+    int DrawEM_Block(const TRect<int>& Area) const;
+    void DrawDepth(const TRect<int>& Area, int iCaptionBottom, bool bStrides) const;
+
+    TArray<float, true> m_Trace;
+    int m_nZeroRow = 0;
+    float m_EM_Values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_bEM_Data = false;
+    // What the widest EM value ("+0.999") takes in font 1.
+    unsigned m_szValueTextWidth = 0;
+};
+
+// The text of an EM value: no sign below 0.0001, else "+" or "- " (minus and
+// a blank) before the magnitude with three decimals.
+YString FormatEM_Value(float fValue);
+
+// Count rows of Width grey pixels downward from Origin, each the grey of its
+// sample in [-1, 1]; clipped to the clip rectangle. The caller locks.
+void DrawTraceStride(SDL_Surface* pSurface, const TPoint<int>& Origin, unsigned uWidth,
+                     const float* pSamples, unsigned uCount);
+
+// "ID", "Visible", "DrawColor", "DrawCurve", "EdgeOffset", "RulerSize" and
+// "Rect" (required); never enabled. The edge offsets must leave room.
+T_SDL_Control::TDefinition*
+TraceViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                           const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                           const TTokens& ColorTokens, const TTokens& StringTokens);
 
 #endif

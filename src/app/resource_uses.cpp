@@ -28,6 +28,8 @@ const char* const ENUM_TEXTS = "texts of the settings' choices";
 const char* const STATUS_THREAD = "the status thread";
 const char* const GPS_CONTROL = "the GPS status control";
 const char* const STEPPED_EDITORS = "the slider and the text and value editors";
+const char* const MEAS_VIEW = "the measurement view";
+const char* const TRACE_VIEW = "the trace view";
 
 } // namespace
 
@@ -60,6 +62,7 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_IMAGE, IMAGE_LIST_ARROW_UP, RF_ALL, LIST),
     Use(RK_IMAGE, IMAGE_LIST_ARROW_DOWN, RF_ALL, LIST),
     Use(RK_FONT, FONT_MESSAGE, RF_ALL, "the message control"),
+    Use(RK_FONT, FONT_RULER, RF_LANGUAGE, "the rulers"),
 
     // Message boxes.
     Use(RK_SCREEN, SCREEN_MESSAGE, RF_ALL, MESSAGE_BOX),
@@ -105,6 +108,22 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_IMAGE, IMAGE_KNOB_UP, RF_LANGUAGE, STEPPED_EDITORS),
     Use(RK_IMAGE, IMAGE_KNOB_HELD, RF_LANGUAGE, STEPPED_EDITORS),
     Use(RK_IMAGE, IMAGE_KNOB_HELD_EQUAL_STEPS, RF_LANGUAGE, STEPPED_EDITORS),
+
+    // The measurement view.
+    Use(RK_IMAGE, IMAGE_MEAS_VIEW_NO_DATA, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_MEAS_VIEW_SCROLL_LEFT, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_MEAS_VIEW_SCROLL_RIGHT, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_SCROLL_ARMED, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_SCROLL_FAST, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_IMAGE, IMAGE_SCROLL_HELD, RF_LANGUAGE, MEAS_VIEW),
+    Use(RK_STRING, STRING_EM_CAPTION, RF_LANGUAGE, MEAS_VIEW),
+
+    // The trace view.
+    Use(RK_STRING, STRING_TRACE_ZERO, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_TRACE_EM, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_TRACE_DEPTH, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_GUIDE_1, RF_LANGUAGE, TRACE_VIEW),
+    Use(RK_STRING, STRING_GUIDE_2, RF_LANGUAGE, TRACE_VIEW),
 
     // Texts of the configuration and the settings (common.cpp, cfg.cpp).
     Use(RK_STRING, 10, RF_LANGUAGE, UNIT_TEXTS),

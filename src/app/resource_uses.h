@@ -106,6 +106,9 @@ const unsigned STRING_CONFIG_DISK_ERASED = 102;
 const unsigned STRING_DISK_CHECK = 203;
 const unsigned STRING_PROJECT_DISK_ERASED = 204;
 
+// The units text and labels of the rulers.
+const unsigned FONT_RULER = 17;
+
 // The system upgrade.
 const unsigned STRING_QUESTION_CAPTION = 3;
 const unsigned STRING_OLDER_SYSTEM = 47;
@@ -139,5 +142,23 @@ const unsigned IMAGE_TICKER = 54;
 const unsigned IMAGE_KNOB_UP = 55;
 const unsigned IMAGE_KNOB_HELD = 56;
 const unsigned IMAGE_KNOB_HELD_EQUAL_STEPS = 57;
+// The measurement view: the no-data picture, the scroll bar's ends, the
+// scroll mode's indicators (armed, push key held with a fast step larger
+// than the plain one, held without), the EM strip's caption.
+const unsigned IMAGE_MEAS_VIEW_NO_DATA = 61;
+const unsigned IMAGE_MEAS_VIEW_SCROLL_LEFT = 62;
+const unsigned IMAGE_MEAS_VIEW_SCROLL_RIGHT = 63;
+const unsigned IMAGE_SCROLL_ARMED = 58;
+const unsigned IMAGE_SCROLL_FAST = 59;
+const unsigned IMAGE_SCROLL_HELD = 60;
+const unsigned STRING_EM_CAPTION = 69;
+
+// The trace view: the zero line's label, the EM values' caption, the depth
+// caption (tokens "[value]" and "[units]") and the guide lines' labels.
+const unsigned STRING_TRACE_ZERO = 63;
+const unsigned STRING_TRACE_EM = 64;
+const unsigned STRING_TRACE_DEPTH = 65;
+const unsigned STRING_GUIDE_1 = 99;
+const unsigned STRING_GUIDE_2 = 100;
 
 #endif

@@ -4,6 +4,7 @@
 #include "YRB_YTL/common_globals.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/globals.h"
+#include "support/held_keys.h"
 #include "support/test_clock.h"
 
 #include <gtest/gtest.h>
@@ -16,37 +17,6 @@
 
 namespace
 {
-
-// ---------------------------------------------------------------------------
-// A keyboard of the test's own: pushed events leave SDL's key table alone.
-
-std::set<unsigned> g_HeldKeys;
-
-bool ReadHeldKeys(unsigned uKey)
-{
-    return g_HeldKeys.count(uKey) != 0;
-}
-
-class THeldKeysTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        g_HeldKeys.clear();
-        g_pSDL_KeyStateReader = ReadHeldKeys;
-    }
-    void TearDown() override { g_pSDL_KeyStateReader = ReadSDL_KeyTable; }
-};
-
-SDL_Event KeyEvent(Uint8 uType, unsigned uKey)
-{
-    SDL_Event Event{};
-    Event.type = uType;
-    Event.key.type = uType;
-    Event.key.state = uType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    Event.key.keysym.sym = static_cast<SDLKey>(uKey);
-    return Event;
-}
 
 // ---------------------------------------------------------------------------
 // Knob codes
@@ -107,6 +77,27 @@ TEST_F(KnobCodes, MapEveryKeyAndHeldCombination)
             EXPECT_EQ(GetSDL_KnobCode(KeyEvent(Case.uType, uKey)), Case.uCode)
                 << (Case.uType == SDL_KEYDOWN ? "down " : "up ") << uKey << " with "
                 << Case.Held.size() << " held";
+    }
+}
+
+TEST_F(KnobCodes, PushKeyHeldIsAnyOfTheThree)
+{
+    const struct
+    {
+        std::set<unsigned> m_Held;
+        bool m_bHeld;
+    } Cases[] = {
+        {{}, false},
+        {{SDLK_RETURN}, true},
+        {{SDLK_KP_ENTER}, true},
+        {{SDLK_SPACE}, true},
+        {{SDLK_SPACE, SDLK_RETURN}, true},
+        {{SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_a}, false},
+    };
+    for (const auto& Case : Cases)
+    {
+        g_HeldKeys = Case.m_Held;
+        EXPECT_EQ(IsSDL_PushKeyHeld(), Case.m_bHeld) << Case.m_Held.size() << " held";
     }
 }
 

@@ -39,6 +39,12 @@ double IntegerPart(double dValue)
     return std::floor(dValue + TOLERANCE);
 }
 
+// The month must be 1 ... 12.
+unsigned GetMonthDays(unsigned uYear, unsigned uMonth)
+{
+    return TDateTime::ms_MonthDays[TDateTime::IsLeapYear(uYear)][uMonth - 1];
+}
+
 const T_SDL_Image& GetEditorImage(unsigned uID)
 {
     return *g_ProjectDeviceGlobals.m_Resources.GetImage(uID);
@@ -65,16 +71,23 @@ int GetTextStart(const TButtonSDL_Control& Label, int iTextWidth)
     }
 }
 
+// Zero for a missing surface.
+TSize<int> SizeOf(const T_SDL_Image& Image)
+{
+    return Image.m_pSurface ? TSize<int>(Image.m_pSurface->w, Image.m_pSurface->h)
+                            : TSize<int>(0, 0);
+}
+
 // Blits the image with its top left corner there and updates its area; an
 // empty image draws nothing.
 void DrawImage(const T_SDL_Image& Image, int x, int y)
 {
-    const SDL_Surface* pSurface = Image.m_pSurface;
-    if (!pSurface || pSurface->w == 0 || pSurface->h == 0)
+    const TSize<int> Size = SizeOf(Image);
+    if (Size.width == 0 || Size.height == 0)
         return;
     SDL_Rect Target = ToSDL_Rect(TRect<int>(x, y, x, y));
     SDL_BlitSurface(Image.m_pSurface, nullptr, GetSDL_Screen(), &Target);
-    UpdateSDL_Rect(GetSDL_Screen(), TRect<int>(x, y, x + pSurface->w, y + pSurface->h), true);
+    UpdateSDL_Rect(GetSDL_Screen(), TRect<int>(x, y, x + Size.width, y + Size.height), true);
 }
 
 // The ticker centred under the span [iSpanStart, iSpanEnd) of the caption's
@@ -85,14 +98,12 @@ void DrawTickerImages(const TButtonSDL_Control& Label, const T_SDL_Image& Ticker
 {
     const T_SDL_Image& Knob = GetEditorImage(uKnobImage);
     const TRect<int>& Rect = Label.GetRect();
+    const TSize<int> TickerSize = SizeOf(Ticker);
     const int iTextStart = GetTextStart(Label, TextWidth(Label, Label.GetText()));
-    const int iTickerWidth = Ticker.m_pSurface ? Ticker.m_pSurface->w : 0;
-    const int iTickerHeight = Ticker.m_pSurface ? Ticker.m_pSurface->h : 0;
-    const int x = iTextStart + (iSpanStart + iSpanEnd - iTickerWidth) / 2;
-    const int iKnobHeight = Knob.m_pSurface ? Knob.m_pSurface->h : 0;
+    const int x = iTextStart + (iSpanStart + iSpanEnd - TickerSize.width) / 2;
     T_SDL_Clipper Clipper(GetSDL_Screen(), Rect);
-    DrawImage(Ticker, x, Rect.bottom - iTickerHeight);
-    DrawImage(Knob, x + iTickerWidth + 2, Rect.bottom - iKnobHeight);
+    DrawImage(Ticker, x, Rect.bottom - TickerSize.height);
+    DrawImage(Knob, x + TickerSize.width + 2, Rect.bottom - SizeOf(Knob).height);
 }
 
 template <class TEditor> void RunEditorLoop(TEditor& Editor, TButtonSDL_Control& Label, bool& bRun)
@@ -111,10 +122,12 @@ template <class TEditor> void RunEditorLoop(TEditor& Editor, TButtonSDL_Control&
 TButtonSDL_Control& TakeEditedButton(T_SDL_Control* pControl, const char* pszSourceName,
                                      int iLabelLine, int iFontLine)
 {
-    TButtonSDL_Control* const m_pLabel = dynamic_cast<TButtonSDL_Control*>(pControl);
-    YRB_CHECK_AT(m_pLabel, pszSourceName, iLabelLine);
-    YRB_CHECK_AT(m_pLabel->GetFont(), pszSourceName, iFontLine);
-    return *m_pLabel;
+    TButtonSDL_Control* const pLabel = dynamic_cast<TButtonSDL_Control*>(pControl);
+    if (!pLabel)
+        ThrowVerificationFailedAt("m_pLabel", pszSourceName, iLabelLine);
+    if (!pLabel->GetFont())
+        ThrowVerificationFailedAt("m_pLabel->GetFont()", pszSourceName, iFontLine);
+    return *pLabel;
 }
 
 unsigned GetKnobStateImage(bool bEqualSteps)
@@ -150,11 +163,7 @@ YString FormatEditedDT(const TDateTime& DT)
     const unsigned uYear = ClampToSegmentBounds<unsigned>(make_temp(DT.GetYear()), DT_YEARS);
     unsigned uDay = DT.GetDay();
     if (DT.GetMonth() >= 1 && DT.GetMonth() <= 12)
-    {
-        const unsigned uDays =
-            TDateTime::ms_MonthDays[TDateTime::IsLeapYear(uYear)][DT.GetMonth() - 1];
-        uDay = std::min(std::max(uDay, 1u), uDays);
-    }
+        uDay = std::min(std::max(uDay, 1u), GetMonthDays(uYear, DT.GetMonth()));
     return YString::Formatted("%.4u-%.2u-%.2u  %.2u:%.2u:%.2u", uYear, DT.GetMonth(), uDay,
                               DT.GetHour(), DT.GetMinute(), DT.GetSecond());
 }
@@ -445,11 +454,6 @@ struct TDT_FieldLook
 const TDT_FieldLook DT_FIELD_LOOKS[DT_FIELDS] = {{10, 0, 4},  {1, 5, 7},    {10, 8, 10},
                                                  {6, 12, 14}, {10, 15, 17}, {10, 18, 20}};
 
-unsigned GetMonthDays(const TDateTime& DT)
-{
-    return TDateTime::ms_MonthDays[TDateTime::IsLeapYear(DT.GetYear())][DT.GetMonth() - 1];
-}
-
 // The field's range for the date-time as stored; its month must be valid.
 TSegment<unsigned> GetFieldRange(const TDateTime& DT, unsigned szField)
 {
@@ -460,7 +464,7 @@ TSegment<unsigned> GetFieldRange(const TDateTime& DT, unsigned szField)
     case DT_MONTH:
         return TSegment<unsigned>(1, 12);
     case DT_DAY:
-        return TSegment<unsigned>(1, GetMonthDays(DT));
+        return TSegment<unsigned>(1, GetMonthDays(DT.GetYear(), DT.GetMonth()));
     case DT_HOUR:
         return TSegment<unsigned>(0, 23);
     default:

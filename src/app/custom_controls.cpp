@@ -1087,18 +1087,15 @@ void TMeasViewSDL_Control::UpdateSB(TSegment<unsigned> Traces)
     // A wider window than the renderer's divisors reach would read past them.
     YRB_CHECK(m_szBG_HalfWindow <= MAX_BG_HALF_WINDOW);
     const unsigned uRows = GetTraceRows();
-    const TDataBuffer& Ring = g_ProjectDeviceGlobals.m_DataBuffer;
     sdl_draw_detail::SwitchOnPixelType(
         GetSDL_Screen(), UNSUPPORTED_MEAS_VIEW_DEPTH,
         [&](auto Pixel)
         {
             using T = decltype(Pixel);
-            T* pBuffer = reinterpret_cast<T*>(g_ProjectDeviceGlobals.m_pScreenBuffer);
-            UpdateSB_TraceBPP<T>(pBuffer, Ring, Traces, m_szTotalData, uRows, m_szBG_HalfWindow,
+            UpdateSB_TraceBPP<T>(Traces, m_szTotalData, uRows, m_szBG_HalfWindow,
                                  static_cast<float>(m_dGain), &m_TimeGain[0], m_pPalette);
             if (m_bShowEM)
-                UpdateSB_EM_BPP<T>(pBuffer, Ring, Traces, uRows, m_szEM_Height, m_EM_BG_Color,
-                                   m_EM_LineColors);
+                UpdateSB_EM_BPP<T>(Traces, uRows, m_szEM_Height, m_EM_BG_Color, m_EM_LineColors);
         });
 }
 
@@ -1180,7 +1177,6 @@ void TMeasViewSDL_Control::DrawTarget(const TRect<int>& Target) const
         [&](auto Pixel)
         {
             using T = decltype(Pixel);
-            const T* pBuffer = reinterpret_cast<const T*>(g_ProjectDeviceGlobals.m_pScreenBuffer);
             T_SDL_SurfaceLocker Locker(pDisplay);
             TRect<int> Pieces[4];
             const size_t szN = CutOutCursorAndBand(Target, Cursor, ZeroBand, Pieces);
@@ -1190,7 +1186,6 @@ void TMeasViewSDL_Control::DrawTarget(const TRect<int>& Target) const
                 const unsigned uFirst =
                     m_szDataOffset + static_cast<unsigned>(Piece.left - Data.left);
                 DrawDataBPP<T>(
-                    pBuffer,
                     TSegment<unsigned>(uFirst, uFirst + static_cast<unsigned>(Piece.GetWidth())),
                     Data, Piece, m_szDataOffset, m_szTotalData);
             }
@@ -1387,8 +1382,6 @@ unsigned TMeasViewSDL_Control::GetScrollRange() const
 
 unsigned TMeasViewSDL_Control::GetFastScrollStep() const
 {
-    if (m_szFastScrollDivisor == 0)
-        return m_szScrollStep;
     const unsigned uRange = GetScrollRange();
     const unsigned uStep =
         uRange / m_szFastScrollDivisor + (uRange % m_szFastScrollDivisor != 0 ? 1 : 0);
@@ -1541,11 +1534,11 @@ void DrawTraceStrideBPP(SDL_Surface* pSurface, const TPoint<int>& Origin, unsign
 {
     const TRect<int> Clip = GetSDL_ClipRect(pSurface);
     const int iLeft = std::max(Origin.x, Clip.left);
-    const int iRight = static_cast<int>(
-        std::min<int64_t>(static_cast<int64_t>(Origin.x) + uWidth, Clip.right));
+    const int iRight =
+        static_cast<int>(std::min<int64_t>(static_cast<int64_t>(Origin.x) + uWidth, Clip.right));
     const int iTop = std::max(Origin.y, Clip.top);
-    const int iBottom = static_cast<int>(
-        std::min<int64_t>(static_cast<int64_t>(Origin.y) + uCount, Clip.bottom));
+    const int iBottom =
+        static_cast<int>(std::min<int64_t>(static_cast<int64_t>(Origin.y) + uCount, Clip.bottom));
     for (int y = iTop; y < iBottom; ++y)
     {
         const float fSample = std::clamp(pSamples[y - Origin.y], -1.0f, 1.0f);
@@ -1778,10 +1771,9 @@ int TTraceViewSDL_Control::DrawEM_Block(const TRect<int>& Area) const
         TAlignment m_Vertical;
     } Places[4] = {{Left, ALIGN_MIN}, {Right, ALIGN_MIN}, {Left, ALIGN_MAX}, {Right, ALIGN_MAX}};
     for (unsigned u = 0; u < 4; ++u)
-        DrawClippedAlignedSDL_Text(pDisplay, pFont, FormatEM_Value(m_EM_Values[u]),
-                                   Places[u].m_Box, TSize<int>(4, 4),
-                                   TSize<TAlignment>(ALIGN_MAX, Places[u].m_Vertical), m_EM_Color,
-                                   TSize<int>(0, 0));
+        DrawClippedAlignedSDL_Text(
+            pDisplay, pFont, FormatEM_Value(m_EM_Values[u]), Places[u].m_Box, TSize<int>(4, 4),
+            TSize<TAlignment>(ALIGN_MAX, Places[u].m_Vertical), m_EM_Color, TSize<int>(0, 0));
     return yL - 2 - iFontHeight - 16;
 }
 

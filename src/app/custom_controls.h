@@ -31,6 +31,7 @@
 #include "app/comdefs.h"
 #include "app/data_buffer.h"
 #include "app/filters.h"
+#include "app/project_device_globals.h"
 
 #include <SDL.h>
 
@@ -223,14 +224,13 @@ MessageSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorag
                          const TTokens& ColorTokens, const TTokens& StringTokens);
 
 // ---------------------------------------------------------------------------
-// The screen buffer: SB_WIDTH x SB_HEIGHT pixels of the display's format, row
-// after row. The measurement view keeps it as a ring of trace columns (trace
-// t in column t & 1023), the data view as a plain image. The functions below
-// come once per pixel type T (uint8_t, uint16_t, uint32_t: 1, 2 or 4 bytes);
-// the caller picks T by the display's bytes per pixel.
-
-const unsigned SB_WIDTH = 1024;
-const unsigned SB_HEIGHT = 512;
+// The screen buffer (the device globals' m_pScreenBuffer): SB_WIDTH x
+// SB_HEIGHT pixels of the display's format, row after row. The measurement
+// view keeps it as a ring of trace columns (trace t in column t & 1023), the
+// data view as a plain image. The functions below come once per pixel type T
+// (uint8_t, uint16_t, uint32_t: 1, 2 or 4 bytes); the caller picks T by the
+// display's bytes per pixel. Each takes the buffer and the trace ring it
+// works on; a second form works on the device globals' own.
 
 // The largest background half window: a window holds at most 255 traces, the
 // last reciprocal of g_FloatDivisors. The measurement view refuses larger ones.
@@ -282,6 +282,43 @@ void DrawDataBPP(const T* pScreenBuffer, TSegment<unsigned> Run, const TRect<int
 template <class T>
 void DrawData_ConseqBPP(const T* pScreenBuffer, const TSegment<unsigned>& Run,
                         const TPoint<int>& Destination, int iTop, int iBottom);
+
+// The device globals' screen buffer as pixels of T.
+template <class T> T* GetScreenBuffer()
+{
+    return reinterpret_cast<T*>(g_ProjectDeviceGlobals.m_pScreenBuffer);
+}
+
+// The forms on the device globals' screen buffer and trace ring, which the
+// views use.
+template <class T>
+void UpdateSB_TraceBPP(const TSegment<unsigned>& Traces, unsigned uTotal, unsigned uRows,
+                       unsigned uHalfWindow, float fGain, const float* pTimeGain,
+                       const unsigned* pPalette)
+{
+    UpdateSB_TraceBPP(GetScreenBuffer<T>(), g_ProjectDeviceGlobals.m_DataBuffer, Traces, uTotal,
+                      uRows, uHalfWindow, fGain, pTimeGain, pPalette);
+}
+
+template <class T>
+void UpdateSB_EM_BPP(const TSegment<unsigned>& Traces, unsigned uFirstRow, unsigned uHeight,
+                     unsigned uBackground, const unsigned* pColors)
+{
+    UpdateSB_EM_BPP(GetScreenBuffer<T>(), g_ProjectDeviceGlobals.m_DataBuffer, Traces, uFirstRow,
+                    uHeight, uBackground, pColors);
+}
+
+template <class T> void DrawDataBPP(const TRect<unsigned>& Source, const TPoint<int>& Destination)
+{
+    DrawDataBPP(GetScreenBuffer<const T>(), Source, Destination);
+}
+
+template <class T>
+void DrawDataBPP(TSegment<unsigned> Run, const TRect<int>& DataArea, const TRect<int>& Clip,
+                 unsigned uOffset, unsigned uTotal)
+{
+    DrawDataBPP(GetScreenBuffer<const T>(), Run, DataArea, Clip, uOffset, uTotal);
+}
 
 // ---------------------------------------------------------------------------
 // The measurement view ("MeasView"): a profile as a scrolling radargram, one

@@ -138,7 +138,7 @@ void TProjectDeviceGlobals::OnInitialize()
     m_TempRulerImage.Create(
         TSize<unsigned>(static_cast<unsigned>(GetSDL_Screen()->w), RULER_IMAGE_HEIGHT));
     m_pScreenBuffer = new (std::nothrow) unsigned char[GetSDL_Screen()->format->BytesPerPixel *
-                                                       SCREEN_BUFFER_WIDTH * SCREEN_BUFFER_HEIGHT];
+                                                       SB_WIDTH * SB_HEIGHT];
     if (!m_pScreenBuffer)
         throw T_YRB_MemoryException();
     m_StatusTerminateEvent.Allocate(false, true);

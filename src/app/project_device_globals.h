@@ -18,8 +18,8 @@
 
 // The screen buffer: one block of pixels in the display's format, used as a
 // ring of columns by the measurement view and as a plain image elsewhere.
-const unsigned SCREEN_BUFFER_WIDTH = 1024;
-const unsigned SCREEN_BUFFER_HEIGHT = 512;
+const unsigned SB_WIDTH = 1024;
+const unsigned SB_HEIGHT = 512;
 
 // Where the live copies of the configuration files lie, and the fallbacks.
 extern const char* const USER_CONFIG_FOLDER;    // "/mnt/hda3/"
@@ -122,7 +122,7 @@ public:
     TEvent m_StatusTerminateEvent;
     void* m_StatusThread = nullptr;
     T_SDL_Image m_TempRulerImage;
-    // SCREEN_BUFFER_WIDTH x SCREEN_BUFFER_HEIGHT pixels, row after row.
+    // SB_WIDTH x SB_HEIGHT pixels, row after row.
     unsigned char* m_pScreenBuffer = nullptr;
     TCriticalSection m_StatusLock{true};
     bool m_bSuspendRequest = false;

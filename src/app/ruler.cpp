@@ -1,8 +1,6 @@
 #include "app/ruler.h"
 
-#include "YRB_SDL/sdl_device_globals.h"
 #include "YRB_SDL/sdl_draw.h"
-#include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_text.h"
 #include "YRB_SDL/sdl_transfer.h"
 #include "YRB_SDL/sge_font.h"
@@ -167,18 +165,6 @@ void DrawGraduation(const TStrip& Strip, double dStart, double dScale, bool bRev
     }
 }
 
-// Stands in for the device globals' scratch surface.
-SDL_Surface* GetTempRulerImage(const TSize<unsigned>& Size)
-{
-    static T_SDL_Image s_Image;
-    if (!s_Image.m_pSurface ||
-        s_Image.m_pSurface->format->BitsPerPixel != GetSDL_Screen()->format->BitsPerPixel ||
-        static_cast<unsigned>(s_Image.m_pSurface->w) < Size.width ||
-        static_cast<unsigned>(s_Image.m_pSurface->h) < Size.height)
-        s_Image.Create(Size);
-    return s_Image.m_pSurface;
-}
-
 } // namespace
 
 TRulerGraduation GetRulerGraduation(double dUnitsPerPixel, const char* pszUnits)
@@ -237,7 +223,8 @@ void DrawRuler(SDL_Surface* pTarget, const TPoint<int>& Origin, const TSize<unsi
     const unsigned uThickness = bVertical ? Size.width : Size.height;
     if (uLength == 0 || uThickness == 0)
         return;
-    SDL_Surface* pImage = GetTempRulerImage(TSize<unsigned>(uLength, uThickness));
+    SDL_Surface* pImage =
+        g_ProjectDeviceGlobals.GetTempRulerImage(TSize<unsigned>(uLength, uThickness));
     const TStrip Strip{pImage,
                        pFont->m_pFont,
                        static_cast<int>(uLength),

@@ -25,6 +25,7 @@
 
 #include <climits>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -645,8 +646,9 @@ TEST_F(PresetLoaders, OfTheMessageControlsKeyPairsTheSecondWins)
 
 TEST_F(PresetLoaders, TheDeviceGlobalsRegisterTheLoadersInTheirOrderAndTakeThemBack)
 {
-    const char* const NAMES[] = {"VDS_Button", "VDS_Label", "VDS_List", "Message", "GPS"};
-    ASSERT_EQ(g_nApplicationControlLoaders, 5u);
+    const char* const NAMES[] = {"VDS_Button", "VDS_Label", "VDS_List", "Message",
+                                 "TraceView",  "MeasView",  "GPS"};
+    ASSERT_EQ(g_nApplicationControlLoaders, std::size(NAMES));
     for (size_t szI = 0; szI < g_nApplicationControlLoaders; ++szI)
     {
         EXPECT_STREQ(g_ApplicationControlLoaders[szI].m_pszNodeName, NAMES[szI]);

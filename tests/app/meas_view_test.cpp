@@ -30,17 +30,6 @@
 namespace
 {
 
-// Pixels of the display with exactly the colour's value in its format.
-size_t CountMapped(const TRect<int>& Region, unsigned uColor)
-{
-    const Uint32 Pixel = MapSDL_Color(Display(), uColor);
-    size_t szN = 0;
-    for (int y = Region.top; y < Region.bottom; ++y)
-        for (int x = Region.left; x < Region.right; ++x)
-            szN += ReadRawPixel(Display(), x, y) == Pixel;
-    return szN;
-}
-
 // A sample of trace t as the recording would leave it in the ring: a value
 // in sixty-fourths that differs from trace to trace and from row to row.
 float Sample(unsigned uTrace, unsigned uRow, unsigned uGeneration)
@@ -268,17 +257,19 @@ TEST_P(MeasViewDepth, CursorAndZeroBandOverTheTraces)
             const TRect<int> Data = m_pView->GetDataRect();
             const TRect<int> First(Data.left + 10, Data.top, Data.left + 11, Data.bottom);
             const TRect<int> Second(Data.left + 11, Data.top, Data.left + 12, Data.bottom);
-            EXPECT_EQ(CountMapped(First, 0xFFFFFF), Area(First)) << "over the EM strip too";
-            EXPECT_EQ(CountMapped(Second, 0x000000), Area(Second));
+            EXPECT_EQ(CountMappedPixels(First, 0xFFFFFF), Area(First)) << "over the EM strip too";
+            EXPECT_EQ(CountMappedPixels(Second, 0x000000), Area(Second));
             const TRect<int> Band(Data.left, Data.top + 39, Data.right, Data.top + 41);
-            EXPECT_EQ(CountMapped(Band, 0x4000FF), Area(Band) - 4) << "but the cursor";
+            EXPECT_EQ(CountMappedPixels(Band, 0x4000FF), Area(Band) - 4) << "but the cursor";
             EXPECT_TRUE(ShowsTrace(12, 0)) << "the traces between the band and the cursor";
-            EXPECT_EQ(CountMapped(TRect<int>(Data.left, Data.top + 38, Data.right, Data.top + 39),
+            EXPECT_EQ(
+                CountMappedPixels(TRect<int>(Data.left, Data.top + 38, Data.right, Data.top + 39),
                                   0x4000FF),
-                      0u);
-            EXPECT_EQ(CountMapped(TRect<int>(Data.left, Data.top + 41, Data.right, Data.top + 42),
+                0u);
+            EXPECT_EQ(
+                CountMappedPixels(TRect<int>(Data.left, Data.top + 41, Data.right, Data.top + 42),
                                   0x4000FF),
-                      0u);
+                0u);
 
             m_pView->SetCurPos(TMeasViewSDL_Control::NONE);
             EXPECT_EQ(

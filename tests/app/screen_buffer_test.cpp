@@ -8,7 +8,9 @@
 #include "YRB_SDL/sdl_device_globals.h"
 #include "app/common.h"
 #include "app/data_buffer.h"
+#include "app/project_device_globals.h"
 
+#include "support/app_screen_fixture.h"
 #include "support/column_references.h"
 #include "support/surface_map.h"
 #include "support/test_toolkit.h"
@@ -532,6 +534,34 @@ TYPED_TEST(TBlitTest, DebugBuildsStopCopiesOutsideTheBuffer)
     EXPECT_DEATH(
         DrawDataBPP(this->m_Buffer.data(), TRect<unsigned>(0, 510, 10, 513), TPoint<int>(0, 0)),
         "");
+}
+
+// ---------------------------------------------------------------------------
+// The views' forms, on the device globals' buffer and ring
+
+using DeviceScreenBufferTest = TAppScreenTest<>;
+
+TEST_F(DeviceScreenBufferTest, TheViewsFormsDrawFromTheDeviceGlobalsRingToTheDisplay)
+{
+    TDataBuffer& Ring = g_ProjectDeviceGlobals.m_DataBuffer;
+    Ring.ClearData();
+    for (unsigned i = 0; i < 4; ++i)
+        Ring.GetSlot(5)[i] = 1.0f;
+    const float TimeGain[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const unsigned Colors[2] = {0x0000FF, 0x00FF00};
+    const TRect<int> DataArea(100, 50, 110, 62);
+
+    UpdateSB_TraceBPP<uint32_t>(TSegment<unsigned>(0, 10), 10, 4, 0, 1.0f, TimeGain, nullptr);
+    UpdateSB_EM_BPP<uint32_t>(TSegment<unsigned>(0, 10), 4, 8, 0xFFFFFF, Colors);
+    DrawDataBPP<uint32_t>(TSegment<unsigned>(0, 10), DataArea, DataArea, 0, 10);
+    DrawDataBPP<uint32_t>(TRect<unsigned>(5, 0, 6, 1), TPoint<int>(200, 200));
+
+    EXPECT_TRUE(HasPixel(105, 50, 0xFFFFFF));
+    EXPECT_TRUE(HasPixel(104, 53, 0x7F7F7F));
+    // The EM strip under the four rows: channel 0 on the middle row of 8.
+    EXPECT_TRUE(HasPixel(104, 58, 0x0000FF));
+    EXPECT_TRUE(HasPixel(104, 57, 0xFFFFFF));
+    EXPECT_TRUE(HasPixel(200, 200, 0xFFFFFF));
 }
 
 } // namespace

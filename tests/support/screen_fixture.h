@@ -68,6 +68,19 @@ inline size_t CountPixels(const TRect<int>& Region, unsigned uColor, int iTolera
     return szN;
 }
 
+// The number of pixels inside the region whose value is exactly the colour's
+// in the display's format, for colours a palette display cannot show as they
+// are.
+inline size_t CountMappedPixels(const TRect<int>& Region, unsigned uColor)
+{
+    const Uint32 Pixel = MapSDL_Color(Display(), uColor);
+    size_t szN = 0;
+    for (int y = Region.top; y < Region.bottom; ++y)
+        for (int x = Region.left; x < Region.right; ++x)
+            szN += ReadRawPixel(Display(), x, y) == Pixel;
+    return szN;
+}
+
 inline bool IsFilled(const TRect<int>& Rect, unsigned uColor)
 {
     return CountPixels(Rect, uColor) == Area(Rect);

@@ -1,8 +1,12 @@
 # One library per source folder. A folder with no compiled sources yet becomes
-# an INTERFACE library so that dependants can link it all the same.
+# an INTERFACE library so that dependants can link it all the same. EXCLUDE
+# names files of the folder that belong to a program instead.
 function(yrb_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources "${dir}/${excluded}")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

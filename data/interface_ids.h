@@ -37,6 +37,7 @@
 // The program folder, which font and image entries are named through.
 #define STR_DATA 0
 #define STR_QUESTION 3
+#define STR_SWITCH_OFF_QUESTION 6
 #define STR_ERROR 5
 #define STR_UNIT_M 10
 #define STR_UNIT_M_LONG 11
@@ -129,6 +130,8 @@
 #define MIMG_BUTTON_DISABLED 4
 
 // InterfaceDefs
+#define SCR_START 1
+#define SCR_MAIN 2
 #define SCR_MESSAGE 11
 #define SCR_YES_NO_MESSAGE 12
 #define SCR_YES_NO_CANCEL_MESSAGE 13
@@ -142,5 +145,13 @@
 #define CTL_NO 4
 #define CTL_CAPTION 63
 #define CTL_TEXT 64
+#define CTL_NEW_2D 32
+#define CTL_NEW_3D 33
+#define CTL_NEW_CS 34
+#define CTL_FILES 35
+#define CTL_SWITCH_OFF 36
+#define CTL_VERSION 98
+#define CTL_NO_CU_HINT 99
+#define CTL_SYSTEM_CALIBRATION 184
 
 #endif // INTERFACE_IDS_H

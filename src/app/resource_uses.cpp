@@ -12,9 +12,9 @@ constexpr TResourceUse Use(TResourceKind Kind, unsigned uID, TResourceFiles File
 }
 
 constexpr TResourceUse Control(TResourceKind Kind, unsigned uScreen, unsigned uID,
-                               const char* pszUse)
+                               const char* pszUse, TResourceFiles Files = RF_ALL)
 {
-    return TResourceUse{Kind, uID, uScreen, RF_ALL, pszUse};
+    return TResourceUse{Kind, uID, uScreen, Files, pszUse};
 }
 
 const char* const BUTTON = "VDS_Button";
@@ -30,6 +30,8 @@ const char* const GPS_CONTROL = "the GPS status control";
 const char* const STEPPED_EDITORS = "the slider and the text and value editors";
 const char* const MEAS_VIEW = "the measurement view";
 const char* const TRACE_VIEW = "the trace view";
+const char* const START_SCREEN = "the start screen";
+const char* const MAIN_SCREEN = "the main screen";
 
 } // namespace
 
@@ -164,6 +166,15 @@ const TResourceUse g_ResourceUses[] = {
     // Display texts.
     Use(RK_STRING, STRING_ON, RF_LANGUAGE, "GetOnOffString"),
     Use(RK_STRING, STRING_OFF, RF_LANGUAGE, "GetOnOffString"),
+
+    // The start screen and the main screen.
+    Use(RK_SCREEN, SCREEN_START, RF_LANGUAGE, START_SCREEN),
+    Control(RK_TEXT_CONTROL, SCREEN_START, CONTROL_VERSION, START_SCREEN, RF_LANGUAGE),
+    Control(RK_CONTROL, SCREEN_START, CONTROL_NO_CU_HINT, START_SCREEN, RF_LANGUAGE),
+    Use(RK_SCREEN, SCREEN_MAIN, RF_LANGUAGE, MAIN_SCREEN),
+    Control(RK_TEXT_CONTROL, SCREEN_MAIN, CONTROL_VERSION, MAIN_SCREEN, RF_LANGUAGE),
+    Control(RK_CONTROL, SCREEN_MAIN, CONTROL_SYSTEM_CALIBRATION, MAIN_SCREEN, RF_LANGUAGE),
+    Use(RK_STRING, STRING_SWITCH_OFF_QUESTION, RF_LANGUAGE, MAIN_SCREEN),
 };
 
 const size_t g_nResourceUses = sizeof g_ResourceUses / sizeof g_ResourceUses[0];

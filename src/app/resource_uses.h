@@ -160,5 +160,18 @@ const unsigned STRING_TRACE_EM = 64;
 const unsigned STRING_TRACE_DEPTH = 65;
 const unsigned STRING_GUIDE_1 = 99;
 const unsigned STRING_GUIDE_2 = 100;
+// The start screen and the main screen. Control 232 is in no shipped layout.
+const unsigned SCREEN_START = 1;
+const unsigned SCREEN_MAIN = 2;
+const unsigned CONTROL_VERSION = 98;
+const unsigned CONTROL_NO_CU_HINT = 99;
+const unsigned CONTROL_NEW_2D = 32;
+const unsigned CONTROL_NEW_3D = 33;
+const unsigned CONTROL_NEW_CS = 34;
+const unsigned CONTROL_FILES = 35;
+const unsigned CONTROL_SWITCH_OFF = 36;
+const unsigned CONTROL_SYSTEM_CALIBRATION = 184;
+const unsigned CONTROL_EXIT = 232;
+const unsigned STRING_SWITCH_OFF_QUESTION = 6;
 
 #endif

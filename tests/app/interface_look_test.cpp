@@ -1,11 +1,12 @@
 // The look of every screen the unit has so far, from each interface file
 // that comes with it, on the display as the shipped "sdlsettings.conf" sets it
-// up: the message boxes with the file's own texts, and the logo on its
-// background. Each picture is saved as "interface_look_*.png" in the working
-// folder (the build tree under CTest) for a person to look at; its pixels
-// show that the focus band frames the focused button alone and that every
-// text stands out clearly from what lies under it, uncut.
+// up: the message boxes with the file's own texts, the logo on its
+// background, the start screen and the main menu. Each picture is saved as "interface_look_*.png"
+// in the working folder (the build tree under CTest) for a person to look at; its pixels show that
+// the focus band frames the focused button alone and that every text stands out clearly from what
+// lies under it, uncut.
 
+#include "app/helpers.h"
 #include "app/message_screens.h"
 
 #include "YRB_SDL/sdl_consts.h"
@@ -71,6 +72,21 @@ const TBox BOXES[] = {
     {"yes_no_cancel", SCREEN_YES_NO_CANCEL_MESSAGE, STRING_DISK_CHECK_CAPTION,
      STRING_CONFIG_DISK_ERASED, CONTROL_CANCEL},
     {"callback", SCREEN_CALLBACK_MESSAGE, STRING_DISK_CHECK_CAPTION, STRING_DISK_CHECK, UINT_MAX},
+};
+
+// The screens the running unit shows beyond the boxes, in the language files
+// only: each with the control that the program shows only at times shown.
+struct TScreenLook
+{
+    const char* pszName;
+    unsigned uScreen;
+    unsigned uShown;
+    unsigned uFocus; // UINT_MAX: none
+};
+
+const TScreenLook SCREENS[] = {
+    {"start", SCREEN_START, CONTROL_NO_CU_HINT, UINT_MAX},
+    {"main", SCREEN_MAIN, CONTROL_SYSTEM_CALIBRATION, CONTROL_NEW_2D},
 };
 
 // Pixels of a grabbed picture are 0x00RRGGBB.
@@ -284,6 +300,55 @@ protected:
         EXPECT_GE(Contrast(uBand, uScreenBG), MIN_BAND_CONTRAST);
     }
 
+    // A screen of the file as the unit shows it while running: each text
+    // clear and uncut, the full-width ones centred, the band around the
+    // focused button alone.
+    void CheckScreen(const TScreenLook& Look, const char* pszTag)
+    {
+        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(Look.uScreen));
+        (*m_pScreen)[Look.uShown]->Show(true);
+        m_pScreen->SetControlText(CONTROL_VERSION, GetVersionString(true));
+        TImage Picture;
+        Step([&] { GrabSDL_Surface(Display(), Picture); });
+        Run();
+        ASSERT_TRUE(Picture.HasPixels());
+        Picture.SaveAsPNG(PictureName(pszTag, Look.pszName, Picture).c_str());
+        const int iWidth = static_cast<int>(Picture.GetSize().width);
+        for (T_SDL_ControlIterator Iter = m_pScreen->m_Controls.GetFirst(); Iter.IsValid();
+             Iter = Iter.GetNext())
+        {
+            const TRect<int> Rect = (*Iter)->GetRect();
+            if (Rect.GetWidth() == iWidth)
+            {
+                ExpectClearText(Picture, Rect, "label");
+                ExpectCentred(Picture, Rect);
+            }
+            else
+            {
+                ExpectClearText(Picture, TRect<int>(Rect).Shrink(BUTTON_EDGE), "button");
+            }
+        }
+        CheckFocusBand(Picture, RGB(Picture, 0, 0),
+                       Look.uFocus == UINT_MAX ? TRect<int>()
+                                               : (*m_pScreen)[Look.uFocus]->GetRect());
+    }
+
+    void CheckEveryScreen()
+    {
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            for (const TScreenLook& Look : SCREENS)
+            {
+                SCOPED_TRACE(Look.pszName);
+                CheckScreen(Look, File.pszTag);
+            }
+        }
+    }
+
     void CheckEveryBox()
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
@@ -385,6 +450,16 @@ TEST_F(InterfaceLook, MessageBoxesFrameTheFocusedButtonAndShowTheirTextsClearly)
 TEST_F(InterfaceLookLarge, MessageBoxesKeepTheirLookOnTheLargerDisplay)
 {
     CheckEveryBox();
+}
+
+TEST_F(InterfaceLook, TheStartScreenAndTheMainMenuShowTheirTextsClearly)
+{
+    CheckEveryScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheStartScreenAndTheMainMenuKeepTheirLookOnTheLargerDisplay)
+{
+    CheckEveryScreen();
 }
 
 // The logo as start-up shows it: centred on the logo screen's background.

@@ -1,0 +1,101 @@
+#include "app/main_loop.h"
+
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/event.h"
+#include "YRB_YTL/exceptions.h"
+#include "app/main_screen.h"
+#include "app/project_device_globals.h"
+#include "app/remote_control_handler.h"
+#include "app/start_screen.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+
+const unsigned long KEY_POLL_MS = 20;
+
+// On the way out of the main screen with an exception: the exception's own
+// error text is what main shows, whatever stopping the threads reports.
+void StopMainScreenThreadsQuietly()
+{
+    const YString ErrorText = GetErrorText();
+    try
+    {
+        StopMainScreenThreads();
+    }
+    catch (...)
+    {
+    }
+    GetErrorText() = ErrorText;
+}
+
+} // namespace
+
+void WaitForKeyDown()
+{
+    SDL_Event Event;
+    for (;;)
+    {
+        if (!SDL_PollEvent(&Event))
+            Sleep(KEY_POLL_MS);
+        else if (Event.type == SDL_KEYDOWN)
+            return;
+    }
+}
+
+int RunMainScreen()
+{
+    try
+    {
+        TMainScreen Screen;
+        return Screen.m_Interface.Activate(Screen, nullptr);
+    }
+    catch (...)
+    {
+        WaitForKeyDown();
+        StopMainScreenThreadsQuietly();
+        throw;
+    }
+}
+
+void StopMainScreenThreads()
+{
+    g_RemoteControlHandler.Stop();
+    g_ProjectDeviceGlobals.InternalStopUpdateStatusThread();
+}
+
+void RunMainLoop()
+{
+    int iResult = 0;
+    while (iResult != 1)
+    {
+        TStartScreen Start;
+        Start.m_Interface.Activate(Start, nullptr);
+        g_ProjectDeviceGlobals.InternalStartUpdateStatusThread();
+        iResult = RunMainScreen();
+        StopMainScreenThreads();
+    }
+}
+
+void SaveConfigurations(const char* pszFolder)
+{
+    try
+    {
+        g_ProjectDeviceGlobals.m_Cfg.Save(YString(pszFolder) + CFG_FILE_NAME);
+    }
+    catch (const T_YRB_Exception&)
+    {
+    }
+    GetErrorText() = "";
+    g_ProjectDeviceGlobals.m_Settings.Save(YString(pszFolder) + SETTINGS_FILE_NAME);
+}
+
+void HaltForever()
+{
+    fflush(stdout);
+    for (;;)
+        pause();
+}

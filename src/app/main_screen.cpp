@@ -1,0 +1,79 @@
+#include "app/main_screen.h"
+
+#include "YRB_SDL/sdl_control.h"
+#include "app/common.h"
+#include "app/helpers.h"
+#include "app/message_screens.h"
+#include "app/project_device_globals.h"
+#include "app/remote_control_handler.h"
+#include "app/resource_uses.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+
+// What the CU link caches, and writes to the CU, when the handshake finds no
+// calibration there.
+const double UNCALIBRATED_SYS_CAL = 0.1;
+const double SYS_CAL_TOLERANCE = 1e-8;
+
+} // namespace
+
+bool IsUncalibratedSysCal(double dValue)
+{
+    return std::fabs(dValue - UNCALIBRATED_SYS_CAL) < SYS_CAL_TOLERANCE;
+}
+
+TMainScreen::TMainScreen()
+{
+    m_Interface.Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_MAIN));
+}
+
+void TMainScreen::OnActivate()
+{
+    m_Interface[CONTROL_VERSION]->SetText(GetVersionString(true));
+    m_bFirstIdle = true;
+    UpdateConfigButton();
+}
+
+void TMainScreen::OnIdle()
+{
+    if (!m_bFirstIdle)
+        return;
+    m_bFirstIdle = false;
+    if (g_ProjectDeviceGlobals.m_Settings.m_bRemoteControl)
+        g_RemoteControlHandler.Start();
+}
+
+void TMainScreen::UpdateConfigButton()
+{
+    m_Interface[CONTROL_SYSTEM_CALIBRATION]->Show(IsUncalibratedSysCal(GetCU_SysCal(PT_2D)));
+}
+
+void TMainScreen::OnClick(T_SDL_Control* pControl)
+{
+    T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
+    switch (pControl->GetID())
+    {
+    case CONTROL_SWITCH_OFF:
+        AskSwitchOff();
+        break;
+    case CONTROL_EXIT:
+        // As the low-battery switch-off: no saving, no orderly shut-down.
+        fflush(stdout);
+        _exit(0);
+    default:
+        break;
+    }
+}
+
+void TMainScreen::AskSwitchOff()
+{
+    const YString& Question =
+        g_ProjectDeviceGlobals.m_Resources.GetString(STRING_SWITCH_OFF_QUESTION);
+    if (ShowYesNoMessage("", Question, &m_Interface, CONTROL_NO, nullptr, nullptr) == CONTROL_YES)
+        m_Interface.Deactivate(1);
+}

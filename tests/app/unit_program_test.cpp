@@ -1,0 +1,249 @@
+#include "support/cu_simulator_test.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// The real program on the simulated unit, from its folder "/root/mon1/",
+// under SDL's dummy display, with the CU simulator on the cable. It never
+// ends by itself: each test ends it by its process ID.
+
+namespace
+{
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const char* const PROGRAM_FOLDER = "/root/mon1";
+const unsigned short BUTTONS_COMMAND = 93;
+
+struct TProcessSample
+{
+    char cState = '?';
+    unsigned long ulTicks = 0; // user and system time
+};
+
+class UnitProgram : public TCuSimulatorTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        TCuSimulatorTest::TearDown();
+    }
+
+    // Standard output goes to a file of the test's folder; appended, since
+    // the unit's tools that the program runs write to it as well.
+    void Start()
+    {
+        m_OutputFile = std::string(Path("stdout.txt"));
+        m_Pid = fork();
+        ASSERT_GE(m_Pid, 0);
+        if (m_Pid == 0)
+        {
+            const int iFd = open(m_OutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (iFd < 0 || dup2(iFd, STDOUT_FILENO) < 0 || chdir(PROGRAM_FOLDER) != 0)
+                _exit(126);
+            execl(YRB_UNIT_PROGRAM, YRB_UNIT_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    std::string Output() const { return FileText(m_OutputFile); }
+
+    size_t ButtonPolls()
+    {
+        size_t szN = 0;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+            szN += Entry.wCode == BUTTONS_COMMAND;
+        return szN;
+    }
+
+    // The main menu is up once the remote control asks for the buttons.
+    void WaitForTheMainMenu()
+    {
+        ASSERT_TRUE(Within(milliseconds(60000), [&] { return ButtonPolls() >= 3; }))
+            << "no button polls; the program wrote:\n"
+            << Output();
+    }
+
+    // A key of the hand grip, then time for the handler's next polls.
+    void Press(const std::vector<const char*>& Lines)
+    {
+        for (const char* pszLine : Lines)
+            Sim().Request(pszLine);
+        std::this_thread::sleep_for(milliseconds(400));
+    }
+    void Left() { Press({"button 1 click"}); }
+    void Right() { Press({"button 2 click"}); }
+    void Return()
+    {
+        Press({"button 1 down", "button 2 down"});
+        Press({"button 1 up", "button 2 up"});
+    }
+
+    // A right turn walks the focus backwards: from the first button round
+    // to switching off, and from no to yes in the question.
+    void ConfirmSwitchOff()
+    {
+        Right();
+        Return();
+        Right();
+        Return();
+    }
+
+    bool PoweredOff() { return Sim().Request("get power-off") == "1"; }
+
+    // The whole process, or its main thread alone.
+    TProcessSample Sample(bool bMainThread) const
+    {
+        const std::string Pid = std::to_string(m_Pid);
+        std::ifstream File("/proc/" + Pid + (bMainThread ? "/task/" + Pid : std::string()) +
+                           "/stat");
+        std::string Text((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+        TProcessSample Result;
+        const size_t szEnd = Text.rfind(')');
+        if (szEnd == std::string::npos)
+            return Result;
+        std::istringstream Fields(Text.substr(szEnd + 2));
+        std::string Field;
+        std::vector<std::string> Values;
+        while (Fields >> Field)
+            Values.push_back(Field);
+        // After the name: state (field 3), ..., utime (14), stime (15).
+        Result.cState = Values.at(0)[0];
+        Result.ulTicks = std::stoul(Values.at(11)) + std::stoul(Values.at(12));
+        return Result;
+    }
+
+    // Once the way out has been taken (no work for half a second): asleep
+    // at every sample, and no more than two clock ticks of work between two
+    // samples 3 s apart. A spinning loop would take about 300. Once the
+    // display was opened, SDL's timer thread goes on ticking beside the
+    // halted program (nothing closes SDL on the unit), so then only the main
+    // thread is looked at.
+    void ExpectHaltedAsleep(bool bMainThread)
+    {
+        TProcessSample Previous = Sample(bMainThread);
+        ASSERT_TRUE(Within(milliseconds(10000),
+                           [&]
+                           {
+                               std::this_thread::sleep_for(milliseconds(500));
+                               const TProcessSample Now = Sample(bMainThread);
+                               const bool bSettled = Now.ulTicks == Previous.ulTicks;
+                               Previous = Now;
+                               return bSettled;
+                           }));
+        const TProcessSample First = Sample(bMainThread);
+        TProcessSample Last = First;
+        EXPECT_EQ('S', First.cState);
+        for (int i = 0; i < 6; ++i)
+        {
+            std::this_thread::sleep_for(milliseconds(500));
+            Last = Sample(bMainThread);
+            EXPECT_EQ('S', Last.cState) << "sample " << i;
+        }
+        EXPECT_LE(Last.ulTicks - First.ulTicks, 2u);
+    }
+
+    // A file of the configuration disk, which the program may have
+    // unmounted.
+    static std::string UserFile(const char* pszName)
+    {
+        return FileText(std::string(getenv("BENCH_STATE")) + "/disks/hdc3/" + pszName);
+    }
+
+    pid_t m_Pid = -1;
+    std::string m_OutputFile;
+};
+
+} // namespace
+
+TEST_F(UnitProgram, SwitchesOffFromTheHandGripSavingBothFilesAndTellingTheCU)
+{
+    Start();
+    WaitForTheMainMenu();
+    const size_t szJournalBefore = ToolJournal().size();
+    ConfirmSwitchOff();
+    ASSERT_TRUE(Within(milliseconds(20000), [&] { return PoweredOff(); }))
+        << "the CU was not told to power off; the program wrote:\n"
+        << Output();
+    EXPECT_EQ(0u, Output().find("Starting program\n"));
+    EXPECT_NE(std::string::npos, UserFile("main.conf").find("Languages"));
+    EXPECT_NE(std::string::npos, UserFile("settings.conf").find("RemoteControl"));
+    // The project partition is unmounted on the way out.
+    const std::vector<std::string> Journal = ToolJournal();
+    const std::vector<std::string> After(Journal.begin() + static_cast<long>(szJournalBefore),
+                                         Journal.end());
+    EXPECT_NE(After.end(), std::find(After.begin(), After.end(), "umount /mnt/hda1"));
+    ExpectHaltedAsleep(true);
+}
+
+TEST_F(UnitProgram, AQuitEventInTheMainMenuHaltsSilentlyAfterAKeyOfTheHandGrip)
+{
+    Start();
+    WaitForTheMainMenu();
+    const std::string Before = Output();
+    ASSERT_EQ(0, kill(m_Pid, SIGTERM));
+    // Nothing happens until a key comes.
+    std::this_thread::sleep_for(milliseconds(1000));
+    EXPECT_FALSE(PoweredOff());
+    Left();
+    ASSERT_TRUE(Within(milliseconds(20000), [&] { return PoweredOff(); }))
+        << "the modules were not released; the program wrote:\n"
+        << Output();
+    // The hand grip is no longer polled once the modules are gone.
+    const size_t szPolls = ButtonPolls();
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_EQ(szPolls, ButtonPolls());
+    ExpectHaltedAsleep(true);
+    EXPECT_EQ(Before, Output().substr(0, Before.size()));
+    EXPECT_EQ(std::string::npos, Output().find("Error", Before.size())) << Output();
+}
+
+TEST_F(UnitProgram, WithoutDisplaySettingsItPrintsTheErrorAndHaltsAsleep)
+{
+    ASSERT_EQ(0, unlink("/root/mon1/sdlsettings.conf"));
+    Start();
+    ASSERT_TRUE(Within(milliseconds(20000),
+                       [&] { return Output().find("sdlsettings.conf") != std::string::npos; }))
+        << Output();
+    EXPECT_EQ(
+        "Starting program\n\"Error (ThreadID: 0)\": \"File not found: \"sdlsettings.conf\".\"\n",
+        Output());
+    ExpectHaltedAsleep(false);
+}
+
+TEST_F(UnitProgram, AReadOnlyConfigurationDiskMakesTheSettingsSaveFatalButNotTheMainSave)
+{
+    Start();
+    WaitForTheMainMenu();
+    ASSERT_EQ(0, Run("umount /mnt/hda3 && mount -r /dev/hdc3 /mnt/hda3"));
+    const size_t szBefore = Output().size();
+    ConfirmSwitchOff();
+    ASSERT_TRUE(Within(milliseconds(20000), [&] { return PoweredOff(); })) << Output();
+    ASSERT_TRUE(Within(milliseconds(5000),
+                       [&] { return Output().find("Error", szBefore) != std::string::npos; }));
+    // The modules are released before the error is shown.
+    const std::string Printed = Output().substr(Output().find("Error", szBefore));
+    EXPECT_EQ(0u, Printed.find("Error (ThreadID: 0)\": \"Error creating file "
+                               "\"/mnt/hda3/settings.conf\""))
+        << Printed;
+    EXPECT_EQ(std::string::npos, Printed.find("main.conf")) << Printed;
+    ExpectHaltedAsleep(true);
+}

@@ -97,6 +97,9 @@ public:
     const T_SGE_Font* GetFont() const { return m_pNormalFont; }
     const TSize<int>& GetTextOffset() const { return m_TextOffset; }
     const TSize<TAlignment>& GetTextAlignment() const { return m_TextAlignment; }
+    const TSize<int>& GetTextOffset() const { return m_TextOffset; }
+    // The caption's font; null when the button draws no caption.
+    const T_SGE_Font* GetFont() const { return m_pNormalFont; }
     // Redraws only when the alignment changed and there is a caption to place.
     void SetTextAlignment(const TSize<TAlignment>& Alignment);
 

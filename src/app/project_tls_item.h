@@ -32,6 +32,11 @@ public:
     void* m_pEditValueContext2 = nullptr;
 };
 
+// Calls the calling thread's edit-value callback, when one is installed,
+// with the value and the item's two context words. The item is read afresh
+// at every call: a preview may install another callback meanwhile.
+void ReportEditedValue(double dValue);
+
 // Installs a thread's termination event for one scope.
 class TTerminateEventScope
 {

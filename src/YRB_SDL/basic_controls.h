@@ -93,10 +93,8 @@ public:
     void SetText(const YString& Text) override;
     unsigned GetBG_Color() const { return m_BG_Color; }
     void SetBG_Color(unsigned uColor);
-    // The caption's font and its distance from the edges.
-    const T_SGE_Font* GetFont() const { return m_pNormalFont; }
-    const TSize<int>& GetTextOffset() const { return m_TextOffset; }
     const TSize<TAlignment>& GetTextAlignment() const { return m_TextAlignment; }
+    // The caption's distance from the edges.
     const TSize<int>& GetTextOffset() const { return m_TextOffset; }
     // The caption's font; null when the button draws no caption.
     const T_SGE_Font* GetFont() const { return m_pNormalFont; }

@@ -20,6 +20,7 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 #include "app/ruler.h"
+#include "app/stepped_editors.h"
 
 #include <algorithm>
 #include <cassert>
@@ -1842,10 +1843,7 @@ TraceViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStor
 
 const T_SDL_Image& GetKnobImage(bool bEqualSteps)
 {
-    unsigned uID = IMAGE_KNOB_UP;
-    if (IsSDL_PushKeyHeld())
-        uID = bEqualSteps ? IMAGE_KNOB_HELD_EQUAL_STEPS : IMAGE_KNOB_HELD;
-    return *g_ProjectDeviceGlobals.m_Resources.GetImage(uID);
+    return *g_ProjectDeviceGlobals.m_Resources.GetImage(GetKnobStateImage(bEqualSteps));
 }
 
 // ---------------------------------------------------------------------------

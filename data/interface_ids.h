@@ -117,6 +117,14 @@
 #define IMG_GPS_FIX 87
 #define IMG_GPS_NO_FIX 88
 #define IMG_GPS_NO_DATA 89
+// The battery symbol under the battery indicator's level bands.
+#define IMG_BATTERY 2
+// The stepped editors' ticker and knob signs (push key up, held, held with
+// equal big and small steps).
+#define IMG_TICKER 54
+#define IMG_KNOB 55
+#define IMG_KNOB_HELD 56
+#define IMG_KNOB_HELD_EVEN 57
 #define IMG_SCROLL_ARMED 58
 #define IMG_SCROLL_FAST 59
 #define IMG_SCROLL_HELD 60

@@ -46,6 +46,9 @@ const char DISK_OPTIONS[] = "mode=0755,size=256m";
 // The unit's disk comes formatted; no stick is plugged in.
 const char* const FORMATTED_DISKS[] = {"hdc1", "hdc2", "hdc3", "hdc4"};
 const char FORMATTED_TYPE[] = "ext2";
+// The system partition holds root's home folder, where the unit keeps its
+// predefined configuration.
+const char SYSTEM_HOME_FOLDER[] = "hdc2/root";
 
 const char* const MOUNT_POINTS[] = {"hda1", "hda2", "hda3", "hda4", "usb"};
 const char* const HOST_DEVICES[] = {"null", "zero", "full", "random", "urandom", "tty"};
@@ -387,6 +390,7 @@ public:
         LayOutDevices();
         for (const char* pszName : FORMATTED_DISKS)
             MakeDisk(STATE_FOLDER, pszName, FORMATTED_TYPE);
+        MakeFolder(std::string(STATE_FOLDER) + "/disks/" + SYSTEM_HOME_FOLDER);
         LayOutMountPoints();
         LayOutProgramFolder();
         LayOutNetwork();

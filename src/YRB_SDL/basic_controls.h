@@ -94,6 +94,10 @@ public:
     unsigned GetBG_Color() const { return m_BG_Color; }
     void SetBG_Color(unsigned uColor);
     const TSize<TAlignment>& GetTextAlignment() const { return m_TextAlignment; }
+    // The caption's distance from the edges.
+    const TSize<int>& GetTextOffset() const { return m_TextOffset; }
+    // The caption's font; null when the button draws no caption.
+    const T_SGE_Font* GetFont() const { return m_pNormalFont; }
     // Redraws only when the alignment changed and there is a caption to place.
     void SetTextAlignment(const TSize<TAlignment>& Alignment);
 
@@ -107,7 +111,6 @@ public:
     void SetExtraImageAlignment(const TSize<TAlignment>& Alignment);
     const TSize<int>& GetExtraImageOffset() const { return m_ExtraImageOffset; }
     void SetExtraImageOffset(const TSize<int>& Offset);
-    const TSize<int>& GetTextOffset() const { return m_TextOffset; }
     void SetTextOffset(const TSize<int>& Offset);
 
     // The images stay the caller's; a null state image shows the normal one.

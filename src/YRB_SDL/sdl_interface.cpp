@@ -10,6 +10,8 @@
 #include "YRB_YTL/string_conv.h"
 #include "YRB_YTL/tokens.h"
 
+#include <algorithm>
+
 // The sink of every screen until its first run.
 static T_SDL_InterfaceEventSink gs_DefaultSDL_InterfaceEventSink;
 
@@ -646,4 +648,34 @@ void T_SDL_Interface::ShowOverlaidControl(T_SDL_ControlIterator Iter, bool bShow
     T_SDL_Clipper Clipper(GetSDL_Screen(), Area);
     ShowControl(Iter, false);
     Redraw(false);
+}
+
+void DrawSDL_ControlImage(const T_SDL_Control& Control, const T_SDL_Image* pImage)
+{
+    const T_SDL_Interface& Screen = *Control.GetInterface();
+    const TRect<int>& Rect = Control.GetRect();
+    if (!pImage || !pImage->m_pSurface)
+    {
+        Screen.DrawBG(Rect);
+        return;
+    }
+    SDL_Surface* pSurface = pImage->m_pSurface;
+    if (pImage->m_uiColorKey != UINT_MAX)
+        Screen.DrawBG(Rect);
+    else
+    {
+        TRect<int> Uncovered[4];
+        const size_t szN = SubtractRect(
+            Rect, TRect<int>(Rect.left, Rect.top, Rect.left + pSurface->w, Rect.top + pSurface->h),
+            Uncovered);
+        for (size_t szI = 0; szI < szN; ++szI)
+            Screen.DrawBG(Uncovered[szI]);
+    }
+    SDL_Rect Source = ToSDL_Rect(TRect<int>(0, 0, std::min(Rect.GetWidth(), pSurface->w),
+                                            std::min(Rect.GetHeight(), pSurface->h)));
+    SDL_Rect Target = ToSDL_Rect(TRect<int>(Rect.left, Rect.top, Rect.left, Rect.top));
+    SDL_BlitSurface(pSurface, &Source, GetSDL_Screen(), &Target);
+    TRect<int> Shown = Rect;
+    Shown &= GetSDL_ClipRect(GetSDL_Screen());
+    UpdateSDL_Rect(GetSDL_Screen(), Shown, true);
 }

@@ -189,4 +189,10 @@ private:
     void DeleteControls();
 };
 
+// Draws the image at the control's top-left corner, clipped to its rectangle,
+// with the screen's background where the image leaves the rectangle
+// uncovered (under all of it when the image has a colour key), and updates
+// the rectangle. Without an image only the background is drawn.
+void DrawSDL_ControlImage(const T_SDL_Control& Control, const T_SDL_Image* pImage);
+
 #endif

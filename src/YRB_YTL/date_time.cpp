@@ -19,17 +19,9 @@ constexpr QWORD DAYS_PER_YEAR = 365;
 constexpr QWORD FILETIME_TICKS_PER_MS = 10000;
 constexpr QWORD FILETIME_TICKS_PER_SECOND = 10000000;
 
-// Indexed by whether the year is a leap year, then by month - 1.
-constexpr unsigned g_DaysInMonth[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-                                           {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 constexpr unsigned g_DaysBeforeMonth[2][12] = {
     {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
     {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
-
-constexpr bool IsLeapYear(QWORD qwYear)
-{
-    return (qwYear % 4 == 0 && qwYear % 100 != 0) || qwYear % 400 == 0;
-}
 
 // The fields must make a valid date.
 constexpr QWORD SecondsOf(unsigned uYear, unsigned uMonth, unsigned uDay, unsigned uHour,
@@ -37,7 +29,7 @@ constexpr QWORD SecondsOf(unsigned uYear, unsigned uMonth, unsigned uDay, unsign
 {
     const QWORD qwYears = uYear - 1;
     const QWORD qwDays = qwYears * 365 + qwYears / 4 - qwYears / 100 + qwYears / 400 +
-                         g_DaysBeforeMonth[IsLeapYear(uYear)][uMonth - 1] + uDay - 1;
+                         g_DaysBeforeMonth[TDateTime::IsLeapYear(uYear)][uMonth - 1] + uDay - 1;
     return ((qwDays * 24 + uHour) * 60 + uMinute) * 60 + uSecond;
 }
 
@@ -82,7 +74,7 @@ unsigned TDateTime::GetDaysInMonth() const
 {
     if (m_uMonth < 1 || m_uMonth > 12)
         return 0;
-    return g_DaysInMonth[IsLeapYear(m_uYear)][m_uMonth - 1];
+    return ms_MonthDays[IsLeapYear(m_uYear)][m_uMonth - 1];
 }
 
 bool TDateTime::IsValid() const
@@ -120,7 +112,7 @@ TDateTime& TDateTime::operator=(QWORD qwSeconds)
         return *this;
     }
     m_uYear = static_cast<unsigned>(qwYear);
-    const unsigned* pMonthLengths = g_DaysInMonth[IsLeapYear(qwYear)];
+    const unsigned* pMonthLengths = ms_MonthDays[IsLeapYear(qwYear)];
     m_uMonth = 1;
     while (m_uMonth < 12 && qwDays >= pMonthLengths[m_uMonth - 1])
         qwDays -= pMonthLengths[m_uMonth++ - 1];

@@ -42,6 +42,16 @@ public:
     static const QWORD ms_qwEpochOffset;
     static const QWORD ms_qwFILETIME_Offset;
 
+    // Indexed [leap year][month - 1].
+    static constexpr unsigned ms_MonthDays[2][12] = {
+        {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+        {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+
+    static constexpr bool IsLeapYear(QWORD qwYear)
+    {
+        return (qwYear % 4 == 0 && qwYear % 100 != 0) || qwYear % 400 == 0;
+    }
+
     TDateTime() = default;
     TDateTime(unsigned uYear, unsigned uMonth, unsigned uDay, unsigned uHour = 0,
               unsigned uMinute = 0, unsigned uSecond = 0)

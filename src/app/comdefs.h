@@ -30,6 +30,14 @@ template <class T> struct TSteps
     T m_Small;
 };
 
+// "big,small": exactly two parts.
+template <class T> bool FromString(YString Text, TSteps<T>& Steps)
+{
+    YString Big, Small;
+    return string_conv_detail::SplitInTwo(Text, ",", Big, Small) && Small.Find(',') == YRB_NPOS &&
+           FromString(Big, Steps.m_Big) && FromString(Small, Steps.m_Small);
+}
+
 // A two-stage edit: the integer part moves by whole steps, then the fraction
 // part by its own. Fraction steps of 0, 0 leave the value without a fraction
 // to edit.

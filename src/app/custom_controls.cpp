@@ -20,6 +20,7 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 #include "app/ruler.h"
+#include "app/stepped_editors.h"
 
 #include <algorithm>
 #include <cassert>
@@ -36,6 +37,8 @@ const TApplicationControlLoader g_ApplicationControlLoaders[] = {
     {"VDS_Label", VDS_LabelSDL_ControlLoader},
     {"VDS_List", VDS_ListSDL_ControlLoader},
     {"Message", MessageSDL_ControlLoader},
+    {"Battery", BatterySDL_ControlLoader},
+    {"Slider", SliderSDL_ControlLoader},
     {"TraceView", TraceViewSDL_ControlLoader},
     {"MeasView", MeasViewSDL_ControlLoader},
     {"GPS", GpsSDL_ControlLoader},
@@ -1832,5 +1835,476 @@ TraceViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStor
     if (!((int)pDefinition->m_szEdgeOffset * 2 < pDefinition->m_Rect.GetHeight()))
         ThrowVerificationFailed(
             "(int)pDefinition->m_szEdgeOffset * 2 < pDefinition->m_Rect.GetHeight()");
+    return pDefinition.release();
+}
+
+// ---------------------------------------------------------------------------
+// Knob signs
+
+const T_SDL_Image& GetKnobImage(bool bEqualSteps)
+{
+    return *g_ProjectDeviceGlobals.m_Resources.GetImage(GetKnobStateImage(bEqualSteps));
+}
+
+// ---------------------------------------------------------------------------
+// Battery indicator
+
+namespace
+{
+
+// The bands' black, over the symbol's light inside.
+const unsigned BATTERY_LEVEL_COLOR = 0x000000;
+
+double ClampedLevel(double dLevel)
+{
+    if (Compare(dLevel, 0.0) < 0)
+        return 0;
+    return Compare(dLevel, 1.0) > 0 ? 1 : dLevel;
+}
+
+} // namespace
+
+void TBatterySDL_Control::OnAttach()
+{
+    AddTimer(UPDATE_TIMER, static_cast<unsigned>(
+                               g_ProjectDeviceGlobals.m_Resources.GetValue(VALUE_STATUS_PERIOD)));
+}
+
+void TBatterySDL_Control::OnControlTimer(unsigned uID)
+{
+    if (uID == UPDATE_TIMER)
+        Redraw(false);
+}
+
+void TBatterySDL_Control::OnDraw(bool bFocusOnly) const
+{
+    if (bFocusOnly)
+        return;
+    TProjectDeviceGlobals& Globals = g_ProjectDeviceGlobals;
+    double Volts[2];
+    {
+        TCriticalSectionLocker Locker(Globals.m_BatteryLock);
+        const double dFull = Globals.m_Settings.m_dBatteryVoltage;
+        for (size_t szI = 0; szI < 2; ++szI)
+        {
+            Volts[szI] = Globals.m_dBatteryVoltages[szI];
+            if (Compare(Volts[szI], EMPTY_VOLTAGE) < 0)
+                Volts[szI] = EMPTY_VOLTAGE;
+            else if (Compare(Volts[szI], dFull) > 0)
+                Volts[szI] = dFull;
+        }
+    }
+    const double dFull = Globals.m_Settings.m_dBatteryVoltage;
+    DrawSDL_ControlImage(*this, m_pImage);
+    const TRect<int>& Rect = GetRect();
+    const double dWidth = Rect.right - Rect.left - 9;
+    const int iMid = (Rect.top + Rect.bottom) / 2;
+    const int Tops[2] = {Rect.top + 11, iMid};
+    const int Bottoms[2] = {iMid, Rect.bottom - 13};
+    for (size_t szI = 0; szI < 2; ++szI)
+    {
+        const double dLevel = ClampedLevel((Volts[szI] - EMPTY_VOLTAGE) / (dFull - EMPTY_VOLTAGE));
+        const TRect<int> Band(Rect.left + 5, Tops[szI],
+                              Rect.left + 5 + static_cast<int>(dWidth * dLevel), Bottoms[szI]);
+        FillSDL_Image(GetSDL_Screen(), Band, BATTERY_LEVEL_COLOR, true);
+    }
+}
+
+T_SDL_Control::TDefinition*
+BatterySDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                         const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                         const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TBatterySDL_Control::TDefinition> pDefinition(
+        new TBatterySDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, false);
+    pDefinition->m_pImage = Storage.GetImage(IMAGE_BATTERY);
+    const TPoint<int> Corner = Reader.Value<TPoint<int>>("Coords");
+    SDL_Surface* pSurface = pDefinition->m_pImage->m_pSurface;
+    pDefinition->m_Rect =
+        PlacedRect(Corner, TSize<int>(pSurface ? pSurface->w : 0, pSurface ? pSurface->h : 0));
+    return pDefinition.release();
+}
+
+// ---------------------------------------------------------------------------
+// Slider
+
+namespace
+{
+
+// The header strip's texts sit a little higher than the others.
+const TSize<int> HEADER_TEXT_SHIFT(0, -2);
+// The end marks of the range on the bar.
+const int END_MARK_WIDTH = 2;
+
+TRect<int> RectFromSDL(const SDL_Rect& Rect)
+{
+    return TRect<int>(Rect.x, Rect.y, Rect.x + Rect.w, Rect.y + Rect.h);
+}
+
+} // namespace
+
+TSliderSDL_Control::TSliderSDL_Control(const TDefinition& Definition)
+    : T_SDL_Control(Definition), TSliderSDL_ControlOwnDefinition(Definition)
+{
+    const unsigned uEdges = 2 * m_uTextsEdgeOffset;
+    m_uLeftMargin =
+        std::max(TextWidth(m_RangeComments.m_First), TextWidth(FormatNumber(m_Range.m_First))) +
+        uEdges;
+    m_uRightMargin =
+        std::max(TextWidth(m_RangeComments.m_Last), TextWidth(FormatNumber(m_Range.m_Last))) +
+        uEdges;
+    m_uUnitsWidth = TextWidth(m_UnitsHeader);
+}
+
+YString TSliderSDL_Control::FormatNumber(double dNumber) const
+{
+    return YString::Formatted("%.*lf", static_cast<int>(m_uValuePrecision), dNumber);
+}
+
+unsigned TSliderSDL_Control::TextWidth(const YString& Text) const
+{
+    if (!m_pFont || !m_pFont->m_pFont)
+        return 0;
+    return static_cast<unsigned>(GetSDL_TextSize(m_pFont->m_pFont, Text).width);
+}
+
+// Vertically centred; bHeader for the header strip's shift.
+void TSliderSDL_Control::DrawText(const YString& Text, const TRect<int>& Rect,
+                                  TAlignment Horizontal, unsigned uColor, bool bHeader) const
+{
+    if (!m_pFont || !m_pFont->m_pFont)
+        return;
+    const int iEdge = Horizontal == ALIGN_MID ? 0 : static_cast<int>(m_uTextsEdgeOffset);
+    DrawClippedAlignedSDL_Text(GetSDL_Screen(), m_pFont->m_pFont, Text, Rect, TSize<int>(iEdge, 0),
+                               TSize<TAlignment>(Horizontal, ALIGN_MID), uColor,
+                               bHeader ? HEADER_TEXT_SHIFT : TSize<int>(0, 0));
+}
+
+TRect<int> TSliderSDL_Control::GetHeadersRect() const
+{
+    const int iHeight = m_Rect.bottom - m_Rect.top;
+    return TRect<int>(m_Rect.left, m_Rect.top, m_Rect.right, m_Rect.top + iHeight / 3);
+}
+
+TRect<int> TSliderSDL_Control::GetSliderBG_Rect() const
+{
+    const int iHeight = m_Rect.bottom - m_Rect.top;
+    return TRect<int>(m_Rect.left, m_Rect.top + iHeight / 3, m_Rect.right,
+                      m_Rect.top + 2 * (iHeight / 3));
+}
+
+TRect<int> TSliderSDL_Control::GetCommentsRect() const
+{
+    const int iHeight = m_Rect.bottom - m_Rect.top;
+    return TRect<int>(m_Rect.left, m_Rect.top + (2 * iHeight) / 3, m_Rect.right, m_Rect.bottom);
+}
+
+TRect<int> TSliderSDL_Control::GetSliderRect() const
+{
+    const TRect<int> Bar = GetSliderBG_Rect();
+    const int iWidth = static_cast<int>(m_uSliderWidth);
+    const int iStart = m_Rect.left + static_cast<int>(m_uLeftMargin);
+    int x = iStart;
+    // An empty range has no knob to place.
+    if (!IsRangeEmpty())
+    {
+        const int iTravel = m_Rect.right - static_cast<int>(m_uRightMargin) - iWidth - iStart;
+        x = static_cast<int>(iStart + iTravel * (m_dValue - m_Range.m_First) /
+                                          (m_Range.m_Last - m_Range.m_First));
+    }
+    return TRect<int>(x, Bar.top, x + iWidth, Bar.bottom + static_cast<int>(m_uSliderExtent));
+}
+
+TRect<int> TSliderSDL_Control::GetValueRect() const
+{
+    const TRect<int> Headers = GetHeadersRect();
+    return TRect<int>((m_Rect.left + m_Rect.right) / 2, Headers.top,
+                      m_Rect.right - static_cast<int>(m_uTextsEdgeOffset + m_uUnitsWidth),
+                      Headers.bottom);
+}
+
+void TSliderSDL_Control::OnDraw(bool bFocusOnly) const
+{
+    if (bFocusOnly)
+        return;
+    DrawHeaders();
+    DrawPosText();
+    DrawSliderBG_AndLimits();
+    DrawSlider();
+    DrawRangeCommentsWithBG();
+}
+
+void TSliderSDL_Control::DrawHeaders() const
+{
+    const TRect<int> Headers = GetHeadersRect();
+    const int iMid = (m_Rect.left + m_Rect.right) / 2;
+    const TRect<int> Left(Headers.left, Headers.top, iMid, Headers.bottom);
+    const TRect<int> Right(iMid, Headers.top, Headers.right, Headers.bottom);
+    DrawRaisedSDL_Rect(GetSDL_Screen(), Left, nullptr, g_SDL_Consts.m_uHeaderBG_CenterColor, false);
+    DrawRaisedSDL_Rect(GetSDL_Screen(), Right, nullptr, g_SDL_Consts.m_uHeaderBG_CenterColor,
+                       false);
+    DrawText(m_MainHeader, Left, ALIGN_MID, m_HeaderTextColor, true);
+    DrawText(m_UnitsHeader, Right, ALIGN_MAX, m_HeaderTextColor, true);
+    UpdateSDL_Rect(GetSDL_Screen(), Headers, true);
+}
+
+void TSliderSDL_Control::DrawPosText() const
+{
+    const TRect<int> Headers = GetHeadersRect();
+    const TRect<int> Right((m_Rect.left + m_Rect.right) / 2, Headers.top, Headers.right,
+                           Headers.bottom);
+    const TRect<int> Value = GetValueRect();
+    DrawRaisedSDL_Rect(GetSDL_Screen(), Right, &Value, g_SDL_Consts.m_uHeaderBG_CenterColor, false);
+    DrawText(FormatNumber(m_dValue), Value, ALIGN_MAX, m_ValueTextColor, true);
+    UpdateSDL_Rect(GetSDL_Screen(), Value, true);
+}
+
+void TSliderSDL_Control::DrawSliderBG_AndLimits() const
+{
+    SDL_Surface* pScreen = GetSDL_Screen();
+    const TRect<int> Bar = GetSliderBG_Rect();
+    if (IsRangeEmpty())
+    {
+        FillSDL_Image(pScreen, Bar, m_BarColor, true);
+        return;
+    }
+    TRect<int> Pieces[4];
+    const size_t szN = SubtractRect(Bar, GetSliderRect(), Pieces);
+    for (size_t szI = 0; szI < szN; ++szI)
+        FillSDL_Image(pScreen, Pieces[szI], m_BarColor, false);
+    DrawText(FormatNumber(m_Range.m_First), Bar, ALIGN_MIN, m_LimitsColor, false);
+    DrawText(FormatNumber(m_Range.m_Last), Bar, ALIGN_MAX, m_LimitsColor, false);
+    const int iFirstMark = m_Rect.left + static_cast<int>(m_uLeftMargin) - END_MARK_WIDTH;
+    const int iLastMark = m_Rect.right - static_cast<int>(m_uRightMargin);
+    FillSDL_Image(pScreen, TRect<int>(iFirstMark, Bar.top, iFirstMark + END_MARK_WIDTH, Bar.bottom),
+                  m_LimitsColor, false);
+    FillSDL_Image(pScreen, TRect<int>(iLastMark, Bar.top, iLastMark + END_MARK_WIDTH, Bar.bottom),
+                  m_LimitsColor, false);
+    UpdateSDL_Rect(pScreen, Bar, true);
+}
+
+void TSliderSDL_Control::DrawSlider() const
+{
+    if (!IsRangeEmpty())
+        FillSDL_Image(GetSDL_Screen(), GetSliderRect(), m_KnobColor, true);
+}
+
+void TSliderSDL_Control::EraseSlider() const
+{
+    if (IsRangeEmpty())
+        return;
+    const TRect<int> Knob = GetSliderRect();
+    TRect<int> OnBar = Knob;
+    OnBar &= GetSliderBG_Rect();
+    if (OnBar.IsValid())
+        FillSDL_Image(GetSDL_Screen(), Knob, m_BarColor, true);
+    TRect<int> Below = Knob;
+    Below &= GetCommentsRect();
+    GetInterface()->DrawBG(Below);
+}
+
+void TSliderSDL_Control::DrawRangeCommentsWithBG() const
+{
+    const T_SDL_Interface& Screen = *GetInterface();
+    const TRect<int> Comments = GetCommentsRect();
+    if (IsRangeEmpty())
+    {
+        Screen.DrawBG(Comments);
+        DrawText(m_RangeComments.m_First, Comments, ALIGN_MID, m_CommentsColor, false);
+    }
+    else
+    {
+        // The knob's lower end stays as it is.
+        TRect<int> Pieces[4];
+        const size_t szN = SubtractRect(Comments, GetSliderRect(), Pieces);
+        for (size_t szI = 0; szI < szN; ++szI)
+            Screen.DrawBG(Pieces[szI]);
+        DrawText(m_RangeComments.m_First, Comments, ALIGN_MIN, m_CommentsColor, false);
+        DrawText(m_RangeComments.m_Last, Comments, ALIGN_MAX, m_CommentsColor, false);
+    }
+    UpdateSDL_Rect(GetSDL_Screen(), Comments, true);
+}
+
+void TSliderSDL_Control::DrawKnob() const
+{
+    const T_SDL_Image& Image = GetKnobImage(Compare(m_Steps.m_Big, m_Steps.m_Small) == 0);
+    SDL_Surface* pImage = Image.m_pSurface;
+    if (!pImage || pImage->w == 0 || pImage->h == 0)
+        return;
+    const TRect<int> H = GetHeadersRect();
+    const int x = ((H.bottom - H.top - pImage->h) >> 1) + (H.left + H.right) / 2;
+    const int y = (H.top + H.bottom - pImage->h) >> 1;
+    SDL_Rect Target = ToSDL_Rect(TRect<int>(x, y, x, y));
+    SDL_BlitSurface(pImage, nullptr, GetSDL_Screen(), &Target);
+    UpdateSDL_Rect(GetSDL_Screen(), RectFromSDL(Target), true);
+}
+
+void TSliderSDL_Control::SetMainHeader(const YString& Text)
+{
+    m_MainHeader = Text;
+    if (!CanDraw())
+        return;
+    DrawHeaders();
+    DrawPosText();
+}
+
+void TSliderSDL_Control::SetRangeComments(const TSegment<YString>& Comments)
+{
+    m_RangeComments = Comments;
+    if (CanDraw())
+        DrawRangeCommentsWithBG();
+}
+
+void TSliderSDL_Control::SetValue(double dValue)
+{
+    const bool bDraw = CanDraw();
+    if (bDraw)
+        EraseSlider();
+    m_dValue = dValue;
+    if (!bDraw)
+        return;
+    DrawSlider();
+    DrawPosText();
+}
+
+void TSliderSDL_Control::SetRange(const TSegment<double>& Range)
+{
+    const bool bWasEmpty = IsRangeEmpty();
+    const bool bDraw = CanDraw();
+    if (bDraw && !bWasEmpty)
+        EraseSlider();
+    m_Range = Range;
+    if (IsRangeEmpty())
+    {
+        if (!bWasEmpty)
+            Redraw(false);
+        return;
+    }
+    m_dValue = std::min(std::max(m_dValue, m_Range.m_First), m_Range.m_Last);
+    if (bWasEmpty)
+        Redraw(false);
+    else if (bDraw)
+    {
+        DrawSliderBG_AndLimits();
+        DrawSlider();
+        DrawPosText();
+    }
+}
+
+void TSliderSDL_Control::OnKNOB(unsigned uCode)
+{
+    if (uCode != SDL_KNOB_PUSH_DOWN)
+        return;
+    T_SDL_InterfaceEventSink& Sink = *GetInterface()->m_pEventSink;
+    if (!Sink.OnPush(this))
+        return;
+    EnterEditMode();
+    Sink.OnClick(this);
+}
+
+void TSliderSDL_Control::EnterEditMode()
+{
+    if (IsRangeEmpty())
+        return;
+    DrawPosText();
+    DrawKnob();
+    m_bEditMode = true;
+    m_bRun = true;
+    T_SDL_Interface& Screen = *GetInterface();
+    RunSDL_MessageLoop(*this, &TSliderSDL_Control::HandleEvent, Screen.m_Timers,
+                       *Screen.m_pEventSink, m_bRun);
+}
+
+unsigned TSliderSDL_Control::HandleEvent(T_YSDL_Event Event, unsigned uCode)
+{
+    if (Event != YSDL_KNOB_EVENT)
+        return 0;
+    switch (uCode)
+    {
+    case SDL_KNOB_LEFT:
+    case SDL_KNOB_PUSHED_LEFT:
+        if (m_bEditMode)
+            Step(-(IsSDL_PushKeyHeld() ? m_Steps.m_Big : m_Steps.m_Small));
+        break;
+    case SDL_KNOB_RIGHT:
+    case SDL_KNOB_PUSHED_RIGHT:
+        if (m_bEditMode)
+            Step(IsSDL_PushKeyHeld() ? m_Steps.m_Big : m_Steps.m_Small);
+        break;
+    case SDL_KNOB_PUSH_DOWN:
+        if (m_bEditMode)
+        {
+            m_bEditMode = false;
+            DrawPosText();
+        }
+        break;
+    case SDL_KNOB_PUSH_UP:
+        DrawPosText();
+        if (m_bEditMode)
+            DrawKnob();
+        else
+            m_bRun = false;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void TSliderSDL_Control::Step(double dStep)
+{
+    double dNew = m_dValue + dStep;
+    if (Compare(dNew, m_Range.m_First) < 0)
+        dNew = m_Range.m_First;
+    else if (Compare(dNew, m_Range.m_Last) > 0)
+        dNew = m_Range.m_Last;
+    if (Compare(dNew, m_dValue) != 0)
+    {
+        const bool bDraw = CanDraw();
+        if (bDraw)
+            EraseSlider();
+        m_dValue = dNew;
+        if (bDraw)
+        {
+            DrawSlider();
+            DrawPosText();
+        }
+    }
+    DrawKnob();
+}
+
+T_SDL_Control::TDefinition*
+SliderSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                        const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                        const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TSliderSDL_Control::TDefinition> pDefinition(
+        new TSliderSDL_Control::TDefinition);
+    TSliderSDL_Control::TDefinition& Definition = *pDefinition;
+    Reader.ReadCommon(Definition, true);
+    Definition.m_MainHeader = Reader.String(Reader.Text("MainHeader", Definition.m_MainHeader));
+    Definition.m_UnitsHeader = Reader.String(Reader.Text("UnitsHeader", Definition.m_UnitsHeader));
+    ReadValueIfPresent(Reader, "ValuePrecision", Definition.m_uValuePrecision);
+    ReadValueIfPresent(Reader, "Steps", Definition.m_Steps);
+    if (!(Sign(Definition.m_Steps.m_Small) > 0 &&
+          Compare(Definition.m_Steps.m_Big, Definition.m_Steps.m_Small) >= 0))
+        ThrowVerificationFailed("Sign(pDefinition->m_Steps.m_Small) > 0 && "
+                                "Compare(pDefinition->m_Steps.m_Big, "
+                                "pDefinition->m_Steps.m_Small) >= 0");
+    ReadValueIfPresent(Reader, "SliderWidth", Definition.m_uSliderWidth);
+    ReadValueIfPresent(Reader, "SliderExtent", Definition.m_uSliderExtent);
+    ReadValueIfPresent(Reader, "TextsEdgeOffset", Definition.m_uTextsEdgeOffset);
+    ReadValueIfPresent(Reader, "Range", Definition.m_Range);
+    if (!Definition.m_Range.IsValid())
+        ThrowVerificationFailed("pDefinition->m_Range.IsValid()");
+    if (Reader.Has("RangeComments"))
+        Definition.m_RangeComments =
+            ReadFromString<TSegment<YString>>(Reader.String(Reader.Text("RangeComments", "")));
+    Definition.m_pFont = Reader.Font(Reader.Text("Font", "IDF_SLIDER"));
+    Definition.m_Rect = Reader.Value<TRect<int>>("Rect");
+    Definition.m_bExtFocus = !Reader.Has("NoExtFocus");
     return pDefinition.release();
 }

@@ -619,4 +619,164 @@ TraceViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStor
                            const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
                            const TTokens& ColorTokens, const TTokens& StringTokens);
 
+// ---------------------------------------------------------------------------
+// The knob sign of the stepped editors: the push key up, held, or held while
+// holding it changes nothing (big and small steps equal). From the device
+// globals' interface resources; a missing one is an error.
+
+const T_SDL_Image& GetKnobImage(bool bEqualSteps);
+
+// ---------------------------------------------------------------------------
+// The battery indicator: the battery symbol with two level bands, one per
+// voltage reading of the device globals, from 9 V (empty) to the setting
+// BatteryVoltage (full). It redraws on a timer, so it follows the status
+// thread's and the measurement stream's readings. Never enabled.
+
+struct TBatterySDL_ControlOwnDefinition
+{
+    // Belongs to the resource storage.
+    const T_SDL_Image* m_pImage = nullptr;
+};
+
+class TBatterySDL_Control : public T_SDL_Control, private TBatterySDL_ControlOwnDefinition
+{
+public:
+    class TDefinition : public T_SDL_Control::TDefinition, public TBatterySDL_ControlOwnDefinition
+    {
+    public:
+        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
+        T_SDL_Control* CreateControl() const override { return new TBatterySDL_Control(*this); }
+    };
+
+    static constexpr unsigned UPDATE_TIMER = 1;
+    // The empty battery, in volts.
+    static constexpr double EMPTY_VOLTAGE = 9.0;
+
+    explicit TBatterySDL_Control(const TDefinition& Definition)
+        : T_SDL_Control(Definition), TBatterySDL_ControlOwnDefinition(Definition)
+    {
+    }
+
+    // The timer's period is the status thread's, value 1 of the resources.
+    void OnAttach() override;
+    void OnControlTimer(unsigned uID) override;
+    void OnDraw(bool bFocusOnly) const override;
+};
+
+// "ID", "Visible" and "Coords" (required): the top-left corner; the size is
+// image 2's.
+T_SDL_Control::TDefinition*
+BatterySDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                         const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                         const TTokens& ColorTokens, const TTokens& StringTokens);
+
+// ---------------------------------------------------------------------------
+// The slider: one number within a range, in three strips of equal height: a
+// header (title left, value and units right), a bar with the range's limits
+// and a knob at the value, and a comment under each end of the range. The
+// push key enters an edit mode in which turns move the value, by the big
+// step while the push that entered is still held; the next push leaves it
+// and the screen's OnClick reads the value. Colours are 0x00BBGGRR.
+
+struct TSliderSDL_ControlOwnDefinition
+{
+    YString m_MainHeader = "Title";
+    YString m_UnitsHeader;
+    // Decimals of the value and of the limits.
+    unsigned m_uValuePrecision = 0;
+    // Fail the loader's check: every slider node must give its steps.
+    TSteps<double> m_Steps{1, 10};
+    // The knob's width, and how far it reaches below the bar.
+    unsigned m_uSliderWidth = 4;
+    unsigned m_uSliderExtent = 4;
+    // Horizontal inset of the texts.
+    unsigned m_uTextsEdgeOffset = 6;
+    TSegment<double> m_Range{0, 100};
+    TSegment<YString> m_RangeComments{"Min", "Max"};
+    // Belongs to the resource storage.
+    const T_SGE_Font* m_pFont = nullptr;
+    unsigned m_HeaderTextColor = 0x000000;
+    unsigned m_ValueTextColor = 0x0000FF;
+    unsigned m_BarColor = 0xFFCCCC;
+    unsigned m_KnobColor = 0x0000FF;
+    unsigned m_LimitsColor = 0x000000;
+    unsigned m_CommentsColor = 0xFFFFFF;
+    // The middle of the default range until the screen sets one, whatever
+    // range the node gives.
+    double m_dValue = 50;
+    bool m_bExtFocus = true;
+};
+
+class TSliderSDL_Control : public T_SDL_Control, private TSliderSDL_ControlOwnDefinition
+{
+public:
+    class TDefinition : public T_SDL_Control::TDefinition, public TSliderSDL_ControlOwnDefinition
+    {
+    public:
+        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
+        T_SDL_Control* CreateControl() const override { return new TSliderSDL_Control(*this); }
+    };
+
+    // The margins for the limit texts are measured here once; later ranges
+    // and comments keep them.
+    explicit TSliderSDL_Control(const TDefinition& Definition);
+
+    bool OnNeedExtFocus() const override { return m_bExtFocus; }
+    void OnDraw(bool bFocusOnly) const override;
+    // The push enters the edit mode when the sink's OnPush agrees, and the
+    // sink's OnClick follows its end.
+    void OnKNOB(unsigned uCode) override;
+
+    double GetValue() const { return m_dValue; }
+    const TSegment<double>& GetRange() const { return m_Range; }
+    // Each redraws what it changed, where drawing is allowed.
+    void SetMainHeader(const YString& Text);
+    void SetRangeComments(const TSegment<YString>& Comments);
+    void SetValue(double dValue);
+    // Clamps the value into a non-empty range.
+    void SetRange(const TSegment<double>& Range);
+
+    TRect<int> GetHeadersRect() const;
+    TRect<int> GetSliderBG_Rect() const;
+    // The knob at the current value.
+    TRect<int> GetSliderRect() const;
+    TRect<int> GetCommentsRect() const;
+
+    void DrawHeaders() const;
+    void DrawPosText() const;
+    void DrawSliderBG_AndLimits() const;
+    void DrawSlider() const;
+    void EraseSlider() const;
+    void DrawRangeCommentsWithBG() const;
+    // The edit-mode mark beside the value, by the push key's state.
+    void DrawKnob() const;
+
+    // Runs the edit mode's loop until it ends; nothing for an empty range.
+    void EnterEditMode();
+    // The handler of the edit mode's loop; answers 0.
+    unsigned HandleEvent(T_YSDL_Event Event, unsigned uCode);
+
+private:
+    bool IsRangeEmpty() const { return Compare(m_Range.m_First, m_Range.m_Last) == 0; }
+    YString FormatNumber(double dNumber) const;
+    unsigned TextWidth(const YString& Text) const;
+    void DrawText(const YString& Text, const TRect<int>& Rect, TAlignment Horizontal,
+                  unsigned uColor, bool bHeader) const;
+    TRect<int> GetValueRect() const;
+    void Step(double dStep);
+
+    unsigned m_uLeftMargin = 0;
+    unsigned m_uRightMargin = 0;
+    unsigned m_uUnitsWidth = 0;
+    bool m_bEditMode = false;
+    bool m_bRun = false;
+};
+
+// "Steps" is required in effect (see the own definition); "Font" defaults to
+// the ID name IDF_SLIDER; "NoExtFocus" clears the extended-focus flag.
+T_SDL_Control::TDefinition*
+SliderSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                        const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                        const TTokens& ColorTokens, const TTokens& StringTokens);
+
 #endif

@@ -2,14 +2,12 @@
 
 #include "YRB_SDL/control_node_reader.h"
 #include "YRB_SDL/sdl_device_globals.h"
-#include "YRB_SDL/sdl_draw.h"
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_interface.h"
 #include "app/gps_handler.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace
@@ -69,39 +67,12 @@ void TGpsSDL_Control::OnControlTimer(unsigned uID)
     Redraw(false);
 }
 
-// A keyed picture lets the background through, so the background goes under
-// all of it; an opaque one only needs the strips it leaves uncovered.
 void TGpsSDL_Control::OnDraw(bool bFocusOnly) const
 {
     if (bFocusOnly)
         return;
-    const T_SDL_Interface& Screen = *GetInterface();
-    const TRect<int>& Rect = GetRect();
     TCriticalSectionLocker Locker(m_Lock);
-    if (!m_pCurrentImage)
-    {
-        Screen.DrawBG(Rect);
-        return;
-    }
-    SDL_Surface* pImage = m_pCurrentImage->m_pSurface;
-    if (m_pCurrentImage->m_uiColorKey != UINT_MAX)
-        Screen.DrawBG(Rect);
-    else
-    {
-        TRect<int> Uncovered[4];
-        const size_t szN =
-            SubtractRect(Rect, ImageRectAt(TPoint<int>(Rect.left, Rect.top), *m_pCurrentImage),
-                         Uncovered);
-        for (size_t szI = 0; szI < szN; ++szI)
-            Screen.DrawBG(Uncovered[szI]);
-    }
-    SDL_Rect Source = ToSDL_Rect(TRect<int>(0, 0, std::min(Rect.GetWidth(), pImage->w),
-                                            std::min(Rect.GetHeight(), pImage->h)));
-    SDL_Rect Target = ToSDL_Rect(TRect<int>(Rect.left, Rect.top, Rect.left, Rect.top));
-    SDL_BlitSurface(pImage, &Source, GetSDL_Screen(), &Target);
-    TRect<int> Shown = Rect;
-    Shown &= GetSDL_ClipRect(GetSDL_Screen());
-    UpdateSDL_Rect(GetSDL_Screen(), Shown, true);
+    DrawSDL_ControlImage(*this, m_pCurrentImage);
 }
 
 T_SDL_Control::TDefinition*

@@ -14,7 +14,7 @@ TProjectTLS_Item& TProjectTLS_Item::Get()
     return static_cast<TProjectTLS_Item&>(g_TLS_Storage.GetItem(ms_szIndex));
 }
 
-void ReportEditValue(double dValue)
+void ReportEditedValue(double dValue)
 {
     const TProjectTLS_Item& Item = TProjectTLS_Item::Get();
     if (Item.m_pEditValueCallback)

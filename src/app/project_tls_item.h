@@ -33,8 +33,9 @@ public:
 };
 
 // Calls the calling thread's edit-value callback, when one is installed,
-// with the value and the item's two context words.
-void ReportEditValue(double dValue);
+// with the value and the item's two context words. The item is read afresh
+// at every call: a preview may install another callback meanwhile.
+void ReportEditedValue(double dValue);
 
 // Installs a thread's termination event for one scope.
 class TTerminateEventScope

@@ -27,12 +27,13 @@ const char* const UNIT_TEXTS = "texts of units";
 const char* const ENUM_TEXTS = "texts of the settings' choices";
 const char* const STATUS_THREAD = "the status thread";
 const char* const GPS_CONTROL = "the GPS status control";
-const char* const SLIDER_BUTTON = "slider buttons";
-const char* const GAUGE_BUTTON = "gauge buttons";
-const char* const MEAS_VIEW = "the measurement view";
-const char* const TRACE_VIEW = "the trace view";
 const char* const START_SCREEN = "the start screen";
 const char* const MAIN_SCREEN = "the main screen";
+const char* const MEAS_VIEW = "the measurement view";
+const char* const TRACE_VIEW = "the trace view";
+const char* const STEPPED_EDITORS = "the slider and the text and value editors";
+const char* const SLIDER_BUTTON = "slider buttons";
+const char* const GAUGE_BUTTON = "gauge buttons";
 
 } // namespace
 
@@ -104,6 +105,13 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_IMAGE, IMAGE_GPS_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_FIX, RF_LANGUAGE, GPS_CONTROL),
     Use(RK_IMAGE, IMAGE_GPS_NO_DATA, RF_LANGUAGE, GPS_CONTROL),
+    Use(RK_IMAGE, IMAGE_BATTERY, RF_LANGUAGE, "the battery indicator"),
+
+    // The stepped editors.
+    Use(RK_IMAGE, IMAGE_TICKER, RF_LANGUAGE, STEPPED_EDITORS),
+    Use(RK_IMAGE, IMAGE_KNOB_UP, RF_LANGUAGE, STEPPED_EDITORS),
+    Use(RK_IMAGE, IMAGE_KNOB_HELD, RF_LANGUAGE, STEPPED_EDITORS),
+    Use(RK_IMAGE, IMAGE_KNOB_HELD_EQUAL_STEPS, RF_LANGUAGE, STEPPED_EDITORS),
 
     // Gauge buttons.
     Use(RK_VALUE, VALUE_SLIDER_MARGIN, RF_LANGUAGE, SLIDER_BUTTON),

@@ -132,6 +132,31 @@ const unsigned IMAGE_GPS_FIX = 87;
 const unsigned IMAGE_GPS_NO_FIX = 88;
 const unsigned IMAGE_GPS_NO_DATA = 89;
 
+// The start screen and the main screen. Control 232 is in no shipped layout.
+const unsigned SCREEN_START = 1;
+const unsigned SCREEN_MAIN = 2;
+const unsigned CONTROL_VERSION = 98;
+const unsigned CONTROL_NO_CU_HINT = 99;
+const unsigned CONTROL_NEW_2D = 32;
+const unsigned CONTROL_NEW_3D = 33;
+const unsigned CONTROL_NEW_CS = 34;
+const unsigned CONTROL_FILES = 35;
+const unsigned CONTROL_SWITCH_OFF = 36;
+const unsigned CONTROL_SYSTEM_CALIBRATION = 184;
+const unsigned CONTROL_EXIT = 232;
+const unsigned STRING_SWITCH_OFF_QUESTION = 6;
+
+// The battery indicator's symbol.
+const unsigned IMAGE_BATTERY = 2;
+
+// The stepped editors (slider, text and value editors, gauges): the ticker
+// under what is being edited and the knob sign beside it, by the state of
+// the push key.
+const unsigned IMAGE_TICKER = 54;
+const unsigned IMAGE_KNOB_UP = 55;
+const unsigned IMAGE_KNOB_HELD = 56;
+const unsigned IMAGE_KNOB_HELD_EQUAL_STEPS = 57;
+
 // Gauge buttons: the slider's bar and the line gauges.
 const unsigned VALUE_SLIDER_MARGIN = 6;
 const unsigned VALUE_GRID_SPACING = 7;
@@ -144,12 +169,6 @@ const unsigned COLOR_GAUGE_LINE = 41;
 const unsigned IMAGE_SLIDER = 53;
 const unsigned IMAGE_GAUGE = 73;
 const unsigned IMAGE_SMALL_SLIDER = 83;
-
-// The knob-state images laid over a button while its value is edited: push
-// key up, push key held, push key held without a bigger step.
-const unsigned IMAGE_KNOB = 55;
-const unsigned IMAGE_KNOB_PUSHED = 56;
-const unsigned IMAGE_KNOB_SAME_STEP = 57;
 
 // The measurement view: the no-data picture, the scroll bar's ends, the
 // scroll mode's indicators (armed, push key held with a fast step larger
@@ -169,19 +188,5 @@ const unsigned STRING_TRACE_EM = 64;
 const unsigned STRING_TRACE_DEPTH = 65;
 const unsigned STRING_GUIDE_1 = 99;
 const unsigned STRING_GUIDE_2 = 100;
-
-// The start screen and the main screen. Control 232 is in no shipped layout.
-const unsigned SCREEN_START = 1;
-const unsigned SCREEN_MAIN = 2;
-const unsigned CONTROL_VERSION = 98;
-const unsigned CONTROL_NO_CU_HINT = 99;
-const unsigned CONTROL_NEW_2D = 32;
-const unsigned CONTROL_NEW_3D = 33;
-const unsigned CONTROL_NEW_CS = 34;
-const unsigned CONTROL_FILES = 35;
-const unsigned CONTROL_SWITCH_OFF = 36;
-const unsigned CONTROL_SYSTEM_CALIBRATION = 184;
-const unsigned CONTROL_EXIT = 232;
-const unsigned STRING_SWITCH_OFF_QUESTION = 6;
 
 #endif

@@ -12,6 +12,7 @@
 #include "YRB_YTL/globals.h"
 #include "YRB_YTL/structured_info.h"
 #include "YRB_YTL/tokens.h"
+#include "app/gps_control.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 #include "image/image.h"
@@ -646,20 +647,36 @@ TEST_F(PresetLoaders, OfTheMessageControlsKeyPairsTheSecondWins)
 
 TEST_F(PresetLoaders, TheDeviceGlobalsRegisterTheLoadersInTheirOrderAndTakeThemBack)
 {
-    const char* const NAMES[] = {"VDS_Button", "VDS_Label", "VDS_List", "Message",
-                                 "TraceView",  "MeasView",  "GPS"};
-    ASSERT_EQ(g_nApplicationControlLoaders, std::size(NAMES));
+    const struct
+    {
+        const char* m_pszName;
+        T_SDL_ControlLoader m_pLoader;
+    } LOADERS[] = {
+        {"VDS_Button", VDS_ButtonSDL_ControlLoader},
+        {"VDS_Label", VDS_LabelSDL_ControlLoader},
+        {"VDS_List", VDS_ListSDL_ControlLoader},
+        {"Message", MessageSDL_ControlLoader},
+        {"Battery", BatterySDL_ControlLoader},
+        {"Slider", SliderSDL_ControlLoader},
+        {"TraceView", TraceViewSDL_ControlLoader},
+        {"MeasView", MeasViewSDL_ControlLoader},
+        {"GPS", GpsSDL_ControlLoader},
+    };
+    ASSERT_EQ(g_nApplicationControlLoaders, std::size(LOADERS));
     for (size_t szI = 0; szI < g_nApplicationControlLoaders; ++szI)
     {
-        EXPECT_STREQ(g_ApplicationControlLoaders[szI].m_pszNodeName, NAMES[szI]);
-        EXPECT_EQ(g_SDL_DeviceGlobals.GetControlLoader(NAMES[szI]),
-                  g_ApplicationControlLoaders[szI].m_pLoader);
+        EXPECT_STREQ(g_ApplicationControlLoaders[szI].m_pszNodeName, LOADERS[szI].m_pszName);
+        EXPECT_EQ(g_ApplicationControlLoaders[szI].m_pLoader, LOADERS[szI].m_pLoader);
+        EXPECT_EQ(g_SDL_DeviceGlobals.GetControlLoader(LOADERS[szI].m_pszName),
+                  LOADERS[szI].m_pLoader);
     }
     EXPECT_EQ(ErrorOf([] { RegisterApplicationControlLoaders(); }),
               "Attempt to register SDL control loader \"VDS_Button\" more than once.");
     m_DeviceGlobals.Release();
-    for (const char* pszName : NAMES)
-        EXPECT_FALSE(g_SDL_DeviceGlobals.m_ControlLoaders.Has(pszName)) << pszName;
+    for (const auto& Loader : LOADERS)
+        EXPECT_EQ(ErrorOf([&] { g_SDL_DeviceGlobals.GetControlLoader(Loader.m_pszName); }),
+                  std::string("No SDL control loader registered for \"") + Loader.m_pszName +
+                      "\".");
     // The toolkit's own stay.
     EXPECT_EQ(g_SDL_DeviceGlobals.GetControlLoader("Button"), &ButtonSDL_ControlLoader);
 }

@@ -370,6 +370,73 @@ protected:
     }
 };
 
+// What a picture changes of another inside a region: the bounds of the
+// changed pixels and the contrast of the strongest one against the region's
+// background in the other picture.
+TInk ChangesOf(const TImage& Picture, const TImage& Before, const TRect<int>& Region)
+{
+    TInk Ink;
+    Ink.m_uBackground = MostCommonColor(Before, Region);
+    for (int y = Region.top; y < Region.bottom; ++y)
+        for (int x = Region.left; x < Region.right; ++x)
+        {
+            const uint32_t uColor = RGB(Picture, x, y);
+            if (uColor == RGB(Before, x, y))
+                continue;
+            Ink.m_dContrast = std::max(Ink.m_dContrast, Contrast(uColor, Ink.m_uBackground));
+            if (!Ink.m_Bounds.IsValid())
+                Ink.m_Bounds = TRect<int>(x, y, x + 1, y + 1);
+            Ink.m_Bounds.left = std::min(Ink.m_Bounds.left, x);
+            Ink.m_Bounds.right = std::max(Ink.m_Bounds.right, x + 1);
+            Ink.m_Bounds.bottom = y + 1;
+        }
+    return Ink;
+}
+
+// A value edited on the focused button of a message box: the ticker and the
+// knob sign stand on the button's bottom edge, inside it, stand out of its
+// face, keep the band's colour to the band alone, and leave the value's
+// text clear.
+TEST_F(InterfaceLook, AValueEditorMarksItsDigitsOnTheButton)
+{
+    for (const TLanguageFile& File : LANGUAGE_FILES)
+    {
+        // The start-up file has no editors.
+        if (std::string(File.pszFile) == "pre_interface.conf")
+            continue;
+        SCOPED_TRACE(File.pszFile);
+        ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_MESSAGE));
+        TImage Editing, After;
+        TRect<int> Face;
+        // The first step runs the edit; the second, inside it, takes the
+        // picture and pushes, which ends it.
+        Step(
+            [&]
+            {
+                T_SDL_Control* pButton = (*m_pScreen)[CONTROL_OK];
+                Face = pButton->GetRect();
+                EditFloatValue(pButton, 12.5, 1, {0, 100}, {{10, 1}, {0, 0}}, "m");
+                GrabSDL_Surface(Display(), After);
+            });
+        Step(
+            [&]
+            {
+                GrabSDL_Surface(Display(), Editing);
+                PushKeys({SDLK_RETURN});
+            });
+        Run();
+        ASSERT_TRUE(Editing.HasPixels() && After.HasPixels());
+        Editing.SaveAsPNG(PictureName(File.pszTag, "value_editor", Editing).c_str());
+        ExpectClearText(Editing, TRect<int>(Face).Shrink(BUTTON_EDGE), "value");
+        const TInk Marks = ChangesOf(Editing, After, WholeDisplay());
+        EXPECT_EQ(RectText(TRect<int>(Marks.m_Bounds) &= Face), RectText(Marks.m_Bounds));
+        EXPECT_EQ(Marks.m_Bounds.bottom, Face.bottom);
+        EXPECT_GE(Marks.m_dContrast, MIN_BAND_CONTRAST);
+        CheckFocusBand(Editing, RGB(Editing, 0, 0), Face);
+    }
+}
+
 // The same screens on the larger display the unit can be set to.
 class InterfaceLookLarge : public InterfaceLook
 {

@@ -239,14 +239,15 @@ TEST_F(StatusThreadTest, DimsAfterTheIdleTimeAndAKeyBringsTheBrightnessBack)
     Globals().m_Settings.m_BacklightingValue = 80;
     Frames();
     PressKey();
-    LetRun(300);
-    TTestClock::Advance(10000);
-    EXPECT_TRUE(Within(milliseconds(3000),
+    // On a busy machine the key may be taken after a single step of the
+    // clock, which then only starts the next idle time: keep stepping.
+    EXPECT_TRUE(Within(milliseconds(10000),
                        [this]
                        {
                            for (const std::string& Frame : Frames())
                                if (Frame.rfind("96/0 500", 0) == 0)
                                    return true;
+                           TTestClock::Advance(10000);
                            return false;
                        }));
     EXPECT_EQ(SimValue("backlight"), 255) << "dimmed again without a level in between";

@@ -596,7 +596,6 @@ namespace
 {
 
 // Where the located verification failures say they come from.
-const char* const STEPPED_EDITORS_SOURCE = "stepped_editors";
 const int BUTTON_EXPECTED_LINE = 88;
 const int GRID_SPACING_LINE = 231;
 const int SLIDER_EXTRA_IMAGE_LINE = 517;
@@ -648,7 +647,7 @@ unsigned Length(int iLength)
 TButtonSDL_Control& ButtonOf(T_SDL_Control* pControl)
 {
     TButtonSDL_Control* pButton = dynamic_cast<TButtonSDL_Control*>(pControl);
-    YRB_CHECK_AT("Button control expected" && pButton, STEPPED_EDITORS_SOURCE,
+    YRB_CHECK_AT("Button control expected" && pButton, SOURCE_NAME,
                  BUTTON_EXPECTED_LINE);
     return *pButton;
 }
@@ -770,7 +769,7 @@ void DrawAngleMarker(SDL_Surface* pSurface, const TRect<int>& Area, double dValu
     const double dMinAngle = Resources().GetValue(VALUE_MIN_ANGLE);
     const double dGridSpacing = Resources().GetValue(VALUE_GRID_SPACING);
     // Below one pixel the grid would never end.
-    YRB_CHECK_AT(dGridSpacing >= 1, STEPPED_EDITORS_SOURCE, GRID_SPACING_LINE);
+    YRB_CHECK_AT(dGridSpacing >= 1, SOURCE_NAME, GRID_SPACING_LINE);
     double dDegrees = 0;
     if (std::fabs(dValue) >= 1e-8)
         dDegrees = std::copysign(std::max(std::fabs(dValue), dMinAngle), dValue);
@@ -1176,7 +1175,7 @@ void PrepareSmallSliderButton(T_SDL_Control* pControl, T_SDL_Image& Image, doubl
 void UpdateSliderButton(T_SDL_Control* pControl, double dValue, const TSegment<double>& Range)
 {
     TButtonSDL_Control* pButton = &ButtonOf(pControl);
-    YRB_CHECK_AT(pButton->IsExtraImageButton(), STEPPED_EDITORS_SOURCE, SLIDER_EXTRA_IMAGE_LINE);
+    YRB_CHECK_AT(pButton->IsExtraImageButton(), SOURCE_NAME, SLIDER_EXTRA_IMAGE_LINE);
     TSliderButtonProcessorTraits::RenderImage(ExtraImageSurface(*pButton), dValue, Range);
     pButton->DrawExtraImage();
 }

@@ -20,6 +20,10 @@
 #define V_POWER_SAVE_PERIOD 18
 #define V_DIM_IDLE_TIME 19
 #define V_GPS_PERIOD 20
+#define V_SLIDER_MARGIN 6
+#define V_GRID_SPACING 7
+#define V_MIN_ANGLE 8
+#define V_MIN_APERTURE 9
 
 // Colors
 // The background of the message boxes.
@@ -32,6 +36,10 @@
 #define COL_LABEL_AVERAGE 44
 #define COL_LABEL_BIG 45
 #define COL_LABEL_HUGE 46
+#define COL_SLIDER_EMPTY 38
+#define COL_SLIDER_FILLED 39
+#define COL_GAUGE_BG 40
+#define COL_GAUGE_LINE 41
 
 // Strings
 // The program folder, which font and image entries are named through.
@@ -123,6 +131,9 @@
 #define IMG_MEAS_NO_DATA 61
 #define IMG_SCROLL_LEFT 62
 #define IMG_SCROLL_RIGHT 63
+#define IMG_SLIDER 53
+#define IMG_GAUGE 73
+#define IMG_SLIDER_SMALL 83
 
 // MultiImages
 #define MIMG_BUTTON 2

@@ -274,6 +274,50 @@ void TButtonSDL_Control::SetTextAlignment(const TSize<TAlignment>& Alignment)
         Redraw(false);
 }
 
+template <class T>
+void TButtonSDL_Control::SetLookPair(TSize<T>& Field, const TSize<T>& Value, bool bShown)
+{
+    if (Value.width == Field.width && Value.height == Field.height)
+        return;
+    Field = Value;
+    if (bShown)
+        Redraw(false);
+}
+
+void TButtonSDL_Control::SetTextImageAlignment(const TSize<TAlignment>& Alignment)
+{
+    SetLookPair(m_TextImageAlignment, Alignment, m_pNormalImage && m_pNormalTextImage);
+}
+
+void TButtonSDL_Control::SetTextImageOffset(const TSize<int>& Offset)
+{
+    SetLookPair(m_TextImageOffset, Offset, m_pNormalImage && m_pNormalTextImage);
+}
+
+void TButtonSDL_Control::SetExtraImageAlignment(const TSize<TAlignment>& Alignment)
+{
+    SetLookPair(m_ExtraImageAlignment, Alignment, m_pNormalImage && m_pNormalExtraImage);
+}
+
+void TButtonSDL_Control::SetExtraImageOffset(const TSize<int>& Offset)
+{
+    SetLookPair(m_ExtraImageOffset, Offset, m_pNormalImage && m_pNormalExtraImage);
+}
+
+void TButtonSDL_Control::SetTextOffset(const TSize<int>& Offset)
+{
+    SetLookPair(m_TextOffset, Offset, m_pNormalFont != nullptr);
+}
+
+void TButtonSDL_Control::SetExtraImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,
+                                        const T_SDL_Image* pDisabled, const T_SDL_Image* pFocused)
+{
+    m_pNormalExtraImage = pNormal;
+    m_pPushedExtraImage = pPushed;
+    m_pDisabledExtraImage = pDisabled;
+    m_pFocusedExtraImage = pFocused;
+}
+
 // ---------------------------------------------------------------------------
 // Label highlight
 

@@ -101,6 +101,23 @@ public:
     // Redraws only when the alignment changed and there is a caption to place.
     void SetTextAlignment(const TSize<TAlignment>& Alignment);
 
+    // The look of the text image, the extra image and the caption. Each setter
+    // redraws only when the pair changed and the button shows that element.
+    const TSize<TAlignment>& GetTextImageAlignment() const { return m_TextImageAlignment; }
+    void SetTextImageAlignment(const TSize<TAlignment>& Alignment);
+    const TSize<int>& GetTextImageOffset() const { return m_TextImageOffset; }
+    void SetTextImageOffset(const TSize<int>& Offset);
+    const TSize<TAlignment>& GetExtraImageAlignment() const { return m_ExtraImageAlignment; }
+    void SetExtraImageAlignment(const TSize<TAlignment>& Alignment);
+    const TSize<int>& GetExtraImageOffset() const { return m_ExtraImageOffset; }
+    void SetExtraImageOffset(const TSize<int>& Offset);
+    void SetTextOffset(const TSize<int>& Offset);
+
+    // The images stay the caller's; a null state image shows the normal one.
+    // Stores only: the caller redraws.
+    void SetExtraImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,
+                        const T_SDL_Image* pDisabled, const T_SDL_Image* pFocused);
+    const T_SDL_Image* GetNormalExtraImage() const { return m_pNormalExtraImage; }
     bool IsExtraImageButton() const { return m_pNormalExtraImage != nullptr; }
     // Only for a button with a normal extra image.
     TPoint<int> GetExtraImageCoords() const;
@@ -123,6 +140,7 @@ private:
     void DrawBackground() const;
     void DrawCaption(const TRect<int>& TextRect) const;
     void DrawImageAt(const T_SDL_Image& Image, const TPoint<int>& TopLeft) const;
+    template <class T> void SetLookPair(TSize<T>& Field, const TSize<T>& Value, bool bShown);
 
     bool m_bPushed = false;
 };

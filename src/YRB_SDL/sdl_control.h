@@ -118,6 +118,8 @@ public:
     void UnlockRedraw() const;
     // Ends a lock without drawing, keeping the pending mark for the next redraw.
     void DropRedrawLock() const { --m_szRedrawLockCount; }
+    // Whether a redraw was asked for while the control's own lock was held.
+    bool IsRedrawPending() const { return m_bRedrawPending; }
 
 private:
     friend class T_SDL_Interface;

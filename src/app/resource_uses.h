@@ -157,6 +157,19 @@ const unsigned IMAGE_KNOB_UP = 55;
 const unsigned IMAGE_KNOB_HELD = 56;
 const unsigned IMAGE_KNOB_HELD_EQUAL_STEPS = 57;
 
+// Gauge buttons: the slider's bar and the line gauges.
+const unsigned VALUE_SLIDER_MARGIN = 6;
+const unsigned VALUE_GRID_SPACING = 7;
+const unsigned VALUE_MIN_ANGLE = 8;
+const unsigned VALUE_MIN_APERTURE = 9;
+const unsigned COLOR_SLIDER_EMPTY = 38;
+const unsigned COLOR_SLIDER_FILLED = 39;
+const unsigned COLOR_GAUGE_BG = 40;
+const unsigned COLOR_GAUGE_LINE = 41;
+const unsigned IMAGE_SLIDER = 53;
+const unsigned IMAGE_GAUGE = 73;
+const unsigned IMAGE_SMALL_SLIDER = 83;
+
 // The measurement view: the no-data picture, the scroll bar's ends, the
 // scroll mode's indicators (armed, push key held with a fast step larger
 // than the plain one, held without), the EM strip's caption.

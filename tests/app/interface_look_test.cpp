@@ -9,6 +9,7 @@
 #include "app/helpers.h"
 #include "app/message_screens.h"
 
+#include "YRB_SDL/basic_controls.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_transfer.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace
@@ -491,6 +493,84 @@ TEST_F(InterfaceLook, TheLogoFitsTheDisplayAndStandsOutOfItsBackground)
         const TInk Ink = InkOf(Picture, Place);
         EXPECT_EQ(Ink.m_uBackground, RGB(Picture, 0, 0));
         EXPECT_GE(Ink.m_dContrast, MIN_TEXT_CONTRAST);
+    }
+}
+
+// Gauge buttons as the measuring and 3D screens show them, from each language
+// file (the start-up shows none): a slider half filled and a threshold gauge
+// on button faces. Their marks stand out of their ground, they keep inside
+// their buttons, and none of their colours is the focus band's.
+TEST_F(InterfaceLook, GaugeButtonsShowTheirValuesClearly)
+{
+    const double MIN_MARK_CONTRAST = 3.0;
+    const TRect<int> SliderRect(40, 40, 240, 80);
+    const TRect<int> GaugeRect(40, 100, 155, 140);
+    for (const TLanguageFile& File : LANGUAGE_FILES)
+    {
+        if (std::string(File.pszTag) == "start")
+            continue;
+        SCOPED_TRACE(File.pszFile);
+        m_pSink.reset();
+        m_pScreen = std::make_unique<T_SDL_Interface>();
+        m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
+        ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+        TButtonSDL_Control::TDefinition Face;
+        Face.m_pNormalImage =
+            g_ProjectDeviceGlobals.m_Resources.GetMultiImage(MULTI_IMAGE_BUTTON_NORMAL);
+        Face.m_ID = 1;
+        Face.m_Rect = SliderRect;
+        TButtonSDL_Control* pSlider = Add<TButtonSDL_Control>(Face);
+        Face.m_ID = 2;
+        Face.m_Rect = GaugeRect;
+        TButtonSDL_Control* pGauge = Add<TButtonSDL_Control>(Face);
+        T_SDL_Image SliderImage, GaugeImage;
+        TImage Picture;
+        Step(
+            [&]
+            {
+                PrepareSliderButton(pSlider, SliderImage, 40, TSegment<double>(0, 80));
+                PrepareThresholdButton(pGauge, GaugeImage, 64, TSegment<double>(-128, 128));
+                GrabSDL_Surface(Display(), Picture);
+            });
+        ASSERT_EQ("", ErrorTextOf([&] { Run(); }));
+        ASSERT_TRUE(Picture.HasPixels());
+        Picture.SaveAsPNG(PictureName(File.pszTag, "gauges", Picture).c_str());
+
+        const TPoint<int> Bar = pSlider->GetExtraImageCoords();
+        const TSize<int> BarSize(SliderImage.m_pSurface->w, SliderImage.m_pSurface->h);
+        const int yMiddle = Bar.y + BarSize.height / 2;
+        EXPECT_GE(Contrast(RGB(Picture, Bar.x + 1, yMiddle),
+                           RGB(Picture, Bar.x + BarSize.width - 2, yMiddle)),
+                  MIN_MARK_CONTRAST);
+        const TPoint<int> Gauge = pGauge->GetExtraImageCoords();
+        const TRect<int> Area = GetStepButtonImageDimensions(GaugeImage.m_pSurface);
+        // The outline against the ground just inside it, above the level line.
+        EXPECT_GE(Contrast(RGB(Picture, Gauge.x + Area.left, Gauge.y + Area.top),
+                           RGB(Picture, Gauge.x + Area.left + 2, Gauge.y + Area.top + 2)),
+                  MIN_MARK_CONTRAST);
+
+        const TRect<int> Pictures[] = {
+            TRect<int>(Bar.x, Bar.y, Bar.x + BarSize.width, Bar.y + BarSize.height),
+            TRect<int>(Gauge.x, Gauge.y, Gauge.x + GaugeImage.m_pSurface->w,
+                       Gauge.y + GaugeImage.m_pSurface->h)};
+        const TRect<int> Buttons[] = {SliderRect, GaugeRect};
+        const uint32_t uBand = g_SDL_Consts.m_uDefaultInterfaceExtFocusColor;
+        // The display's own form of the band colour, as the picture holds it.
+        Uint8 Channels[3];
+        SDL_GetRGB(SDL_MapRGB(Display()->format, uBand & 0xFF, (uBand >> 8) & 0xFF, uBand >> 16),
+                   Display()->format, &Channels[0], &Channels[1], &Channels[2]);
+        const uint32_t uBandRGB =
+            uint32_t{Channels[0]} << 16 | uint32_t{Channels[1]} << 8 | Channels[2];
+        for (size_t szI = 0; szI < 2; ++szI)
+        {
+            const TRect<int>& Shown = Pictures[szI];
+            EXPECT_TRUE(Shown.left >= Buttons[szI].left && Shown.right <= Buttons[szI].right &&
+                        Shown.top >= Buttons[szI].top && Shown.bottom <= Buttons[szI].bottom)
+                << RectText(Shown);
+            for (int y = Shown.top; y < Shown.bottom; ++y)
+                for (int x = Shown.left; x < Shown.right; ++x)
+                    EXPECT_NE(RGB(Picture, x, y), uBandRGB) << x << ", " << y;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "app/resource_uses.h"
 
 #include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/sdl_draw.h"
+#include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_resource_storage.h"
 #include "YRB_YTL/file.h"
 #include "YRB_YTL/file_names.h"
@@ -12,8 +14,11 @@
 #include "app/cfg.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/surface_map.h"
 #include "support/ytl_text.h"
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -151,6 +156,20 @@ bool HasControl(const T_SDL_ResourceStorage& Storage, const TResourceUse& Use)
     return false;
 }
 
+// The fallback and the language files of the factory configuration that come
+// with the unit.
+std::vector<std::string> ShippedLanguageFiles()
+{
+    TCfg Cfg;
+    Cfg.Load(DataPath("main.conf").c_str());
+    std::set<std::string> Names = {FALLBACK_FILE};
+    for (TListConstIterator<TLanguage> Language = Cfg.m_Languages.GetFirst(); Language.IsValid();
+         Language = Language.GetNext())
+        if (IsShipped(Text(Language->m_FileName)))
+            Names.insert(Text(Language->m_FileName));
+    return std::vector<std::string>(Names.begin(), Names.end());
+}
+
 class ShippedInterfaceFiles : public TAppScreenTest<>
 {
 protected:
@@ -174,20 +193,6 @@ protected:
                 Lines.push_back(Describe(Use));
         }
         return Lines;
-    }
-
-    // The fallback and the language files of the factory configuration that
-    // come with the unit.
-    static std::vector<std::string> ShippedLanguageFiles()
-    {
-        TCfg Cfg;
-        Cfg.Load(DataPath("main.conf").c_str());
-        std::set<std::string> Names = {FALLBACK_FILE};
-        for (TListConstIterator<TLanguage> Language = Cfg.m_Languages.GetFirst();
-             Language.IsValid(); Language = Language.GetNext())
-            if (IsShipped(Text(Language->m_FileName)))
-                Names.insert(Text(Language->m_FileName));
-        return std::vector<std::string>(Names.begin(), Names.end());
     }
 };
 
@@ -258,6 +263,77 @@ TEST_F(ShippedInterfaceFiles, EveryIDNameOfTheHeaderStartsWithItsKind)
             Others.push_back((*Iter)[1].str());
     EXPECT_GT(szNames, 0u);
     EXPECT_EQ(std::vector<std::string>(), Others);
+}
+
+// ---------------------------------------------------------------------------
+// The gauge buttons' pictures against their colours and values, compared as
+// the display of each depth maps them, since the gauges compare raw pixel
+// values: a colour that maps onto another on an 8-bit display is the same
+// colour to them.
+
+class ShippedGaugeResources : public TAppScreenTest<>, public testing::WithParamInterface<unsigned>
+{
+protected:
+    ShippedGaugeResources() { m_uBPP = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BitsPerPixel, ShippedGaugeResources, testing::Values(8u, 16u, 32u));
+
+// The pixels in either bar colour must fill one rectangle, the bar, exactly:
+// a frame or mark in a bar colour would be repainted with the bar.
+void ExpectBarAlone(const T_SDL_Image& Image, Uint32 Empty, Uint32 Filled)
+{
+    const T_SDL_SurfaceLocker Locker(Image.m_pSurface);
+    TRect<int> Bar(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    size_t szBarPixels = 0;
+    for (int y = 0; y < Image.m_pSurface->h; ++y)
+        for (int x = 0; x < Image.m_pSurface->w; ++x)
+        {
+            const Uint32 Pixel = ReadRawPixel(Image.m_pSurface, x, y);
+            if (Pixel != Empty && Pixel != Filled)
+                continue;
+            ++szBarPixels;
+            Bar = TRect<int>(std::min(Bar.left, x), std::min(Bar.top, y),
+                             std::max(Bar.right, x + 1), std::max(Bar.bottom, y + 1));
+        }
+    ASSERT_GT(szBarPixels, 0u);
+    EXPECT_EQ(static_cast<size_t>(Bar.GetWidth()) * static_cast<size_t>(Bar.GetHeight()),
+              szBarPixels)
+        << RectText(Bar);
+}
+
+TEST_P(ShippedGaugeResources, GaugeColoursAndValuesFitTheirPictures)
+{
+    std::vector<std::string> Names;
+    ASSERT_EQ("", ErrorTextOf([&] { Names = ShippedLanguageFiles(); }));
+    for (const std::string& Name : Names)
+    {
+        SCOPED_TRACE(Name);
+        T_SDL_ResourceStorage Storage;
+        ASSERT_EQ("", ErrorTextOf([&] { Storage.Load(DataPath(Name).c_str()); }));
+        EXPECT_GE(Storage.GetValue(VALUE_GRID_SPACING), 1);
+
+        SDL_Surface* pGauge = Storage.GetImage(IMAGE_GAUGE)->m_pSurface;
+        const Uint32 Key = pGauge->format->colorkey;
+        const Uint32 Ground = MapSDL_Color(pGauge, Storage.GetColor(COLOR_GAUGE_BG));
+        const Uint32 Line = MapSDL_Color(pGauge, Storage.GetColor(COLOR_GAUGE_LINE));
+        EXPECT_NE(Key, Ground);
+        EXPECT_NE(Key, Line);
+        EXPECT_NE(Ground, Line);
+
+        for (const unsigned uSlider : {IMAGE_SLIDER, IMAGE_SMALL_SLIDER})
+        {
+            SCOPED_TRACE(uSlider);
+            const T_SDL_Image& Slider = *Storage.GetImage(uSlider);
+            EXPECT_LT(Storage.GetValue(VALUE_SLIDER_MARGIN), Slider.m_pSurface->w);
+            const Uint32 Empty =
+                MapSDL_Color(Slider.m_pSurface, Storage.GetColor(COLOR_SLIDER_EMPTY)) & 0xFFFFFF;
+            const Uint32 Filled =
+                MapSDL_Color(Slider.m_pSurface, Storage.GetColor(COLOR_SLIDER_FILLED)) & 0xFFFFFF;
+            EXPECT_NE(Empty, Filled);
+            ExpectBarAlone(Slider, Empty, Filled);
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "YRB_SDL/basic_controls.h"
 #include "YRB_YTL/debug.h"
+#include "YRB_YTL/exceptions.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
@@ -98,4 +99,21 @@ int ShowCallbackMessage(const char* pszCaption, const char* pszText, T_SDL_Inter
     Screen.m_pCallback = pCallback;
     Screen.m_pCallbackParam = pCallbackParam;
     return Run(Screen, pParent);
+}
+
+bool SaveLiveSettings(T_SDL_Interface* pParent)
+{
+    try
+    {
+        g_ProjectDeviceGlobals.m_Settings.Save(YString(USER_CONFIG_FOLDER) + SETTINGS_FILE_NAME);
+        return true;
+    }
+    catch (const T_YRB_Exception&)
+    {
+    }
+    const YString Text = GetErrorText();
+    GetErrorText() = "";
+    ShowMessage(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION), Text, pParent,
+                nullptr);
+    return false;
 }

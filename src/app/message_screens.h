@@ -51,4 +51,10 @@ int ShowCallbackMessage(const char* pszCaption, const char* pszText, T_SDL_Inter
                         TMessageCallback pCallback, void* pCallbackParam,
                         const T_SDL_InterfacePassword* pPassword);
 
+// Saves the live settings to "/mnt/hda3/settings.conf". A failed save is shown
+// under the error caption with the error text and answers false; the caller
+// then goes on as after a successful save, since an exception leaving a
+// screen would reach main, which powers the unit off.
+bool SaveLiveSettings(T_SDL_Interface* pParent);
+
 #endif

@@ -84,7 +84,8 @@ void T_3D_ProjectSettingsScreen::OnActivate()
         // Shown as stored, not snapped.
         m_Settings = m_pProject->m_Settings;
         m_Interface[CONTROL_DEFAULT_GRID]->Show(false);
-        for (const unsigned uButton : {CONTROL_GRID_WIDTH, CONTROL_GRID_HEIGHT, CONTROL_LINE_SPACING})
+        for (const unsigned uButton :
+             {CONTROL_GRID_WIDTH, CONTROL_GRID_HEIGHT, CONTROL_LINE_SPACING})
             m_Interface[uButton]->Enable(false);
         ShowOK_Only(m_Interface);
     }

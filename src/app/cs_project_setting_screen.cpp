@@ -60,8 +60,8 @@ void T_CS_ProjectSettingScreen::UpdateInterface()
 
 void T_CS_ProjectSettingScreen::UpdateDirectionButton()
 {
-    const unsigned uText = m_pProject->m_Settings.m_CS_Direction ? STRING_CS_DIRECTION_SET
-                                                                 : STRING_CS_DIRECTION_CLEAR;
+    const unsigned uText =
+        m_pProject->m_Settings.m_CS_Direction ? STRING_CS_DIRECTION_SET : STRING_CS_DIRECTION_CLEAR;
     m_Interface[CONTROL_CS_DIRECTION_VALUE]->SetText(
         g_ProjectDeviceGlobals.m_Resources.GetString(uText));
 }

@@ -58,6 +58,8 @@ protected:
     TProject m_Project;
 };
 
+// The live settings stay in metres throughout: the project's own unit gives
+// the decimals, limits, steps and unit text.
 TEST_F(CSProjectSettings, EditsTheLineSpacingWithinTheLimitsAndStepsOfEachUnit)
 {
     const struct

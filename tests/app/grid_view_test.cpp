@@ -207,20 +207,34 @@ TEST_F(GridViewTest, AGrowingLineDrawsOnlyItsNewPiece)
         Updates.m_Rects.clear();
         SetSDL_UpdateObserver(TUpdates::Record, &Updates);
     };
-    Step([&] { m_pView->SetState(GVS_PARALLEL_Y, 3, 0.25); });
-    MarkedStep(MARKER,
-               [&]
-               {
-                   Watch();
-                   m_pView->SetState(GVS_PARALLEL_Y, 3, 0.5);
-                   // Line 3 (X = 1) from row Y = 0.5 down to row Y = 0.25.
-                   const TRect<int> Piece(167, 120, 172, 161);
-                   EXPECT_EQ(Updates.m_Rects, std::vector<std::string>{RectText(Piece)});
-                   EXPECT_TRUE(IsFilled(Piece, BAR));
-                   EXPECT_EQ(CountPixels(WholeDisplay(), MARKER),
-                             Area(WholeDisplay()) - Area(Piece));
-                   EXPECT_EQ(m_pView->m_dPosition, 0.5);
-               });
+    const struct
+    {
+        TGridViewStage m_Stage;
+        unsigned m_uPath;
+        double m_dFrom;
+        double m_dTo;
+        TRect<int> m_Piece;
+    } Pieces[] = {
+        // Line 2 along X (Y = 0.25) from column X = 0.5 to column X = 1.
+        {GVS_PARALLEL_X, 2, 0.5, 1.0, TRect<int>(104, 158, 170, 163)},
+        // Line 3 along Y (X = 1) from row Y = 0.5 down to row Y = 0.25.
+        {GVS_PARALLEL_Y, 3, 0.25, 0.5, TRect<int>(167, 120, 172, 161)},
+    };
+    for (const auto& Case : Pieces)
+    {
+        Step([&] { m_pView->SetState(Case.m_Stage, Case.m_uPath, Case.m_dFrom); });
+        MarkedStep(MARKER,
+                   [&]
+                   {
+                       Watch();
+                       m_pView->SetState(Case.m_Stage, Case.m_uPath, Case.m_dTo);
+                       EXPECT_EQ(Updates.m_Rects, std::vector<std::string>{RectText(Case.m_Piece)});
+                       EXPECT_TRUE(IsFilled(Case.m_Piece, BAR));
+                       EXPECT_EQ(CountPixels(WholeDisplay(), MARKER),
+                                 Area(WholeDisplay()) - Area(Case.m_Piece));
+                       EXPECT_EQ(m_pView->m_dPosition, Case.m_dTo);
+                   });
+    }
     MarkedStep(MARKER,
                [&]
                {

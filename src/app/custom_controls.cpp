@@ -2824,6 +2824,11 @@ TArray<unsigned, true>& TDataViewSDL_Control::LineColors(bool bHorz)
     return bHorz ? m_HorzLineColors : m_VertLineColors;
 }
 
+const TArray<unsigned, true>& TDataViewSDL_Control::LineColors(bool bHorz) const
+{
+    return bHorz ? m_HorzLineColors : m_VertLineColors;
+}
+
 // A horizontal line stands at a value of the vertical axis.
 const TSegment<double>& TDataViewSDL_Control::LineAxis(bool bHorz) const
 {
@@ -2997,10 +3002,11 @@ void TDataViewSDL_Control::DrawLine(bool bHorz, size_t szI) const
         return;
     SDL_Surface* pDisplay = GetSDL_Screen();
     // Only where DrawData can restore what the line covers: a line at the
-    // visible range's end lies one past the picture.
+    // visible range's end lies one past the picture, on the ruler when the
+    // picture fills the inner area.
     const T_SDL_Clipper Clipper(pDisplay, GetInnerRect());
     const TRect<int> Rect = LineRect(bHorz, Lines(bHorz)[szI]);
-    const unsigned uColor = (bHorz ? m_HorzLineColors : m_VertLineColors)[szI];
+    const unsigned uColor = LineColors(bHorz)[szI];
     {
         const T_SDL_SurfaceLocker Locker(pDisplay);
         // The dashes start at the axis's first value.

@@ -994,8 +994,10 @@ public:
     void EraseLines() const;
     void DrawCircle() const;
 
-    // Each touches only the pixels it changes. szI must be below the count
-    // of its kind, else a verification error.
+    // Each draws as little as it can: a recoloured line or one coming into
+    // range is drawn alone; a line moved from within the range restores its
+    // old row or column, which may cut others, and then draws every line.
+    // szI must be below the count of its kind, else a verification error.
     void SetHorzLine(size_t szI, double dValue, unsigned uColor);
     void SetVertLine(size_t szI, double dValue, unsigned uColor);
     void HideHorzLine(size_t szI);
@@ -1053,6 +1055,7 @@ private:
     TArray<double, true>& Lines(bool bHorz);
     const TArray<double, true>& Lines(bool bHorz) const;
     TArray<unsigned, true>& LineColors(bool bHorz);
+    const TArray<unsigned, true>& LineColors(bool bHorz) const;
     // The visible range of the axis the lines' values belong to.
     const TSegment<double>& LineAxis(bool bHorz) const;
     // Below the visible range, so never drawn.

@@ -318,6 +318,26 @@ TEST_F(DataViewTest, ALineAtTheEndOfTheVisibleRangeIsInRange)
     Run();
 }
 
+// With a picture as large as the inner area, a line there lies on the ruler
+// beside it, where restoring the picture could not erase it: it is not drawn.
+TEST_F(DataViewTest, LinesStayWithinTheInnerArea)
+{
+    AddView(TRect<unsigned>(0, 0, 100, 100));
+    m_pView->SetNVertLines(1);
+    m_pView->SetNHorzLines(1);
+    Step(
+        [&]
+        {
+            Watch();
+            m_pView->SetVertLine(0, m_pView->m_HorzVisibleRange.m_Last, RED);
+            m_pView->SetHorzLine(0, m_pView->m_VertVisibleRange.m_Last, RED);
+            EXPECT_TRUE(Watched().empty());
+            EXPECT_EQ(CountPixels(TRect<int>(140, 40, 141, 140), RED), 0u);
+            EXPECT_EQ(CountPixels(TRect<int>(40, 140, 140, 141), RED), 0u);
+        });
+    Run();
+}
+
 // While a lock lives the lines stay erased and moves draw nothing; its end
 // draws them once, at their new places.
 TEST_F(DataViewTest, TheLinesUpdateLockMovesLinesWithOneEraseAndOneDraw)

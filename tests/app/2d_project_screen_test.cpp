@@ -597,6 +597,24 @@ TEST_F(MeasCallback, TheRingNeverOverwritesATraceOnScreen)
     EXPECT_EQ(Seg(TSegment<unsigned>(1, RING_SLOTS + 1)), Seg(Ring().m_Window));
 }
 
+// An exception that ends the measurement thread is shown and ends the run as
+// a failed measurement: the link-error flag and the finished event, so a dead
+// thread never looks like a running recording.
+TEST_F(MeasCallback, AnExceptionInTheThreadEndsTheRunAsALinkError)
+{
+    Meas().NewRecording(Settings(AM_TIME, false));
+    const TAntenna* pAntenna = Meas().m_Project.m_Settings.m_pAntenna;
+    Meas().m_Project.m_Settings.m_pAntenna = nullptr;
+    testing::internal::CaptureStdout();
+    Meas().StartMeasThread();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Meas().m_FinishedEvent, 5000));
+    Meas().StopMeasThread();
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, Printed.find("Project.m_Settings.m_pAntenna")) << Printed;
+    EXPECT_TRUE(Meas().ErrorFlags(false, true));
+    Meas().m_Project.m_Settings.m_pAntenna = pAntenna;
+}
+
 // ---------------------------------------------------------------------------
 // The view pipeline
 
@@ -910,10 +928,11 @@ TEST_F(MeasScreenOnBench, RecordingReachesTheProjectCompleteAndInOrder)
 }
 
 // The data-file flush runs every 2 s while recording and never otherwise; the
-// free-space timer only while not recording.
+// free-space timer only while not recording. The project has EM, whose file
+// the thread writes while the flush syncs it.
 TEST_F(MeasScreenOnBench, FlushTimerRunsOnlyWhileRecording)
 {
-    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, true)));
     Meas().SetupView();
     testing::internal::CaptureStdout();
     EXPECT_EQ(1, RunScreen({Wait(2300), Start(), Wait(4500), Do([this] { Meas().Stop(); }),

@@ -281,6 +281,18 @@ void TMeasuringScreen::RequestStop()
     OnIdle();
 }
 
+void TMeasuringScreen::SetMarkerAtCurrentPosition()
+{
+    uint32_t Position;
+    {
+        TCriticalSectionLocker Locker(m_Lock);
+        Position = m_CurPos;
+        m_Project.SetMarker(static_cast<long>(Position));
+    }
+    if (m_pMeasView)
+        DrawMarker(static_cast<long>(Position));
+}
+
 void* TMeasuringScreen::StaticMeasThreadProc(void* pScreen)
 {
     static_cast<TMeasuringScreen*>(pScreen)->MeasThreadProc();
@@ -706,6 +718,11 @@ T_2D_ProjectScreen::T_2D_ProjectScreen(const TMeasScreenTraits& Traits,
                                        const T2D_ScreenTraits& ScreenTraits)
     : TMeasuringScreen(Traits), m_ScreenTraits(ScreenTraits)
 {
+}
+
+T_2D_ProjectScreen::~T_2D_ProjectScreen()
+{
+    StopMeasThread();
 }
 
 void T_2D_ProjectScreen::BindControls()

@@ -19,8 +19,9 @@ extern "C" const char* __ubsan_default_options()
 extern "C" const char* __tsan_default_options()
 {
     // The CU simulator is started by fork and exec from a process that
-    // already runs threads.
-    return "halt_on_error=1:second_deadlock_stack=1:die_after_fork=0";
+    // already runs threads; out-of-memory handling is tested as under ASan.
+    return "halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:"
+           "allocator_may_return_null=1";
 }
 
 int main(int argc, char** argv)

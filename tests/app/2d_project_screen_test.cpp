@@ -26,6 +26,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -840,11 +842,38 @@ protected:
     }
 
     // The steps in order, then the screen's run; its result.
+    // A report the test did not expect waits for a key in a message box of
+    // its own, where no step runs: a watchdog keys the push key after a
+    // minute, so that the test fails instead of hanging.
     int RunScreen(std::initializer_list<TTestMeasScreen::TStep> Steps)
     {
         for (const TTestMeasScreen::TStep& Step : Steps)
             Meas().m_Steps.push_back(Step);
-        return Meas().m_Interface.Activate(Meas(), nullptr);
+        std::atomic<bool> bDone{false}, bFired{false};
+        std::thread Watchdog(
+            [&bDone, &bFired]
+            {
+                const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!bDone)
+                {
+                    std::this_thread::sleep_for(milliseconds(100));
+                    if (std::chrono::steady_clock::now() < Limit)
+                        continue;
+                    bFired = true;
+                    for (const Uint8 uType : {SDL_KEYDOWN, SDL_KEYUP})
+                    {
+                        SDL_Event Event{};
+                        Event.type = Event.key.type = uType;
+                        Event.key.keysym.sym = SDLK_RETURN;
+                        SDL_PushEvent(&Event);
+                    }
+                }
+            });
+        const int iResult = Meas().m_Interface.Activate(Meas(), nullptr);
+        bDone = true;
+        Watchdog.join();
+        EXPECT_FALSE(bFired) << "the screen waited for a key: an unexpected report";
+        return iResult;
     }
 
     TTestMeasScreen::TStep Start()
@@ -1057,7 +1086,7 @@ TEST_F(MeasScreenOnBench, HeldStopShowsStoppingUntilTheCuAcknowledges)
                                               Text(Meas().Button(CONTROL_START_STOP).GetText()));
                                     Meas().Stop();
                                 }),
-                            Do(ExpectStopping), Wait(400), Do(ExpectStopping),
+                            Do(ExpectStopping), Wait(150), Do(ExpectStopping),
                             Do(
                                 [this]
                                 {

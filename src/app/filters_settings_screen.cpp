@@ -97,6 +97,7 @@ void TFiltersSettingsScreen::OnActivate()
 
 void TFiltersSettingsScreen::UpdateInterface()
 {
+    T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
     const TFiltersSettings& Settings = Filters();
     m_Interface.SetControlText(CONTROL_USE_FIR_VALUE, GetOnOffString(Settings.m_bUseFIR));
     for (const unsigned uID : FIR_CONTROLS)

@@ -383,8 +383,9 @@ void TTracePreview::TraceThreadProc()
         TWorkerState State;
         State.m_Raw.SetNAndZeroNewData(MAX_TRACE_SAMPLES, false);
         State.m_Filtered.SetNAndZeroNewData(MAX_TRACE_SAMPLES, false);
-        State.m_Output.SetNAndZeroNewData(std::max(Rows(), 1u), false);
-        State.m_Gain.SetNAndZeroNewData(Rows(), false);
+        // The view's rows as its definition lays it out: never fewer than now.
+        State.m_Output.SetNAndZeroNewData(std::max(m_szTraceViewRows, 1u), false);
+        State.m_Gain.SetNAndZeroNewData(m_szTraceViewRows, false);
         std::fill(State.m_Gain.GetDataPtr(), State.m_Gain.GetDataPtr() + State.m_Gain.GetN(), 1.0f);
         for (;;)
         {

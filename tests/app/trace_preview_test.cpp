@@ -383,3 +383,21 @@ TEST_F(TracePreview, TheDisplayWaitsWhileTheMessageShows)
     Screen.Until([&] { return !Screen.Shown().empty(); });
     EXPECT_EQ(0, Screen.Run());
 }
+
+// A worker started and stopped at once, again and again, always ends: its
+// stop event is new at every start and nothing clears it, so a stop that
+// comes before the worker runs is never lost.
+TEST_F(TracePreview, StartAndStopAtOnceNeverHang)
+{
+    for (const TTracePreviewKind Kind : {TPK_GENERAL_SETTINGS, TPK_SYSTEM_CALIBRATION})
+    {
+        SCOPED_TRACE(Kind);
+        TPreviewScreen Screen(Kind, m_Settings);
+        for (int i = 0; i < 50; ++i)
+        {
+            Screen.m_Preview.Start();
+            Screen.m_Preview.StopTraceThread();
+            EXPECT_EQ(nullptr, Screen.m_Preview.m_hTraceThread);
+        }
+    }
+}

@@ -90,6 +90,11 @@
 #define STR_TRACE_DEPTH 65
 #define STR_GUIDE_1 99
 #define STR_GUIDE_2 100
+// The CS project settings' direction texts (flag clear, set) and the 3D grid
+// settings' size-limit notice.
+#define STR_CS_DIRECTION_CLEAR 224
+#define STR_CS_DIRECTION_SET 225
+#define STR_GRID_TOO_LONG 231
 // The live trace after a lost link (notice, save question) and the unit of
 // the band filter's windows.
 #define STR_LINK_LOST 49
@@ -115,6 +120,7 @@
 #define IDF_SLIDER 2
 #define IDF_BIG_LABEL 4
 #define FONT_RULER 17
+#define FONT_VALUE 16
 
 // Images
 #define IMG_LIST_UP 18
@@ -153,6 +159,8 @@
 #define SCR_YES_NO_CANCEL_MESSAGE 13
 #define SCR_CALLBACK_MESSAGE 14
 #define SCR_LOGO 26
+#define SCR_3D_SETTINGS 6
+#define SCR_CS_SETTINGS 9
 #define SCR_FILTERS_SETTINGS 16
 
 // Controls, by the role the program gives them.
@@ -170,6 +178,19 @@
 #define CTL_VERSION 98
 #define CTL_NO_CU_HINT 99
 #define CTL_SYSTEM_CALIBRATION 184
+// The CS project and 3D grid settings: each value's button and the label
+// showing it, the project's name, the 3D grid's notice and default grid.
+#define CTL_GRID_WIDTH 66
+#define CTL_GRID_WIDTH_VALUE 67
+#define CTL_GRID_HEIGHT 68
+#define CTL_GRID_HEIGHT_VALUE 69
+#define CTL_LINE_SPACING 70
+#define CTL_LINE_SPACING_VALUE 71
+#define CTL_PROJECT_NAME 72
+#define CTL_GRID_MESSAGE 102
+#define CTL_DEFAULT_GRID 138
+#define CTL_CS_DIRECTION 218
+#define CTL_CS_DIRECTION_VALUE 219
 // The filter settings screen: the antenna's text, the trace view, and each
 // value's button followed by the control that shows it.
 #define CTL_ANTENNA_TEXT 38

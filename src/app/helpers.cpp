@@ -1,5 +1,7 @@
 #include "app/helpers.h"
 
+#include "YRB_SDL/sdl_control.h"
+#include "YRB_SDL/sdl_interface.h"
 #include "YRB_YTL/critical_section.h"
 #include "YRB_YTL/tokens.h"
 #include "app/project_device_globals.h"
@@ -75,4 +77,15 @@ int GetBeautifulNumber(int iValue, double (*pRound)(double))
             return iResult;
     }
     return Reduce(iValue, LAST_BEAUTIFUL_STEP, pRound);
+}
+
+void ShowOK_Only(T_SDL_Interface& Interface)
+{
+    T_SDL_Control* pOK = Interface[CONTROL_OK];
+    T_SDL_Control* pCancel = Interface[CONTROL_CANCEL];
+    TRect<int> Wide = pOK->GetRect();
+    Wide.right = pCancel->GetRect().right;
+    pOK->SetRect(Wide);
+    pCancel->Show(false);
+    Interface.SetFocus(Interface.FindControl(CONTROL_OK), false);
 }

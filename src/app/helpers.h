@@ -7,6 +7,8 @@
 
 #include <sys/statvfs.h>
 
+class T_SDL_Interface;
+
 // The program's version banner; with bCU_Part, then a blank and the CU's
 // firmware word (word 0 of its identification) as "(%.8X)".
 YString GetVersionString(bool bCU_Part);
@@ -29,5 +31,10 @@ YString GetOnOffString(bool bOn);
 // 1000. pRound (floor, ceil, ...) picks the direction; each stage tests its
 // own result, so a value carried over a limit goes on to the coarser stage.
 int GetBeautifulNumber(int iValue, double (*pRound)(double));
+
+// A settings screen that only shows its values: OK (control 1) widened over
+// Cancel (control 2), which is hidden, and focused without notification. The
+// caller disables the controls that would change a value.
+void ShowOK_Only(T_SDL_Interface& Interface);
 
 #endif

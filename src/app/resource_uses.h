@@ -189,6 +189,27 @@ const unsigned STRING_TRACE_DEPTH = 65;
 const unsigned STRING_GUIDE_1 = 99;
 const unsigned STRING_GUIDE_2 = 100;
 
+// The settings of a CS project and of a 3D grid: the screens, the buttons
+// that edit a value with the label showing it, the project's name, the
+// direction texts (flag 0 and 1), the 3D grid's size-limit notice (tokens
+// "[MaxDistance]" and "[Unit]") in its message control, the default grid.
+const unsigned SCREEN_3D_SETTINGS = 6;
+const unsigned SCREEN_CS_SETTINGS = 9;
+const unsigned CONTROL_GRID_WIDTH = 66;
+const unsigned CONTROL_GRID_WIDTH_VALUE = 67;
+const unsigned CONTROL_GRID_HEIGHT = 68;
+const unsigned CONTROL_GRID_HEIGHT_VALUE = 69;
+const unsigned CONTROL_LINE_SPACING = 70;
+const unsigned CONTROL_LINE_SPACING_VALUE = 71;
+const unsigned CONTROL_PROJECT_NAME = 72;
+const unsigned CONTROL_GRID_MESSAGE = 102;
+const unsigned CONTROL_DEFAULT_GRID = 138;
+const unsigned CONTROL_CS_DIRECTION = 218;
+const unsigned CONTROL_CS_DIRECTION_VALUE = 219;
+const unsigned STRING_CS_DIRECTION_CLEAR = 224;
+const unsigned STRING_CS_DIRECTION_SET = 225;
+const unsigned STRING_GRID_TOO_LONG = 231;
+
 // The live trace of the settings screens: the screens, the trace view, and
 // of the general settings and calibration screens the label shown while no
 // air signal is known, the message control and the calibration's marker

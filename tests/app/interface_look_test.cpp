@@ -1,11 +1,14 @@
 // The look of every screen the unit has so far, from each interface file
 // that comes with it, on the display as the shipped "sdlsettings.conf" sets it
 // up: the message boxes with the file's own texts, the logo on its
-// background, the start screen, the main menu and the filter settings. Each picture is saved as
+// background, the start screen, the main menu and the settings screens. Each picture is saved as
 // "interface_look_*.png" in the working folder (the build tree under CTest) for a person to look
 // at; its pixels show that the focus band frames the focused button alone and that every text
 // stands out clearly from what lies under it, uncut.
 
+#include "app/3d_project_settings_screen.h"
+#include "app/common.h"
+#include "app/cs_project_setting_screen.h"
 #include "app/helpers.h"
 #include "app/message_screens.h"
 
@@ -14,12 +17,16 @@
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_transfer.h"
 #include "YRB_YTL/structured_info.h"
+#include "YRB_YTL/tokens.h"
+#include "app/custom_controls.h"
+#include "app/project.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 #include "app/stepped_editors.h"
 #include "image/image.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/settings_screen_fixture.h"
 #include "support/ytl_text.h"
 
 #include <climits>
@@ -40,6 +47,8 @@ const double MIN_TEXT_CONTRAST = 7.0;
 const double MIN_BAND_CONTRAST = 3.0;
 // The edge of a button's face that its text keeps clear of.
 const int BUTTON_EDGE = 2;
+// The message control's border.
+const int NOTICE_BORDER = 8;
 // The hidden sequence that closes a box, and the box's result for it.
 const unsigned CLOSE_ID = 9;
 const int CLOSE_RESULT = 9 + 128;
@@ -213,6 +222,14 @@ protected:
         TAppScreenTest<>::SetUp();
     }
 
+    // The settings screens' configuration and settings go with the test.
+    void TearDown() override
+    {
+        g_ProjectDeviceGlobals.m_Settings = TSettings();
+        g_ProjectDeviceGlobals.m_Cfg = TCfg();
+        TAppScreenTest<>::TearDown();
+    }
+
     // A fixture that shows the screens at another display size sets it here.
     virtual void SetResolution() {}
 
@@ -348,6 +365,85 @@ protected:
                 SCOPED_TRACE(Look.pszName);
                 CheckScreen(Look, File.pszTag);
             }
+        }
+    }
+
+    // Every control shown with its text clear and uncut, the full-width ones
+    // centred, and the band around the focused control alone.
+    static void CheckShownControls(T_SDL_Interface& Interface, const TImage& Picture)
+    {
+        const int iWidth = static_cast<int>(Picture.GetSize().width);
+        for (T_SDL_ControlIterator Iter = Interface.m_Controls.GetFirst(); Iter.IsValid();
+             Iter = Iter.GetNext())
+        {
+            if (!(*Iter)->IsVisible())
+                continue;
+            const TRect<int> Rect = (*Iter)->GetRect();
+            if (Rect.GetWidth() == iWidth)
+            {
+                ExpectClearText(Picture, Rect, "label");
+                ExpectCentred(Picture, Rect);
+            }
+            else
+            {
+                ExpectClearText(Picture, TRect<int>(Rect).Shrink(BUTTON_EDGE), "control");
+            }
+        }
+        CheckFocusBand(Picture, RGB(Picture, 0, 0), (*Interface.m_FocusedControl)->GetRect());
+    }
+
+    // A screen of the program as it opens, run once and grabbed.
+    template <class TScreen> static void Grab(TScreen& Screen, TImage& Picture)
+    {
+        Screen.Run({[&] { GrabSDL_Surface(Display(), Picture); }}, 0);
+        ASSERT_TRUE(Picture.HasPixels());
+    }
+
+    // The CS and 3D grid settings as they open for a new project, the label of
+    // the focused value highlighted, and the 3D grid's notice of the longest
+    // limit text.
+    void CheckSettingsScreens()
+    {
+        const std::string DataFolder = YRB_DATA_FOLDER;
+        g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
+        ASSERT_TRUE(g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            TProject Project;
+            Project.m_Settings = TProject::TSettings(g_ProjectDeviceGlobals.m_Settings, "ZEP_0001",
+                                                     PT_ZEP, 1.5, false, 0, 0);
+            TScriptedScreen<T_CS_ProjectSettingScreen> CS(Project, false);
+            TImage Picture;
+            Grab(CS, Picture);
+            Picture.SaveAsPNG(PictureName(File.pszTag, "cs_settings", Picture).c_str());
+            CheckShownControls(CS.m_Interface, Picture);
+
+            TScriptedScreen<T_3D_ProjectSettingsScreen> Grid("3D_0001");
+            Grab(Grid, Picture);
+            Picture.SaveAsPNG(PictureName(File.pszTag, "3d_settings", Picture).c_str());
+            CheckShownControls(Grid.m_Interface, Picture);
+
+            TTokens Tokens;
+            Tokens.Add("[MaxDistance]", "1000.0");
+            Tokens.Add("[Unit]", GetLongUnitDesc(UNITS_SI, true));
+            T_SDL_Control* pNotice = Grid.m_Interface[CONTROL_GRID_MESSAGE];
+            pNotice->SetText(Tokens.Process(String(STRING_GRID_TOO_LONG)));
+            Grid.Run({[&]
+                      {
+                          pNotice->ShowOverlaid(false);
+                          GrabSDL_Surface(Display(), Picture);
+                          pNotice->HideOverlaid();
+                      }},
+                     0);
+            Picture.SaveAsPNG(PictureName(File.pszTag, "3d_settings_notice", Picture).c_str());
+            const TRect<int> Notice = pNotice->GetRect();
+            EXPECT_EQ(RectText(TRect<int>(Notice) &= WholeDisplay()), RectText(Notice));
+            // Inside its border, which its definition makes 8 pixels wide.
+            ExpectClearText(Picture, TRect<int>(Notice).Shrink(NOTICE_BORDER + 1), "notice");
         }
     }
 
@@ -502,6 +598,16 @@ TEST_F(InterfaceLook, TheStartScreenAndTheMainMenuShowTheirTextsClearly)
 TEST_F(InterfaceLookLarge, TheStartScreenAndTheMainMenuKeepTheirLookOnTheLargerDisplay)
 {
     CheckEveryScreen();
+}
+
+TEST_F(InterfaceLook, TheSettingsScreensShowTheirValuesClearly)
+{
+    CheckSettingsScreens();
+}
+
+TEST_F(InterfaceLookLarge, TheSettingsScreensKeepTheirLookOnTheLargerDisplay)
+{
+    CheckSettingsScreens();
 }
 
 TEST_F(InterfaceLook, TheFilterSettingsScreenShowsItsTextsClearly)

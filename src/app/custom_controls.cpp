@@ -41,6 +41,8 @@ const TApplicationControlLoader g_ApplicationControlLoaders[] = {
     {"Slider", SliderSDL_ControlLoader},
     {"TraceView", TraceViewSDL_ControlLoader},
     {"MeasView", MeasViewSDL_ControlLoader},
+    {"GridView", GridViewSDL_ControlLoader},
+    {"DataView", DataViewSDL_ControlLoader},
     {"GPS", GpsSDL_ControlLoader},
 };
 
@@ -2311,5 +2313,891 @@ SliderSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage
     Definition.m_pFont = Reader.Font(Reader.Text("Font", "IDF_SLIDER"));
     Definition.m_Rect = Reader.Value<TRect<int>>("Rect");
     Definition.m_bExtFocus = !Reader.Has("NoExtFocus");
+    return pDefinition.release();
+}
+
+// ---------------------------------------------------------------------------
+// Shared by the grid view and the data view
+
+namespace
+{
+
+// Screen coordinates stay well inside int, however far off a value lies or
+// however small the span an owner set.
+const double FAR_OFF_PIXELS = double(1 << 24);
+
+// trunc(dValue x dPixels / dSpan), toward zero.
+int PixelOffset(double dValue, double dPixels, double dSpan)
+{
+    const double dOffset = dValue * dPixels / dSpan;
+    if (!(dOffset > -FAR_OFF_PIXELS))
+        return -static_cast<int>(FAR_OFF_PIXELS);
+    if (!(dOffset < FAR_OFF_PIXELS))
+        return static_cast<int>(FAR_OFF_PIXELS);
+    return static_cast<int>(dOffset);
+}
+
+// The range stretched so that its last value falls on the last of iPixels
+// pixels rather than one past it; as it is without pixels.
+TSegment<double> WidenedRange(const TSegment<double>& Range, int iPixels)
+{
+    if (iPixels <= 0)
+        return Range;
+    return TSegment<double>(Range.m_First, Range.m_First + (Range.m_Last - Range.m_First) *
+                                                               (iPixels + 1) / iPixels);
+}
+
+double Span(const TSegment<double>& Range)
+{
+    return Range.m_Last - Range.m_First;
+}
+
+TSegment<double> Reversed(const TSegment<double>& Range)
+{
+    return TSegment<double>(Range.m_Last, Range.m_First);
+}
+
+// iLow wins over iHigh when they cross.
+int KeepWithin(int i, int iLow, int iHigh)
+{
+    return std::max(iLow, std::min(i, iHigh));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The grid view
+
+TGridViewSDL_Control::TGridViewSDL_Control(const TDefinition& Definition)
+    : T_SDL_Control(Definition), TGridViewSDL_ControlOwnDefinition(Definition),
+      m_XRulerRange(WidenedRange(m_XRange, GetGridRect().GetWidth())),
+      m_YRulerRange(WidenedRange(m_YRange, GetGridRect().GetHeight()))
+{
+}
+
+TRect<int> TGridViewSDL_Control::GetGridRect() const
+{
+    TRect<int> Grid = m_Rect;
+    return Grid.Shrink(static_cast<int>(m_szRulerSize));
+}
+
+// A zero spacing would never leave the grid's loops.
+void TGridViewSDL_Control::SetXAxis(const TSegment<double>& Range, double dSpacing,
+                                    const YString& Units)
+{
+    YRB_CHECK(Sign(dSpacing) > 0);
+    m_XRange = Range;
+    m_dXSpacing = dSpacing;
+    m_XUnits = Units;
+    m_XRulerRange = WidenedRange(Range, GetGridRect().GetWidth());
+    Redraw(false);
+}
+
+void TGridViewSDL_Control::SetYAxis(const TSegment<double>& Range, double dSpacing,
+                                    const YString& Units)
+{
+    YRB_CHECK(Sign(dSpacing) > 0);
+    m_YRange = Range;
+    m_dYSpacing = dSpacing;
+    m_YUnits = Units;
+    m_YRulerRange = WidenedRange(Range, GetGridRect().GetHeight());
+    Redraw(false);
+}
+
+int TGridViewSDL_Control::LineColumn(double dX) const
+{
+    const TRect<int> Grid = GetGridRect();
+    return Grid.left + PixelOffset(dX, Grid.GetWidth(), Span(m_XRulerRange));
+}
+
+int TGridViewSDL_Control::LineRow(double dY) const
+{
+    const TRect<int> Grid = GetGridRect();
+    return Grid.bottom - 1 - PixelOffset(dY, Grid.GetHeight(), Span(m_YRulerRange));
+}
+
+int TGridViewSDL_Control::ExtentColumn(double dX) const
+{
+    return LineColumn(dX - m_XRulerRange.m_First);
+}
+
+int TGridViewSDL_Control::ExtentRow(double dY) const
+{
+    return LineRow(dY - m_YRulerRange.m_First);
+}
+
+namespace
+{
+
+// The lines of a finished direction: one at each end of the extent.
+unsigned CountLines(const TSegment<double>& Range, double dSpacing)
+{
+    const double dLines = std::floor(Span(Range) / dSpacing + 0.5 + 1e-8) + 1;
+    return dLines > 0 ? static_cast<unsigned>(std::min(dLines, double(UINT32_MAX))) : 0;
+}
+
+} // namespace
+
+void TGridViewSDL_Control::SetState(TGridViewStage Stage, unsigned uPath, double dPosition)
+{
+    const bool bSameLine = Stage == m_Stage && uPath == m_szPath;
+    const int iAdvance = Compare(dPosition, m_dPosition);
+    if (bSameLine && iAdvance == 0)
+        return;
+    if (bSameLine && (Stage == GVS_PARALLEL_Y || Stage == GVS_PARALLEL_X) && m_Text.IsEmpty() &&
+        iAdvance > 0)
+    {
+        const TSegment<double> Piece(m_dPosition, dPosition);
+        if (uPath > 0 && CanDraw())
+        {
+            if (Stage == GVS_PARALLEL_Y)
+                DrawVPath(uPath - 1, Piece);
+            else
+                DrawHPath(uPath - 1, Piece);
+        }
+        m_dPosition = dPosition;
+        return;
+    }
+    m_Stage = Stage;
+    m_szPath = uPath;
+    m_dPosition = dPosition;
+    if (!CanDraw())
+        return;
+    DrawBG();
+    DrawGrid();
+    DrawArrow();
+    DrawPaths();
+    DrawText();
+}
+
+void TGridViewSDL_Control::Resize()
+{
+    const TRect<int> Grid = GetGridRect();
+    const double dWidth = Grid.GetWidth();
+    const double dHeight = Grid.GetHeight();
+    const double dx = Span(m_XRulerRange);
+    const double dy = Span(m_YRulerRange);
+    double dNewWidth = dWidth;
+    double dNewHeight = dHeight;
+    if (dHeight * dx >= dWidth * dy)
+        dNewHeight = dx != 0 ? dWidth * dy / dx : 0;
+    else
+        dNewWidth = dy != 0 ? dHeight * dx / dy : 0;
+    const double dLeft = Grid.left + (dWidth - dNewWidth) / 2;
+    const double dTop = Grid.top + (dHeight - dNewHeight) / 2;
+    const int iRuler = static_cast<int>(m_szRulerSize);
+    SetRect(TRect<int>(static_cast<int>(dLeft) - iRuler, static_cast<int>(dTop) - iRuler,
+                       static_cast<int>(dLeft + dNewWidth) + iRuler,
+                       static_cast<int>(dTop + dNewHeight) + iRuler));
+}
+
+void TGridViewSDL_Control::OnDraw(bool bFocusOnly) const
+{
+    if (bFocusOnly)
+        return;
+    DrawBG();
+    DrawRulers();
+    DrawGrid();
+    DrawArrow();
+    DrawPaths();
+    DrawText();
+}
+
+void TGridViewSDL_Control::DrawBG() const
+{
+    FillSDL_Image(GetSDL_Screen(), GetGridRect(), m_BG_Color, true);
+}
+
+void TGridViewSDL_Control::DrawRulers() const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const TRect<int> Grid = GetGridRect();
+    const int iRuler = static_cast<int>(m_szRulerSize);
+    if (Grid.IsValid())
+    {
+        const TSize<unsigned> Across(static_cast<unsigned>(Grid.GetWidth()), m_szRulerSize);
+        const TSize<unsigned> Down(m_szRulerSize, static_cast<unsigned>(Grid.GetHeight()));
+        // Y grows upwards: the rulers' tops show the last value.
+        const TSegment<double> YValues = Reversed(m_YRulerRange);
+        const struct
+        {
+            TPoint<int> m_Origin;
+            const TSize<unsigned>& m_Size;
+            TSize<int> m_Direction;
+            const TSegment<double>& m_Values;
+            const YString& m_Units;
+        } Rulers[] = {
+            {TPoint<int>(Grid.left, m_Rect.top), Across, TSize<int>(1, 0), m_XRulerRange, m_XUnits},
+            {TPoint<int>(Grid.left, Grid.bottom), Across, TSize<int>(-1, 0), m_XRulerRange,
+             m_XUnits},
+            {TPoint<int>(m_Rect.left, Grid.top), Down, TSize<int>(0, 1), YValues, m_YUnits},
+            {TPoint<int>(Grid.right, Grid.top), Down, TSize<int>(0, -1), YValues, m_YUnits},
+        };
+        for (const auto& Ruler : Rulers)
+            DrawRuler(pDisplay, Ruler.m_Origin, Ruler.m_Size, Ruler.m_Direction, Ruler.m_Values,
+                      Ruler.m_Units, m_BG_Color, m_RulerColor, m_RulerColor, true, 0.0, 0.0);
+    }
+    const TPoint<int> Corners[] = {
+        TPoint<int>(m_Rect.left, m_Rect.top), TPoint<int>(Grid.right, m_Rect.top),
+        TPoint<int>(m_Rect.left, Grid.bottom), TPoint<int>(Grid.right, Grid.bottom)};
+    for (const TPoint<int>& Corner : Corners)
+        FillSDL_Image(pDisplay,
+                      TRect<int>(Corner.x, Corner.y, Corner.x + iRuler, Corner.y + iRuler),
+                      m_BG_Color, true);
+}
+
+void TGridViewSDL_Control::DrawGrid() const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const TRect<int> Grid = GetGridRect();
+    if (!Grid.IsValid())
+        return;
+    {
+        const T_SDL_SurfaceLocker Locker(pDisplay);
+        // Lines from value 0 on while they lie within the extent; those
+        // beyond the grid area's far edge would not show.
+        if (m_Stage == GVS_NOT_STARTED || m_Stage == GVS_PARALLEL_Y)
+            for (unsigned u = 0; Compare(u * m_dXSpacing, m_XRange.m_Last) <= 0; ++u)
+            {
+                const int x = LineColumn(u * m_dXSpacing);
+                if (x >= Grid.right)
+                    break;
+                DrawSDL_DashedVLineNoLock(pDisplay, IPOINT(x, Grid.top),
+                                          static_cast<unsigned>(Grid.GetHeight()), m_szDashSize,
+                                          m_szDashGap, m_GridColor, true);
+            }
+        if (m_Stage == GVS_NOT_STARTED || m_Stage == GVS_PARALLEL_X)
+            for (unsigned u = 0; Compare(u * m_dYSpacing, m_YRange.m_Last) <= 0; ++u)
+            {
+                const int y = LineRow(u * m_dYSpacing);
+                if (y < Grid.top)
+                    break;
+                DrawSDL_DashedHLineNoLock(pDisplay, IPOINT(Grid.left, y),
+                                          static_cast<unsigned>(Grid.GetWidth()), m_szDashSize,
+                                          m_szDashGap, m_GridColor, false);
+            }
+    }
+    UpdateSDL_Rect(pDisplay, Grid, true);
+}
+
+// A triangle standing on the edge where the current line starts, pointing
+// along it: up from the bottom for lines along Y, right from the left edge
+// for lines along X. Before the survey it marks the first line along Y.
+void TGridViewSDL_Control::DrawArrow() const
+{
+    const unsigned uPath = m_Stage == GVS_NOT_STARTED ? 1 : m_szPath;
+    const int iLength = static_cast<int>(m_szArrowLength);
+    if (m_Stage == GVS_DONE || uPath == 0 || iLength == 0)
+        return;
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const TRect<int> Grid = GetGridRect();
+    const T_SDL_Clipper Clipper(pDisplay, Grid);
+    const bool bAlongX = m_Stage == GVS_PARALLEL_X;
+    const int iAt =
+        bAlongX ? LineRow((uPath - 1) * m_dYSpacing) : LineColumn((uPath - 1) * m_dXSpacing);
+    const auto HalfWidth = [&](int i)
+    { return (iLength - i - 1) * (static_cast<int>(m_szArrowWidth) / 2 + 1) / iLength; };
+    {
+        const T_SDL_SurfaceLocker Locker(pDisplay);
+        for (int i = 0; i < iLength; ++i)
+        {
+            const int iHalf = HalfWidth(i);
+            const unsigned uWidth = static_cast<unsigned>(2 * iHalf + 1);
+            if (bAlongX)
+                DrawSDL_VLineNoLock(pDisplay, IPOINT(Grid.left + i, iAt - iHalf), uWidth,
+                                    m_ArrowColor);
+            else
+                DrawSDL_HLineNoLock(pDisplay, IPOINT(iAt - iHalf, Grid.bottom - 1 - i), uWidth,
+                                    m_ArrowColor);
+        }
+    }
+    const int iHalf = HalfWidth(0);
+    const TRect<int> Box =
+        bAlongX ? TRect<int>(Grid.left, iAt - iHalf, Grid.left + iLength, iAt + iHalf + 1)
+                : TRect<int>(iAt - iHalf, Grid.bottom - iLength, iAt + iHalf + 1, Grid.bottom);
+    UpdateSDL_Rect(pDisplay, Box, true);
+}
+
+// While a direction is measured its finished lines and the current one so
+// far; at the end every line of both.
+void TGridViewSDL_Control::DrawPaths() const
+{
+    switch (m_Stage)
+    {
+    case GVS_PARALLEL_Y:
+        for (unsigned u = 0; u + 1 < m_szPath; ++u)
+            DrawVPath(u, m_YRange);
+        if (m_szPath > 0)
+            DrawVPath(m_szPath - 1, TSegment<double>(m_YRange.m_First, m_dPosition));
+        break;
+    case GVS_PARALLEL_X:
+        for (unsigned u = 0; u + 1 < m_szPath; ++u)
+            DrawHPath(u, m_XRange);
+        if (m_szPath > 0)
+            DrawHPath(m_szPath - 1, TSegment<double>(m_XRange.m_First, m_dPosition));
+        break;
+    case GVS_DONE:
+        for (unsigned u = 0, n = CountLines(m_XRange, m_dXSpacing); u < n; ++u)
+            DrawVPath(u, m_YRange);
+        for (unsigned u = 0, n = CountLines(m_YRange, m_dYSpacing); u < n; ++u)
+            DrawHPath(u, m_XRange);
+        break;
+    default:
+        break;
+    }
+}
+
+void TGridViewSDL_Control::DrawVPath(unsigned uPath, const TSegment<double>& Extent) const
+{
+    if (Compare(Extent.m_First, Extent.m_Last) == 0)
+        return;
+    const TRect<int> Grid = GetGridRect();
+    const int iWidth = static_cast<int>(m_szPathWidth);
+    const int x =
+        KeepWithin(LineColumn(uPath * m_dXSpacing) - iWidth / 2, Grid.left, Grid.right - iWidth);
+    const int yA = KeepWithin(ExtentRow(Extent.m_Last), Grid.top, Grid.bottom - 1);
+    const int yB = KeepWithin(ExtentRow(Extent.m_First), Grid.top, Grid.bottom - 1);
+    TRect<int> Bar(x, std::min(yA, yB), x + iWidth, std::max(yA, yB) + 1);
+    Bar &= Grid;
+    FillSDL_Image(GetSDL_Screen(), Bar, m_PathColor, true);
+}
+
+void TGridViewSDL_Control::DrawHPath(unsigned uPath, const TSegment<double>& Extent) const
+{
+    if (Compare(Extent.m_First, Extent.m_Last) == 0)
+        return;
+    const TRect<int> Grid = GetGridRect();
+    const int iHeight = static_cast<int>(m_szPathWidth);
+    const int y =
+        KeepWithin(LineRow(uPath * m_dYSpacing) - iHeight / 2, Grid.top, Grid.bottom - iHeight);
+    const int xA = KeepWithin(ExtentColumn(Extent.m_First), Grid.left, Grid.right - 1);
+    const int xB = KeepWithin(ExtentColumn(Extent.m_Last), Grid.left, Grid.right - 1);
+    TRect<int> Bar(std::min(xA, xB), y, std::max(xA, xB) + 1, y + iHeight);
+    Bar &= Grid;
+    FillSDL_Image(GetSDL_Screen(), Bar, m_PathColor, true);
+}
+
+void TGridViewSDL_Control::DrawText() const
+{
+    if (m_Text.IsEmpty())
+        return;
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const T_SDL_Clipper Clipper(pDisplay, m_Rect);
+    const int iWidth = static_cast<int>(m_szTextWidth);
+    const int iHeight = static_cast<int>(m_szTextHeight);
+    const int x = (m_Rect.left + m_Rect.right - iWidth) / 2;
+    const int y = (m_Rect.top + m_Rect.bottom - iHeight) / 2;
+    const TRect<int> Box(x, y, x + iWidth, y + iHeight);
+    BlendFillSDL_Image(pDisplay, Box, m_TextBG_Color, m_dTextBG_Opacity, false);
+    if (m_pFont)
+        DrawClippedAlignedSDL_Text(pDisplay, m_pFont->m_pFont, m_Text, Box, TSize<int>(0, 0),
+                                   MID_MID, m_TextColor, TSize<int>(0, 0));
+    UpdateSDL_Rect(pDisplay, Box, true);
+}
+
+T_SDL_Control::TDefinition*
+GridViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                          const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                          const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TGridViewSDL_Control::TDefinition> pDefinition(
+        new TGridViewSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, false);
+    pDefinition->m_bEnabled = Reader.Plain<bool>("Enabled", "false");
+    pDefinition->m_pFont = Reader.Font(Reader.Text("Font", "[IDF_BIG_LABEL]"));
+    pDefinition->m_szRulerSize = Reader.Value<unsigned>("RulerSize", "20");
+    pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect");
+    YRB_CHECK(pDefinition->m_Rect.IsFlatValid());
+    return pDefinition.release();
+}
+
+// ---------------------------------------------------------------------------
+// The data view
+
+namespace
+{
+
+const char* const UNSUPPORTED_DATA_VIEW_DEPTH = "Unsupported color depth for data view rendering.";
+
+} // namespace
+
+TDataViewSDL_Control::TLinesUpdateLock::TLinesUpdateLock(TDataViewSDL_Control& View)
+    : m_View(View), m_iUncaught(std::uncaught_exceptions())
+{
+    if (m_View.CanDraw())
+        m_View.EraseLines();
+    ++m_View.m_szLinesLockCount;
+}
+
+// Unwinding leaves the lines erased rather than drawing on.
+TDataViewSDL_Control::TLinesUpdateLock::~TLinesUpdateLock() noexcept(false)
+{
+    if (--m_View.m_szLinesLockCount == 0 && std::uncaught_exceptions() <= m_iUncaught &&
+        m_View.CanDraw())
+        m_View.DrawLines();
+}
+
+TDataViewSDL_Control::TDataViewSDL_Control(const TDefinition& Definition)
+    : T_SDL_Control(Definition), TDataViewSDL_ControlOwnDefinition(Definition)
+{
+    SetHorzRange(TSegment<double>(0.0, 10.0), false, "");
+    SetVertRange(TSegment<double>(0.0, 10.0), false, "", true, 0.0, 0.0, 0.0);
+}
+
+TRect<int> TDataViewSDL_Control::GetInnerRect() const
+{
+    const int iRuler = static_cast<int>(m_szRulerSize);
+    return TRect<int>(m_Rect.left + (m_Rulers.left ? iRuler : 0),
+                      m_Rect.top + (m_Rulers.top ? iRuler : 0),
+                      m_Rect.right - (m_Rulers.right ? iRuler : 0),
+                      m_Rect.bottom - (m_Rulers.bottom ? iRuler : 0));
+}
+
+bool TDataViewSDL_Control::HasDataRect() const
+{
+    return m_DataRect.right > m_DataRect.left && m_DataRect.bottom > m_DataRect.top;
+}
+
+// Every use of the picture passes here, so a rectangle beyond the screen
+// buffer is refused before anything is read from it.
+TRect<int> TDataViewSDL_Control::GetDataImageRect() const
+{
+    const TRect<int> Inner = GetInnerRect();
+    if (!HasDataRect())
+        return TRect<int>(Inner.left, Inner.top, Inner.left, Inner.top);
+    YRB_CHECK(m_DataRect.right <= SB_WIDTH && m_DataRect.bottom <= SB_HEIGHT);
+    return TRect<int>(Inner.left, Inner.top,
+                      Inner.left + static_cast<int>(m_DataRect.right - m_DataRect.left),
+                      Inner.top + static_cast<int>(m_DataRect.bottom - m_DataRect.top));
+}
+
+// Both visible ranges divide by the inner area's extent.
+void TDataViewSDL_Control::SetHorzRange(const TSegment<double>& Range, bool bFlip,
+                                        const YString& Units)
+{
+    YRB_CHECK(GetInnerRect().IsValid());
+    m_HorzRange = Range;
+    m_bHorzFlip = bFlip;
+    m_HorzVisibleRange = WidenedRange(Range, GetInnerRect().GetWidth());
+    m_HorzUnits = Units;
+    Redraw(false);
+}
+
+void TDataViewSDL_Control::SetVertRange(const TSegment<double>& Range, bool bFlip,
+                                        const YString& Units, bool bLinearRuler, double dRulerParam,
+                                        double dRulerSpan, double dZeroFraction)
+{
+    YRB_CHECK(GetInnerRect().IsValid());
+    m_VertRange = Range;
+    m_bVertFlip = bFlip;
+    m_VertVisibleRange = WidenedRange(Range, GetInnerRect().GetHeight());
+    m_VertUnits = Units;
+    m_bLinearVertRuler = bLinearRuler;
+    m_dRulerParam = dRulerParam;
+    m_dRulerSpan = dRulerSpan;
+    m_dZeroFraction = dZeroFraction;
+    Redraw(false);
+}
+
+void TDataViewSDL_Control::SetNLines(bool bHorz, size_t szN)
+{
+    TArray<double, true>& Values = Lines(bHorz);
+    TArray<unsigned, true>& Colors = LineColors(bHorz);
+    const size_t szOld = Values.GetN();
+    Values.SetN(szN, true);
+    Colors.SetN(szN, true);
+    for (size_t szI = szOld; szI < szN; ++szI)
+    {
+        Values[szI] = HiddenValue(bHorz);
+        Colors[szI] = 0;
+    }
+}
+
+TArray<double, true>& TDataViewSDL_Control::Lines(bool bHorz)
+{
+    return bHorz ? m_HorzLines : m_VertLines;
+}
+
+const TArray<double, true>& TDataViewSDL_Control::Lines(bool bHorz) const
+{
+    return bHorz ? m_HorzLines : m_VertLines;
+}
+
+TArray<unsigned, true>& TDataViewSDL_Control::LineColors(bool bHorz)
+{
+    return bHorz ? m_HorzLineColors : m_VertLineColors;
+}
+
+const TArray<unsigned, true>& TDataViewSDL_Control::LineColors(bool bHorz) const
+{
+    return bHorz ? m_HorzLineColors : m_VertLineColors;
+}
+
+// A horizontal line stands at a value of the vertical axis.
+const TSegment<double>& TDataViewSDL_Control::LineAxis(bool bHorz) const
+{
+    return bHorz ? m_VertVisibleRange : m_HorzVisibleRange;
+}
+
+double TDataViewSDL_Control::HiddenValue(bool bHorz) const
+{
+    return LineAxis(bHorz).m_First - 1;
+}
+
+bool TDataViewSDL_Control::IsLineInRange(bool bHorz, double dValue) const
+{
+    return HitsSegmentBounds(dValue, LineAxis(bHorz));
+}
+
+void TDataViewSDL_Control::CheckLine(bool bHorz, size_t szI) const
+{
+    if (bHorz)
+        YRB_CHECK(szI < m_HorzLines.GetN());
+    else
+        YRB_CHECK(szI < m_VertLines.GetN());
+}
+
+int TDataViewSDL_Control::ValueColumn(double dValue) const
+{
+    const TRect<int> Image = GetDataImageRect();
+    const int m = PixelOffset(dValue - m_HorzVisibleRange.m_First, Image.GetWidth(),
+                              Span(m_HorzVisibleRange));
+    return m_bHorzFlip ? Image.right - 1 - m : Image.left + m;
+}
+
+int TDataViewSDL_Control::ValueRow(double dValue) const
+{
+    const TRect<int> Image = GetDataImageRect();
+    const int m = PixelOffset(dValue - m_VertVisibleRange.m_First, Image.GetHeight(),
+                              Span(m_VertVisibleRange));
+    return m_bVertFlip ? Image.bottom - 1 - m : Image.top + m;
+}
+
+TRect<int> TDataViewSDL_Control::LineRect(bool bHorz, double dValue) const
+{
+    const TRect<int> Image = GetDataImageRect();
+    if (bHorz)
+    {
+        const int y = ValueRow(dValue);
+        return TRect<int>(Image.left, y, Image.right, y + 1);
+    }
+    const int x = ValueColumn(dValue);
+    return TRect<int>(x, Image.top, x + 1, Image.bottom);
+}
+
+bool TDataViewSDL_Control::MayDrawLines() const
+{
+    return HasDataRect() && m_szLinesLockCount == 0 && CanDraw();
+}
+
+void TDataViewSDL_Control::OnDraw(bool bFocusOnly) const
+{
+    if (bFocusOnly)
+        return;
+    DrawRulers();
+    DrawData(GetInnerRect());
+    DrawCircle();
+    DrawLines();
+}
+
+void TDataViewSDL_Control::DrawRulers() const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const TRect<int> Inner = GetInnerRect();
+    const int iRuler = static_cast<int>(m_szRulerSize);
+    const unsigned uWidth = static_cast<unsigned>(std::max(0, Inner.GetWidth()));
+    const TSegment<double> Horz = m_bHorzFlip ? Reversed(m_HorzVisibleRange) : m_HorzVisibleRange;
+    const struct
+    {
+        bool m_bOn;
+        int y;
+        int m_iDirection;
+    } HorzRulers[] = {{m_Rulers.top, Inner.top - iRuler, 1}, {m_Rulers.bottom, Inner.bottom, -1}};
+    for (const auto& Ruler : HorzRulers)
+        if (Ruler.m_bOn && uWidth > 0)
+            DrawRuler(pDisplay, TPoint<int>(Inner.left, Ruler.y),
+                      TSize<unsigned>(uWidth, m_szRulerSize), TSize<int>(Ruler.m_iDirection, 0),
+                      Horz, m_HorzUnits, m_BG_Color, m_FG_Color, m_FG_Color, true, 0.0, 0.0);
+
+    // A depth ruler starts where the ground is; above it the column is bare.
+    const int iOffset =
+        m_bLinearVertRuler ? 0 : PixelOffset(m_dZeroFraction, Inner.GetHeight(), 1.0);
+    const int iLength = Inner.GetHeight() - iOffset;
+    const TSegment<double> Vert = m_bVertFlip ? Reversed(m_VertVisibleRange) : m_VertVisibleRange;
+    const struct
+    {
+        bool m_bOn;
+        int m_xBand;
+        int m_xRuler;
+        int m_iDirection;
+    } VertRulers[] = {{m_Rulers.left, m_Rect.left, Inner.left - iRuler, 1},
+                      {m_Rulers.right, m_Rect.right - iRuler, Inner.right, -1}};
+    for (const auto& Ruler : VertRulers)
+    {
+        if (!Ruler.m_bOn)
+            continue;
+        if (iOffset > 0)
+            FillSDL_Image(pDisplay,
+                          TRect<int>(Ruler.m_xBand, m_Rect.top, Ruler.m_xBand + iRuler,
+                                     m_Rect.top + iRuler + iOffset),
+                          m_BG_Color, true);
+        if (iLength > 0)
+            DrawRuler(pDisplay, TPoint<int>(Ruler.m_xRuler, Inner.top + iOffset),
+                      TSize<unsigned>(m_szRulerSize, static_cast<unsigned>(iLength)),
+                      TSize<int>(0, Ruler.m_iDirection), Vert, m_VertUnits, m_BG_Color, m_FG_Color,
+                      m_FG_Color, m_bLinearVertRuler, m_dRulerParam, m_dRulerSpan);
+    }
+
+    const struct
+    {
+        bool m_bOn;
+        int x;
+        int y;
+    } Corners[] = {
+        {m_Rulers.left && m_Rulers.top, m_Rect.left, m_Rect.top},
+        {m_Rulers.right && m_Rulers.top, m_Rect.right - iRuler, m_Rect.top},
+        {m_Rulers.left && m_Rulers.bottom, m_Rect.left, m_Rect.bottom - iRuler},
+        {m_Rulers.right && m_Rulers.bottom, m_Rect.right - iRuler, m_Rect.bottom - iRuler},
+    };
+    for (const auto& Corner : Corners)
+        if (Corner.m_bOn)
+            FillSDL_Image(pDisplay,
+                          TRect<int>(Corner.x, Corner.y, Corner.x + iRuler, Corner.y + iRuler),
+                          m_BG_Color, true);
+}
+
+void TDataViewSDL_Control::DrawData(TRect<int> Rect) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const TRect<int> Inner = GetInnerRect();
+    const T_SDL_Clipper Clipper(pDisplay, Inner);
+    if (!HasDataRect())
+    {
+        FillSDL_Image(pDisplay, Rect, m_BG_Color, true);
+        return;
+    }
+    const TRect<int> Image = GetDataImageRect();
+    TRect<int> Around[4];
+    const size_t szAround = SubtractRect(Rect, Image, Around);
+    for (size_t szI = 0; szI < szAround; ++szI)
+        FillSDL_Image(pDisplay, Around[szI], m_BG_Color, true);
+    Rect &= Image;
+    Rect &= GetSDL_ClipRect(pDisplay);
+    if (!Rect.IsValid())
+        return;
+    const TRect<unsigned> Source(m_DataRect.left + static_cast<unsigned>(Rect.left - Inner.left),
+                                 m_DataRect.top + static_cast<unsigned>(Rect.top - Inner.top),
+                                 m_DataRect.left + static_cast<unsigned>(Rect.right - Inner.left),
+                                 m_DataRect.top + static_cast<unsigned>(Rect.bottom - Inner.top));
+    sdl_draw_detail::SwitchOnPixelType(pDisplay, UNSUPPORTED_DATA_VIEW_DEPTH,
+                                       [&](auto Pixel)
+                                       {
+                                           using T = decltype(Pixel);
+                                           const T_SDL_SurfaceLocker Locker(pDisplay);
+                                           DrawDataBPP<T>(Source, Rect.GetTopLeft());
+                                       });
+    UpdateSDL_Rect(pDisplay, Rect, true);
+}
+
+void TDataViewSDL_Control::DrawLine(bool bHorz, size_t szI) const
+{
+    CheckLine(bHorz, szI);
+    if (m_szLinesLockCount != 0)
+        return;
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    // Only where DrawData can restore what the line covers: a line at the
+    // visible range's end lies one past the picture, on the ruler when the
+    // picture fills the inner area.
+    const T_SDL_Clipper Clipper(pDisplay, GetInnerRect());
+    const TRect<int> Rect = LineRect(bHorz, Lines(bHorz)[szI]);
+    const unsigned uColor = LineColors(bHorz)[szI];
+    {
+        const T_SDL_SurfaceLocker Locker(pDisplay);
+        // The dashes start at the axis's first value.
+        if (bHorz)
+            DrawSDL_DashedHLineNoLock(pDisplay, Rect.GetTopLeft(),
+                                      static_cast<unsigned>(Rect.GetWidth()), m_szDashLength,
+                                      m_szGapLength, uColor, m_bHorzFlip);
+        else
+            DrawSDL_DashedVLineNoLock(pDisplay, Rect.GetTopLeft(),
+                                      static_cast<unsigned>(Rect.GetHeight()), m_szDashLength,
+                                      m_szGapLength, uColor, m_bVertFlip);
+    }
+    UpdateSDL_Rect(pDisplay, Rect, true);
+}
+
+void TDataViewSDL_Control::DrawHorzLine(size_t szI) const
+{
+    DrawLine(true, szI);
+}
+
+void TDataViewSDL_Control::DrawVertLine(size_t szI) const
+{
+    DrawLine(false, szI);
+}
+
+void TDataViewSDL_Control::DrawLines() const
+{
+    if (!HasDataRect() || m_szLinesLockCount != 0)
+        return;
+    for (const bool bHorz : {false, true})
+        for (size_t szI = 0; szI < Lines(bHorz).GetN(); ++szI)
+            if (IsLineInRange(bHorz, Lines(bHorz)[szI]))
+                DrawLine(bHorz, szI);
+}
+
+void TDataViewSDL_Control::EraseLines() const
+{
+    if (!HasDataRect())
+        return;
+    for (const bool bHorz : {false, true})
+        for (size_t szI = 0; szI < Lines(bHorz).GetN(); ++szI)
+            if (IsLineInRange(bHorz, Lines(bHorz)[szI]))
+                DrawData(LineRect(bHorz, Lines(bHorz)[szI]));
+}
+
+void TDataViewSDL_Control::SetLine(bool bHorz, size_t szI, double dValue, unsigned uColor)
+{
+    CheckLine(bHorz, szI);
+    double& dOld = Lines(bHorz)[szI];
+    unsigned& uOldColor = LineColors(bHorz)[szI];
+    if (Compare(dOld, dValue) == 0)
+    {
+        if (uOldColor == uColor)
+            return;
+        uOldColor = uColor;
+        if (MayDrawLines() && IsLineInRange(bHorz, dValue))
+            DrawLine(bHorz, szI);
+        return;
+    }
+    const bool bDraw = MayDrawLines();
+    // Restoring the old row or column may cut lines that cross it.
+    const bool bErase = bDraw && IsLineInRange(bHorz, dOld);
+    if (bErase)
+        DrawData(LineRect(bHorz, dOld));
+    dOld = dValue;
+    uOldColor = uColor;
+    if (bErase)
+        DrawLines();
+    else if (bDraw && IsLineInRange(bHorz, dValue))
+        DrawLine(bHorz, szI);
+}
+
+void TDataViewSDL_Control::HideLine(bool bHorz, size_t szI)
+{
+    CheckLine(bHorz, szI);
+    double& dValue = Lines(bHorz)[szI];
+    if (!IsLineInRange(bHorz, dValue))
+        return;
+    const bool bDraw = MayDrawLines();
+    if (bDraw)
+        DrawData(LineRect(bHorz, dValue));
+    dValue = HiddenValue(bHorz);
+    if (bDraw)
+        DrawLines();
+}
+
+void TDataViewSDL_Control::SetHorzLine(size_t szI, double dValue, unsigned uColor)
+{
+    SetLine(true, szI, dValue, uColor);
+}
+
+void TDataViewSDL_Control::SetVertLine(size_t szI, double dValue, unsigned uColor)
+{
+    SetLine(false, szI, dValue, uColor);
+}
+
+void TDataViewSDL_Control::HideHorzLine(size_t szI)
+{
+    HideLine(true, szI);
+}
+
+void TDataViewSDL_Control::HideVertLine(size_t szI)
+{
+    HideLine(false, szI);
+}
+
+TPoint<int> TDataViewSDL_Control::GetCirclePoint() const
+{
+    return TPoint<int>(ValueColumn(m_dCircleX), ValueRow(m_dCircleY));
+}
+
+int TDataViewSDL_Control::GetCircleRadius() const
+{
+    return PixelOffset(m_dCircleRadius, GetDataImageRect().GetWidth(), Span(m_HorzVisibleRange));
+}
+
+void TDataViewSDL_Control::DrawCircle() const
+{
+    if (!m_bCircleShown || !HasDataRect())
+        return;
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    const T_SDL_Clipper Clipper(pDisplay, GetDataImageRect());
+    const TPoint<int> Centre = GetCirclePoint();
+    const int iRadius = GetCircleRadius();
+    {
+        const T_SDL_SurfaceLocker Locker(pDisplay);
+        DrawSDL_CircleNoLock(pDisplay, Centre, iRadius, m_CircleColor);
+    }
+    // The outline's blocks reach a pixel beyond the radius.
+    const int iReach = std::abs(iRadius) + 2;
+    const TRect<int> Clip = GetSDL_ClipRect(pDisplay);
+    TRect<int> Box(std::max(Centre.x - iReach, 0), std::max(Centre.y - iReach, 0),
+                   std::min(Centre.x + iReach, Clip.right),
+                   std::min(Centre.y + iReach, Clip.bottom));
+    Box &= Clip;
+    if (Box.IsValid())
+        UpdateSDL_Rect(pDisplay, Box, true);
+}
+
+bool TDataViewSDL_Control::MayDrawCircle() const
+{
+    return HasDataRect() && CanDraw();
+}
+
+void TDataViewSDL_Control::SetCircle(double dX, double dY, double dRadius, unsigned uColor)
+{
+    if (MayDrawCircle())
+        DrawData(GetDataImageRect());
+    m_dCircleX = dX;
+    m_dCircleY = dY;
+    m_CircleColor = uColor;
+    m_dCircleRadius = dRadius;
+    m_bCircleShown = true;
+    if (MayDrawCircle())
+        DrawCircle();
+}
+
+void TDataViewSDL_Control::ShowCircle()
+{
+    m_bCircleShown = true;
+    if (!MayDrawCircle())
+        return;
+    DrawData(GetDataImageRect());
+    DrawCircle();
+}
+
+void TDataViewSDL_Control::HideCircle()
+{
+    if (MayDrawCircle())
+        DrawData(GetDataImageRect());
+    m_bCircleShown = false;
+}
+
+T_SDL_Control::TDefinition*
+DataViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                          const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                          const TTokens& ColorTokens, const TTokens& StringTokens)
+{
+    const TControlNodeReader Reader(Node, Storage, ID_Map, ValueTokens, ColorTokens, StringTokens);
+    std::unique_ptr<TDataViewSDL_Control::TDefinition> pDefinition(
+        new TDataViewSDL_Control::TDefinition);
+    Reader.ReadCommon(*pDefinition, false);
+    pDefinition->m_bEnabled = Reader.Plain<bool>("Enabled", "false");
+    pDefinition->m_Rulers = Reader.Value<TRect<bool>>("Rulers", "[true;true - true;true)");
+    pDefinition->m_szRulerSize = Reader.Value<unsigned>("RulerSize", "20");
+    pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect");
+    YRB_CHECK(pDefinition->m_Rect.IsFlatValid());
     return pDefinition.release();
 }

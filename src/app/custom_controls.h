@@ -781,4 +781,302 @@ SliderSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage
                         const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
                         const TTokens& ColorTokens, const TTokens& StringTokens);
 
+// ---------------------------------------------------------------------------
+// The grid view ("GridView"): how far a 3D grid survey has come. The survey
+// area with its dashed line grid, the lines measured so far as bars, an
+// arrow at the start of the line being measured, rulers on all four sides
+// and, over the middle, an optional message box. The owner reports every
+// advance with SetState, which draws only the new piece of the current line
+// when it can. Colours are 0x00BBGGRR.
+//
+// Geometry, with R the ruler size: the grid area is the control less R on
+// every side, W x H pixels. X grows to the right, Y upwards; line i of the
+// first direction lies at X = i x the X spacing, of the second at Y = i x the
+// Y spacing.
+
+struct TGridViewSDL_ControlOwnDefinition
+{
+    unsigned m_szRulerSize = 20;
+    // The grid lines' dashes.
+    unsigned m_szDashSize = 5;
+    unsigned m_szDashGap = 6;
+    unsigned m_szArrowWidth = 23;
+    unsigned m_szArrowLength = 24;
+    // Thickness of a measured line's bar.
+    unsigned m_szPathWidth = 5;
+    // The message box.
+    unsigned m_szTextWidth = 160;
+    unsigned m_szTextHeight = 55;
+    // Belongs to the resource storage; without one no message text is drawn.
+    const T_SGE_Font* m_pFont = nullptr;
+    // The grid area, the rulers' background and the corners.
+    unsigned m_BG_Color = 0xFFFFFF;
+    unsigned m_RulerColor = 0x000000;
+    unsigned m_GridColor = 0x0000FF;
+    unsigned m_ArrowColor = 0x0000FF;
+    unsigned m_PathColor = 0x000000;
+    unsigned m_TextBG_Color = 0xFF6162;
+    // The message box is blended over the grid with this weight.
+    double m_dTextBG_Opacity = 0.8;
+    unsigned m_TextColor = 0xDEFFFF;
+};
+
+class TGridViewSDL_Control : public T_SDL_Control, private TGridViewSDL_ControlOwnDefinition
+{
+public:
+    class TDefinition : public T_SDL_Control::TDefinition, public TGridViewSDL_ControlOwnDefinition
+    {
+    public:
+        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
+        T_SDL_Control* CreateControl() const override { return new TGridViewSDL_Control(*this); }
+    };
+
+    // Both axes [0, 10] with spacing 1 and no units; stage 1, no message.
+    explicit TGridViewSDL_Control(const TDefinition& Definition);
+
+    // An axis: the survey's extent along it, the distance between its lines
+    // (positive) and the rulers' units text. Its ruler range becomes the
+    // extent widened by one pixel of the grid area as it is now, so that the
+    // last line falls on the last pixel; then the view is redrawn.
+    void SetXAxis(const TSegment<double>& Range, double dSpacing, const YString& Units);
+    void SetYAxis(const TSegment<double>& Range, double dSpacing, const YString& Units);
+    const TSegment<double>& GetXRange() const { return m_XRange; }
+    const TSegment<double>& GetYRange() const { return m_YRange; }
+    const TSegment<double>& GetXRulerRange() const { return m_XRulerRange; }
+    const TSegment<double>& GetYRulerRange() const { return m_YRulerRange; }
+
+    TRect<int> GetGridRect() const;
+
+    // The stage, the current line (1-based) and how far along it the survey
+    // has come, in the axis unit. A line that only grows draws its new piece
+    // alone; anything else redraws the view but its rulers.
+    void SetState(TGridViewStage Stage, unsigned uPath, double dPosition);
+    // Shrinks the control, centred in place, until its grid area has the
+    // aspect of the two ruler ranges.
+    void Resize();
+
+    void OnDraw(bool bFocusOnly) const override;
+    void DrawBG() const;
+    void DrawRulers() const;
+    void DrawGrid() const;
+    void DrawArrow() const;
+    void DrawPaths() const;
+    // Line uPath of the first direction over Extent of Y, or of the second
+    // over Extent of X.
+    void DrawVPath(unsigned uPath, const TSegment<double>& Extent) const;
+    void DrawHPath(unsigned uPath, const TSegment<double>& Extent) const;
+    // The message box, when there is a message.
+    void DrawText() const;
+
+    // Set by the owner, which then redraws (DrawBG, DrawGrid, DrawArrow,
+    // DrawPaths, DrawText) or holds a redraw lock meanwhile.
+    TGridViewStage m_Stage = GVS_NOT_STARTED;
+    unsigned m_szPath = 0;
+    double m_dPosition = 0.0;
+    // Empty: no message box.
+    YString m_Text;
+
+private:
+    // Columns and rows of the grid area: a line's place is measured from
+    // value 0, a place along a line from the start of the ruler range.
+    int LineColumn(double dX) const;
+    int LineRow(double dY) const;
+    int ExtentColumn(double dX) const;
+    int ExtentRow(double dY) const;
+
+    TSegment<double> m_XRange{0.0, 10.0};
+    TSegment<double> m_YRange{0.0, 10.0};
+    TSegment<double> m_XRulerRange;
+    TSegment<double> m_YRulerRange;
+    double m_dXSpacing = 1.0;
+    double m_dYSpacing = 1.0;
+    YString m_XUnits;
+    YString m_YUnits;
+};
+
+// "ID", "Visible", "Enabled" (default false), "Font" (default the ID name
+// IDF_BIG_LABEL), "RulerSize" and "Rect" (required).
+T_SDL_Control::TDefinition*
+GridViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                          const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                          const TTokens& ColorTokens, const TTokens& StringTokens);
+
+// ---------------------------------------------------------------------------
+// The data view ("DataView"): a picture that a screen has rendered into the
+// screen buffer, with optional rulers on its four sides, dashed marker lines
+// along either axis and one circle. Each axis carries a physical range and
+// may be flipped; lines and the circle are placed by physical values. The
+// view never renders the picture: the screen tells it which rectangle of the
+// buffer holds it (m_DataRect) and has it copied to the display. It handles
+// no knob and has no focus look. Colours are 0x00BBGGRR.
+//
+// Geometry, with S the ruler size: the inner area is the control less S on
+// each side that carries a ruler; the picture's top-left corner lies on the
+// inner area's, as large as m_DataRect. An axis's visible range is its range
+// widened by one pixel of the inner area, so that the range's last value
+// falls on the last pixel; a value maps to trunc((v - first) x picture size /
+// visible span) pixels from the near edge, from the far edge when flipped,
+// and is in range within the visible range (1e-8 tolerance).
+
+struct TDataViewSDL_ControlOwnDefinition
+{
+    // Left, top, right and bottom.
+    TRect<bool> m_Rulers{true, true, true, true};
+    unsigned m_szRulerSize = 20;
+    // The marker lines' dashes.
+    unsigned m_szDashLength = 5;
+    unsigned m_szGapLength = 6;
+    // The data area's and the rulers' background, and the ruler corners.
+    unsigned m_BG_Color = 0xFFFFFF;
+    // Ruler ticks, base lines and labels.
+    unsigned m_FG_Color = 0x000000;
+};
+
+class TDataViewSDL_Control : public T_SDL_Control, public TDataViewSDL_ControlOwnDefinition
+{
+public:
+    class TDefinition : public T_SDL_Control::TDefinition, public TDataViewSDL_ControlOwnDefinition
+    {
+    public:
+        TDefinition* CreateCopy() const override { return new TDefinition(*this); }
+        T_SDL_Control* CreateControl() const override { return new TDataViewSDL_Control(*this); }
+    };
+
+    // Moves several lines with one erase and one redraw: while one lives, no
+    // line is drawn. Erases the lines on entry, and the last one to end
+    // draws them again, where the view can draw.
+    class TLinesUpdateLock
+    {
+    public:
+        explicit TLinesUpdateLock(TDataViewSDL_Control& View);
+        ~TLinesUpdateLock() noexcept(false);
+
+        TLinesUpdateLock(const TLinesUpdateLock&) = delete;
+        TLinesUpdateLock& operator=(const TLinesUpdateLock&) = delete;
+
+    private:
+        TDataViewSDL_Control& m_View;
+        int m_iUncaught;
+    };
+
+    // Both axes [0, 10), not flipped, no units, a linear side ruler; no
+    // picture, lines or circle. The rulers must leave an inner area of at
+    // least one pixel each way, else a verification error.
+    explicit TDataViewSDL_Control(const TDefinition& Definition);
+
+    // Each computes the axis's visible range from the inner area as it is
+    // now and redraws the view. Without bLinearRuler the side rulers show
+    // the square-root scale over dRulerSpan with parameter dRulerParam
+    // (DrawRuler), starting dZeroFraction of the inner height down.
+    void SetHorzRange(const TSegment<double>& Range, bool bFlip, const YString& Units);
+    void SetVertRange(const TSegment<double>& Range, bool bFlip, const YString& Units,
+                      bool bLinearRuler, double dRulerParam, double dRulerSpan,
+                      double dZeroFraction);
+
+    // Resize the lines of one kind; new lines are hidden, colour 0.
+    void SetNHorzLines(size_t szN) { SetNLines(true, szN); }
+    void SetNVertLines(size_t szN) { SetNLines(false, szN); }
+
+    void OnDraw(bool bFocusOnly) const override;
+
+    TRect<int> GetInnerRect() const;
+    // Where the picture lies on the display, as large as m_DataRect.
+    TRect<int> GetDataImageRect() const;
+
+    // The picture where it meets Rect (display coordinates) and the
+    // background elsewhere in Rect, within the inner area. The picture must
+    // lie inside the screen buffer, else a verification error.
+    void DrawData(TRect<int> Rect) const;
+    void DrawRulers() const;
+    // Lines out of range are not drawn. No line is drawn while locked.
+    void DrawLines() const;
+    void DrawHorzLine(size_t szI) const;
+    void DrawVertLine(size_t szI) const;
+    // Restores the picture under every line in range.
+    void EraseLines() const;
+    void DrawCircle() const;
+
+    // Each draws as little as it can: a recoloured line or one coming into
+    // range is drawn alone; a line moved from within the range restores its
+    // old row or column, which may cut others, and then draws every line.
+    // szI must be below the count of its kind, else a verification error.
+    void SetHorzLine(size_t szI, double dValue, unsigned uColor);
+    void SetVertLine(size_t szI, double dValue, unsigned uColor);
+    void HideHorzLine(size_t szI);
+    void HideVertLine(size_t szI);
+
+    // The circle's operations restore the picture under the old one, which
+    // also erases the lines: the caller draws them again.
+    void SetCircle(double dX, double dY, double dRadius, unsigned uColor);
+    void ShowCircle();
+    void HideCircle();
+    TRect<int> GetCircleRect() const { return GetDataImageRect(); }
+    TPoint<int> GetCirclePoint() const;
+    int GetCircleRadius() const;
+
+    TSegment<double> m_HorzRange;
+    TSegment<double> m_VertRange;
+    TSegment<double> m_HorzVisibleRange;
+    TSegment<double> m_VertVisibleRange;
+    YString m_HorzUnits;
+    YString m_VertUnits;
+    // The horizontal axis runs right to left, the vertical one bottom to top.
+    bool m_bHorzFlip = false;
+    bool m_bVertFlip = false;
+    // The picture in the screen buffer; empty (right <= left or bottom <=
+    // top) for none.
+    TRect<unsigned> m_DataRect;
+    // Vertical lines stand at values of the horizontal axis, horizontal ones
+    // at values of the vertical axis.
+    TArray<double, true> m_VertLines;
+    TArray<double, true> m_HorzLines;
+    TArray<unsigned, true> m_VertLineColors;
+    TArray<unsigned, true> m_HorzLineColors;
+    unsigned m_szLinesLockCount = 0;
+    double m_dCircleX = 0.0;
+    double m_dCircleY = 0.0;
+    unsigned m_CircleColor = 0;
+    // In units of the horizontal axis.
+    double m_dCircleRadius = 0.0;
+    bool m_bCircleShown = false;
+    bool m_bLinearVertRuler = true;
+    double m_dRulerParam = 0.0;
+    double m_dRulerSpan = 0.0;
+    double m_dZeroFraction = 0.0;
+
+private:
+    bool HasDataRect() const;
+    // What line operations check: a picture, no lines lock and CanDraw();
+    // the circle's the same without the lock.
+    bool MayDrawLines() const;
+    bool MayDrawCircle() const;
+    int ValueColumn(double dValue) const;
+    int ValueRow(double dValue) const;
+
+    // The two kinds of line, bHorz for the horizontal ones.
+    TArray<double, true>& Lines(bool bHorz);
+    const TArray<double, true>& Lines(bool bHorz) const;
+    TArray<unsigned, true>& LineColors(bool bHorz);
+    const TArray<unsigned, true>& LineColors(bool bHorz) const;
+    // The visible range of the axis the lines' values belong to.
+    const TSegment<double>& LineAxis(bool bHorz) const;
+    // Below the visible range, so never drawn.
+    double HiddenValue(bool bHorz) const;
+    bool IsLineInRange(bool bHorz, double dValue) const;
+    void CheckLine(bool bHorz, size_t szI) const;
+    // The one-pixel row or column a line at that value covers.
+    TRect<int> LineRect(bool bHorz, double dValue) const;
+    void SetNLines(bool bHorz, size_t szN);
+    void DrawLine(bool bHorz, size_t szI) const;
+    void SetLine(bool bHorz, size_t szI, double dValue, unsigned uColor);
+    void HideLine(bool bHorz, size_t szI);
+};
+
+// "ID", "Visible", "Enabled" (default false), "Rulers" (default all four),
+// "RulerSize" and "Rect" (required).
+T_SDL_Control::TDefinition*
+DataViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
+                          const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
+                          const TTokens& ColorTokens, const TTokens& StringTokens);
+
 #endif

@@ -660,6 +660,8 @@ TEST_F(PresetLoaders, TheDeviceGlobalsRegisterTheLoadersInTheirOrderAndTakeThemB
         {"Slider", SliderSDL_ControlLoader},
         {"TraceView", TraceViewSDL_ControlLoader},
         {"MeasView", MeasViewSDL_ControlLoader},
+        {"GridView", GridViewSDL_ControlLoader},
+        {"DataView", DataViewSDL_ControlLoader},
         {"GPS", GpsSDL_ControlLoader},
     };
     ASSERT_EQ(g_nApplicationControlLoaders, std::size(LOADERS));

@@ -472,7 +472,7 @@ protected:
             for (const unsigned uID :
                  {CONTROL_TG_LIN_VALUE, CONTROL_TG_EXP_VALUE, CONTROL_TG_START_VALUE})
                 WriteEditedInteger(Screen[uID], 3000, nullptr);
-            WriteEditedInteger(Screen[CONTROL_TIME_GAIN_VALUE], 255, nullptr);
+            WriteEditedInteger(Screen[CONTROL_TG_GAIN_VALUE], 255, nullptr);
             TImage Picture;
             Step([&] { GrabSDL_Surface(Display(), Picture); });
             Run();

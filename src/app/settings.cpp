@@ -35,6 +35,9 @@ const TSegment<int> TG_MAX_EXP_COEF_LIMITS(1, 1000);
 const TSegment<int> TG_START_POINT_LIMITS(0, 1000);
 const int NOT_MEASURED = -1;
 const int MAX_SIGNAL_POSITION = 65535;
+// A point interval a hair below a whole number of wheel pulses still counts
+// as it.
+const double WHOLE_PULSE_TOLERANCE = 0.0001 + 1e-8;
 
 const char* const DEPTH_KEYS[NUM_DEPTHS] = {"Shallow", "Medium", "Deep"};
 const char* const SLOPE_KEYS[NUM_SLOPES] = {"0", "1", "2", "3"};
@@ -754,6 +757,17 @@ bool TSettings::GetSmallLengthUnits(TProjectType Type) const
         return m_bSmallCS_LengthUnits;
     }
     ThrowFailureCondition(SETTINGS_SOURCE, SMALL_LENGTH_UNITS_LINE);
+}
+
+double TSettings::GetWheelPulsesPerTrace(TProjectType Type) const
+{
+    YRB_CHECK(m_pWheel);
+    const bool bSmall = GetSmallLengthUnits(Type);
+    const double dInterval =
+        m_dPointIntervals[m_Units][bSmall] * g_UnitsConv[m_Units][bSmall][UNITS_SI][false];
+    const double dPulses =
+        std::floor(dInterval * std::fabs(m_pWheel->m_dPulsesPerMeter) + WHOLE_PULSE_TOLERANCE);
+    return dPulses >= 1 ? dPulses : 1;
 }
 
 const TFiltersSettings& TSettings::GetFiltersSettings(unsigned uAntenna, TDepth Depth) const

@@ -97,6 +97,11 @@ public:
     bool GetSmallCS_LengthUnits() const { return m_bSmallCS_LengthUnits; }
     // The small-unit flag of the lengths of a project type.
     bool GetSmallLengthUnits(TProjectType Type) const;
+    // The wheel pulses between two traces of a profile of the type (2D or
+    // cross-section): its point interval in metres times the current wheel's
+    // pulses per metre, either sign, rounded down with a hair's tolerance and
+    // at least 1. A whole number; a wheel without pulses gives 1.
+    double GetWheelPulsesPerTrace(TProjectType Type) const;
 
     // By the antenna's position in the live configuration. An empty filter
     // array is first sized to the antenna list, the read-only form too.

@@ -189,4 +189,22 @@ const unsigned STRING_TRACE_DEPTH = 65;
 const unsigned STRING_GUIDE_1 = 99;
 const unsigned STRING_GUIDE_2 = 100;
 
+// The measuring screens: the horizontal ruler's unit in time mode, the
+// acquisition-mode label templates, the error reports, the start/stop
+// button's texts and images (normal, pushed, disabled from the first), the
+// migration wait notice and the slider preview delay (ms).
+const unsigned STRING_TIME_RULER_UNITS = 18;
+const unsigned STRING_ACQ_LABEL_TIME = 25;
+const unsigned STRING_ACQ_LABEL_WHEEL = 26;
+const unsigned STRING_CU_LINK_LOST = 66;
+const unsigned STRING_PROJECT_WRITE_FAILED = 67;
+const unsigned STRING_SCREENSHOT_FAILED = 68;
+const unsigned STRING_START = 70;
+const unsigned STRING_STOP = 71;
+const unsigned STRING_STOPPING = 72;
+const unsigned STRING_MIGRATION_WAIT = 223;
+const unsigned IMAGE_START_NORMAL = 23;
+const unsigned IMAGE_STOP_NORMAL = 26;
+const unsigned VALUE_PREVIEW_DELAY = 4;
+
 #endif

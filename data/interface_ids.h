@@ -24,6 +24,8 @@
 #define V_GRID_SPACING 7
 #define V_MIN_ANGLE 8
 #define V_MIN_APERTURE 9
+// The migration screen: the rest of the knob before the overlay moves, ms.
+#define V_OVERLAY_DELAY 10
 
 // Colors
 // The background of the message boxes.
@@ -90,6 +92,8 @@
 #define STR_TRACE_DEPTH 65
 #define STR_GUIDE_1 99
 #define STR_GUIDE_2 100
+// The migration screen refuses the time acquisition mode.
+#define STR_MIGRATION_TIME_MODE 213
 
 // Fonts
 #define FONT_LABEL_SMALL 1
@@ -148,6 +152,7 @@
 #define SCR_YES_NO_CANCEL_MESSAGE 13
 #define SCR_CALLBACK_MESSAGE 14
 #define SCR_LOGO 26
+#define SCR_MIGRATION 25
 
 // Controls, by the role the program gives them.
 #define CTL_OK 1
@@ -164,5 +169,25 @@
 #define CTL_VERSION 98
 #define CTL_NO_CU_HINT 99
 #define CTL_SYSTEM_CALIBRATION 184
+// The measuring screens: the labels of antenna, material, acquisition mode
+// and free space, the display filter sliders, start/stop, the migration
+// notice, the radargram, migration and velocity, the next profile; the
+// migration screen's overlay: apex column and row and its switch.
+#define CTL_ANTENNA 38
+#define CTL_MATERIAL 40
+#define CTL_ACQ_MODE 46
+#define CTL_FREE_SPACE 65
+#define CTL_DELMEAN 59
+#define CTL_CONTRAST 60
+#define CTL_TIME_GAIN 61
+#define CTL_START_STOP 73
+#define CTL_MEAS_MESSAGE 102
+#define CTL_MEAS_VIEW 108
+#define CTL_MIGRATION 164
+#define CTL_VELOCITY 165
+#define CTL_NEW_PROFILE 198
+#define CTL_OVERLAY_X 141
+#define CTL_OVERLAY_Y 142
+#define CTL_OVERLAY 204
 
 #endif // INTERFACE_IDS_H

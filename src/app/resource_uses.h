@@ -207,4 +207,14 @@ const unsigned IMAGE_START_NORMAL = 23;
 const unsigned IMAGE_STOP_NORMAL = 26;
 const unsigned VALUE_PREVIEW_DELAY = 4;
 
+// The migration screen: its layout, the refusal of the time acquisition mode,
+// the rest of the knob before the overlay moves (ms), and its own controls:
+// the overlay's apex column and row and the overlay's switch.
+const unsigned SCREEN_MIGRATION = 25;
+const unsigned STRING_MIGRATION_TIME_MODE = 213;
+const unsigned VALUE_OVERLAY_DELAY = 10;
+const unsigned CONTROL_OVERLAY_X = 141;
+const unsigned CONTROL_OVERLAY_Y = 142;
+const unsigned CONTROL_OVERLAY_SWITCH = 204;
+
 #endif

@@ -968,3 +968,25 @@ bool TSettings::operator==(const TSettings& S) const
                      S.GetFiltersSettings(uAntenna, static_cast<TDepth>(uDepth));
     return bEqual && m_bMigration == S.m_bMigration;
 }
+
+void TakeDisplayValues(TSettings& Target, const TSettings& Source)
+{
+    Target.m_iContrastValue = Source.m_iContrastValue;
+    Target.m_iDelmeanValue = Source.m_iDelmeanValue;
+    Target.m_bMigration = Source.m_bMigration;
+    Target.m_iTimeGainValue = Source.m_iTimeGainValue;
+    Target.m_pMaterial = Source.m_pMaterial;
+    Target.m_dVelocity =
+        Clamped(Source.m_dVelocity, Target.m_pMaterial->m_Velocities[Target.GetUnits()]);
+}
+
+void SetVelocityAndMaterial(TSettings& Settings, double dVelocity, const TMaterial& Own,
+                            const TMaterial& Other)
+{
+    const TSegment<double>& OwnRange = Own.m_Velocities[Settings.GetUnits()];
+    const bool bOwn =
+        Compare(dVelocity, OwnRange.m_First) >= 0 && Compare(dVelocity, OwnRange.m_Last) <= 0;
+    Settings.m_pMaterial = bOwn ? &Own : &Other;
+    Settings.m_dVelocity =
+        Clamped(dVelocity, Settings.m_pMaterial->m_Velocities[Settings.GetUnits()]);
+}

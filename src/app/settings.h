@@ -209,6 +209,19 @@ public:
     TArray<TSignalParameters> m_SignalParameters;
 };
 
+// The display values a screen hands back to the settings it was given: the
+// background window, contrast, time gain, the migration switch and the
+// material with the velocity, kept within that material's range of the
+// target's unit system (a value within 1e-8 of an end stays as it is).
+void TakeDisplayValues(TSettings& Target, const TSettings& Source);
+
+// A velocity the operator chose, in the settings' unit system: the material
+// becomes Own while the velocity lies within Own's range (ends included,
+// within 1e-8), else Other; the velocity is kept within the chosen
+// material's range.
+void SetVelocityAndMaterial(TSettings& Settings, double dVelocity, const TMaterial& Own,
+                            const TMaterial& Other);
+
 // The live user settings, owned by the device globals: the operator's
 // current choices, which projects copy when they are made.
 const TSettings& GetLiveSettings();

@@ -24,6 +24,8 @@
 #define V_GRID_SPACING 7
 #define V_MIN_ANGLE 8
 #define V_MIN_APERTURE 9
+// The measuring screens: the rest of the knob before a slider's preview, ms.
+#define V_PREVIEW_DELAY 4
 // The migration screen: the rest of the knob before the overlay moves, ms.
 #define V_OVERLAY_DELAY 10
 
@@ -92,6 +94,19 @@
 #define STR_TRACE_DEPTH 65
 #define STR_GUIDE_1 99
 #define STR_GUIDE_2 100
+// The measuring screens: the distance ruler's unit in time mode, the
+// acquisition-mode labels, the error reports, the start/stop button and the
+// migration notice.
+#define STR_TIME_RULER_UNITS 18
+#define STR_ACQ_LABEL_TIME 25
+#define STR_ACQ_LABEL_WHEEL 26
+#define STR_CU_LINK_LOST 66
+#define STR_PROJECT_WRITE_FAILED 67
+#define STR_SCREENSHOT_FAILED 68
+#define STR_START 70
+#define STR_STOP 71
+#define STR_STOPPING 72
+#define STR_MIGRATION_WAIT 223
 // The migration screen refuses the time acquisition mode.
 #define STR_MIGRATION_TIME_MODE 213
 
@@ -138,6 +153,14 @@
 #define IMG_SLIDER 53
 #define IMG_GAUGE 73
 #define IMG_SLIDER_SMALL 83
+// The start/stop button's text images: start and stop, each normal, pushed
+// and disabled.
+#define IMG_START 23
+#define IMG_START_PUSHED 24
+#define IMG_START_DISABLED 25
+#define IMG_STOP 26
+#define IMG_STOP_PUSHED 27
+#define IMG_STOP_DISABLED 28
 
 // MultiImages
 #define MIMG_BUTTON 2

@@ -967,15 +967,16 @@ bool T_2D_ProjectScreen::LoaderCallback(TSegment<unsigned> Range, unsigned /*uRo
     return true;
 }
 
+// The control sizes itself to its text (centred on the display), so the
+// text goes first and the box is then centred on the view.
 void T_2D_ProjectScreen::ShowMigrationNotice()
 {
+    m_pMessage->SetText(Resources().GetString(STRING_MIGRATION_WAIT));
     const TRect<int> View = m_pMeasView->GetRect();
     const TRect<int> Box = m_pMessage->GetRect();
-    const TPoint<int> Centre((View.left + View.right) / 2, (View.top + View.bottom) / 2);
-    m_pMessage->SetRect(TRect<int>(Centre.x - Box.GetWidth() / 2, Centre.y - Box.GetHeight() / 2,
-                                   Centre.x - Box.GetWidth() / 2 + Box.GetWidth(),
-                                   Centre.y - Box.GetHeight() / 2 + Box.GetHeight()));
-    m_pMessage->SetText(Resources().GetString(STRING_MIGRATION_WAIT));
+    const int iLeft = (View.left + View.right) / 2 - Box.GetWidth() / 2;
+    const int iTop = (View.top + View.bottom) / 2 - Box.GetHeight() / 2;
+    m_pMessage->SetRect(TRect<int>(iLeft, iTop, iLeft + Box.GetWidth(), iTop + Box.GetHeight()));
     m_pMessage->ShowOverlaid(false);
 }
 

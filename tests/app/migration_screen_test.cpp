@@ -265,6 +265,22 @@ protected:
                 [this] { return Screen().m_bFinished; }};
     }
 
+    // A step that presses and releases the key and waits until the loop has
+    // taken both events, so that the next step sees the key's effect and runs
+    // in the same loop.
+    static TStep Turn(SDLKey Key)
+    {
+        auto pPushed = std::make_shared<bool>(false);
+        return [Key, pPushed]
+        {
+            if (!*pPushed)
+                PushKeys({Key});
+            *pPushed = true;
+            SDL_Event Events[4];
+            return SDL_PeepEvents(Events, 4, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
+        };
+    }
+
     // An edit of the control through its knob: the keys the function gives
     // when the edit starts, one per idle pass of the editor, each followed by
     // the check, then the push that ends it.
@@ -280,7 +296,7 @@ protected:
             {
                 if (Check)
                     Steps.push_front(Do(Check));
-                Steps.push_front(Do([Key = *Key] { PushKeys({Key}); }));
+                Steps.push_front(Turn(*Key));
             }
             T_SDL_Control* pControl = Screen().m_Interface[uID];
             pControl->SetFocus();
@@ -607,4 +623,5 @@ TEST_F(MigrationScreen, TheOverlayFitsTheVelocityOfABuriedObject)
                                           APEX_TRACE, unsigned(APEX_ROW), 3, 3);
     EXPECT_GT(dAfter, 2 * dBefore) << dBefore << " " << dAfter;
     RecordProperty("VelocityScores", Table);
+    RecordProperty("ApexShares", std::to_string(dBefore) + " " + std::to_string(dAfter));
 }

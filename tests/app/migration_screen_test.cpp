@@ -391,6 +391,42 @@ TEST_F(MigrationScreen, TheValuesGoBackOnlyThroughTheExit)
     EXPECT_EQ(std::vector<std::string>(), TemporaryFiles());
 }
 
+// The next profile starts at once in a fresh temporary project that keeps
+// the display values and the velocity.
+TEST_F(MigrationScreen, ANewProfileKeepsTheDisplayValues)
+{
+    std::deque<TStep> Steps;
+    Append(Steps, Record(40));
+    Steps.push_back(Edit(CONTROL_CONTRAST, [] { return std::vector<SDLKey>{SDLK_RIGHT}; }));
+    Steps.push_back(Click(CONTROL_OVERLAY_SWITCH));
+    Steps.push_back(Edit(CONTROL_MIGRATION_VELOCITY, [] { return std::vector<SDLKey>{SDLK_UP}; }));
+    Steps.push_back(Click(CONTROL_NEW_PROFILE));
+    Steps.push_back(Do(
+        [this]
+        {
+            EXPECT_FALSE(Screen().m_bFinished);
+            EXPECT_TRUE(Screen().HasMeasThread());
+            EXPECT_LT(Screen().TraceCount(), 40u);
+        }));
+    // The recording runs already: the rest of a recording's steps.
+    std::vector<TStep> Rest = Record(20);
+    Rest.erase(Rest.begin());
+    Append(Steps, Rest);
+    Steps.push_back(Do(
+        [this]
+        {
+            const TProject::TSettings& S = Screen().m_Project.m_Settings;
+            EXPECT_EQ(m_Caller.m_iContrastValue + 2, S.m_iContrastValue);
+            EXPECT_EQ(VELOCITY + 10, S.m_dVelocity);
+            // The overlay stays on through the next recording.
+            EXPECT_TRUE(Screen().m_bHyperbola);
+        }));
+    Steps.push_back(Click(CONTROL_MEAS_EXIT));
+    Screen().m_Steps = Steps;
+    EXPECT_EQ(1, Screen().Run());
+    EXPECT_EQ(VELOCITY + 10, m_Caller.m_dVelocity);
+}
+
 // An error closes the screen with 6 and leaves the temporary project on the
 // disk for the next activation to delete.
 TEST_F(MigrationScreen, AfterAnErrorTheTemporaryProjectStays)
@@ -474,6 +510,15 @@ TEST_F(MigrationScreen, TheMaterialFollowsTheVelocity)
             EXPECT_EQ(bOwn, S.m_pMaterial == pOwn) << S.m_dVelocity;
             EXPECT_NE(std::string::npos, Label().find(bOwn ? "Dry sand" : "User-defined"))
                 << Label();
+        }));
+    // The depth scale and the overlay follow the velocity the edit ended with.
+    Steps.push_back(Do(
+        [this]
+        {
+            const TTestMigrationScreen& S = Screen();
+            EXPECT_EQ(170, S.m_Project.m_Settings.m_dVelocity);
+            EXPECT_EQ(170, S.m_dMapVelocity);
+            EXPECT_EQ(170.0f, S.m_Hyperbola.m_Velocity);
         }));
     Steps.push_back(Click(CONTROL_MEAS_EXIT));
     Screen().m_Steps = Steps;

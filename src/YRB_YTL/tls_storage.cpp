@@ -26,8 +26,7 @@ template <class TItems> TListItem<TItems>* GetThreadLink(pthread_key_t Key)
     return static_cast<TListItem<TItems>*>(pthread_getspecific(Key));
 }
 
-// Only the linking into the shared list is locked; the caller sizes the
-// array and fills it without the lock.
+// The caller holds the lock (recursive) for the array's sizing as well.
 template <class TItems>
 TListItem<TItems>* LinkNewThread(TList<TItems>& List, TCriticalSection& Lock, pthread_key_t Key)
 {
@@ -90,8 +89,12 @@ void T_TLS_Storage::FreeItemType(size_t& szIndex)
     szIndex = YRB_NPOS;
 }
 
+// The lock is held throughout: another thread may reserve a type (which can
+// move the creators) or free one (which shrinks every thread's array) at the
+// same time.
 T_TLS_Storage::TItem& T_TLS_Storage::GetItem(size_t szIndex) const
 {
+    TCriticalSectionLocker Locker(m_Lock);
     YRB_VERIFY(szIndex < m_ItemCreators.GetN(), SOURCE_NAME, GET_ITEM_LINE);
     TListItem<TThreadItems>* pLink = GetThreadLink<TThreadItems>(m_TLSKey);
     if (!pLink)

@@ -26,6 +26,8 @@
 #define V_MIN_APERTURE 9
 // The measuring screens: the rest of the knob before a slider's preview, ms.
 #define V_PREVIEW_DELAY 4
+// The migration screen: the rest of the knob before the overlay moves, ms.
+#define V_OVERLAY_DELAY 10
 
 // Colors
 // The background of the message boxes.
@@ -110,6 +112,8 @@
 #define STR_STOP 71
 #define STR_STOPPING 72
 #define STR_MIGRATION_WAIT 223
+// The migration screen refuses the time acquisition mode.
+#define STR_MIGRATION_TIME_MODE 213
 // The live trace after a lost link (notice, save question) and the unit of
 // the band filter's windows.
 #define STR_LINK_LOST 49
@@ -184,6 +188,7 @@
 #define SCR_LOGO 26
 #define SCR_3D_SETTINGS 6
 #define SCR_CS_SETTINGS 9
+#define SCR_MIGRATION 25
 #define SCR_FILTERS_SETTINGS 16
 
 // Controls, by the role the program gives them.
@@ -214,6 +219,26 @@
 #define CTL_DEFAULT_GRID 138
 #define CTL_CS_DIRECTION 218
 #define CTL_CS_DIRECTION_VALUE 219
+// The measuring screens: the labels of antenna, material, acquisition mode
+// and free space, the display filter sliders, start/stop, the migration
+// notice, the radargram, migration and velocity, the next profile; the
+// migration screen's overlay: apex column and row and its switch.
+#define CTL_ANTENNA 38
+#define CTL_MATERIAL 40
+#define CTL_ACQ_MODE 46
+#define CTL_FREE_SPACE 65
+#define CTL_DELMEAN 59
+#define CTL_CONTRAST 60
+#define CTL_TIME_GAIN 61
+#define CTL_START_STOP 73
+#define CTL_MEAS_MESSAGE 102
+#define CTL_MEAS_VIEW 108
+#define CTL_MIGRATION 164
+#define CTL_VELOCITY 165
+#define CTL_NEW_PROFILE 198
+#define CTL_OVERLAY_X 141
+#define CTL_OVERLAY_Y 142
+#define CTL_OVERLAY 204
 // The filter settings screen: the antenna's text, the trace view, and each
 // value's button followed by the control that shows it.
 #define CTL_ANTENNA_TEXT 38

@@ -9,6 +9,7 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/process.h"
 #include "YRB_YTL/time_globals.h"
+#include "YRB_YTL/tokens.h"
 #include "app/common.h"
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
@@ -39,9 +40,18 @@ const int PUSH_KEY_SYM = SDLK_RETURN;
 const unsigned MARKER_COLOR = 0x00FF00;
 const double GAIN_BASE = 0.3;
 const double GAIN_STEP = 1.11;
+// The background slider shows a wide window at its low end: slider value and
+// window add up to this.
+const int DELMEAN_SLIDER_SUM = 83;
+const TSegment<int> DELMEAN_WINDOWS(3, 80);
 const long double TICKS_PER_SECOND = 1024;
 const long double WHOLE_PULSE_TOLERANCE = 0.0001;
 const long double FLOOR_TOLERANCE = 1e-8;
+// The velocity slider's material; its name is compared without regard to
+// letter case.
+const char* const USER_DEFINED_MATERIAL = "User-defined";
+// The acquisition label's time interval.
+const int TIME_INTERVAL_DECIMALS = 3;
 // The zero trace that fills a gap; no antenna has more samples.
 const unsigned MAX_TRACE_SAMPLES = 2048;
 
@@ -157,6 +167,27 @@ bool IsNumberChar(char c)
 }
 
 } // namespace
+
+double ContrastGain(int iContrast)
+{
+    return GAIN_BASE * std::pow(GAIN_STEP, iContrast);
+}
+
+int DelmeanFromSlider(int iSlider)
+{
+    if (iSlider == DELMEAN_SLIDER_OFF || iSlider == 0)
+        return 0;
+    return DELMEAN_SLIDER_SUM -
+           std::clamp(iSlider, DELMEAN_WINDOWS.m_First, DELMEAN_WINDOWS.m_Last);
+}
+
+int SliderFromDelmean(int iDelmean)
+{
+    if (iDelmean == 0)
+        return 0;
+    return DELMEAN_SLIDER_SUM -
+           std::clamp(iDelmean, DELMEAN_WINDOWS.m_First, DELMEAN_WINDOWS.m_Last);
+}
 
 unsigned GetMeasInterval(const TProject::TSettings& Settings, TProjectType LengthType)
 {
@@ -743,6 +774,62 @@ unsigned T_2D_ProjectScreen::GetDataRows() const
     return m_pMeasView->GetTraceRows();
 }
 
+void T_2D_ProjectScreen::BindMaterials()
+{
+    m_pMaterial = m_Project.m_Settings.m_pMaterial;
+    YRB_CHECK(m_pMaterial);
+    m_pUserMaterial = FindRecord(GetLiveCfg().m_Materials, USER_DEFINED_MATERIAL, m_pMaterial);
+}
+
+void T_2D_ProjectScreen::UpdateMaterialAndVelocity(double dVelocity)
+{
+    SetVelocityAndMaterial(m_Project.m_Settings, dVelocity, *m_pMaterial, *m_pUserMaterial);
+    UpdateMaterialLabel();
+}
+
+void T_2D_ProjectScreen::UpdateMemoryLabel()
+{
+    m_Interface[CONTROL_FREE_SPACE_LABEL]->SetText(
+        YString::Formatted("%.0lf%%", 100 * GetProjectsFreeSpace()));
+}
+
+void T_2D_ProjectScreen::UpdateMaterialLabel()
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    m_Interface[CONTROL_MATERIAL_LABEL]->SetText(S.m_pMaterial->GetDesc(S.m_dVelocity, S.m_Units));
+}
+
+void T_2D_ProjectScreen::UpdateAntennaLabel()
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    const bool bSmall = S.GetSmallDepthUnits();
+    const int iLast = static_cast<int>(ProjectSamples(m_Project));
+    const double dDepth = S.GetDepthOfSampleMeters(PT_2D, S.m_dSysCal, iLast) *
+                          g_UnitsConv[UNITS_SI][false][S.m_Units][bSmall];
+    m_Interface[CONTROL_ANTENNA_LABEL]->SetText(
+        ProjectAntenna(m_Project).m_Name + ", " +
+        GetDepthValueDesc(S.m_Depth, dDepth, S.m_Units, bSmall));
+}
+
+void T_2D_ProjectScreen::UpdateAcqModeLabel()
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    YRB_CHECK(S.m_pWheel);
+    const bool bSmall = S.GetSmall2D_LengthUnits();
+    TTokens Tokens;
+    Tokens.Add("[acq_mode]", GetAcqModeDesc(S.m_AcqMode));
+    Tokens.Add("[wheel_name]", S.m_pWheel->m_Name);
+    Tokens.Add("[time_interval]",
+               YString::Formatted("%.*lf", TIME_INTERVAL_DECIMALS, S.m_dTimeInterval));
+    Tokens.Add("[point_interval]",
+               YString::Formatted("%.*lf", int(g_PointIntervalPrecision[S.m_Units][bSmall]),
+                                  S.m_dPointIntervals[S.m_Units][bSmall]));
+    Tokens.Add("[units]", GetUnitDesc(S.m_Units, bSmall));
+    const unsigned uTemplate =
+        S.m_AcqMode == AM_TIME ? STRING_ACQ_LABEL_TIME : STRING_ACQ_LABEL_WHEEL;
+    m_Interface[CONTROL_ACQ_MODE_LABEL]->SetText(Tokens.Process(Resources().GetString(uTemplate)));
+}
+
 void T_2D_ProjectScreen::SetupView()
 {
     TMeasViewSDL_Control& View = *m_pMeasView;
@@ -768,7 +855,7 @@ void T_2D_ProjectScreen::SetupView()
     View.m_pRedrawParam = this;
     View.m_szBG_HalfWindow = static_cast<unsigned>(std::max(0, S.m_iDelmeanValue / 2));
     RerenderAll();
-    View.m_dGain = GAIN_BASE * std::pow(GAIN_STEP, S.m_iContrastValue);
+    View.m_dGain = ContrastGain(S.m_iContrastValue);
     RerenderAll();
     View.m_pPalette = m_Project.m_Palette;
     UpdateTimeGainFilter();
@@ -1047,7 +1134,7 @@ void T_2D_ProjectScreen::UpdateDelayedMeasViewFilters(bool bForce)
         RerenderAll();
         break;
     case CONTROL_CONTRAST:
-        m_pMeasView->m_dGain = GAIN_BASE * std::pow(GAIN_STEP, S.m_iContrastValue);
+        m_pMeasView->m_dGain = ContrastGain(S.m_iContrastValue);
         RerenderAll();
         break;
     case CONTROL_TIME_GAIN:

@@ -55,6 +55,11 @@ const unsigned CONTROL_MIGRATION = 164;
 const unsigned CONTROL_MIGRATION_VELOCITY = 165;
 const unsigned CONTROL_NEW_PROFILE = 198;
 const unsigned CONTROL_MARKER = 223;
+// The labels the 2D and the migration screen share.
+const unsigned CONTROL_ANTENNA_LABEL = 38;
+const unsigned CONTROL_MATERIAL_LABEL = 40;
+const unsigned CONTROL_ACQ_MODE_LABEL = 46;
+const unsigned CONTROL_FREE_SPACE_LABEL = 65;
 
 // Screen timers: the free-space label while no run records, the data-file
 // flush while one does.
@@ -67,6 +72,17 @@ const float SAMPLE_TO_FLOAT = 1.0f / 32767.0f;
 
 // GetMSEC of a delayed preview that is not due.
 const uint64_t NO_DEADLINE = UINT64_MAX;
+
+// The view's gain for a contrast value: 0.3 x 1.11^contrast.
+double ContrastGain(int iContrast);
+// The background slider runs from DELMEAN_SLIDER_OFF (background removal off)
+// to 80 (the narrowest window, 3 traces); slider value and window add up to
+// 83. DELMEAN_SLIDER_OFF and 0 mean off.
+const int DELMEAN_SLIDER_OFF = 2;
+const TSegment<double> DELMEAN_SLIDER_RANGE(DELMEAN_SLIDER_OFF, 80);
+int DelmeanFromSlider(int iSlider);
+// 0 (off) for 0, else the slider value of the window kept within 3 to 80.
+int SliderFromDelmean(int iDelmean);
 
 // The whole number of CU ticks (time mode, 1/1024 s) or wheel pulses (wheel
 // mode) between two traces of a project, at least 1. The wheel interval uses
@@ -306,18 +322,30 @@ public:
     // Regenerates the view's gain curve when TimeGainValue changed.
     bool UpdateTimeGainFilter();
     void UpdateDelayedMeasViewFilters(bool bForce);
-    void UpdateDelayMigration();
+    virtual void UpdateDelayMigration();
     // Depth scale and depth ruler for the project's velocity.
     void UpdateMeasRuler(bool bRebuildMap);
     // A velocity edit ended: the depth scale follows when the velocity
     // changed since the map was built.
     void VelocityEditEnded();
-    void UpdateMigrationInterface();
+    virtual void UpdateMigrationInterface();
     void UpdateStartStopButton();
 
     // The view's data width and the rows of a trace.
     unsigned GetDataWidth() const;
     unsigned GetDataRows() const;
+
+    // m_pMaterial and m_pUserMaterial for the open project.
+    void BindMaterials();
+    // A velocity the operator chose (settings' unit system): the project
+    // keeps its material while the velocity lies within its range and takes
+    // the user-defined one otherwise; the velocity is kept within the chosen
+    // material's range. The material label follows.
+    void UpdateMaterialAndVelocity(double dVelocity);
+    // Control 40: the material and the velocity.
+    void UpdateMaterialLabel();
+    // Control 46: the acquisition mode with its interval.
+    void UpdateAcqModeLabel();
 
     T2D_ScreenTraits m_ScreenTraits;
     TMessageSDL_Control* m_pMessage = nullptr;
@@ -331,13 +359,19 @@ public:
     bool m_bDataRecorded = false;
     // The velocity (metres per microsecond) m_ResampMap was built for.
     double m_dMapVelocity = 0;
+    // The project's material when the screen opened it, and the
+    // configuration's "User-defined" one, whose range the velocity slider
+    // spans; without such a material the project's own stands in for it.
+    const TMaterial* m_pMaterial = nullptr;
+    const TMaterial* m_pUserMaterial = nullptr;
 
 protected:
-    // Parts of the screen that the derived screen supplies: the labels and
-    // buttons of UpdateInterface, the antenna label, the free-space label.
+    // The labels and buttons of UpdateInterface come from the derived screen.
     virtual void UpdateInterface() {}
-    virtual void UpdateAntennaLabel() {}
-    virtual void UpdateMemoryLabel() {}
+    // Control 38: the antenna and the depth its last sample stands for.
+    virtual void UpdateAntennaLabel();
+    // Control 65: the free share of the project disk.
+    virtual void UpdateMemoryLabel();
     void DrawOverlay() override;
     // The end of a run: headers, buttons, the whole profile in the view.
     void FinishRun();

@@ -227,6 +227,16 @@ const unsigned IMAGE_START_NORMAL = 23;
 const unsigned IMAGE_STOP_NORMAL = 26;
 const unsigned VALUE_PREVIEW_DELAY = 4;
 
+// The migration screen: its layout, the refusal of the time acquisition mode,
+// the rest of the knob before the overlay moves (ms), and its own controls:
+// the overlay's apex column and row and the overlay's switch.
+const unsigned SCREEN_MIGRATION = 25;
+const unsigned STRING_MIGRATION_TIME_MODE = 213;
+const unsigned VALUE_OVERLAY_DELAY = 10;
+const unsigned CONTROL_OVERLAY_X = 141;
+const unsigned CONTROL_OVERLAY_Y = 142;
+const unsigned CONTROL_OVERLAY_SWITCH = 204;
+
 // The live trace of the settings screens: the screens, the trace view, and
 // of the general settings and calibration screens the label shown while no
 // air signal is known, the message control and the calibration's marker

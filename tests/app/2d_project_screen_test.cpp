@@ -203,6 +203,9 @@ protected:
         UpdateStartStopButton();
         UpdateMigrationInterface();
     }
+    // The layout has no labels.
+    void UpdateAntennaLabel() override {}
+    void UpdateMemoryLabel() override {}
 
 private:
     // A step may run the screen's idle handler itself (Stop does): the

@@ -24,6 +24,10 @@
 #define V_GRID_SPACING 7
 #define V_MIN_ANGLE 8
 #define V_MIN_APERTURE 9
+// The measuring screens: the rest of the knob before a slider's preview, ms.
+#define V_PREVIEW_DELAY 4
+// The migration screen: the rest of the knob before the overlay moves, ms.
+#define V_OVERLAY_DELAY 10
 
 // Colors
 // The background of the message boxes.
@@ -95,6 +99,21 @@
 #define STR_CS_DIRECTION_CLEAR 224
 #define STR_CS_DIRECTION_SET 225
 #define STR_GRID_TOO_LONG 231
+// The measuring screens: the distance ruler's unit in time mode, the
+// acquisition-mode labels, the error reports, the start/stop button and the
+// migration notice.
+#define STR_TIME_RULER_UNITS 18
+#define STR_ACQ_LABEL_TIME 25
+#define STR_ACQ_LABEL_WHEEL 26
+#define STR_CU_LINK_LOST 66
+#define STR_PROJECT_WRITE_FAILED 67
+#define STR_SCREENSHOT_FAILED 68
+#define STR_START 70
+#define STR_STOP 71
+#define STR_STOPPING 72
+#define STR_MIGRATION_WAIT 223
+// The migration screen refuses the time acquisition mode.
+#define STR_MIGRATION_TIME_MODE 213
 
 // Fonts
 #define FONT_LABEL_SMALL 1
@@ -140,6 +159,14 @@
 #define IMG_SLIDER 53
 #define IMG_GAUGE 73
 #define IMG_SLIDER_SMALL 83
+// The start/stop button's text images: start and stop, each normal, pushed
+// and disabled.
+#define IMG_START 23
+#define IMG_START_PUSHED 24
+#define IMG_START_DISABLED 25
+#define IMG_STOP 26
+#define IMG_STOP_PUSHED 27
+#define IMG_STOP_DISABLED 28
 
 // MultiImages
 #define MIMG_BUTTON 2
@@ -156,6 +183,7 @@
 #define SCR_LOGO 26
 #define SCR_3D_SETTINGS 6
 #define SCR_CS_SETTINGS 9
+#define SCR_MIGRATION 25
 
 // Controls, by the role the program gives them.
 #define CTL_OK 1
@@ -185,5 +213,25 @@
 #define CTL_DEFAULT_GRID 138
 #define CTL_CS_DIRECTION 218
 #define CTL_CS_DIRECTION_VALUE 219
+// The measuring screens: the labels of antenna, material, acquisition mode
+// and free space, the display filter sliders, start/stop, the migration
+// notice, the radargram, migration and velocity, the next profile; the
+// migration screen's overlay: apex column and row and its switch.
+#define CTL_ANTENNA 38
+#define CTL_MATERIAL 40
+#define CTL_ACQ_MODE 46
+#define CTL_FREE_SPACE 65
+#define CTL_DELMEAN 59
+#define CTL_CONTRAST 60
+#define CTL_TIME_GAIN 61
+#define CTL_START_STOP 73
+#define CTL_MEAS_MESSAGE 102
+#define CTL_MEAS_VIEW 108
+#define CTL_MIGRATION 164
+#define CTL_VELOCITY 165
+#define CTL_NEW_PROFILE 198
+#define CTL_OVERLAY_X 141
+#define CTL_OVERLAY_Y 142
+#define CTL_OVERLAY 204
 
 #endif // INTERFACE_IDS_H

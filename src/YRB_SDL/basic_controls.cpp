@@ -309,6 +309,15 @@ void TButtonSDL_Control::SetTextOffset(const TSize<int>& Offset)
     SetLookPair(m_TextOffset, Offset, m_pNormalFont != nullptr);
 }
 
+void TButtonSDL_Control::SetTextImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,
+                                       const T_SDL_Image* pDisabled, const T_SDL_Image* pFocused)
+{
+    m_pNormalTextImage = pNormal;
+    m_pPushedTextImage = pPushed;
+    m_pDisabledTextImage = pDisabled;
+    m_pFocusedTextImage = pFocused;
+}
+
 void TButtonSDL_Control::SetExtraImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,
                                         const T_SDL_Image* pDisabled, const T_SDL_Image* pFocused)
 {

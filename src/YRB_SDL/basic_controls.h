@@ -115,6 +115,8 @@ public:
 
     // The images stay the caller's; a null state image shows the normal one.
     // Stores only: the caller redraws.
+    void SetTextImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,
+                       const T_SDL_Image* pDisabled, const T_SDL_Image* pFocused);
     void SetExtraImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,
                         const T_SDL_Image* pDisabled, const T_SDL_Image* pFocused);
     const T_SDL_Image* GetNormalExtraImage() const { return m_pNormalExtraImage; }

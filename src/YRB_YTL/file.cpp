@@ -250,9 +250,8 @@ void TFile::SetLength(size_t szLength, bool bKeepPosition)
 
 int TFile::Sync()
 {
-    if (!m_bAllocated || !m_pFile || !m_bModified)
+    if (!m_bAllocated || !m_pFile || !m_bModified.exchange(false))
         return 0;
-    m_bModified = false;
     // A failed flush loses data just as a failed sync does.
     if (fflush(m_pFile) == 0 && fdatasync(fileno(m_pFile)) == 0)
         return 0;

@@ -5,6 +5,7 @@
 #include "YRB_YTL/ystring.h"
 #include "YRB_YTL/ystrings.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <sys/types.h>
@@ -155,7 +156,10 @@ private:
     YString m_FileName;
     size_t m_szLength;
     unsigned m_uiFlags;
-    bool m_bModified;
+    // Written since the last Sync. A recording thread writes while the
+    // user-interface thread syncs: the flag is exchanged, so neither side
+    // loses the other's news; the stream's own lock guards its buffer.
+    std::atomic<bool> m_bModified;
 };
 
 // Keeps a bound file open for a scope; the file stays bound afterwards.

@@ -17,8 +17,6 @@ namespace
 
 // Samples either side of the apex from which a hyperbola is summed.
 const int APEX_WINDOW = 119;
-// A point interval a hair below a whole number of pulses still counts as it.
-const double WHOLE_PULSE_TOLERANCE = 0.0001 + 1e-8;
 // An empty trace is 0 at sample 0, just below the ground surface and at
 // three more samples spread over the trace below it in steps of this part.
 const unsigned PROBE_PARTS = 4;
@@ -54,11 +52,7 @@ double TraceSpacing(const TProject::TSettings& S)
     if (S.m_ProjectType == PT_3D)
         return S.m_dPointInterval * dToMetres;
     YRB_CHECK(S.m_pWheel);
-    const double dInterval = S.m_dPointIntervals[S.m_Units][bSmall] * dToMetres;
-    const double dPulsesPerMeter = std::fabs(S.m_pWheel->m_dPulsesPerMeter);
-    const double dPulses =
-        std::max(std::floor(dInterval * dPulsesPerMeter + WHOLE_PULSE_TOLERANCE), 1.0);
-    return dPulses / dPulsesPerMeter;
+    return S.GetWheelPulsesPerTrace(S.m_ProjectType) / std::fabs(S.m_pWheel->m_dPulsesPerMeter);
 }
 
 bool IsEmptyTrace(const float* pTrace, unsigned n, unsigned Z)

@@ -331,13 +331,7 @@ double FromMetres(const TProject::TSettings& S, bool bSmall)
 // wheel pulses, at least one.
 double WheelInterval(const TProject::TSettings& S)
 {
-    const bool bSmall = S.GetSmallLengthUnits(S.m_ProjectType);
-    const double dInterval = S.m_dPointIntervals[S.m_Units][bSmall] * ToMetres(S, bSmall);
-    const double dPulsesPerMeter = std::fabs(S.m_pWheel->m_dPulsesPerMeter);
-    double dPulses = std::floor(dInterval * dPulsesPerMeter + 0.0001 + 1e-8);
-    if (dPulses <= 0)
-        dPulses = 1;
-    return dPulses / dPulsesPerMeter;
+    return S.GetWheelPulsesPerTrace(S.m_ProjectType) / std::fabs(S.m_pWheel->m_dPulsesPerMeter);
 }
 
 // Beyond the 32-bit range a shift is undefined; the settings keep far below.

@@ -48,7 +48,6 @@ const unsigned WARNING_BEEP_GAP_MS = 400;
 const unsigned SWITCH_OFF_BEEPS = 3;
 const unsigned SWITCH_OFF_BEEP_GAP_MS = 500;
 const unsigned SUSPEND_POLL_MS = 40;
-const double VELOCITY_TOLERANCE = 1e-8;
 
 const YString& GetResourceString(unsigned uID)
 {
@@ -137,8 +136,8 @@ void TProjectDeviceGlobals::OnInitialize()
     YRB_CHECK(GetSDL_Screen());
     m_TempRulerImage.Create(
         TSize<unsigned>(static_cast<unsigned>(GetSDL_Screen()->w), RULER_IMAGE_HEIGHT));
-    m_pScreenBuffer = new (std::nothrow) unsigned char[GetSDL_Screen()->format->BytesPerPixel *
-                                                       SB_WIDTH * SB_HEIGHT];
+    m_pScreenBuffer = new (
+        std::nothrow) unsigned char[GetSDL_Screen()->format->BytesPerPixel * SB_WIDTH * SB_HEIGHT];
     if (!m_pScreenBuffer)
         throw T_YRB_MemoryException();
     m_StatusTerminateEvent.Allocate(false, true);
@@ -299,19 +298,9 @@ void TProjectDeviceGlobals::UpdateSettings(const TSettings& Source, bool bSkip)
 {
     if (bSkip)
         return;
-    m_Settings.m_iContrastValue = Source.m_iContrastValue;
-    m_Settings.m_iDelmeanValue = Source.m_iDelmeanValue;
-    m_Settings.m_bMigration = Source.m_bMigration;
-    m_Settings.m_iTimeGainValue = Source.m_iTimeGainValue;
+    TakeDisplayValues(m_Settings, Source);
     m_Settings.m_dLineSpacings[m_Settings.GetUnits()][m_Settings.GetSmallCS_LengthUnits()] =
         Source.m_dLineSpacings[Source.GetUnits()][Source.GetSmallCS_LengthUnits()];
-    m_Settings.m_pMaterial = Source.m_pMaterial;
-    const TSegment<double>& Range = m_Settings.m_pMaterial->m_Velocities[m_Settings.GetUnits()];
-    m_Settings.m_dVelocity = Source.m_dVelocity;
-    if (m_Settings.m_dVelocity < Range.m_First - VELOCITY_TOLERANCE)
-        m_Settings.m_dVelocity = Range.m_First;
-    else if (m_Settings.m_dVelocity > Range.m_Last + VELOCITY_TOLERANCE)
-        m_Settings.m_dVelocity = Range.m_Last;
 }
 
 SDL_Surface*& TProjectDeviceGlobals::GetTempRulerImage(const TSize<unsigned>& Size)

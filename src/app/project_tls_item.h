@@ -56,4 +56,36 @@ private:
     void* m_hPrevious;
 };
 
+// Installs a screen's edit-value callback for one edit and puts the previous
+// callback and its two context words back when the edit ends.
+class TEditValueCallbackScope
+{
+public:
+    TEditValueCallbackScope(TProjectTLS_Item::TEditValueCallback pCallback, void* pContext1,
+                            void* pContext2)
+        : m_Item(TProjectTLS_Item::Get()), m_pPrevious(m_Item.m_pEditValueCallback),
+          m_pPreviousContext1(m_Item.m_pEditValueContext1),
+          m_pPreviousContext2(m_Item.m_pEditValueContext2)
+    {
+        m_Item.m_pEditValueCallback = pCallback;
+        m_Item.m_pEditValueContext1 = pContext1;
+        m_Item.m_pEditValueContext2 = pContext2;
+    }
+    ~TEditValueCallbackScope()
+    {
+        m_Item.m_pEditValueCallback = m_pPrevious;
+        m_Item.m_pEditValueContext1 = m_pPreviousContext1;
+        m_Item.m_pEditValueContext2 = m_pPreviousContext2;
+    }
+
+    TEditValueCallbackScope(const TEditValueCallbackScope&) = delete;
+    TEditValueCallbackScope& operator=(const TEditValueCallbackScope&) = delete;
+
+private:
+    TProjectTLS_Item& m_Item;
+    TProjectTLS_Item::TEditValueCallback m_pPrevious;
+    void* m_pPreviousContext1;
+    void* m_pPreviousContext2;
+};
+
 #endif

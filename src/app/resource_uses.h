@@ -209,5 +209,32 @@ const unsigned CONTROL_CS_DIRECTION_VALUE = 219;
 const unsigned STRING_CS_DIRECTION_CLEAR = 224;
 const unsigned STRING_CS_DIRECTION_SET = 225;
 const unsigned STRING_GRID_TOO_LONG = 231;
+// The measuring screens: the horizontal ruler's unit in time mode, the
+// acquisition-mode label templates, the error reports, the start/stop
+// button's texts and images (normal, pushed, disabled from the first), the
+// migration wait notice and the slider preview delay (ms).
+const unsigned STRING_TIME_RULER_UNITS = 18;
+const unsigned STRING_ACQ_LABEL_TIME = 25;
+const unsigned STRING_ACQ_LABEL_WHEEL = 26;
+const unsigned STRING_CU_LINK_LOST = 66;
+const unsigned STRING_PROJECT_WRITE_FAILED = 67;
+const unsigned STRING_SCREENSHOT_FAILED = 68;
+const unsigned STRING_START = 70;
+const unsigned STRING_STOP = 71;
+const unsigned STRING_STOPPING = 72;
+const unsigned STRING_MIGRATION_WAIT = 223;
+const unsigned IMAGE_START_NORMAL = 23;
+const unsigned IMAGE_STOP_NORMAL = 26;
+const unsigned VALUE_PREVIEW_DELAY = 4;
+
+// The migration screen: its layout, the refusal of the time acquisition mode,
+// the rest of the knob before the overlay moves (ms), and its own controls:
+// the overlay's apex column and row and the overlay's switch.
+const unsigned SCREEN_MIGRATION = 25;
+const unsigned STRING_MIGRATION_TIME_MODE = 213;
+const unsigned VALUE_OVERLAY_DELAY = 10;
+const unsigned CONTROL_OVERLAY_X = 141;
+const unsigned CONTROL_OVERLAY_Y = 142;
+const unsigned CONTROL_OVERLAY_SWITCH = 204;
 
 #endif

@@ -35,6 +35,9 @@ const TSegment<int> TG_MAX_EXP_COEF_LIMITS(1, 1000);
 const TSegment<int> TG_START_POINT_LIMITS(0, 1000);
 const int NOT_MEASURED = -1;
 const int MAX_SIGNAL_POSITION = 65535;
+// A point interval a hair below a whole number of wheel pulses still counts
+// as it.
+const double WHOLE_PULSE_TOLERANCE = 0.0001 + 1e-8;
 
 const char* const DEPTH_KEYS[NUM_DEPTHS] = {"Shallow", "Medium", "Deep"};
 const char* const SLOPE_KEYS[NUM_SLOPES] = {"0", "1", "2", "3"};
@@ -756,6 +759,17 @@ bool TSettings::GetSmallLengthUnits(TProjectType Type) const
     ThrowFailureCondition(SETTINGS_SOURCE, SMALL_LENGTH_UNITS_LINE);
 }
 
+double TSettings::GetWheelPulsesPerTrace(TProjectType Type) const
+{
+    YRB_CHECK(m_pWheel);
+    const bool bSmall = GetSmallLengthUnits(Type);
+    const double dInterval =
+        m_dPointIntervals[m_Units][bSmall] * g_UnitsConv[m_Units][bSmall][UNITS_SI][false];
+    const double dPulses =
+        std::floor(dInterval * std::fabs(m_pWheel->m_dPulsesPerMeter) + WHOLE_PULSE_TOLERANCE);
+    return dPulses >= 1 ? dPulses : 1;
+}
+
 const TFiltersSettings& TSettings::GetFiltersSettings(unsigned uAntenna, TDepth Depth) const
 {
     SizeToAntennas(m_FiltersSettings);
@@ -953,4 +967,26 @@ bool TSettings::operator==(const TSettings& S) const
             bEqual = GetFiltersSettings(uAntenna, static_cast<TDepth>(uDepth)) ==
                      S.GetFiltersSettings(uAntenna, static_cast<TDepth>(uDepth));
     return bEqual && m_bMigration == S.m_bMigration;
+}
+
+void TakeDisplayValues(TSettings& Target, const TSettings& Source)
+{
+    Target.m_iContrastValue = Source.m_iContrastValue;
+    Target.m_iDelmeanValue = Source.m_iDelmeanValue;
+    Target.m_bMigration = Source.m_bMigration;
+    Target.m_iTimeGainValue = Source.m_iTimeGainValue;
+    Target.m_pMaterial = Source.m_pMaterial;
+    Target.m_dVelocity =
+        Clamped(Source.m_dVelocity, Target.m_pMaterial->m_Velocities[Target.GetUnits()]);
+}
+
+void SetVelocityAndMaterial(TSettings& Settings, double dVelocity, const TMaterial& Own,
+                            const TMaterial& Other)
+{
+    const TSegment<double>& OwnRange = Own.m_Velocities[Settings.GetUnits()];
+    const bool bOwn =
+        Compare(dVelocity, OwnRange.m_First) >= 0 && Compare(dVelocity, OwnRange.m_Last) <= 0;
+    Settings.m_pMaterial = bOwn ? &Own : &Other;
+    Settings.m_dVelocity =
+        Clamped(dVelocity, Settings.m_pMaterial->m_Velocities[Settings.GetUnits()]);
 }

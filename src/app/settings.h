@@ -97,6 +97,11 @@ public:
     bool GetSmallCS_LengthUnits() const { return m_bSmallCS_LengthUnits; }
     // The small-unit flag of the lengths of a project type.
     bool GetSmallLengthUnits(TProjectType Type) const;
+    // The wheel pulses between two traces of a profile of the type (2D or
+    // cross-section): its point interval in metres times the current wheel's
+    // pulses per metre, either sign, rounded down with a hair's tolerance and
+    // at least 1. A whole number; a wheel without pulses gives 1.
+    double GetWheelPulsesPerTrace(TProjectType Type) const;
 
     // By the antenna's position in the live configuration. An empty filter
     // array is first sized to the antenna list, the read-only form too.
@@ -203,6 +208,19 @@ public:
     TTire<double> m_MaterialVelocities;
     TArray<TSignalParameters> m_SignalParameters;
 };
+
+// The display values a screen hands back to the settings it was given: the
+// background window, contrast, time gain, the migration switch and the
+// material with the velocity, kept within that material's range of the
+// target's unit system (a value within 1e-8 of an end stays as it is).
+void TakeDisplayValues(TSettings& Target, const TSettings& Source);
+
+// A velocity the operator chose, in the settings' unit system: the material
+// becomes Own while the velocity lies within Own's range (ends included,
+// within 1e-8), else Other; the velocity is kept within the chosen
+// material's range.
+void SetVelocityAndMaterial(TSettings& Settings, double dVelocity, const TMaterial& Own,
+                            const TMaterial& Other);
 
 // The live user settings, owned by the device globals: the operator's
 // current choices, which projects copy when they are made.

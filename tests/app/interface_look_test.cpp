@@ -20,6 +20,8 @@
 #include "YRB_YTL/tokens.h"
 #include "app/custom_controls.h"
 #include "app/project.h"
+#include "app/2d_project_screen.h"
+#include "app/common.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 #include "app/stepped_editors.h"
@@ -407,6 +409,67 @@ protected:
         const std::string DataFolder = YRB_DATA_FOLDER;
         g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
         ASSERT_TRUE(g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
+    // The migration screen while it waits for the first run, its labels with
+    // long texts of the language: each text clear and inside its control, a
+    // slider's caption clear of its bar, the band around start/stop alone.
+    void CheckMigrationScreen(const char* pszTag)
+    {
+        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_MIGRATION));
+        T_SDL_Interface& Screen = *m_pScreen;
+        TMaterial Material;
+        Material.m_Name = "User-defined";
+        Screen[CONTROL_ANTENNA_LABEL]->SetText(
+            YString("2000 MHz, ") + GetDepthValueDesc(DEPTH_MEDIUM, 12.5, UNITS_IMP, false));
+        Screen[CONTROL_MATERIAL_LABEL]->SetText(Material.GetDesc(299.5, UNITS_IMP));
+        Screen[CONTROL_ACQ_MODE_LABEL]->SetText(
+            GetAcqModeDesc(AM_WHEEL) + " Standard wheel: 0.033 " + GetUnitDesc(UNITS_IMP, false));
+        Screen[CONTROL_FREE_SPACE_LABEL]->SetText("100%");
+        Screen[CONTROL_START_STOP]->SetText(String(STRING_START));
+        Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
+                                           GetOnOffString(false));
+        Screen[CONTROL_OVERLAY_SWITCH]->SetText(Screen[CONTROL_OVERLAY_SWITCH]->GetText() +
+                                                GetOnOffString(false));
+        const unsigned SLIDERS[] = {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN,
+                                    CONTROL_MIGRATION_VELOCITY};
+        T_SDL_Image Images[4];
+        TImage Picture;
+        Step(
+            [&]
+            {
+                for (size_t i = 0; i < 4; ++i)
+                    PrepareSliderButton(Screen[SLIDERS[i]], Images[i], 40, TSegment<double>(0, 80));
+                GrabSDL_Surface(Display(), Picture);
+            });
+        Run();
+        ASSERT_TRUE(Picture.HasPixels());
+        Picture.SaveAsPNG(PictureName(pszTag, "migration", Picture).c_str());
+        for (const unsigned uLabel : {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL,
+                                      CONTROL_ACQ_MODE_LABEL, CONTROL_FREE_SPACE_LABEL})
+        {
+            // A label's text may start at its left edge; its right edge cuts.
+            TRect<int> Rect = Screen[uLabel]->GetRect();
+            --Rect.left;
+            ExpectClearText(Picture, Rect, "label");
+        }
+        for (const unsigned uButton :
+             {CONTROL_START_STOP, CONTROL_OVERLAY_SWITCH, CONTROL_OVERLAY_X, CONTROL_OVERLAY_Y,
+              CONTROL_MEAS_EXIT, CONTROL_MIGRATION})
+            ExpectClearText(Picture, TRect<int>(Screen[uButton]->GetRect()).Shrink(BUTTON_EDGE),
+                            "button");
+        for (const unsigned uSlider : SLIDERS)
+        {
+            const TRect<int> Face = TRect<int>(Screen[uSlider]->GetRect()).Shrink(BUTTON_EDGE);
+            const int xBar =
+                dynamic_cast<TButtonSDL_Control*>(Screen[uSlider])->GetExtraImageCoords().x;
+            ExpectClearText(Picture, TRect<int>(Face.left, Face.top, xBar, Face.bottom),
+                            "slider caption");
+        }
+        CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
+                       Screen[CONTROL_START_STOP]->GetRect());
+    }
+
+    void CheckEveryMigrationScreen()
+    {
         for (const TLanguageFile& File : LANGUAGE_FILES)
         {
             if (File.pszFile == std::string("pre_interface.conf"))
@@ -444,6 +507,7 @@ protected:
             EXPECT_EQ(RectText(TRect<int>(Notice) &= WholeDisplay()), RectText(Notice));
             // Inside its border, which its definition makes 8 pixels wide.
             ExpectClearText(Picture, TRect<int>(Notice).Shrink(NOTICE_BORDER + 1), "notice");
+            CheckMigrationScreen(File.pszTag);
         }
     }
 
@@ -568,6 +632,14 @@ TEST_F(InterfaceLook, TheSettingsScreensShowTheirValuesClearly)
 TEST_F(InterfaceLookLarge, TheSettingsScreensKeepTheirLookOnTheLargerDisplay)
 {
     CheckSettingsScreens();
+TEST_F(InterfaceLook, TheMigrationScreenShowsItsTextsClearly)
+{
+    CheckEveryMigrationScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheMigrationScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckEveryMigrationScreen();
 }
 
 // The logo as start-up shows it: centred on the logo screen's background.

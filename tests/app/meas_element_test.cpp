@@ -3,6 +3,8 @@
 
 #include "app/cu_link.h"
 
+#include "support/meas_elements.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,64 +14,11 @@
 namespace
 {
 
-typedef std::vector<uint8_t> TBytes;
 typedef T_CU_Link::TMeasElemEnum TEnum;
-
-void PutWord(TBytes& Bytes, unsigned uValue)
-{
-    Bytes.push_back(static_cast<uint8_t>(uValue >> 8));
-    Bytes.push_back(static_cast<uint8_t>(uValue));
-}
-
-// An element of the given type, flag and payload; its length field counts
-// type, flag and payload unless one is given.
-TBytes Element(char cType, const TBytes& Payload, uint8_t cFlag = 0, int iLength = -1)
-{
-    TBytes Bytes;
-    PutWord(Bytes, iLength < 0 ? static_cast<unsigned>(2 + Payload.size()) : unsigned(iLength));
-    Bytes.push_back(static_cast<uint8_t>(cType));
-    Bytes.push_back(cFlag);
-    Bytes.insert(Bytes.end(), Payload.begin(), Payload.end());
-    return Bytes;
-}
-
-TBytes Words(std::initializer_list<unsigned> Values)
-{
-    TBytes Bytes;
-    for (const unsigned uValue : Values)
-        PutWord(Bytes, uValue);
-    return Bytes;
-}
-
-TBytes Trace(unsigned uNumber, unsigned uSamples)
-{
-    TBytes Payload = Words({uNumber >> 16, uNumber & 0xFFFF});
-    for (unsigned i = 0; i < uSamples; ++i)
-        PutWord(Payload, i);
-    return Element('f', Payload);
-}
-
-TBytes EM()
-{
-    return Element('\\', Words({1, 2, 3, 4}));
-}
-
-TBytes TimePosition(unsigned uTicks)
-{
-    return Element(';', Words({uTicks >> 16, uTicks & 0xFFFF}));
-}
 
 TBytes WithoutLast(TBytes Bytes)
 {
     Bytes.pop_back();
-    return Bytes;
-}
-
-TBytes Join(std::initializer_list<TBytes> Parts)
-{
-    TBytes Bytes;
-    for (const TBytes& Part : Parts)
-        Bytes.insert(Bytes.end(), Part.begin(), Part.end());
     return Bytes;
 }
 

@@ -3,6 +3,7 @@
 #include "app/project.h"
 #include "sim/scene/scene_model.h"
 
+#include "support/apex_energy.h"
 #include "support/filter_references.h"
 #include "support/trace_geometry.h"
 #include "support/ytl_text.h"
@@ -418,18 +419,7 @@ protected:
     // traces and 5 samples of the apex.
     double ApexShare(const TBlock& Block) const
     {
-        double dAll = 0;
-        double dApex = 0;
-        for (unsigned i = 0; i < N; ++i)
-            for (unsigned s = 20; s < n; ++s)
-            {
-                const double dEnergy = double(Block[i * n + s]) * Block[i * n + s];
-                dAll += dEnergy;
-                if (std::abs(int(i) - int(APEX_TRACE)) <= 3 &&
-                    std::abs(int(s) - int(m_uApexSample)) <= 5)
-                    dApex += dEnergy;
-            }
-        return dApex / dAll;
+        return ApexEnergyShare(Block.data(), N, n, 20, APEX_TRACE, m_uApexSample, 3, 5);
     }
 
     // Migrated as if the ground had that velocity.

@@ -242,6 +242,92 @@ TEST(UpdateVelocityTest, MapsBetweenUnitSystemsWithinTheMaterialRanges)
     }
 }
 
+// A chosen velocity keeps the own material within its range (ends and 1e-8
+// beyond them included) and takes the other one outside, clamped into it.
+TEST(VelocityAndMaterialTest, TheMaterialFollowsTheVelocity)
+{
+    TMaterial Own;
+    Own.m_Velocities[UNITS_SI] = TSegment<double>(122, 173);
+    Own.m_Velocities[UNITS_IMP] = TSegment<double>(400, 568);
+    TMaterial User;
+    User.m_Velocities[UNITS_SI] = TSegment<double>(33, 300);
+    User.m_Velocities[UNITS_IMP] = TSegment<double>(108, 984);
+    const struct
+    {
+        TUnits Units;
+        double dVelocity;
+        const TMaterial* pMaterial;
+        double dResult;
+    } Cases[] = {
+        {UNITS_SI, 150, &Own, 150},
+        {UNITS_SI, 122, &Own, 122},
+        {UNITS_SI, 173, &Own, 173},
+        {UNITS_SI, 173.000000005, &Own, 173.000000005},
+        {UNITS_SI, 121.999999995, &Own, 121.999999995},
+        {UNITS_SI, 174, &User, 174},
+        {UNITS_SI, 121, &User, 121},
+        {UNITS_SI, 20, &User, 33},
+        {UNITS_SI, 350, &User, 300},
+        {UNITS_IMP, 500, &Own, 500},
+        {UNITS_IMP, 300, &User, 300},
+    };
+    for (const auto& Case : Cases)
+    {
+        TSettings Settings;
+        Settings.m_Units = Case.Units;
+        SetVelocityAndMaterial(Settings, Case.dVelocity, Own, User);
+        EXPECT_EQ(Case.pMaterial, Settings.m_pMaterial) << Case.dVelocity;
+        EXPECT_EQ(Case.dResult, Settings.m_dVelocity) << Case.dVelocity;
+    }
+    // Without a user-defined material the own one stands in: clamped.
+    TSettings Settings;
+    Settings.m_Units = UNITS_SI;
+    SetVelocityAndMaterial(Settings, 180, Own, Own);
+    EXPECT_EQ(&Own, Settings.m_pMaterial);
+    EXPECT_EQ(173, Settings.m_dVelocity);
+}
+
+// The display values, the material and the velocity go back; the velocity is
+// kept within the material's range of the target's unit system.
+TEST(TakeDisplayValuesTest, CopiesTheDisplayValuesAndClampsTheVelocity)
+{
+    TMaterial Material;
+    Material.m_Velocities[UNITS_SI] = TSegment<double>(122, 173);
+    Material.m_Velocities[UNITS_IMP] = TSegment<double>(400, 568);
+    TSettings Source;
+    Source.m_iContrastValue = 33;
+    Source.m_iDelmeanValue = 7;
+    Source.m_iTimeGainValue = 99;
+    Source.m_bMigration = true;
+    Source.m_pMaterial = &Material;
+    const struct
+    {
+        TUnits TargetUnits;
+        double dVelocity;
+        double dResult;
+    } Cases[] = {{UNITS_SI, 150, 150},
+                 {UNITS_SI, 200, 173},
+                 {UNITS_SI, 121.999999995, 121.999999995},
+                 {UNITS_IMP, 150, 400}};
+    for (const auto& Case : Cases)
+    {
+        Source.m_dVelocity = Case.dVelocity;
+        TSettings Target;
+        Target.m_Units = Case.TargetUnits;
+        const bool bSmall = !Target.m_bSmallDepthUnits;
+        Target.m_bSmallDepthUnits = bSmall;
+        TakeDisplayValues(Target, Source);
+        EXPECT_EQ(33, Target.m_iContrastValue);
+        EXPECT_EQ(7, Target.m_iDelmeanValue);
+        EXPECT_EQ(99, Target.m_iTimeGainValue);
+        EXPECT_TRUE(Target.m_bMigration);
+        EXPECT_EQ(&Material, Target.m_pMaterial);
+        EXPECT_EQ(Case.dResult, Target.m_dVelocity) << Case.dVelocity;
+        // Nothing else.
+        EXPECT_EQ(bSmall, Target.m_bSmallDepthUnits);
+    }
+}
+
 TEST_F(SettingsTest, SetUnitsConvertsTheVelocityAndTheRememberedOnes)
 {
     TSettings Settings = Loaded();

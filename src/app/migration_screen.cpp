@@ -1,0 +1,445 @@
+#include "app/migration_screen.h"
+
+#include "YRB_SDL/sdl_control.h"
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/time_globals.h"
+#include "app/common.h"
+#include "app/custom_controls.h"
+#include "app/empty_button_processor.h"
+#include "app/helpers.h"
+#include "app/message_screens.h"
+#include "app/project_device_globals.h"
+#include "app/project_tls_item.h"
+#include "app/resource_uses.h"
+#include "app/stepped_editors.h"
+
+#include <cmath>
+
+const char* const TMigrationScreen::PROJECT_NAME = "projectNoSave";
+
+namespace
+{
+
+// The migration screen records no EM, GPS or markers, prints nothing while
+// it flushes and runs no "sync" after a run.
+TMeasScreenTraits MigrationTraits()
+{
+    TMeasScreenTraits Traits;
+    Traits.m_bSetGPSPosition = false;
+    return Traits;
+}
+
+T2D_ScreenTraits MigrationScreenTraits()
+{
+    T2D_ScreenTraits Traits;
+    Traits.m_bMarkerButton = false;
+    Traits.m_bPrintSync = false;
+    Traits.m_bSyncAtEnd = false;
+    return Traits;
+}
+
+const T_SDL_ResourceStorage& Resources()
+{
+    return g_ProjectDeviceGlobals.m_Resources;
+}
+
+// Now plus a resource value of milliseconds.
+uint64_t DeadlineAfter(unsigned uValueID)
+{
+    return g_TimeGlobals.GetMSEC() + static_cast<uint64_t>(Resources().GetValue(uValueID));
+}
+
+const TSegment<double> CONTRAST_RANGE(0, 80);
+const TSegment<double> TIME_GAIN_RANGE(0, 255);
+const TSteps<double> FILTER_STEPS = {10, 2};
+const TSteps<double> TIME_GAIN_STEPS = {20, 7};
+const TSteps<double> OVERLAY_STEPS = {10, 1};
+const TSteps<unsigned> VELOCITY_STEPS = {10, 1};
+// The background slider's picture starts at the narrowest window.
+const TSegment<double> DELMEAN_PICTURE_RANGE(3, 80);
+// The overlay's column range lies this far left of the data area.
+const int OVERLAY_X_SHIFT = 20;
+
+} // namespace
+
+TMigrationScreen::TMigrationScreen(TSettings& Settings)
+    : T_2D_ProjectScreen(MigrationTraits(), MigrationScreenTraits()), m_CallerSettings(Settings)
+{
+    Init();
+}
+
+TMigrationScreen::~TMigrationScreen()
+{
+    StopMeasThread();
+}
+
+void TMigrationScreen::Init()
+{
+    m_Interface.Setup(Resources().GetInterfaceDef(SCREEN_MIGRATION));
+    BindControls();
+    m_MigrationText = m_Interface[CONTROL_MIGRATION]->GetText();
+    m_HyperbolaText = m_Interface[CONTROL_OVERLAY_SWITCH]->GetText();
+    m_LastTimeGainValue = -1;
+}
+
+bool TMigrationScreen::CreateProject(const TSettings& Settings)
+{
+    const TProject::TSettings ProjectSettings(Settings, PROJECT_NAME, PT_2D, GetCU_SysCal(PT_2D),
+                                              false, 0, 0);
+    if (m_Project.Create(ProjectSettings))
+        return true;
+    ReportProjectError();
+    return false;
+}
+
+void TMigrationScreen::OnActivate()
+{
+    TProject::Remove(PROJECT_NAME);
+    if (!CreateProject(m_CallerSettings))
+        return;
+    BindMaterials();
+    PrepareSliders();
+    if (m_Project.m_Settings.m_AcqMode == AM_TIME)
+    {
+        ShowMessage(Resources().GetString(STRING_ERROR_CAPTION),
+                    Resources().GetString(STRING_MIGRATION_TIME_MODE), &m_Interface, nullptr);
+        m_Interface.Deactivate(6);
+        return;
+    }
+    SetupOverlay();
+    m_bMigration = false;
+    m_Project.m_Settings.m_bMigration = false;
+    m_bProjectError = m_bLinkError = m_bFinished = false;
+    m_CurPos = 0;
+    SetupView();
+    m_FiltersDeadline = m_MigrationDeadline = NO_DEADLINE;
+    UpdateInterface();
+}
+
+void TMigrationScreen::PrepareSliders()
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    PrepareSliderButton(m_Interface[CONTROL_DELMEAN], m_DelmeanImage,
+                        SliderFromDelmean(S.m_iDelmeanValue), DELMEAN_PICTURE_RANGE);
+    PrepareSliderButton(m_Interface[CONTROL_CONTRAST], m_ContrastImage, S.m_iContrastValue,
+                        CONTRAST_RANGE);
+    PrepareSliderButton(m_Interface[CONTROL_TIME_GAIN], m_TimeGainImage, S.m_iTimeGainValue,
+                        TIME_GAIN_RANGE);
+    PrepareSliderButton(m_Interface[CONTROL_MIGRATION_VELOCITY], m_VelocityImage, S.m_dVelocity,
+                        VelocityRange());
+}
+
+void TMigrationScreen::SetupOverlay()
+{
+    m_bHyperbola = false;
+    const TRect<int> Data = m_pMeasView->GetDataRect();
+    m_Hyperbola.Initiate(m_Project.m_Settings, Data);
+    m_Hyperbola.SetVelocity(VelocityInMetres(), false);
+    m_HyperbolaX = m_Hyperbola.m_X = Data.GetWidth() / 2;
+    m_HyperbolaY = m_Hyperbola.m_Y = Data.GetHeight() / 2;
+}
+
+const TSegment<double>& TMigrationScreen::VelocityRange() const
+{
+    return m_pUserMaterial->m_Velocities[m_Project.m_Settings.m_Units];
+}
+
+double TMigrationScreen::VelocityInMetres() const
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    return S.m_dVelocity * g_UnitsConv[S.m_Units][false][UNITS_SI][false];
+}
+
+// ---------------------------------------------------------------------------
+// Edits
+
+bool TMigrationScreen::OnPush(T_SDL_Control* pControl)
+{
+    switch (pControl->GetID())
+    {
+    case CONTROL_OVERLAY_X:
+    case CONTROL_OVERLAY_Y:
+        EditOverlay(pControl);
+        return true;
+    case CONTROL_DELMEAN:
+    case CONTROL_CONTRAST:
+    case CONTROL_TIME_GAIN:
+        EditFilter(pControl);
+        break;
+    case CONTROL_MIGRATION_VELOCITY:
+        EditVelocity(pControl);
+        break;
+    default:
+        return true;
+    }
+    TCriticalSectionLocker Locker(m_Lock);
+    return !m_bProjectError && !m_bLinkError;
+}
+
+void TMigrationScreen::EditFilter(T_SDL_Control* pControl)
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    m_FiltersDeadline = NO_DEADLINE;
+    {
+        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
+        switch (pControl->GetID())
+        {
+        case CONTROL_DELMEAN:
+            S.m_iDelmeanValue = DelmeanFromSlider(
+                static_cast<int>(ProcessSliderButton(pControl, SliderFromDelmean(S.m_iDelmeanValue),
+                                                     DELMEAN_SLIDER_RANGE, FILTER_STEPS)));
+            break;
+        case CONTROL_CONTRAST:
+            S.m_iContrastValue = static_cast<int>(
+                ProcessSliderButton(pControl, S.m_iContrastValue, CONTRAST_RANGE, FILTER_STEPS));
+            break;
+        default:
+            S.m_iTimeGainValue = static_cast<int>(ProcessSliderButton(
+                pControl, S.m_iTimeGainValue, TIME_GAIN_RANGE, TIME_GAIN_STEPS));
+            break;
+        }
+    }
+    m_FiltersDeadline = NO_DEADLINE;
+    if (pControl->GetID() == CONTROL_TIME_GAIN)
+        UpdateTimeGainFilter();
+    else
+    {
+        ShowFilterValues();
+        RerenderAll();
+    }
+}
+
+// The background window and the gain as the project's values set them.
+void TMigrationScreen::ShowFilterValues()
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(S.m_iDelmeanValue >> 1);
+    m_pMeasView->m_dGain = ContrastGain(S.m_iContrastValue);
+}
+
+// The ranges are the view's data area in display coordinates, while the apex
+// counts from the area's corner; what falls outside the area is not drawn.
+void TMigrationScreen::EditOverlay(T_SDL_Control* pControl)
+{
+    const TRect<int> Data = m_pMeasView->GetDataRect();
+    const bool bX = pControl->GetID() == CONTROL_OVERLAY_X;
+    const TSegment<double> Range =
+        bX ? TSegment<double>(Data.left - OVERLAY_X_SHIFT, Data.right - OVERLAY_X_SHIFT)
+           : TSegment<double>(Data.top, Data.bottom);
+    int& iApex = bX ? m_HyperbolaX : m_HyperbolaY;
+    m_MigrationDeadline = NO_DEADLINE;
+    {
+        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
+        iApex = static_cast<int>(ProcessEmptyButton(pControl, iApex, Range, OVERLAY_STEPS, !bX));
+    }
+    m_MigrationDeadline = NO_DEADLINE;
+    ReloadVisible();
+}
+
+void TMigrationScreen::EditVelocity(T_SDL_Control* pControl)
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    const double dBefore = S.m_dVelocity;
+    m_MigrationDeadline = NO_DEADLINE;
+    double dVelocity;
+    {
+        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
+        dVelocity =
+            ProcessSliderButton(pControl, S.m_dVelocity, VelocityRange(), TO_D(VELOCITY_STEPS));
+    }
+    m_MigrationDeadline = NO_DEADLINE;
+    S.m_dVelocity =
+        ClampToSegmentBounds(make_temp(dVelocity), S.m_pMaterial->m_Velocities[S.m_Units]);
+    m_Hyperbola.SetVelocity(VelocityInMetres(), false);
+    UpdateMaterialLabel();
+    UpdateMigrationInterface();
+    VelocityEditEnded();
+    if (std::trunc(S.m_dVelocity) != std::trunc(dBefore) || m_bHyperbola)
+        ReloadVisible();
+}
+
+void TMigrationScreen::EditFilterValue(double dValue)
+{
+    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
+    if (!Focus.IsValid())
+        return;
+    TProject::TSettings& S = m_Project.m_Settings;
+    const int iValue = static_cast<int>(dValue);
+    switch (Focus->Get()->GetID())
+    {
+    case CONTROL_DELMEAN:
+        S.m_iDelmeanValue = DelmeanFromSlider(iValue);
+        ShowFilterValues();
+        m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
+        break;
+    case CONTROL_CONTRAST:
+        S.m_iContrastValue = iValue;
+        ShowFilterValues();
+        m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
+        break;
+    case CONTROL_TIME_GAIN:
+        S.m_iTimeGainValue = iValue;
+        m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
+        break;
+    case CONTROL_OVERLAY_X:
+        m_HyperbolaX = iValue;
+        m_MigrationDeadline = DeadlineAfter(VALUE_OVERLAY_DELAY);
+        break;
+    case CONTROL_OVERLAY_Y:
+        m_HyperbolaY = iValue;
+        m_MigrationDeadline = DeadlineAfter(VALUE_OVERLAY_DELAY);
+        break;
+    case CONTROL_MIGRATION_VELOCITY:
+        UpdateMaterialAndVelocity(dValue);
+        m_Hyperbola.SetVelocity(VelocityInMetres(), false);
+        UpdateButtonText(m_Interface[CONTROL_MIGRATION_VELOCITY], YString("") + dValue);
+        m_MigrationDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMigrationScreen::UpdateDelayMigration()
+{
+    if (!IsOwnEditorOpen() || m_MigrationDeadline == NO_DEADLINE ||
+        g_TimeGlobals.GetMSEC() < m_MigrationDeadline)
+        return;
+    m_MigrationDeadline = NO_DEADLINE;
+    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
+    const unsigned uID = Focus.IsValid() ? Focus->Get()->GetID() : UINT_MAX;
+    if (uID == CONTROL_OVERLAY_X || uID == CONTROL_OVERLAY_Y)
+        ReloadVisible();
+    else if (uID == CONTROL_MIGRATION_VELOCITY)
+    {
+        if (m_bHyperbola)
+            ReloadVisible();
+        UpdateMeasRuler(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+void TMigrationScreen::OnClick(T_SDL_Control* pControl)
+{
+    switch (pControl->GetID())
+    {
+    case CONTROL_MEAS_EXIT:
+        TProject::Remove(PROJECT_NAME);
+        UpdateSettings(m_Project.m_Settings);
+        m_Interface.Deactivate(1);
+        break;
+    case CONTROL_START_STOP:
+        if (HasMeasThread())
+            Stop();
+        else
+            Start();
+        break;
+    case CONTROL_MIGRATION:
+        SwitchMigration();
+        break;
+    case CONTROL_NEW_PROFILE:
+        if (NewProfile())
+        {
+            m_bFinished = false;
+            Start();
+        }
+        break;
+    case CONTROL_OVERLAY_SWITCH:
+        SwitchHyperbola();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMigrationScreen::SwitchMigration()
+{
+    m_bMigration = !m_bMigration;
+    m_Project.m_Settings.m_bMigration = m_pMeasView->m_bWholeRedraw = m_bMigration;
+    if (!m_bMigration)
+        ReloadDatabuffer();
+    else if (m_bHyperbola)
+    {
+        // The overlay goes with a redraw of the plain traces first.
+        m_bHyperbola = false;
+        m_bMigration = false;
+        ReloadVisible();
+        m_bMigration = true;
+    }
+    UpdateMigrationInterface();
+    ReloadVisible();
+}
+
+void TMigrationScreen::SwitchHyperbola()
+{
+    m_bHyperbola = !m_bHyperbola;
+    if (m_bHyperbola && m_bMigration)
+    {
+        ReloadDatabuffer();
+        m_bMigration = false;
+        m_Project.m_Settings.m_bMigration = m_pMeasView->m_bWholeRedraw = false;
+    }
+    UpdateMigrationInterface();
+    ReloadVisible();
+}
+
+bool TMigrationScreen::NewProfile()
+{
+    const TProject::TSettings Kept = m_Project.m_Settings;
+    m_Project.Release();
+    if (!CreateProject(Kept))
+        return false;
+    TProject::TSettings& S = m_Project.m_Settings;
+    S.m_iDelmeanValue = Kept.m_iDelmeanValue;
+    S.m_iContrastValue = Kept.m_iContrastValue;
+    S.m_iTimeGainValue = Kept.m_iTimeGainValue;
+    m_bFinished = false;
+    m_CurPos = 0;
+    m_RawTrace.SetN(m_Project.GetSamplesPerTrace(), true);
+    g_ProjectDeviceGlobals.m_DataBuffer.m_Window = TSegment<unsigned>(0, 0);
+    UpdateTimeGainFilter();
+    m_FiltersDeadline = NO_DEADLINE;
+    UpdateInterface();
+    return true;
+}
+
+void TMigrationScreen::UpdateSettings(const TSettings& Source)
+{
+    TakeDisplayValues(m_CallerSettings, Source);
+}
+
+// ---------------------------------------------------------------------------
+// What the screen shows
+
+void TMigrationScreen::UpdateInterface()
+{
+    UpdateMemoryLabel();
+    UpdateMaterialLabel();
+    UpdateAntennaLabel();
+    UpdateAcqModeLabel();
+    UpdateStartStopButton();
+    UpdateMigrationInterface();
+}
+
+void TMigrationScreen::UpdateMigrationInterface()
+{
+    T_SDL_Control* pMigration = m_Interface[CONTROL_MIGRATION];
+    T_SDL_Control* pOverlay = m_Interface[CONTROL_OVERLAY_SWITCH];
+    T_SDL_Control* pVelocity = m_Interface[CONTROL_MIGRATION_VELOCITY];
+    pMigration->Enable(m_bFinished);
+    pMigration->SetText(m_MigrationText + GetOnOffString(m_bMigration));
+    pOverlay->Enable(m_bFinished);
+    pOverlay->SetText(m_HyperbolaText + GetOnOffString(m_bHyperbola));
+    pVelocity->Enable(m_bFinished && (m_bMigration || m_bHyperbola));
+    UpdateButtonText(pVelocity, YString("") + m_Project.m_Settings.m_dVelocity);
+    m_Interface[CONTROL_OVERLAY_X]->Enable(m_bHyperbola);
+    m_Interface[CONTROL_OVERLAY_Y]->Enable(m_bHyperbola);
+}
+
+void TMigrationScreen::DrawOverlay()
+{
+    if (m_bHyperbola)
+        m_Hyperbola.Draw(m_HyperbolaX, m_HyperbolaY);
+}

@@ -1,0 +1,1027 @@
+// The measuring screens' recording machinery and the 2D view pipeline: the
+// interval and position rules, the element callback fed with batches built
+// here, the ring's admission rule, the loader over a stored profile against
+// an independent filter and resampling, the markers, the small utilities, and
+// whole recordings against the CU simulator through a test screen that
+// carries the controls the machinery addresses.
+
+#include "app/2d_project_screen.h"
+
+#include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/sdl_draw.h"
+#include "YRB_YTL/critical_section.h"
+#include "YRB_YTL/time_globals.h"
+#include "app/custom_controls.h"
+#include "app/data_buffer.h"
+#include "app/filters.h"
+#include "app/project_device_globals.h"
+#include "app/resource_uses.h"
+
+#include "support/app_screen_fixture.h"
+#include "support/cu_link_fixture.h"
+#include "support/filter_references.h"
+#include "support/meas_elements.h"
+#include "support/ytl_text.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using std::chrono::milliseconds;
+
+// The factory configuration's default antenna at every depth range.
+const unsigned SAMPLES = 512;
+const std::string DISK = "/mnt/hda1/";
+// Copies of the ring's layout that a test may pass by reference.
+const unsigned RING_SLOTS = TDataBuffer::SLOTS;
+const unsigned EM_SLOT_OFFSET = TDataBuffer::EM_OFFSET;
+// A step that waits longer than this fails the test.
+const uint64_t STEP_LIMIT_MS = 20000;
+
+// A segment as "first-last", for comparisons.
+std::string Seg(const TSegment<unsigned>& Segment)
+{
+    return std::to_string(Segment.m_First) + "-" + std::to_string(Segment.m_Last);
+}
+
+// The events waiting in SDL's queue.
+int QueuedEvents()
+{
+    SDL_Event Events[16];
+    return SDL_PeepEvents(Events, 16, SDL_PEEKEVENT, SDL_ALLEVENTS);
+}
+
+TDataBuffer& Ring()
+{
+    return g_ProjectDeviceGlobals.m_DataBuffer;
+}
+
+const YString& ResourceString(unsigned uID)
+{
+    return g_ProjectDeviceGlobals.m_Resources.GetString(uID);
+}
+
+// ---------------------------------------------------------------------------
+// The test screen
+
+// The 2D screen's machinery and pipeline on a layout of the controls it
+// addresses: the view across the top, the buttons in a row below. A script
+// of steps drives it: each runs on an idle pass, before the screen's own idle
+// work, until it answers true.
+class TTestMeasScreen : public T_2D_ProjectScreen
+{
+public:
+    typedef std::function<bool()> TStep;
+
+    struct TTick
+    {
+        unsigned m_uID;
+        bool m_bRecording;
+    };
+
+    TTestMeasScreen() : T_2D_ProjectScreen(TMeasScreenTraits(), T2D_ScreenTraits())
+    {
+        const T_SDL_ResourceStorage& R = g_ProjectDeviceGlobals.m_Resources;
+        TMeasViewSDL_Control::TDefinition View;
+        View.m_ID = CONTROL_MEAS_VIEW;
+        View.m_Rect = TRect<int>(0, 0, 640, 300);
+        View.m_pNoDataImage = R.GetImage(IMAGE_MEAS_VIEW_NO_DATA);
+        View.m_pLeftScrollImage = R.GetImage(IMAGE_MEAS_VIEW_SCROLL_LEFT);
+        View.m_pRightScrollImage = R.GetImage(IMAGE_MEAS_VIEW_SCROLL_RIGHT);
+        m_Interface.AddControl(View.CreateControl());
+        TMessageSDL_Control::TDefinition Message;
+        Message.m_ID = CONTROL_MEAS_MESSAGE;
+        Message.m_bVisible = false;
+        Message.m_pFont = R.GetFont(FONT_MESSAGE);
+        m_Interface.AddControl(Message.CreateControl());
+        const struct
+        {
+            unsigned m_uID;
+            const char* m_pszText;
+        } Buttons[] = {{CONTROL_MEAS_EXIT, "Exit"},       {CONTROL_START_STOP, ""},
+                       {CONTROL_NEW_PROFILE, "New"},      {CONTROL_MARKER, "Marker"},
+                       {CONTROL_MIGRATION, "Migration "}, {CONTROL_MIGRATION_VELOCITY, "v 100"}};
+        int x = 0;
+        for (const auto& Button : Buttons)
+        {
+            TButtonSDL_Control::TDefinition Definition;
+            Definition.m_ID = Button.m_uID;
+            Definition.m_Rect = TRect<int>(x, 320, x + 100, 360);
+            Definition.m_Text = Button.m_pszText;
+            Definition.m_pNormalFont = R.GetFont(FONT_BUTTON_SMALL);
+            m_Interface.AddControl(Definition.CreateControl());
+            x += 106;
+        }
+        BindControls();
+        m_MigrationText = "Migration ";
+    }
+
+    // A new project of the settings, its files started, the view set up for
+    // it and the ring empty.
+    void NewRecording(const TProject::TSettings& Settings)
+    {
+        ASSERT_TRUE(m_Project.Create(Settings)) << Text(GetErrorText());
+        SetupView();
+        ASSERT_TRUE(m_Project.InitDataFiles()) << Text(GetErrorText());
+        m_ViewCopy = TViewCopy();
+    }
+
+    void OnActivate() override
+    {
+        UpdateStartStopButton();
+        m_Interface.m_Timers.Add(nullptr, FREE_SPACE_TIMER_ID, 2000);
+    }
+
+    void OnIdle() override
+    {
+        RunStep();
+        if (!m_bHoldRun)
+            T_2D_ProjectScreen::OnIdle();
+    }
+
+    void OnTimer(unsigned uID) override
+    {
+        m_Ticks.push_back({uID, IsRecording()});
+        T_2D_ProjectScreen::OnTimer(uID);
+    }
+
+    bool ProcessTrace(long lTrace, long lInterval, int16_t* pSamples, const int16_t* pEM) override
+    {
+        m_Received.emplace_back(pSamples, pSamples + SAMPLES);
+        return T_2D_ProjectScreen::ProcessTrace(lTrace, lInterval, pSamples, pEM);
+    }
+
+    bool IsRecording() const
+    {
+        return m_hMeasThread && WaitForSingleObject(m_StopEvent, 0) != WAIT_OBJECT_0;
+    }
+
+    unsigned TraceCount()
+    {
+        TCriticalSectionLocker Locker(m_Lock);
+        return m_Project.m_szNTraces;
+    }
+
+    bool ErrorFlags(bool bProject, bool bLink)
+    {
+        TCriticalSectionLocker Locker(m_Lock);
+        return (m_bProjectError || !bProject) && (m_bLinkError || !bLink);
+    }
+
+    TButtonSDL_Control& Button(unsigned uID)
+    {
+        return *dynamic_cast<TButtonSDL_Control*>(m_Interface[uID]);
+    }
+
+    std::deque<TStep> m_Steps;
+    // The screen's own idle work waits (errors are not yet reported).
+    bool m_bHoldRun = false;
+    std::vector<TTick> m_Ticks;
+    // The samples of every trace the callback stored, in order (measurement
+    // thread; read once the thread was joined).
+    std::vector<std::vector<int16_t>> m_Received;
+
+protected:
+    void UpdateInterface() override
+    {
+        UpdateStartStopButton();
+        UpdateMigrationInterface();
+    }
+
+private:
+    // A step may run the screen's idle handler itself (Stop does): the
+    // steps do not run again inside it.
+    void RunStep()
+    {
+        if (m_Steps.empty() || m_bInStep)
+            return;
+        m_bInStep = true;
+        const bool bDone = m_Steps.front()();
+        m_bInStep = false;
+        const uint64_t qwNow = g_TimeGlobals.GetMSEC();
+        if (m_qwStepStart == UINT64_MAX)
+            m_qwStepStart = qwNow;
+        if (bDone)
+        {
+            m_Steps.pop_front();
+            m_qwStepStart = UINT64_MAX;
+        }
+        else if (qwNow - m_qwStepStart > STEP_LIMIT_MS)
+        {
+            ADD_FAILURE() << "a step waited too long";
+            m_Steps.clear();
+            m_Interface.Deactivate(-1);
+        }
+    }
+
+    uint64_t m_qwStepStart = UINT64_MAX;
+    bool m_bInStep = false;
+};
+
+// ---------------------------------------------------------------------------
+// Fixtures
+
+// The unit's display with the device globals and the English resources, the
+// project disk mounted and emptied, the factory configuration and settings
+// live, and the test screen. TBase is TOnBenchTest or one derived from it.
+template <class TBase> class TMeasScreenTestBase : public TAppScreenTest<TScriptedSinkBase, TBase>
+{
+protected:
+    void SetUp() override
+    {
+        TAppScreenTest<TScriptedSinkBase, TBase>::SetUp();
+        if (testing::Test::HasFatalFailure())
+            return;
+        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc1", "/mnt/hda1");
+        for (const auto& Entry : std::filesystem::directory_iterator(DISK))
+            std::filesystem::remove_all(Entry.path());
+        const std::string DataFolder = YRB_DATA_FOLDER;
+        g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
+        ASSERT_TRUE(g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
+        this->LoadInterfaceFile("interface.conf");
+        Ring().ClearData();
+        m_pMeas = std::make_unique<TTestMeasScreen>();
+    }
+
+    void TearDown() override
+    {
+        m_pMeas.reset();
+        g_ProjectDeviceGlobals.m_Settings = TSettings();
+        g_ProjectDeviceGlobals.m_Cfg = TCfg();
+        m_pDisk.reset();
+        TAppScreenTest<TScriptedSinkBase, TBase>::TearDown();
+    }
+
+    // A 2D project of the live settings in the mode; wheel mode takes 0.01 m
+    // between traces, which the standard wheel makes 10 pulses.
+    static TProject::TSettings Settings(TAcqMode Mode, bool bEM, const char* pszName = "2D_0001")
+    {
+        TSettings Live = g_ProjectDeviceGlobals.m_Settings;
+        Live.m_AcqMode = Mode;
+        Live.m_Units = UNITS_SI;
+        Live.m_bSmall2D_LengthUnits = false;
+        Live.m_dPointIntervals[UNITS_SI][false] = 0.01;
+        Live.m_dTimeInterval = 0.02;
+        Live.m_bMissedTracesMode = true;
+        return TProject::TSettings(Live, pszName, PT_2D, 0.001, bEM, 0, 0);
+    }
+
+    TTestMeasScreen& Meas() { return *m_pMeas; }
+
+    // Hands the batch to the element callback as the CU link would.
+    bool Feed(const TBytes& Batch, long lInterval = 10)
+    {
+        T_CU_Link::TMeasElemEnum Enum(Batch.data(), Batch.size());
+        ++Enum;
+        return Meas().MeasCallback(Enum, lInterval);
+    }
+
+    // Trace t's samples: a pattern that differs from trace to trace.
+    static std::vector<int16_t> Samples(unsigned uTrace)
+    {
+        std::vector<int16_t> Values(SAMPLES);
+        for (unsigned i = 0; i < SAMPLES; ++i)
+            Values[i] = static_cast<int16_t>(((uTrace * 37 + i * 101) % 2001) * 16 - 16000);
+        return Values;
+    }
+
+    // The stored trace and its EM values, read back through a project
+    // opened from the disk.
+    static std::vector<std::vector<int16_t>> StoredTraces(const char* pszName,
+                                                          std::vector<int16_t>* pEM = nullptr)
+    {
+        TProject Stored;
+        EXPECT_TRUE(Stored.Open(pszName, g_ProjectDeviceGlobals.m_Settings, PT_2D))
+            << Text(GetErrorText());
+        std::vector<std::vector<int16_t>> Traces;
+        for (unsigned t = 0; t < Stored.m_szNTraces && Stored.m_szNTraces != UINT_MAX; ++t)
+        {
+            std::vector<int16_t> Trace(SAMPLES);
+            int16_t EM[TProject::EM_VALUES] = {};
+            EXPECT_TRUE(Stored.LoadTraces(TSegment<unsigned>(t, t + 1), Trace.data(), EM));
+            Traces.push_back(Trace);
+            if (pEM)
+                pEM->insert(pEM->end(), EM, EM + TProject::EM_VALUES);
+        }
+        return Traces;
+    }
+
+    std::unique_ptr<TMountedDisk> m_pDisk;
+    std::unique_ptr<TTestMeasScreen> m_pMeas;
+};
+
+using MeasCallback = TMeasScreenTestBase<TOnBenchTest>;
+using ViewPipeline = TMeasScreenTestBase<TOnBenchTest>;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Rules without a project
+
+TEST(MeasInterval, TimeTicksAndWheelPulses)
+{
+    TWheel Wheel;
+    struct TCase
+    {
+        TAcqMode Mode;
+        double dTimeInterval;
+        double dPointInterval;
+        bool bSmall;
+        double dPulsesPerMeter;
+        unsigned uInterval;
+    } Cases[] = {
+        {AM_TIME, 0.1, 0, false, 0, 102},      {AM_TIME, 0.01, 0, false, 0, 10},
+        {AM_TIME, 60, 0, false, 0, 61440},     {AM_WHEEL, 0, 0.01, false, 1000, 10},
+        {AM_WHEEL, 0, 1, true, 1000, 10},      {AM_WHEEL, 0, 0.02, false, -1024, 20},
+        {AM_WHEEL, 0, 0.0001, false, 1000, 1},
+    };
+    for (const TCase& Case : Cases)
+    {
+        TProject::TSettings Settings;
+        Settings.m_Units = UNITS_SI;
+        Settings.m_AcqMode = Case.Mode;
+        Settings.m_dTimeInterval = Case.dTimeInterval;
+        Settings.m_bSmall2D_LengthUnits = Case.bSmall;
+        Settings.m_dPointIntervals[UNITS_SI][Case.bSmall] = Case.dPointInterval;
+        Wheel.m_dPulsesPerMeter = Case.dPulsesPerMeter;
+        Settings.m_pWheel = &Wheel;
+        EXPECT_EQ(Case.uInterval, GetMeasInterval(Settings, PT_2D))
+            << Case.dTimeInterval << " s, " << Case.dPointInterval << " x " << Case.dPulsesPerMeter;
+    }
+}
+
+class MeasUtilities : public TScreenTest<>
+{
+};
+
+TEST_F(MeasUtilities, UpdateButtonTextReplacesTheLastNumber)
+{
+    const struct
+    {
+        const char* pszBefore;
+        const char* pszNumber;
+        const char* pszAfter;
+    } Cases[] = {{"v = 100 m/us", "98.5", "v = 98.5 m/us"},
+                 {"10 cm 20", "7", "10 cm 7"},
+                 {"12 m", "3", "3 m"},
+                 {"depth -1.5", "+2", "depth +2"}};
+    for (const auto& Case : Cases)
+    {
+        TButtonSDL_Control::TDefinition Definition;
+        Definition.m_Text = Case.pszBefore;
+        std::unique_ptr<T_SDL_Control> pButton(Definition.CreateControl());
+        UpdateButtonText(pButton.get(), Case.pszNumber);
+        EXPECT_EQ(std::string(Case.pszAfter), Text(pButton->GetText())) << Case.pszBefore;
+    }
+    TButtonSDL_Control::TDefinition Definition;
+    Definition.m_Text = "no digits";
+    std::unique_ptr<T_SDL_Control> pButton(Definition.CreateControl());
+    EXPECT_THROW(UpdateButtonText(pButton.get(), "1"), T_YRB_Exception);
+    EXPECT_NE(std::string::npos, Text(GetErrorText()).find("Number not found"));
+    GetErrorText() = "";
+}
+
+TEST_F(MeasUtilities, ClearKnobEventQueueKeepsOnlyThePushAndItsRelease)
+{
+    struct TKey
+    {
+        SDLKey Key;
+        Uint8 uType;
+    };
+    const TKey ReturnDown{SDLK_RETURN, SDL_KEYDOWN}, ReturnUp{SDLK_RETURN, SDL_KEYUP};
+    const TKey Left{SDLK_LEFT, SDL_KEYDOWN}, Right{SDLK_RIGHT, SDL_KEYDOWN};
+    const struct
+    {
+        const char* pszName;
+        std::vector<TKey> Queue;
+        std::vector<TKey> Kept;
+    } Cases[] = {
+        {"turns around a push", {Left, Left, ReturnDown, ReturnUp, Right}, {ReturnDown, ReturnUp}},
+        {"a turn between press and release", {ReturnDown, Left, ReturnUp}, {ReturnDown}},
+        {"two pushes", {ReturnDown, ReturnUp, ReturnDown, ReturnUp}, {ReturnDown, ReturnUp}},
+        {"turns only", {Left, Right}, {}},
+        {"nothing", {}, {}},
+    };
+    for (const auto& Case : Cases)
+    {
+        for (const TKey& Key : Case.Queue)
+            PushKey(Key.Key, Key.uType);
+        ClearKnobEventQueue();
+        std::vector<TKey> Kept;
+        SDL_Event Event;
+        while (SDL_PollEvent(&Event))
+            if (Event.type == SDL_KEYDOWN || Event.type == SDL_KEYUP)
+                Kept.push_back({Event.key.keysym.sym, Event.type});
+        ASSERT_EQ(Case.Kept.size(), Kept.size()) << Case.pszName;
+        for (size_t i = 0; i < Kept.size(); ++i)
+        {
+            EXPECT_EQ(Case.Kept[i].Key, Kept[i].Key) << Case.pszName;
+            EXPECT_EQ(Case.Kept[i].uType, Kept[i].uType) << Case.pszName;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The element callback
+
+// Missed traces are filled with zero traces a whole interval apart, in the
+// project and in the ring, only with the mode on and never before the first
+// trace.
+TEST_F(MeasCallback, MissedTracesAreFilledWithZeroTraces)
+{
+    const struct
+    {
+        uint32_t dwNext;
+        bool bMode;
+        unsigned uFilled;
+    } Cases[] = {{1040, true, 3}, {1045, true, 4}, {1010, true, 0},
+                 {1000, true, 0}, {990, true, 0},  {1040, false, 0}};
+    for (const auto& Case : Cases)
+    {
+        TProject::TSettings Settings = this->Settings(AM_TIME, false);
+        Settings.m_bMissedTracesMode = Case.bMode;
+        Meas().NewRecording(Settings);
+        ASSERT_TRUE(Feed(TraceOf(1000, Samples(0))));
+        EXPECT_EQ(1000, Meas().m_FirstTraceNumber);
+        ASSERT_TRUE(Feed(TraceOf(Case.dwNext, Samples(1))));
+        const unsigned uCount = 2 + Case.uFilled;
+        ASSERT_EQ(uCount, Meas().m_Project.m_szNTraces) << Case.dwNext;
+        EXPECT_EQ(Seg(TSegment<unsigned>(0, uCount)), Seg(Ring().m_Window)) << Case.dwNext;
+        std::vector<int16_t> Trace(SAMPLES);
+        for (unsigned t = 1; t + 1 < uCount; ++t)
+        {
+            ASSERT_TRUE(
+                Meas().m_Project.LoadTraces(TSegment<unsigned>(t, t + 1), Trace.data(), nullptr));
+            EXPECT_EQ(std::vector<int16_t>(SAMPLES), Trace) << Case.dwNext << ": trace " << t;
+            EXPECT_EQ(0.0f, Ring().GetSlot(t)[0]) << Case.dwNext << ": trace " << t;
+        }
+        ASSERT_TRUE(Meas().m_Project.LoadTraces(TSegment<unsigned>(uCount - 1, uCount),
+                                                Trace.data(), nullptr));
+        EXPECT_EQ(Samples(1), Trace) << Case.dwNext;
+    }
+}
+
+// With EM every trace needs its EM block in the same batch; without EM the
+// blocks are ignored. A refused batch ends the run (the link-error path).
+TEST_F(MeasCallback, TracesPairWithTheirEmBlocks)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bEM;
+        TBytes Batch;
+        bool bAccepted;
+        unsigned uStored;
+    } Cases[] = {
+        {"trace, EM, trace, EM", true,
+         Join({TraceOf(10, Samples(0)), EM({1, 2, 3, 4}), TraceOf(20, Samples(1)),
+               EM({5, 6, 7, 8})}),
+         true, 2},
+        {"a trace without its EM block", true, TraceOf(10, Samples(0)), false, 0},
+        {"an EM block first", true, Join({EM(), TraceOf(10, Samples(0)), EM()}), false, 0},
+        {"two traces, one block", true,
+         Join({TraceOf(10, Samples(0)), TraceOf(20, Samples(1)), EM()}), false, 0},
+        {"a trace of another length", true,
+         Join({TraceOf(10, std::vector<int16_t>(SAMPLES - 2)), EM()}), false, 0},
+        {"EM blocks without EM", false,
+         Join({EM(), TraceOf(10, Samples(0)), EM(), TraceOf(20, Samples(1))}), true, 2},
+    };
+    for (const auto& Case : Cases)
+    {
+        Meas().NewRecording(Settings(AM_TIME, Case.bEM));
+        EXPECT_EQ(Case.bAccepted, Feed(Case.Batch)) << Case.pszName;
+        EXPECT_EQ(Case.uStored, Meas().m_Project.m_szNTraces) << Case.pszName;
+    }
+    // The EM values of the stored pair, in the file and in the ring.
+    Meas().NewRecording(Settings(AM_TIME, true));
+    ASSERT_TRUE(Feed(Join({TraceOf(10, Samples(0)), EM({100, 200, 300, 32767})})));
+    int16_t EM[TProject::EM_VALUES] = {};
+    ASSERT_TRUE(Meas().m_Project.LoadTraces(TSegment<unsigned>(0, 1), nullptr, EM));
+    EXPECT_EQ(std::vector<int16_t>({100, 200, 300, 32767}), std::vector<int16_t>(EM, EM + 4));
+    EXPECT_EQ(SAMPLE_TO_FLOAT * 100, Ring().GetSlot(0)[EM_SLOT_OFFSET]);
+    EXPECT_EQ(SAMPLE_TO_FLOAT * 32767, Ring().GetSlot(0)[EM_SLOT_OFFSET + 3]);
+}
+
+// Position elements set the cursor in traces and raise the data-changed flag,
+// only once the project has a trace and only in their own mode; a battery
+// element sets both battery values.
+TEST_F(MeasCallback, PositionsAndBattery)
+{
+    const struct
+    {
+        const char* pszName;
+        TAcqMode Mode;
+        bool bReverse;
+        TBytes Position;
+        uint32_t dwCursor;
+    } Cases[] = {
+        {"time, four intervals on", AM_TIME, false, TimePosition(1040), 5},
+        {"time, at the first trace", AM_TIME, false, TimePosition(1000), 1},
+        {"wheel, four intervals on", AM_WHEEL, false, WheelPosition(1040), 5},
+        {"wheel, back before the start", AM_WHEEL, false, WheelPosition(900), 0},
+        {"reversed wheel, four intervals on", AM_WHEEL, true,
+         WheelPosition(static_cast<uint32_t>(-1040)), 5},
+    };
+    TWheel Reverse = *g_ProjectDeviceGlobals.m_Settings.m_pWheel;
+    Reverse.m_bIsReverse = true;
+    for (const auto& Case : Cases)
+    {
+        TProject::TSettings Settings = this->Settings(Case.Mode, false);
+        if (Case.bReverse)
+            Settings.m_pWheel = &Reverse;
+        Meas().NewRecording(Settings);
+        Meas().m_WheelSign = Case.bReverse ? 1 : -1;
+        Meas().m_CurPos = 77;
+        // Before the first trace nothing moves.
+        ASSERT_TRUE(Feed(Case.Position));
+        EXPECT_EQ(77u, Meas().m_CurPos) << Case.pszName;
+        EXPECT_FALSE(Meas().TakeDataChanged()) << Case.pszName;
+        ASSERT_TRUE(Feed(TraceOf(1000, Samples(0))));
+        EXPECT_FALSE(Meas().TakeDataChanged()) << Case.pszName;
+        ASSERT_TRUE(Feed(Case.Position));
+        EXPECT_EQ(Case.dwCursor, Meas().m_CurPos) << Case.pszName;
+        EXPECT_TRUE(Meas().TakeDataChanged()) << Case.pszName;
+        // The other mode's position is ignored.
+        Meas().m_CurPos = 77;
+        ASSERT_TRUE(Feed(Case.Mode == AM_TIME ? WheelPosition(1040) : TimePosition(1040)));
+        EXPECT_EQ(77u, Meas().m_CurPos) << Case.pszName;
+    }
+    ASSERT_TRUE(Feed(Join({Element('@', Words({7})), Element('M', Words({402}))})));
+    EXPECT_TRUE(Meas().TakeDataChanged());
+    EXPECT_EQ(10.0, g_ProjectDeviceGlobals.m_dBatteryVoltages[0]);
+    EXPECT_EQ(10.0, g_ProjectDeviceGlobals.m_dBatteryVoltages[1]);
+}
+
+// A new trace enters the ring only where it overwrites no trace on screen:
+// with 2048 traces in the ring and the view at its oldest, the trace goes to
+// the project alone; scrolled on by one, it enters.
+TEST_F(MeasCallback, TheRingNeverOverwritesATraceOnScreen)
+{
+    Meas().NewRecording(Settings(AM_TIME, false));
+    for (unsigned t = 0; t < RING_SLOTS; ++t)
+        ASSERT_TRUE(Feed(TraceOf(t * 10, Samples(t))));
+    ASSERT_EQ(Seg(TSegment<unsigned>(0, RING_SLOTS)), Seg(Ring().m_Window));
+    Meas().m_ViewCopy.m_uOffset = 0;
+    Meas().m_ViewCopy.m_uTotal = RING_SLOTS;
+    Meas().m_ViewCopy.m_uDataWidth = 600;
+    const float fOldest = Ring().GetSlot(0)[5];
+    ASSERT_TRUE(Feed(TraceOf(RING_SLOTS * 10, Samples(1))));
+    EXPECT_EQ(RING_SLOTS + 1, Meas().m_Project.m_szNTraces);
+    EXPECT_EQ(Seg(TSegment<unsigned>(0, RING_SLOTS)), Seg(Ring().m_Window));
+    EXPECT_EQ(fOldest, Ring().GetSlot(0)[5]);
+    // The ring no longer ends with the project's newest trace: it stays.
+    Meas().m_ViewCopy.m_uOffset = 1;
+    ASSERT_TRUE(Feed(TraceOf(RING_SLOTS * 10 + 10, Samples(2))));
+    EXPECT_EQ(Seg(TSegment<unsigned>(0, RING_SLOTS)), Seg(Ring().m_Window));
+
+    // A fresh recording with the view one trace on from the ring's oldest.
+    Meas().NewRecording(Settings(AM_TIME, false, "2D_0002"));
+    for (unsigned t = 0; t < RING_SLOTS; ++t)
+        ASSERT_TRUE(Feed(TraceOf(t * 10, Samples(t))));
+    Meas().m_ViewCopy.m_uOffset = 1;
+    Meas().m_ViewCopy.m_uTotal = RING_SLOTS;
+    Meas().m_ViewCopy.m_uDataWidth = 600;
+    ASSERT_TRUE(Feed(TraceOf(RING_SLOTS * 10, Samples(1))));
+    EXPECT_EQ(Seg(TSegment<unsigned>(1, RING_SLOTS + 1)), Seg(Ring().m_Window));
+}
+
+// ---------------------------------------------------------------------------
+// The view pipeline
+
+// The loader over a stored profile fills the ring slots with what an
+// independent band filter and resampling make of the stored traces.
+TEST_F(ViewPipeline, LoaderMatchesAnIndependentFilterAndResampling)
+{
+    const unsigned TRACES = 300;
+    TProject::TSettings Settings = this->Settings(AM_WHEEL, true);
+    TFiltersSettings& Filters = Settings.InternalGetFiltersSettings(Settings.m_Depth);
+    Filters.m_bUseFIR = true;
+    Filters.m_szFIR_High = 20;
+    Filters.m_szFIR_Low = 3;
+    Meas().NewRecording(Settings);
+    for (unsigned t = 0; t < TRACES; ++t)
+        ASSERT_TRUE(Feed(Join({TraceOf(t * 10, Samples(t)), EM({t, 2, 3, 4})})));
+    const unsigned uRows = Meas().GetDataRows();
+    Meas().m_ResampMap.AllocateLinear(SAMPLES, uRows, false);
+    Ring().m_Window = TSegment<unsigned>(0, 0);
+
+    ASSERT_TRUE(Meas().LoaderCallback(TSegment<unsigned>(100, 140), uRows, true, 0));
+    EXPECT_EQ(Seg(TSegment<unsigned>(100, 140)), Seg(Ring().m_Window));
+    std::vector<float> Raw(SAMPLES), Filtered(SAMPLES), Expected(uRows);
+    for (unsigned t = 100; t < 140; ++t)
+    {
+        const std::vector<int16_t> Stored = Samples(t);
+        for (unsigned i = 0; i < SAMPLES; ++i)
+            Raw[i] = Stored[i] * SAMPLE_TO_FLOAT;
+        reference::BandFilter(Raw.data(), Filtered.data(), SAMPLES, 20, 3);
+        reference::Resample(Filtered.data(), SAMPLES, Expected.data(), uRows);
+        const float* pSlot = Ring().GetSlot(t);
+        for (unsigned r = 0; r < uRows; ++r)
+            ASSERT_NEAR(Expected[r], pSlot[r], 1e-4) << "trace " << t << ", row " << r;
+        EXPECT_EQ(t * SAMPLE_TO_FLOAT, pSlot[EM_SLOT_OFFSET]) << "trace " << t;
+    }
+
+    // Scrolling widens the request to a ring's worth in its direction,
+    // within the profile; a covered request reads nothing and keeps the
+    // queued input.
+    const struct
+    {
+        TSegment<unsigned> Request;
+        int iDirection;
+        TSegment<unsigned> Window;
+    } Scrolls[] = {
+        {{250, 290}, -1, {0, 290}}, {{100, 140}, +1, {100, TRACES}}, {{100, 140}, 0, {100, 140}}};
+    for (const auto& Scroll : Scrolls)
+    {
+        Ring().m_Window = TSegment<unsigned>(0, 0);
+        ASSERT_TRUE(Meas().LoaderCallback(Scroll.Request, uRows, false, Scroll.iDirection));
+        EXPECT_EQ(Seg(Scroll.Window), Seg(Ring().m_Window)) << Scroll.iDirection;
+    }
+    PushKey(SDLK_LEFT);
+    Meas().m_Project.Release();
+    EXPECT_TRUE(Meas().LoaderCallback(TSegment<unsigned>(110, 130), uRows, false, 1));
+    EXPECT_EQ(1, QueuedEvents());
+    // A request beyond the ring must read, which fails now.
+    EXPECT_FALSE(Meas().LoaderCallback(TSegment<unsigned>(150, 160), uRows, false, 1));
+    SDL_Event Event;
+    while (SDL_PollEvent(&Event))
+    {
+    }
+}
+
+// With migration every request loads whole, under the wait notice, which
+// goes on every way out; the queued input is dropped.
+TEST_F(ViewPipeline, MigrationLoadsTheWholeRequestUnderTheNotice)
+{
+    Meas().NewRecording(Settings(AM_WHEEL, false));
+    for (unsigned t = 0; t < 200; ++t)
+        ASSERT_TRUE(Feed(TraceOf(t * 10, Samples(t))));
+    Meas().m_bMigration = true;
+    Ring().m_Window = TSegment<unsigned>(0, 0);
+    PushKey(SDLK_LEFT);
+    const unsigned uRows = Meas().GetDataRows();
+    ASSERT_TRUE(Meas().LoaderCallback(TSegment<unsigned>(20, 120), uRows, false, 1));
+    EXPECT_EQ(Seg(TSegment<unsigned>(20, 120)), Seg(Ring().m_Window));
+    EXPECT_EQ(0, QueuedEvents());
+    EXPECT_EQ(Text(ResourceString(STRING_MIGRATION_WAIT)), Text(Meas().m_pMessage->GetText()));
+    EXPECT_FALSE(Meas().m_pMessage->IsVisible());
+    EXPECT_TRUE(Meas().m_bShowMarkers);
+    Meas().m_Project.Release();
+    EXPECT_FALSE(Meas().LoaderCallback(TSegment<unsigned>(20, 120), uRows, false, 1));
+    EXPECT_FALSE(Meas().m_pMessage->IsVisible());
+}
+
+// The gain curve is made anew only when the time-gain value changed; a
+// velocity edit that ends with another velocity rebuilds the depth scale.
+TEST_F(ViewPipeline, GainCurveAndDepthScaleFollowTheirValues)
+{
+    Meas().NewRecording(Settings(AM_WHEEL, false));
+    EXPECT_FALSE(Meas().UpdateTimeGainFilter());
+    Meas().m_Project.m_Settings.m_iTimeGainValue += 10;
+    EXPECT_TRUE(Meas().UpdateTimeGainFilter());
+    EXPECT_FALSE(Meas().UpdateTimeGainFilter());
+
+    const int iZero = Meas().m_ResampMap.m_ZeroIndex;
+    Meas().VelocityEditEnded();
+    EXPECT_EQ(iZero, Meas().m_ResampMap.m_ZeroIndex);
+    Meas().m_Project.m_Settings.m_dVelocity *= 0.5;
+    Meas().VelocityEditEnded();
+    EXPECT_EQ(Meas().m_Project.m_Settings.m_dVelocity, Meas().m_dMapVelocity);
+    EXPECT_EQ(Meas().m_ResampMap.m_ZeroIndex, Meas().m_pMeasView->m_ZeroRow);
+}
+
+// A marker is a green disc half-way down the air gap, clipped to the data
+// area, its box put on the display; the redraw callback draws the markers
+// the view shows.
+TEST_F(ViewPipeline, MarkersSitInTheAirGapAndAreClipped)
+{
+    Meas().NewRecording(Settings(AM_WHEEL, false));
+    TMeasViewSDL_Control& View = *Meas().m_pMeasView;
+    View.m_szDataOffset = 100;
+    const TRect<int> Data = View.GetDataRect();
+    struct TUpdates
+    {
+        static void Note(const TRect<int>& Rect, void* pThis)
+        {
+            static_cast<TUpdates*>(pThis)->m_Rects.push_back(Rect);
+        }
+        std::vector<TRect<int>> m_Rects;
+    } Updates;
+    SetSDL_UpdateObserver(TUpdates::Note, &Updates);
+    // The disc's rows are centred on its row; its columns run from five
+    // left of its column to four right of it.
+    const struct
+    {
+        const char* pszName;
+        long lTrace;
+        int iZeroRow;
+        int iDepth;
+        bool bSeen;
+    } Cases[] = {
+        {"zero row 30", 110, 30, 15, true},
+        {"zero row 10", 110, 10, 7, true},
+        {"partly left of the view", 97, 30, 15, true},
+        {"wholly left of the view", 94, 30, 15, false},
+    };
+    for (const auto& Case : Cases)
+    {
+        FillSDL_Image(Display(), 0x000000, false);
+        Updates.m_Rects.clear();
+        DrawMeasViewMarker(View, Case.iZeroRow, Case.lTrace, MARKER_STYLE_2D);
+        const int x = Data.left - 100 + static_cast<int>(Case.lTrace);
+        const int y = Data.top + Case.iDepth;
+        const TRect<int> Disc = BoundsOf(0x00FF00, WholeDisplay());
+        if (Case.bSeen)
+        {
+            EXPECT_EQ(std::max(x - 5, Data.left), Disc.left) << Case.pszName;
+            EXPECT_EQ(x + 5, Disc.right) << Case.pszName;
+            EXPECT_TRUE(HasPixel(Disc.left, y, 0x00FF00)) << Case.pszName;
+        }
+        else
+            EXPECT_EQ(0u, Area(Disc)) << Case.pszName;
+        if (x >= Data.left)
+        {
+            EXPECT_EQ(y - 5, Disc.top) << Case.pszName;
+            EXPECT_EQ(y + 6, Disc.bottom) << Case.pszName;
+        }
+        ASSERT_EQ(1u, Updates.m_Rects.size()) << Case.pszName;
+        TRect<int> Update(x - 7, y - 7, x + 7, y + 7);
+        Update &= Data;
+        EXPECT_EQ(Update, Updates.m_Rects[0]) << Case.pszName;
+    }
+    SetSDL_UpdateObserver(nullptr, nullptr);
+
+    FillSDL_Image(Display(), 0x000000, false);
+    Meas().m_Project.m_Settings.m_Markers.Add(1) = 50;
+    Meas().m_Project.m_Settings.m_Markers.Add(1) = 300;
+    Meas().m_Project.m_Settings.m_Markers.Add(1) = 100 + Meas().GetDataWidth();
+    View.m_szTotalData = 1000;
+    EXPECT_TRUE(TMeasuringScreen::StaticRedrawCallback(&Meas()));
+    const TRect<int> Drawn = BoundsOf(0x00FF00, WholeDisplay());
+    EXPECT_EQ(Data.left + 200 - 5, Drawn.left);
+    EXPECT_EQ(Data.left + 200 + 5, Drawn.right);
+    View.m_szTotalData = TMeasViewSDL_Control::NONE;
+}
+
+// ---------------------------------------------------------------------------
+// Recordings against the CU simulator
+
+namespace
+{
+
+class MeasScreenOnBench : public TMeasScreenTestBase<TCuSimulatorTest>
+{
+protected:
+    void SetUp() override
+    {
+        TMeasScreenTestBase<TCuSimulatorTest>::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
+        Sim().Request("set em-values 11 22 33 44");
+        Sim().Request("radar object 0.3 0.5");
+    }
+
+    void TearDown() override
+    {
+        m_pMeas.reset();
+        if (m_bTmpfs)
+            TOnBenchTest::Run("command -p umount /mnt/hda1");
+        TMeasScreenTestBase<TCuSimulatorTest>::TearDown();
+    }
+
+    // The steps in order, then the screen's run; its result.
+    int RunScreen(std::initializer_list<TTestMeasScreen::TStep> Steps)
+    {
+        for (const TTestMeasScreen::TStep& Step : Steps)
+            Meas().m_Steps.push_back(Step);
+        return Meas().m_Interface.Activate(Meas(), nullptr);
+    }
+
+    TTestMeasScreen::TStep Start()
+    {
+        return [this]
+        {
+            Meas().Start();
+            return true;
+        };
+    }
+
+    TTestMeasScreen::TStep AwaitTraces(unsigned uCount)
+    {
+        return [this, uCount] { return Meas().TraceCount() >= uCount; };
+    }
+
+    TTestMeasScreen::TStep Wait(uint64_t qwMS)
+    {
+        auto pEnd = std::make_shared<uint64_t>(0);
+        return [pEnd, qwMS]
+        {
+            if (*pEnd == 0)
+                *pEnd = g_TimeGlobals.GetMSEC() + qwMS;
+            return g_TimeGlobals.GetMSEC() >= *pEnd;
+        };
+    }
+
+    TTestMeasScreen::TStep Do(std::function<void()> Action)
+    {
+        return [Action]
+        {
+            Action();
+            return true;
+        };
+    }
+
+    // Once the flags are set, the key that closes the report's message box;
+    // the screen's idle work goes on, which reports.
+    TTestMeasScreen::TStep AwaitReport(bool bProjectError)
+    {
+        return [this, bProjectError]
+        {
+            if (!Meas().ErrorFlags(bProjectError, true))
+                return false;
+            PushKeys({SDLK_RETURN});
+            Meas().m_bHoldRun = false;
+            return true;
+        };
+    }
+
+    std::string HeaderFile() const { return Text(TProject::GetCommonHeadersFileName("2D_0001")); }
+
+    unsigned long TracesSent() { return std::stoul(Sim().Request("get traces")); }
+
+    bool m_bTmpfs = false;
+};
+
+} // namespace
+
+// A recording in time mode (with EM) and in wheel mode reaches the project
+// complete and in order: every trace the CU sent, as the callback got it.
+TEST_F(MeasScreenOnBench, RecordingReachesTheProjectCompleteAndInOrder)
+{
+    const struct
+    {
+        const char* pszName;
+        TAcqMode Mode;
+        bool bEM;
+    } Cases[] = {{"time mode", AM_TIME, true}, {"wheel mode", AM_WHEEL, false}};
+    for (const auto& Case : Cases)
+    {
+        m_pMeas = std::make_unique<TTestMeasScreen>();
+        Meas().m_Received.clear();
+        Sim().Request("wheel-speed 1000");
+        ASSERT_TRUE(Meas().m_Project.Create(Settings(Case.Mode, Case.bEM)));
+        Meas().SetupView();
+        EXPECT_EQ(1, RunScreen({Start(), AwaitTraces(40), Do([this] { Meas().Stop(); }),
+                                [this] { return Meas().m_bFinished; },
+                                Do([this] { Meas().m_Interface.Deactivate(1); })}))
+            << Case.pszName;
+        Sim().Request("wheel-speed 0");
+        EXPECT_FALSE(Meas().m_Interface[CONTROL_START_STOP]->IsVisible()) << Case.pszName;
+        EXPECT_TRUE(Meas().m_Interface[CONTROL_NEW_PROFILE]->IsVisible()) << Case.pszName;
+        EXPECT_TRUE(Meas().m_Interface[CONTROL_MEAS_EXIT]->IsEnabled()) << Case.pszName;
+        const unsigned uCount = Meas().m_Project.m_szNTraces;
+        EXPECT_GE(uCount, 40u) << Case.pszName;
+        EXPECT_EQ(TracesSent(), uCount) << Case.pszName;
+        EXPECT_EQ(uCount, Meas().m_Received.size()) << Case.pszName;
+        Meas().m_Project.Release();
+        std::vector<int16_t> EM;
+        const std::vector<std::vector<int16_t>> Stored = StoredTraces("2D_0001", &EM);
+        EXPECT_EQ(Meas().m_Received, Stored) << Case.pszName;
+        if (Case.bEM && !EM.empty())
+        {
+            EXPECT_EQ(std::vector<int16_t>({11, 22, 33, 44}),
+                      std::vector<int16_t>(EM.begin(), EM.begin() + 4));
+        }
+        m_pMeas.reset();
+    }
+}
+
+// The data-file flush runs every 2 s while recording and never otherwise; the
+// free-space timer only while not recording.
+TEST_F(MeasScreenOnBench, FlushTimerRunsOnlyWhileRecording)
+{
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    Meas().SetupView();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, RunScreen({Wait(2300), Start(), Wait(4500), Do([this] { Meas().Stop(); }),
+                            [this] { return Meas().m_bFinished; }, Wait(4500),
+                            Do([this] { Meas().m_Interface.Deactivate(1); })}));
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    unsigned nFlushes = 0, nFreeSpace = 0;
+    for (const TTestMeasScreen::TTick& Tick : Meas().m_Ticks)
+    {
+        if (Tick.m_uID == SYNC_GPR_DATA_TIMER_ID)
+        {
+            ++nFlushes;
+            EXPECT_TRUE(Tick.m_bRecording);
+        }
+        else if (Tick.m_uID == FREE_SPACE_TIMER_ID)
+        {
+            ++nFreeSpace;
+            EXPECT_FALSE(Tick.m_bRecording);
+        }
+    }
+    EXPECT_GE(nFlushes, 2u);
+    EXPECT_GE(nFreeSpace, 2u);
+    size_t nLines = 0;
+    for (size_t i = Printed.find("T_2D_ProjectScreen::OnTimer():SYNC_GPR_DATA_TIMER_ID\n");
+         i != std::string::npos;
+         i = Printed.find("T_2D_ProjectScreen::OnTimer():SYNC_GPR_DATA_TIMER_ID\n", i + 1))
+        ++nLines;
+    EXPECT_EQ(nFlushes, nLines);
+}
+
+// A lost CU ends the run through the link-error report: the screen closes
+// with 6 and the headers are saved.
+TEST_F(MeasScreenOnBench, LostCuReportsAndSavesTheHeaders)
+{
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    Meas().SetupView();
+    EXPECT_EQ(6, RunScreen({Start(), AwaitTraces(5),
+                            Do(
+                                [this]
+                                {
+                                    std::filesystem::remove(HeaderFile());
+                                    Sim().Request("mute on");
+                                }),
+                            AwaitReport(false)}));
+    Sim().Request("mute off");
+    EXPECT_FALSE(Meas().HasMeasThread());
+    EXPECT_TRUE(std::filesystem::exists(HeaderFile()));
+}
+
+// A write that fails on a full disk is a project error, which wins over the
+// link error it causes: the screen closes with 6 without saving headers, and
+// the traces written before stay.
+TEST_F(MeasScreenOnBench, FullDiskReportsTheProjectErrorFirst)
+{
+    m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=96k tmpfs /mnt/hda1") == 0;
+    ASSERT_TRUE(m_bTmpfs);
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    Meas().SetupView();
+    EXPECT_EQ(6, RunScreen({Start(), AwaitTraces(3),
+                            Do(
+                                [this]
+                                {
+                                    std::filesystem::remove(HeaderFile());
+                                    Meas().m_bHoldRun = true;
+                                }),
+                            AwaitReport(true)}));
+    EXPECT_FALSE(std::filesystem::exists(HeaderFile()));
+    const unsigned uCount = Meas().m_Project.m_szNTraces;
+    EXPECT_GT(uCount, 3u);
+    EXPECT_EQ(uCount * SAMPLES * sizeof(int16_t),
+              std::filesystem::file_size(Text(TProject::Get2D_TraceFileName("2D_0001"))));
+}
+
+// A stop the CU holds back: the button shows the stopping text, disabled,
+// and the run is not finished; once the CU acknowledges, the next idle pass
+// finalises it.
+TEST_F(MeasScreenOnBench, HeldStopShowsStoppingUntilTheCuAcknowledges)
+{
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    Meas().SetupView();
+    Sim().Request("next 13 hold");
+    const auto ExpectStopping = [this]
+    {
+        TButtonSDL_Control& Button = Meas().Button(CONTROL_START_STOP);
+        EXPECT_EQ(Text(ResourceString(STRING_STOPPING)), Text(Button.GetText()));
+        EXPECT_FALSE(Button.IsEnabled());
+        EXPECT_TRUE(Button.IsVisible());
+        EXPECT_FALSE(Meas().m_bFinished);
+        EXPECT_TRUE(Meas().HasMeasThread());
+    };
+    EXPECT_EQ(1, RunScreen({Start(), AwaitTraces(5),
+                            Do(
+                                [this]
+                                {
+                                    EXPECT_EQ(Text(ResourceString(STRING_STOP)),
+                                              Text(Meas().Button(CONTROL_START_STOP).GetText()));
+                                    Meas().Stop();
+                                }),
+                            Do(ExpectStopping), Wait(400), Do(ExpectStopping),
+                            Do(
+                                [this]
+                                {
+                                    std::filesystem::remove(HeaderFile());
+                                    EXPECT_EQ("1", Sim().Request("release 13"));
+                                }),
+                            [this] { return Meas().m_bFinished; },
+                            Do([this] { Meas().m_Interface.Deactivate(1); })}));
+    EXPECT_FALSE(Meas().m_Interface[CONTROL_START_STOP]->IsVisible());
+    EXPECT_TRUE(Meas().m_Interface[CONTROL_NEW_PROFILE]->IsVisible());
+    EXPECT_TRUE(std::filesystem::exists(HeaderFile()));
+}

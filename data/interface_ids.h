@@ -114,6 +114,11 @@
 #define STR_MIGRATION_WAIT 223
 // The migration screen refuses the time acquisition mode.
 #define STR_MIGRATION_TIME_MODE 213
+// The live trace after a lost link (notice, save question) and the unit of
+// the band filter's windows.
+#define STR_LINK_LOST 49
+#define STR_LINK_LOST_SAVE 50
+#define STR_FIR_UNITS 75
 
 // Fonts
 #define FONT_LABEL_SMALL 1
@@ -184,6 +189,7 @@
 #define SCR_3D_SETTINGS 6
 #define SCR_CS_SETTINGS 9
 #define SCR_MIGRATION 25
+#define SCR_FILTERS_SETTINGS 16
 
 // Controls, by the role the program gives them.
 #define CTL_OK 1
@@ -233,5 +239,23 @@
 #define CTL_OVERLAY_X 141
 #define CTL_OVERLAY_Y 142
 #define CTL_OVERLAY 204
+// The filter settings screen: the antenna's text, the trace view, and each
+// value's button followed by the control that shows it.
+#define CTL_ANTENNA_TEXT 38
+#define CTL_TRACE_VIEW 100
+#define CTL_USE_FIR 111
+#define CTL_USE_FIR_VALUE 112
+#define CTL_FIR_HIGH 113
+#define CTL_FIR_HIGH_VALUE 114
+#define CTL_FIR_LOW 115
+#define CTL_FIR_LOW_VALUE 116
+#define CTL_TG_LIN 117
+#define CTL_TG_LIN_VALUE 118
+#define CTL_TG_EXP 119
+#define CTL_TG_EXP_VALUE 120
+#define CTL_TG_START 121
+#define CTL_TG_START_VALUE 122
+#define CTL_TG_GAIN 123
+#define CTL_TG_GAIN_VALUE 124
 
 #endif // INTERFACE_IDS_H

@@ -90,8 +90,11 @@ void T_TLS_Storage::FreeItemType(size_t& szIndex)
     szIndex = YRB_NPOS;
 }
 
+// Under the lock: other threads reserve types meanwhile, which moves the
+// creators, and free them, which shrinks this thread's array too.
 T_TLS_Storage::TItem& T_TLS_Storage::GetItem(size_t szIndex) const
 {
+    TCriticalSectionLocker Locker(m_Lock);
     YRB_VERIFY(szIndex < m_ItemCreators.GetN(), SOURCE_NAME, GET_ITEM_LINE);
     TListItem<TThreadItems>* pLink = GetThreadLink<TThreadItems>(m_TLSKey);
     if (!pLink)

@@ -1586,9 +1586,14 @@ TTraceViewSDL_Control::TTraceViewSDL_Control(const TDefinition& Definition)
 
 unsigned TTraceViewSDL_Control::GetShownRows() const
 {
-    const int iRows = m_Rect.GetHeight() - 2 * static_cast<int>(m_szEdgeOffset);
     return static_cast<unsigned>(
-        std::min<int64_t>(static_cast<int64_t>(m_Trace.GetN()), std::max(iRows, 0)));
+        std::min<int64_t>(static_cast<int64_t>(m_Trace.GetN()), GetRows()));
+}
+
+unsigned TTraceViewSDL_Control::GetRows() const
+{
+    return static_cast<unsigned>(
+        std::max(m_Rect.GetHeight() - 2 * static_cast<int>(m_szEdgeOffset), 0));
 }
 
 TRect<int> TTraceViewSDL_Control::GetTraceArea() const

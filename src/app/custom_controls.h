@@ -562,6 +562,8 @@ public:
 
     // The rows shown: min(samples, available rows).
     unsigned GetShownRows() const;
+    // The rows a trace can take: the height less the edge offset at both ends.
+    unsigned GetRows() const;
     const TArray<float, true>& GetTrace() const { return m_Trace; }
     int GetZeroRow() const { return m_nZeroRow; }
     bool HasEM_Data() const { return m_bEM_Data; }

@@ -56,8 +56,8 @@ private:
     void* m_hPrevious;
 };
 
-// Installs a screen's edit-value callback for one edit and puts the previous
-// callback and its two context words back when the edit ends.
+// Installs an edit-value callback with its two context words for one scope
+// (one edit) and puts back the three words that were there before.
 class TEditValueCallbackScope
 {
 public:

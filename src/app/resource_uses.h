@@ -237,4 +237,38 @@ const unsigned CONTROL_OVERLAY_X = 141;
 const unsigned CONTROL_OVERLAY_Y = 142;
 const unsigned CONTROL_OVERLAY_SWITCH = 204;
 
+// The live trace of the settings screens: the screens, the trace view, and
+// of the general settings and calibration screens the label shown while no
+// air signal is known, the message control and the calibration's marker
+// texts; the texts after a lost link.
+const unsigned SCREEN_GENERAL_SETTINGS = 3;
+const unsigned SCREEN_FILTERS_SETTINGS = 16;
+const unsigned SCREEN_SYSTEM_CALIBRATION = 24;
+const unsigned CONTROL_TRACE_VIEW = 100;
+const unsigned CONTROL_NO_AIR_SIGNAL = 101;
+const unsigned CONTROL_PREVIEW_MESSAGE = 102;
+const unsigned CONTROL_MARKER_1 = 191;
+const unsigned CONTROL_MARKER_2 = 193;
+const unsigned STRING_LINK_LOST = 49;
+const unsigned STRING_LINK_LOST_SAVE_QUESTION = 50;
+
+// The filter settings screen: the antenna's text, the buttons of the values
+// and the controls that show them.
+const unsigned CONTROL_ANTENNA_TEXT = 38;
+const unsigned CONTROL_USE_FIR = 111;
+const unsigned CONTROL_USE_FIR_VALUE = 112;
+const unsigned CONTROL_FIR_HIGH = 113;
+const unsigned CONTROL_FIR_HIGH_VALUE = 114;
+const unsigned CONTROL_FIR_LOW = 115;
+const unsigned CONTROL_FIR_LOW_VALUE = 116;
+const unsigned CONTROL_TG_LIN = 117;
+const unsigned CONTROL_TG_LIN_VALUE = 118;
+const unsigned CONTROL_TG_EXP = 119;
+const unsigned CONTROL_TG_EXP_VALUE = 120;
+const unsigned CONTROL_TG_START = 121;
+const unsigned CONTROL_TG_START_VALUE = 122;
+const unsigned CONTROL_TIME_GAIN = 123;
+const unsigned CONTROL_TIME_GAIN_VALUE = 124;
+const unsigned STRING_FIR_UNITS = 75;
+
 #endif

@@ -156,6 +156,33 @@ TEST_F(TLS_Storage, FreeingTheLastTypeDeletesItsItemsOfEveryThread)
     EXPECT_EQ(TItemB::ms_iLive, 1);
 }
 
+// A thread that starts (and takes its items) while the main thread reserves
+// and frees types, as a receiver thread does while the modules start.
+TEST_F(TLS_Storage, ItemsAreTakenSafelyWhileTypesAreReservedAndFreed)
+{
+    std::atomic<bool> bStop(false);
+    std::thread Other(
+        [&]
+        {
+            while (!bStop)
+            {
+                TOuterBlockGuard Guard;
+                g_TLS_Storage.GetItem(m_szIndexA);
+            }
+        });
+    for (int i = 0; i < 2000; ++i)
+    {
+        size_t szIndexes[4];
+        for (size_t& szIndex : szIndexes)
+            szIndex = g_TLS_Storage.ReserveItemType(TCountedItem<3>::Creator);
+        for (int j = 3; j >= 0; --j)
+            g_TLS_Storage.FreeItemType(szIndexes[j]);
+    }
+    bStop = true;
+    Other.join();
+    EXPECT_EQ(TCountedItem<3>::ms_iLive, 0);
+}
+
 TEST_F(TLS_Storage, CreatorThatThrowsLeavesTheSlotEmpty)
 {
     static bool s_bFail;

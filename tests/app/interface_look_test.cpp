@@ -511,6 +511,46 @@ protected:
         }
     }
 
+    // The filter settings screen with the longest values it shows, the band
+    // filter's controls shown: every text clear and uncut, the band around
+    // the first button. The trace view is the live trace's and holds none.
+    void CheckFiltersSettingsScreen()
+    {
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            m_pSink.reset();
+            m_pScreen = std::make_unique<T_SDL_Interface>();
+            m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
+            m_pScreen->Setup(
+                g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_FILTERS_SETTINGS));
+            T_SDL_Interface& Screen = *m_pScreen;
+            Screen.SetControlText(CONTROL_ANTENNA_TEXT, "500 MHz, Medium (100.0 cm)");
+            Screen.SetControlText(CONTROL_USE_FIR_VALUE, GetOnOffString(false));
+            const char* pszUnits = String(STRING_FIR_UNITS);
+            WriteEditedInteger(Screen[CONTROL_FIR_HIGH_VALUE], 50, pszUnits);
+            WriteEditedInteger(Screen[CONTROL_FIR_LOW_VALUE], 20, pszUnits);
+            for (const unsigned uID :
+                 {CONTROL_TG_LIN_VALUE, CONTROL_TG_EXP_VALUE, CONTROL_TG_START_VALUE})
+                WriteEditedInteger(Screen[uID], 3000, nullptr);
+            WriteEditedInteger(Screen[CONTROL_TIME_GAIN_VALUE], 255, nullptr);
+            TImage Picture;
+            Step([&] { GrabSDL_Surface(Display(), Picture); });
+            Run();
+            ASSERT_TRUE(Picture.HasPixels());
+            Picture.SaveAsPNG(PictureName(File.pszTag, "filters", Picture).c_str());
+            for (T_SDL_ControlIterator Iter = Screen.m_Controls.GetFirst(); Iter.IsValid();
+                 Iter = Iter.GetNext())
+                if ((*Iter)->GetID() != CONTROL_TRACE_VIEW)
+                    ExpectClearText(Picture, TRect<int>((*Iter)->GetRect()).Shrink(BUTTON_EDGE),
+                                    "control");
+            CheckFocusBand(Picture, RGB(Picture, 0, 0), Screen[CONTROL_USE_FIR]->GetRect());
+        }
+    }
+
     void CheckEveryBox()
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
@@ -640,6 +680,16 @@ TEST_F(InterfaceLook, TheMigrationScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheMigrationScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckEveryMigrationScreen();
+}
+
+TEST_F(InterfaceLook, TheFilterSettingsScreenShowsItsTextsClearly)
+{
+    CheckFiltersSettingsScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheFilterSettingsScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckFiltersSettingsScreen();
 }
 
 // The logo as start-up shows it: centred on the logo screen's background.

@@ -5,8 +5,11 @@
 #include "app/message_screens.h"
 
 #include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/sdl_draw.h"
+#include "YRB_SDL/sdl_transfer.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
+#include "image/image.h"
 
 #include "support/app_screen_fixture.h"
 #include "support/resource_fixture.h"
@@ -18,6 +21,10 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -324,3 +331,137 @@ TEST_F(OwnMessageBoxes, BrokenBoxesFailBeforeAnythingIsShown)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Saving the live settings on the configuration disk, which a test mounts
+// writable, read-only or full.
+
+namespace
+{
+
+const std::string SAVED = "/mnt/hda3/settings.conf";
+
+// What the display shows after each update while an operation runs, one
+// fingerprint a picture.
+typedef std::vector<size_t> TPictures;
+
+void RecordPicture(const TRect<int>&, void* pPictures)
+{
+    TImage Picture;
+    GrabSDL_Surface(Display(), Picture);
+    const char* pBytes = reinterpret_cast<const char*>(Picture.GetDataPtr());
+    static_cast<TPictures*>(pPictures)->push_back(std::hash<std::string_view>()(
+        std::string_view(pBytes, Picture.GetPixelCount() * sizeof(uint32_t))));
+}
+
+} // namespace
+
+class SavingLiveSettings : public TAppScreenTest<>
+{
+protected:
+    void SetUp() override
+    {
+        TAppScreenTest<>::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string Data = YRB_DATA_FOLDER;
+        ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile("interface.conf"); }));
+        ASSERT_EQ(
+            "",
+            ErrorTextOf([&] { g_ProjectDeviceGlobals.m_Cfg.Load((Data + "main.conf").c_str()); }));
+        ASSERT_TRUE(g_ProjectDeviceGlobals.m_Settings.Load((Data + "settings.conf").c_str()));
+    }
+
+    // The operation runs as a step of the screen with a push of the key
+    // waiting, which closes a box it may show; the display's last picture.
+    template <class TOperation> void Show(TPictures& Pictures, TOperation Operation)
+    {
+        Step(
+            [&]
+            {
+                PushKeys({SDLK_RETURN});
+                const TSDL_UpdateObserver pPrevious =
+                    SetSDL_UpdateObserver(RecordPicture, &Pictures);
+                Operation();
+                SetSDL_UpdateObserver(pPrevious, nullptr);
+                SDL_Event Event;
+                while (SDL_PollEvent(&Event))
+                {
+                }
+            });
+        Run();
+    }
+
+    static int Shell(const std::string& Command) { return RunShellCommand(Command.c_str()); }
+
+    // The error box as the unit shows it, for comparison.
+    void ShowErrorBox(TPictures& Pictures, const std::string& Error)
+    {
+        Show(Pictures,
+             [&]
+             {
+                 ShowMessage(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION),
+                             Error.c_str(), m_pScreen.get(), nullptr);
+             });
+    }
+};
+
+TEST_F(SavingLiveSettings, AFailedSaveShowsWhyKeepsTheOldFileAndGoesOn)
+{
+    enum TDisk
+    {
+        WRITABLE,
+        READ_ONLY,
+        FULL
+    };
+    const struct
+    {
+        const char* pszName;
+        TDisk Disk;
+    } Cases[] = {{"writable", WRITABLE}, {"read-only", READ_ONLY}, {"full", FULL}};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        // The disk with an older file, then remounted as the case has it.
+        ASSERT_EQ(0, Shell("mount /dev/hdc3 /mnt/hda3"));
+        ASSERT_EQ(0, Shell("sh -c 'printf kept > /mnt/hda3/settings.conf'"));
+        if (Case.Disk == READ_ONLY)
+        {
+            ASSERT_EQ(0, Shell("umount /mnt/hda3"));
+            ASSERT_EQ(0, Shell("mount -r /dev/hdc3 /mnt/hda3"));
+        }
+        if (Case.Disk == FULL)
+        {
+            ASSERT_EQ(0, mount("full", "/mnt/hda3", "tmpfs", 0, "size=8k"));
+            ASSERT_EQ(0, Shell("sh -c 'printf kept > /mnt/hda3/settings.conf; "
+                               "cat /dev/zero > /mnt/hda3/filler 2>/dev/null; true'"));
+        }
+        // The error the save leaves, as the live settings give it.
+        const std::string Error =
+            ErrorTextOf([] { g_ProjectDeviceGlobals.m_Settings.Save(SAVED.c_str()); });
+        EXPECT_EQ(Case.Disk == WRITABLE, Error.empty()) << Error;
+        bool bSaved = false;
+        TPictures Pictures;
+        Show(Pictures, [&] { EXPECT_NO_THROW(bSaved = SaveLiveSettings(m_pScreen.get())); });
+        EXPECT_EQ("", Text(GetErrorText()));
+        const std::string OnDisk = FileText(SAVED);
+        if (Case.Disk == FULL)
+        {
+            EXPECT_EQ(0, umount("/mnt/hda3"));
+        }
+        ASSERT_EQ(0, Shell("umount /mnt/hda3"));
+        if (Case.Disk == WRITABLE)
+        {
+            EXPECT_TRUE(bSaved);
+            EXPECT_NE("kept", OnDisk);
+            EXPECT_TRUE(Pictures.empty()) << "nothing is shown";
+            continue;
+        }
+        EXPECT_FALSE(bSaved);
+        EXPECT_EQ("kept", OnDisk);
+        TPictures Box;
+        ShowErrorBox(Box, Error);
+        EXPECT_EQ(Box, Pictures) << "the error box with the error";
+        EXPECT_GT(Pictures.size(), 1u);
+    }
+}

@@ -178,7 +178,9 @@ protected:
     {
         const std::string Path = DataPath(Name);
         const TDefinedIDs Defined(Path);
-        T_SDL_ResourceStorage Storage;
+        // The device globals' own: controls such as the trace view take their
+        // fonts from there as they are made.
+        T_SDL_ResourceStorage& Storage = g_ProjectDeviceGlobals.m_Resources;
         Storage.Load(Path.c_str());
         std::vector<std::string> Lines;
         for (size_t szI = 0; szI < g_nResourceUses; ++szI)

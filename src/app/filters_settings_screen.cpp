@@ -31,7 +31,7 @@ const TFilterValue FILTER_VALUES[] = {
     {CONTROL_TG_LIN, CONTROL_TG_LIN_VALUE, {100, 3000}, {100, 10}, false},
     {CONTROL_TG_EXP, CONTROL_TG_EXP_VALUE, {1, 1000}, {50, 1}, false},
     {CONTROL_TG_START, CONTROL_TG_START_VALUE, {0, 1000}, {50, 1}, false},
-    {CONTROL_TIME_GAIN, CONTROL_TIME_GAIN_VALUE, {0, 255}, TO_SZ(TSteps<double>{20.0, 7.0}), false},
+    {CONTROL_TG_GAIN, CONTROL_TG_GAIN_VALUE, {0, 255}, TO_SZ(TSteps<double>{20.0, 7.0}), false},
 };
 
 // The controls of the band filter, shown only while it is on.

@@ -267,8 +267,8 @@ const unsigned CONTROL_TG_EXP = 119;
 const unsigned CONTROL_TG_EXP_VALUE = 120;
 const unsigned CONTROL_TG_START = 121;
 const unsigned CONTROL_TG_START_VALUE = 122;
-const unsigned CONTROL_TIME_GAIN = 123;
-const unsigned CONTROL_TIME_GAIN_VALUE = 124;
+const unsigned CONTROL_TG_GAIN = 123;
+const unsigned CONTROL_TG_GAIN_VALUE = 124;
 const unsigned STRING_FIR_UNITS = 75;
 
 #endif

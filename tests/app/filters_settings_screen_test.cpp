@@ -256,7 +256,7 @@ TEST_F(FiltersSettingsScreen, ShowsTheValuesAndTheFIR_ControlsOnlyWhileTheFilter
         EXPECT_EQ(bUseFIR ? "On" : "Off", TextOf(CONTROL_USE_FIR_VALUE));
         EXPECT_EQ("30 samples", TextOf(CONTROL_FIR_HIGH_VALUE));
         EXPECT_EQ("1200", TextOf(CONTROL_TG_LIN_VALUE));
-        EXPECT_EQ("77", TextOf(CONTROL_TIME_GAIN_VALUE));
+        EXPECT_EQ("77", TextOf(CONTROL_TG_GAIN_VALUE));
         EXPECT_EQ(0u, Antenna.find(Text(m_Settings.m_pAntenna->m_Name) + ", Medium ("));
     }
 }
@@ -437,7 +437,7 @@ TEST_F(FiltersSettingsScreen, TheGainStartMarkerFollowsItsEditAndLeavesWithTheFo
     }
     Screen.Do(Key(SDLK_RETURN));
     Screen.Until([&] { return !Screen.EditRuns(); });
-    Screen.Do([&] { Screen.Focus(CONTROL_TIME_GAIN); });
+    Screen.Do([&] { Screen.Focus(CONTROL_TG_GAIN); });
     Screen.Do([&] { EXPECT_EQ(-1, Marker()); });
     EXPECT_EQ(0, Run(Screen));
     EXPECT_EQ((std::vector<int>{Map.GetCoord(31), Map.GetCoord(32), Map.GetCoord(33)}), Steps);

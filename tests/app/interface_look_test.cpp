@@ -18,10 +18,10 @@
 #include "YRB_SDL/sdl_transfer.h"
 #include "YRB_YTL/structured_info.h"
 #include "YRB_YTL/tokens.h"
-#include "app/custom_controls.h"
-#include "app/project.h"
 #include "app/2d_project_screen.h"
 #include "app/common.h"
+#include "app/custom_controls.h"
+#include "app/project.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 #include "app/stepped_editors.h"
@@ -409,6 +409,46 @@ protected:
         const std::string DataFolder = YRB_DATA_FOLDER;
         g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
         ASSERT_TRUE(g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            TProject Project;
+            Project.m_Settings = TProject::TSettings(g_ProjectDeviceGlobals.m_Settings, "ZEP_0001",
+                                                     PT_ZEP, 1.5, false, 0, 0);
+            TScriptedScreen<T_CS_ProjectSettingScreen> CS(Project, false);
+            TImage Picture;
+            Grab(CS, Picture);
+            Picture.SaveAsPNG(PictureName(File.pszTag, "cs_settings", Picture).c_str());
+            CheckShownControls(CS.m_Interface, Picture);
+
+            TScriptedScreen<T_3D_ProjectSettingsScreen> Grid("3D_0001");
+            Grab(Grid, Picture);
+            Picture.SaveAsPNG(PictureName(File.pszTag, "3d_settings", Picture).c_str());
+            CheckShownControls(Grid.m_Interface, Picture);
+
+            TTokens Tokens;
+            Tokens.Add("[MaxDistance]", "1000.0");
+            Tokens.Add("[Unit]", GetLongUnitDesc(UNITS_SI, true));
+            T_SDL_Control* pNotice = Grid.m_Interface[CONTROL_GRID_MESSAGE];
+            pNotice->SetText(Tokens.Process(String(STRING_GRID_TOO_LONG)));
+            Grid.Run({[&]
+                      {
+                          pNotice->ShowOverlaid(false);
+                          GrabSDL_Surface(Display(), Picture);
+                          pNotice->HideOverlaid();
+                      }},
+                     0);
+            Picture.SaveAsPNG(PictureName(File.pszTag, "3d_settings_notice", Picture).c_str());
+            const TRect<int> Notice = pNotice->GetRect();
+            EXPECT_EQ(RectText(TRect<int>(Notice) &= WholeDisplay()), RectText(Notice));
+            // Inside its border, which its definition makes 8 pixels wide.
+            ExpectClearText(Picture, TRect<int>(Notice).Shrink(NOTICE_BORDER + 1), "notice");
+        }
+    }
+
     // The migration screen while it waits for the first run, its labels with
     // long texts of the language: each text clear and inside its control, a
     // slider's caption clear of its bar, the band around start/stop alone.
@@ -476,37 +516,6 @@ protected:
                 continue;
             SCOPED_TRACE(File.pszFile);
             ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
-            TProject Project;
-            Project.m_Settings = TProject::TSettings(g_ProjectDeviceGlobals.m_Settings, "ZEP_0001",
-                                                     PT_ZEP, 1.5, false, 0, 0);
-            TScriptedScreen<T_CS_ProjectSettingScreen> CS(Project, false);
-            TImage Picture;
-            Grab(CS, Picture);
-            Picture.SaveAsPNG(PictureName(File.pszTag, "cs_settings", Picture).c_str());
-            CheckShownControls(CS.m_Interface, Picture);
-
-            TScriptedScreen<T_3D_ProjectSettingsScreen> Grid("3D_0001");
-            Grab(Grid, Picture);
-            Picture.SaveAsPNG(PictureName(File.pszTag, "3d_settings", Picture).c_str());
-            CheckShownControls(Grid.m_Interface, Picture);
-
-            TTokens Tokens;
-            Tokens.Add("[MaxDistance]", "1000.0");
-            Tokens.Add("[Unit]", GetLongUnitDesc(UNITS_SI, true));
-            T_SDL_Control* pNotice = Grid.m_Interface[CONTROL_GRID_MESSAGE];
-            pNotice->SetText(Tokens.Process(String(STRING_GRID_TOO_LONG)));
-            Grid.Run({[&]
-                      {
-                          pNotice->ShowOverlaid(false);
-                          GrabSDL_Surface(Display(), Picture);
-                          pNotice->HideOverlaid();
-                      }},
-                     0);
-            Picture.SaveAsPNG(PictureName(File.pszTag, "3d_settings_notice", Picture).c_str());
-            const TRect<int> Notice = pNotice->GetRect();
-            EXPECT_EQ(RectText(TRect<int>(Notice) &= WholeDisplay()), RectText(Notice));
-            // Inside its border, which its definition makes 8 pixels wide.
-            ExpectClearText(Picture, TRect<int>(Notice).Shrink(NOTICE_BORDER + 1), "notice");
             CheckMigrationScreen(File.pszTag);
         }
     }
@@ -536,7 +545,7 @@ protected:
             for (const unsigned uID :
                  {CONTROL_TG_LIN_VALUE, CONTROL_TG_EXP_VALUE, CONTROL_TG_START_VALUE})
                 WriteEditedInteger(Screen[uID], 3000, nullptr);
-            WriteEditedInteger(Screen[CONTROL_TIME_GAIN_VALUE], 255, nullptr);
+            WriteEditedInteger(Screen[CONTROL_TG_GAIN_VALUE], 255, nullptr);
             TImage Picture;
             Step([&] { GrabSDL_Surface(Display(), Picture); });
             Run();
@@ -672,6 +681,8 @@ TEST_F(InterfaceLook, TheSettingsScreensShowTheirValuesClearly)
 TEST_F(InterfaceLookLarge, TheSettingsScreensKeepTheirLookOnTheLargerDisplay)
 {
     CheckSettingsScreens();
+}
+
 TEST_F(InterfaceLook, TheMigrationScreenShowsItsTextsClearly)
 {
     CheckEveryMigrationScreen();

@@ -2,8 +2,9 @@
 JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
+TSAN_DIR := build/tsan
 
-.PHONY: deps test run bench release clean
+.PHONY: deps test tsan run bench release clean
 
 deps:
 	./scripts/install-deps.sh
@@ -12,6 +13,13 @@ test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DYRB_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The application tests under ThreadSanitizer; run it before landing a change
+# to a measurement thread or to what it shares with the screens.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DYRB_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target app_tests
+	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
 release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DYRB_BUILD_TESTS=OFF -DYRB_BUILD_BENCH=ON

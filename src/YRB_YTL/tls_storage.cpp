@@ -26,8 +26,7 @@ template <class TItems> TListItem<TItems>* GetThreadLink(pthread_key_t Key)
     return static_cast<TListItem<TItems>*>(pthread_getspecific(Key));
 }
 
-// Only the linking into the shared list is locked; the caller sizes the
-// array and fills it without the lock.
+// The caller holds the lock (recursive) for the array's sizing as well.
 template <class TItems>
 TListItem<TItems>* LinkNewThread(TList<TItems>& List, TCriticalSection& Lock, pthread_key_t Key)
 {

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -82,11 +83,17 @@ const TFiltersSettings& ProjectFilters(const TProject& Project)
 
 // The 16-bit samples at the start of the buffer become floats in place, the
 // last one first, so that no sample is overwritten before it was read.
+// Each sample is read bytewise, so that no read moves past the write of a
+// float that overlaps it.
 void WidenSamples(float* pBuffer, unsigned uCount)
 {
-    const int16_t* pSamples = reinterpret_cast<const int16_t*>(pBuffer);
+    const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pBuffer);
     for (unsigned i = uCount; i-- > 0;)
-        pBuffer[i] = static_cast<float>(pSamples[i]) * SAMPLE_TO_FLOAT;
+    {
+        int16_t Sample;
+        memcpy(&Sample, pBytes + i * sizeof(int16_t), sizeof Sample);
+        pBuffer[i] = static_cast<float>(Sample) * SAMPLE_TO_FLOAT;
+    }
 }
 
 void FilterTrace(const TProject& Project, const float* pIn, float* pOut)
@@ -305,6 +312,18 @@ void TMeasuringScreen::RequestStop()
     OnIdle();
 }
 
+void TMeasuringScreen::SetMarkerAtCurrentPosition()
+{
+    uint32_t Position;
+    {
+        TCriticalSectionLocker Locker(m_Lock);
+        Position = m_CurPos;
+        m_Project.SetMarker(static_cast<long>(Position));
+    }
+    if (m_pMeasView)
+        DrawMarker(static_cast<long>(Position));
+}
+
 void* TMeasuringScreen::StaticMeasThreadProc(void* pScreen)
 {
     static_cast<TMeasuringScreen*>(pScreen)->MeasThreadProc();
@@ -518,7 +537,7 @@ bool TMeasuringScreen::FillMissedTraces(long lTrace, long lInterval, unsigned& u
 {
     if (!m_Project.m_Settings.m_bMissedTracesMode || lInterval <= 0)
         return true;
-    static_assert(sizeof(int16_t) * MAX_TRACE_SAMPLES <= 4096, "the zero trace lives on the stack");
+    YRB_CHECK(ProjectSamples(m_Project) <= MAX_TRACE_SAMPLES);
     const int16_t Zeros[MAX_TRACE_SAMPLES] = {};
     const int16_t* pEM = m_Project.HasEM() ? m_LastEM : nullptr;
     for (long lNumber = m_LastTraceNumber + lInterval; lNumber < lTrace; lNumber += lInterval)
@@ -643,13 +662,14 @@ TMeasuringScreen::TRunFollow TMeasuringScreen::FollowRun(bool bRedrawNew)
         }
         if (uCount != 0)
             View.SetCurPos(m_CurPos);
-        const unsigned uWidth = static_cast<unsigned>(View.GetDataRect().GetWidth());
-        const unsigned uCursor = View.m_szCurPos;
-        if (uCursor < View.m_szDataOffset || uCursor - View.m_szDataOffset >= uWidth)
-        {
-            const uint64_t Wanted = uint64_t(uCursor) + CURSOR_MARGIN;
-            View.SetDataOffset(Wanted > uWidth ? static_cast<unsigned>(Wanted - uWidth) : 0);
-        }
+        const int64_t Width = View.GetDataRect().GetWidth();
+        // No cursor counts as one before the first trace.
+        const int64_t Cursor =
+            View.m_szCurPos == TMeasViewSDL_Control::NONE ? -1 : int64_t(View.m_szCurPos);
+        const int64_t Offset = View.m_szDataOffset;
+        if (Cursor < Offset || Cursor >= Offset + Width)
+            View.SetDataOffset(
+                static_cast<unsigned>(std::max<int64_t>(0, Cursor + CURSOR_MARGIN - Width)));
         UpdateViewCopy();
     }
     bool bFinished = false;
@@ -689,8 +709,11 @@ void TMeasuringScreen::HandleErrorFlag(bool bProjectError)
         ReportCU_LinkError();
 }
 
+// The thread goes first: headers are never written while it writes the
+// project.
 void TMeasuringScreen::SaveHeadersIfOpen()
 {
+    StopMeasThread();
     if (m_Project.m_szNTraces != UINT_MAX)
         m_Project.SaveHeaders("", false);
 }
@@ -715,8 +738,6 @@ void TMeasuringScreen::ReportProjectError()
 
 void TMeasuringScreen::ReportScreenshotError()
 {
-    // The headers are never written while the thread writes the project.
-    StopMeasThread();
     SaveHeadersIfOpen();
     Report(STRING_SCREENSHOT_FAILED);
 }
@@ -728,6 +749,11 @@ T_2D_ProjectScreen::T_2D_ProjectScreen(const TMeasScreenTraits& Traits,
                                        const T2D_ScreenTraits& ScreenTraits)
     : TMeasuringScreen(Traits), m_ScreenTraits(ScreenTraits)
 {
+}
+
+T_2D_ProjectScreen::~T_2D_ProjectScreen()
+{
+    StopMeasThread();
 }
 
 void T_2D_ProjectScreen::BindControls()

@@ -142,7 +142,9 @@ class TMeasuringScreen : public T_SDL_InterfaceEventSink
 {
 public:
     explicit TMeasuringScreen(const TMeasScreenTraits& Traits);
-    // Aborts and joins a running thread before any member goes.
+    // Aborts and joins a running thread before any member goes. A derived
+    // screen's destructor calls StopMeasThread first as well: the thread
+    // calls the screen's virtual operations and reaches its members.
     ~TMeasuringScreen() override;
 
     TMeasuringScreen(const TMeasuringScreen&) = delete;
@@ -157,6 +159,9 @@ public:
     // Asks the thread for a graceful stop, waits up to 100 ms for it and
     // runs OnIdle once.
     void RequestStop();
+    // The marker button: a marker at the current position, read under the
+    // lock, in the project and on the view.
+    void SetMarkerAtCurrentPosition();
 
     // Each shows its text under the error caption and closes the screen with
     // 6. The link and the screenshot report save the open project's headers;
@@ -291,6 +296,7 @@ class T_2D_ProjectScreen : public TMeasuringScreen
 {
 public:
     T_2D_ProjectScreen(const TMeasScreenTraits& Traits, const T2D_ScreenTraits& ScreenTraits);
+    ~T_2D_ProjectScreen() override;
 
     // Controls 102 and 108 of m_Interface into m_pMessage and m_pMeasView;
     // call after m_Interface was set up.

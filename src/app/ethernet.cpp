@@ -162,9 +162,10 @@ void AddToRing(TCriticalSection& Lock, TEntry* pRing, unsigned& uRead, unsigned&
         uWrite = uNext;
 }
 
+// The write index is read under the lock, where the receiver thread moves it.
 template <class TEntry>
-int TakeFromRing(TCriticalSection& Lock, const TEntry* pRing, unsigned& uRead, unsigned uWrite,
-                 TEntry& Area)
+int TakeFromRing(TCriticalSection& Lock, const TEntry* pRing, unsigned& uRead,
+                 const unsigned& uWrite, TEntry& Area)
 {
     TCriticalSectionLocker Locker(Lock);
     if (uRead == uWrite)

@@ -128,6 +128,8 @@ public:
         m_MigrationText = "Migration ";
     }
 
+    ~TTestMeasScreen() override { StopMeasThread(); }
+
     // A new project of the settings, its files started, the view set up for
     // it and the ring empty.
     void NewRecording(const TProject::TSettings& Settings)
@@ -199,6 +201,9 @@ protected:
         UpdateStartStopButton();
         UpdateMigrationInterface();
     }
+    // The layout has no labels.
+    void UpdateAntennaLabel() override {}
+    void UpdateMemoryLabel() override {}
 
 private:
     // A step may run the screen's idle handler itself (Stop does): the
@@ -597,6 +602,41 @@ TEST_F(MeasCallback, TheRingNeverOverwritesATraceOnScreen)
     EXPECT_EQ(Seg(TSegment<unsigned>(1, RING_SLOTS + 1)), Seg(Ring().m_Window));
 }
 
+// An exception that ends the measurement thread is shown and ends the run as
+// a failed measurement: the link-error flag and the finished event, so a dead
+// thread never looks like a running recording.
+TEST_F(MeasCallback, AnExceptionInTheThreadEndsTheRunAsALinkError)
+{
+    Meas().NewRecording(Settings(AM_TIME, false));
+    const TAntenna* pAntenna = Meas().m_Project.m_Settings.m_pAntenna;
+    Meas().m_Project.m_Settings.m_pAntenna = nullptr;
+    testing::internal::CaptureStdout();
+    Meas().StartMeasThread();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Meas().m_FinishedEvent, 5000));
+    Meas().StopMeasThread();
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, Printed.find("Project.m_Settings.m_pAntenna")) << Printed;
+    EXPECT_TRUE(Meas().ErrorFlags(false, true));
+    Meas().m_Project.m_Settings.m_pAntenna = pAntenna;
+}
+
+// The marker button's marker lies at the current position, in the project's
+// list and file.
+TEST_F(MeasCallback, MarkerAtTheCurrentPosition)
+{
+    Meas().NewRecording(Settings(AM_TIME, false));
+    ASSERT_TRUE(
+        Feed(Join({TraceOf(1000, Samples(0)), TraceOf(1010, Samples(1)), TimePosition(1010)})));
+    ASSERT_EQ(2u, Meas().m_CurPos);
+    Meas().SetMarkerAtCurrentPosition();
+    const TArray<long, true>& Markers = Meas().m_Project.m_Settings.m_Markers;
+    ASSERT_EQ(1u, Markers.GetN());
+    EXPECT_EQ(2, Markers[0]);
+    Meas().m_Project.SyncDataFile();
+    const std::string Lines = FileText(Text(TProject::Get2D_MarkerFileName("2D_0001")));
+    EXPECT_NE(std::string::npos, Lines.find("\n2\t")) << Lines;
+}
+
 // ---------------------------------------------------------------------------
 // The view pipeline
 
@@ -894,6 +934,13 @@ TEST_F(MeasScreenOnBench, RecordingReachesTheProjectCompleteAndInOrder)
         EXPECT_TRUE(Meas().m_Interface[CONTROL_MEAS_EXIT]->IsEnabled()) << Case.pszName;
         const unsigned uCount = Meas().m_Project.m_szNTraces;
         EXPECT_GE(uCount, 40u) << Case.pszName;
+        // The finished view shows the end of the profile, without a cursor.
+        const TMeasViewSDL_Control& View = *Meas().m_pMeasView;
+        EXPECT_EQ(uCount, View.m_szTotalData) << Case.pszName;
+        EXPECT_EQ(TMeasViewSDL_Control::NONE, View.m_szCurPos) << Case.pszName;
+        EXPECT_EQ(uCount > Meas().GetDataWidth() ? uCount - Meas().GetDataWidth() : 0,
+                  View.m_szDataOffset)
+            << Case.pszName;
         EXPECT_EQ(TracesSent(), uCount) << Case.pszName;
         EXPECT_EQ(uCount, Meas().m_Received.size()) << Case.pszName;
         Meas().m_Project.Release();
@@ -910,10 +957,11 @@ TEST_F(MeasScreenOnBench, RecordingReachesTheProjectCompleteAndInOrder)
 }
 
 // The data-file flush runs every 2 s while recording and never otherwise; the
-// free-space timer only while not recording.
+// free-space timer only while not recording. The project has EM, whose file
+// the thread writes while the flush syncs it.
 TEST_F(MeasScreenOnBench, FlushTimerRunsOnlyWhileRecording)
 {
-    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, true)));
     Meas().SetupView();
     testing::internal::CaptureStdout();
     EXPECT_EQ(1, RunScreen({Wait(2300), Start(), Wait(4500), Do([this] { Meas().Stop(); }),

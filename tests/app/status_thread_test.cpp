@@ -284,6 +284,11 @@ TEST_F(StatusThreadTest, NeverDimsWhileMeasuringOrWithPowerSaveOff)
 // the unit off, and the process ends at once with status 0.
 TEST_F(StatusThreadTest, AnEmptyBatterySwitchesTheUnitOff)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The child of this fast death test forks from a process that runs
+    // threads, which ThreadSanitizer's own thread table does not survive.
+    GTEST_SKIP() << "a fork of a threaded process under ThreadSanitizer";
+#endif
     Globals().InternalStopUpdateStatusThread();
     m_pClock.reset();
     Link().Release();

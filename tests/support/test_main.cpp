@@ -16,6 +16,14 @@ extern "C" const char* __ubsan_default_options()
     return "halt_on_error=1:print_stacktrace=1";
 }
 
+extern "C" const char* __tsan_default_options()
+{
+    // The CU simulator is started by fork and exec from a process that
+    // already runs threads; out-of-memory handling is tested as under ASan.
+    return "halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:"
+           "allocator_may_return_null=1";
+}
+
 int main(int argc, char** argv)
 {
     // Toolkit tests draw on SDL's dummy video driver, whose surface can be

@@ -76,17 +76,11 @@ void TFiltersSettingsScreen::OnActivate()
 {
     m_Preview.BuildFixedMap();
     m_TG_StartRow = m_Preview.m_ResampMap.GetCoord(Filters().m_iTG_StartPoint);
-    const TAntenna& Antenna = *m_Settings.m_pAntenna;
-    YString Text = Antenna.m_Name;
+    YString Text = m_Settings.m_pAntenna->m_Name;
     if (m_ProjectType != PT_3D)
     {
-        const double dDepth =
-            m_Settings.GetDepthOfSampleMeters(
-                m_ProjectType, GetCU_SysCal(m_ProjectType),
-                static_cast<int>(Antenna.m_NSamples[m_Settings.m_Depth])) *
-            g_UnitsConv[UNITS_SI][false][m_Settings.m_Units][m_Settings.m_bSmallDepthUnits];
         Text += ", ";
-        Text += GetDepthValueDesc(m_Settings.m_Depth, dDepth, m_Settings.m_Units,
+        Text += GetDepthValueDesc(m_Settings.m_Depth, m_Preview.GetEndDepth(), m_Settings.m_Units,
                                   m_Settings.m_bSmallDepthUnits);
     }
     m_Interface.SetControlText(CONTROL_ANTENNA_TEXT, Text);

@@ -174,18 +174,7 @@ void TTracePreview::UpdateTraceSettings()
         m_TraceSettings.m_szNStacks = m_Settings.m_szStacksPow;
         m_TraceSettings.m_bAutoStacking = m_Settings.m_bAutoStack;
 
-        m_ResampSettings = TResampMap::TSettings();
-        m_ResampSettings.m_DepthRange = TSegment<double>(1.0, 0.0);
-        m_ResampSettings.m_dSysCalTime = dSysCal;
-        m_ResampSettings.m_dSeparation = Antenna.m_dSeparation;
-        m_ResampSettings.m_dVelocity =
-            m_Settings.m_dVelocity * g_UnitsConv[m_Settings.m_Units][false][UNITS_SI][false];
-        m_ResampSettings.m_szNSamples = Antenna.m_NSamples[Depth];
-        m_ResampSettings.m_szNFreqSteps = Antenna.m_FreqSteps[Depth];
-        m_ResampSettings.m_szNOutSamples = Rows();
-        m_ResampSettings.m_iZeroSample = m_Settings.GetZSample(&Antenna, Depth);
-        m_ResampSettings.m_bDepthMode = false;
-        m_ResampSettings.CalculateDepthRange(m_Settings, m_ProjectType);
+        m_ResampSettings = DepthScale(dSysCal);
 
         m_FiltersSettings = m_Settings.GetFiltersSettings(Depth);
         m_TimeGainValue = m_Settings.m_iTimeGainValue;
@@ -219,20 +208,28 @@ void TTracePreview::ShowAirSignalState()
 void TTracePreview::BuildFixedMap()
 {
     TCriticalSectionLocker Locker(m_CriticalSection);
-    const TAntenna& Antenna = *m_Settings.m_pAntenna;
-    TResampMap::TSettings Settings;
-    Settings.m_DepthRange = TSegment<double>(1.0, 0.0);
-    Settings.m_dSysCalTime = GetCU_SysCal(m_ProjectType);
-    Settings.m_dSeparation = Antenna.m_dSeparation;
-    Settings.m_dVelocity =
-        m_Settings.m_dVelocity * g_UnitsConv[m_Settings.m_Units][false][UNITS_SI][false];
-    Settings.m_szNSamples = Antenna.m_NSamples[m_Settings.m_Depth];
-    Settings.m_szNFreqSteps = Antenna.m_FreqSteps[m_Settings.m_Depth];
-    Settings.m_szNOutSamples = Rows();
-    Settings.m_iZeroSample = m_Settings.GetZSample(&Antenna, m_Settings.m_Depth);
-    Settings.CalculateDepthRange(m_Settings, m_ProjectType);
-    m_ResampMap.AllocateDepthScale(Settings, false);
+    m_ResampMap.AllocateDepthScale(DepthScale(GetCU_SysCal(m_ProjectType)), false);
     m_ZeroRow = m_ResampMap.m_ZeroIndex;
+}
+
+// The settings' samples onto the view's rows, with the depths of both ends.
+TResampMap::TSettings TTracePreview::DepthScale(double dSysCal) const
+{
+    const TAntenna& Antenna = *m_Settings.m_pAntenna;
+    const TDepth Depth = m_Settings.m_Depth;
+    TResampMap::TSettings Scale;
+    Scale.m_DepthRange = TSegment<double>(1.0, 0.0);
+    Scale.m_dSysCalTime = dSysCal;
+    Scale.m_dSeparation = Antenna.m_dSeparation;
+    Scale.m_dVelocity =
+        m_Settings.m_dVelocity * g_UnitsConv[m_Settings.m_Units][false][UNITS_SI][false];
+    Scale.m_szNSamples = Antenna.m_NSamples[Depth];
+    Scale.m_szNFreqSteps = Antenna.m_FreqSteps[Depth];
+    Scale.m_szNOutSamples = Rows();
+    Scale.m_iZeroSample = m_Settings.GetZSample(&Antenna, Depth);
+    Scale.m_bDepthMode = false;
+    Scale.CalculateDepthRange(m_Settings, m_ProjectType);
+    return Scale;
 }
 
 unsigned TTracePreview::Rows() const
@@ -293,17 +290,20 @@ void TTracePreview::SetDepthRuler()
     if (m_Policy.m_bDepthRuler)
     {
         const double dSysCal = GetCU_SysCal(m_ProjectType);
-        const TAntenna& Antenna = *m_Settings.m_pAntenna;
-        const double dToDepthUnit = MetresToDepthUnit(m_Settings);
-        dEndDepth =
-            m_Settings.GetDepthOfSampleMeters(
-                m_ProjectType, dSysCal, static_cast<int>(Antenna.m_NSamples[m_Settings.m_Depth])) *
-            dToDepthUnit;
+        dEndDepth = GetEndDepth();
         m_pTraceView->m_dRulerSpan = m_Settings.GetRUnit(m_ProjectType, dSysCal);
-        m_pTraceView->m_dRulerParam = Antenna.m_dSeparation * dToDepthUnit;
+        m_pTraceView->m_dRulerParam =
+            m_Settings.m_pAntenna->m_dSeparation * MetresToDepthUnit(m_Settings);
     }
     if (std::fabs(m_pTraceView->m_dDepthRange - dEndDepth) >= DEPTH_TOLERANCE)
         m_pTraceView->m_dDepthRange = dEndDepth;
+}
+
+double TTracePreview::GetEndDepth() const
+{
+    const int iSamples = static_cast<int>(m_Settings.m_pAntenna->m_NSamples[m_Settings.m_Depth]);
+    return m_Settings.GetDepthOfSampleMeters(m_ProjectType, GetCU_SysCal(m_ProjectType), iSamples) *
+           MetresToDepthUnit(m_Settings);
 }
 
 bool TTracePreview::EditRuns() const

@@ -122,6 +122,9 @@ public:
     void ReportCU_LinkError();
     bool HasCU_LinkError();
 
+    // The depth of the end of the trace, in the depth unit of the settings.
+    double GetEndDepth() const;
+
     // The fixed map from the settings' depth scale; the zero row becomes its
     // zero index.
     void BuildFixedMap();
@@ -197,6 +200,7 @@ private:
     bool EditRuns() const;
     void AskAboutSaving();
     unsigned Rows() const;
+    TResampMap::TSettings DepthScale(double dSysCal) const;
 };
 
 #endif

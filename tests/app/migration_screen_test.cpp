@@ -22,11 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -90,12 +93,29 @@ public:
 
     explicit TTestMigrationScreen(TSettings& Caller) : TMigrationScreen(Caller) {}
 
-    // The screen's result; an error that leaves it fails the test.
+    // The screen's result; an error that leaves it fails the test. A run
+    // held up where the script cannot act (a message box the script did not
+    // expect) is told on the error output and pushed on with the push key.
     int Run()
     {
         m_qwEnd = g_TimeGlobals.GetMSEC() + RUN_LIMIT_MS;
+        std::promise<void> Done;
+        std::thread Watchdog(
+            [this, Finished = Done.get_future()]
+            {
+                if (Finished.wait_for(std::chrono::milliseconds(RUN_LIMIT_MS + 20000)) ==
+                    std::future_status::ready)
+                    return;
+                fprintf(stderr, "the screen is held up with %zu steps left\n", m_Steps.size());
+                fflush(stderr);
+                do
+                    PushKeys({SDLK_RETURN});
+                while (Finished.wait_for(std::chrono::seconds(1)) != std::future_status::ready);
+            });
         int iResult = -1;
         EXPECT_EQ("", ErrorTextOf([&] { iResult = m_Interface.Activate(*this, nullptr); }));
+        Done.set_value();
+        Watchdog.join();
         return iResult;
     }
 

@@ -29,6 +29,8 @@
 // The migration screen: the rest of the knob before the overlay moves, ms.
 #define V_OVERLAY_DELAY 10
 
+// The system calibration: how long its refusal notice stays, ms.
+#define V_NOTICE_TIME 2
 // Colors
 // The background of the message boxes.
 #define COL_MESSAGE_BG 2
@@ -120,6 +122,14 @@
 #define STR_LINK_LOST_SAVE 50
 #define STR_FIR_UNITS 75
 
+// The system calibration: the save question when leaving with changes and
+// its third button, the refusal without an air signal, the air-signal
+// search's instruction (token "[units]") and its wait notice.
+#define STR_CAL_SAVE_QUESTION 7
+#define STR_CAL_SAVE_BACK 9
+#define STR_CAL_NO_AIR_SIGNAL 51
+#define STR_CAL_AIR_SIGNAL_PREPARE 56
+#define STR_CAL_AIR_SIGNAL_SEARCH 58
 // Fonts
 #define FONT_LABEL_SMALL 1
 #define FONT_LABEL_MEDIUM 2
@@ -258,4 +268,26 @@
 #define CTL_TG_GAIN 123
 #define CTL_TG_GAIN_VALUE 124
 
+// The system calibration: its layout and controls (the antenna's name is
+// CTL_ANTENNA_TEXT, the live trace CTL_TRACE_VIEW).
+#define SCR_SYSTEM_CALIBRATION 24
+#define CTL_CAL_DEPTH_TEXT 42
+#define CTL_CAL_AIR_SIGNAL 44
+#define CTL_NO_AIR_SIGNAL 101
+#define CTL_PREVIEW_MESSAGE 102
+#define CTL_CAL_STACKS 103
+#define CTL_CAL_STACKS_VALUE 104
+#define CTL_CAL_DISTANCE_VALUE 177
+#define CTL_CAL_SIGNAL_POS 185
+#define CTL_CAL_FREQ_STEPS 186
+#define CTL_CAL_FREQ_STEPS_VALUE 187
+#define CTL_CAL_SAMPLES 188
+#define CTL_CAL_SAMPLES_VALUE 189
+#define CTL_CAL_MARKER_1 190
+#define CTL_MARKER_1 191
+#define CTL_CAL_MARKER_2 192
+#define CTL_MARKER_2 193
+#define CTL_CAL_DISTANCE 194
+#define CTL_CAL_SYS_CAL_VALUE 195
+#define CTL_CAL_COMPUTE 196
 #endif // INTERFACE_IDS_H

@@ -7,6 +7,7 @@
 #include "app/project_device_globals.h"
 #include "app/remote_control_handler.h"
 #include "app/resource_uses.h"
+#include "app/system_calibration_screen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,6 +62,9 @@ void TMainScreen::OnClick(T_SDL_Control* pControl)
     case CONTROL_SWITCH_OFF:
         AskSwitchOff();
         break;
+    case CONTROL_SYSTEM_CALIBRATION:
+        RunSystemCalibration();
+        break;
     case CONTROL_EXIT:
         // As the low-battery switch-off: no saving, no orderly shut-down.
         fflush(stdout);
@@ -76,4 +80,20 @@ void TMainScreen::AskSwitchOff()
         g_ProjectDeviceGlobals.m_Resources.GetString(STRING_SWITCH_OFF_QUESTION);
     if (ShowYesNoMessage("", Question, &m_Interface, CONTROL_NO, nullptr, nullptr) == CONTROL_YES)
         m_Interface.Deactivate(1);
+}
+
+// The screen has stored and saved what it accepted; the live settings take
+// its copy once more, as a whole.
+void TMainScreen::RunSystemCalibration()
+{
+    TSettings& Live = g_ProjectDeviceGlobals.m_Settings;
+    {
+        TSystemCalibrationScreen Screen(Live);
+        const int iResult = Screen.m_Interface.Activate(Screen, &m_Interface);
+        if (iResult == 1)
+            Live = Screen.m_Settings;
+        else if (iResult == 6)
+            m_Interface.Deactivate(6);
+    }
+    UpdateConfigButton();
 }

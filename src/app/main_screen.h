@@ -25,6 +25,7 @@ public:
 
 private:
     void AskSwitchOff();
+    void RunSystemCalibration();
 };
 
 // Whether the CU's system-calibration value is the one the link puts in

@@ -271,4 +271,31 @@ const unsigned CONTROL_TG_GAIN = 123;
 const unsigned CONTROL_TG_GAIN_VALUE = 124;
 const unsigned STRING_FIR_UNITS = 75;
 
+// The system calibration screen: the depth text, the buttons that edit a
+// value with the labels showing them (the markers' labels are the live
+// trace's), the air-signal search and the computation; the save question
+// and its third button, the refusal without an air signal and how long it
+// shows (ms), the air-signal search's instruction and wait notice.
+const unsigned CONTROL_CAL_DEPTH_TEXT = 42;
+const unsigned CONTROL_CAL_AIR_SIGNAL = 44;
+const unsigned CONTROL_CAL_STACKS = 103;
+const unsigned CONTROL_CAL_STACKS_VALUE = 104;
+const unsigned CONTROL_CAL_DISTANCE_VALUE = 177;
+const unsigned CONTROL_CAL_SIGNAL_POS = 185;
+const unsigned CONTROL_CAL_FREQ_STEPS = 186;
+const unsigned CONTROL_CAL_FREQ_STEPS_VALUE = 187;
+const unsigned CONTROL_CAL_SAMPLES = 188;
+const unsigned CONTROL_CAL_SAMPLES_VALUE = 189;
+const unsigned CONTROL_CAL_MARKER_1 = 190;
+const unsigned CONTROL_CAL_MARKER_2 = 192;
+const unsigned CONTROL_CAL_DISTANCE = 194;
+const unsigned CONTROL_CAL_SYS_CAL_VALUE = 195;
+const unsigned CONTROL_CAL_COMPUTE = 196;
+const unsigned STRING_CAL_SAVE_QUESTION = 7;
+const unsigned STRING_CAL_SAVE_CANCEL = 9;
+const unsigned STRING_CAL_NO_AIR_SIGNAL = 51;
+const unsigned STRING_CAL_AIR_SIGNAL_PREPARE = 56;
+const unsigned STRING_CAL_AIR_SIGNAL_SEARCH = 58;
+const unsigned VALUE_NOTICE_TIME = 2;
+
 #endif

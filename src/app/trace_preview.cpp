@@ -343,7 +343,11 @@ void TTracePreview::UpdateTraceView()
     const unsigned n = m_TraceSettings.m_szNSamples;
     const unsigned R = m_szTraceViewRows;
     if (n >= R)
+    {
+        // Back to its full size once the samples fill it again.
+        m_pTraceView->SetRect(m_TraceViewRect);
         return;
+    }
     TRect<int> Rect = m_TraceViewRect;
     Rect.bottom -= static_cast<int>(R - n);
     m_pTraceView->SetRect(Rect);

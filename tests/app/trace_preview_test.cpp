@@ -83,21 +83,19 @@ void WriteAll(const std::string& Path, const std::string& Text)
     std::ofstream(Path, std::ios::binary) << Text;
 }
 
-// The shipped English file and its header with the two screens added.
+// The shipped English file and its header with the general settings' screen
+// added and the calibration's replaced, both by the layout above.
 std::string WriteLayouts(const std::string& Folder)
 {
     const std::string Data = YRB_DATA_FOLDER;
     std::string Header = ReadAll(Data + "interface_ids.h");
-    Header.insert(Header.rfind("#endif"), "#define SCR_PREVIEW_GENERAL 3\n"
-                                          "#define SCR_PREVIEW_CALIBRATION 24\n"
-                                          "#define CTL_NO_AIR_SIGNAL 101\n"
-                                          "#define CTL_PREVIEW_MESSAGE 102\n"
-                                          "#define CTL_MARKER_1 191\n"
-                                          "#define CTL_MARKER_2 193\n");
+    Header.insert(Header.rfind("#endif"), "#define SCR_PREVIEW_GENERAL 3\n");
     WriteAll(Folder + "interface_ids.h", Header);
     std::string File = ReadAll(Data + "interface.conf");
-    File.insert(File.rfind('}'), std::string("\tSCR_PREVIEW_GENERAL\n\t{") + PREVIEW_LAYOUT +
-                                     "\tSCR_PREVIEW_CALIBRATION\n\t{" + PREVIEW_LAYOUT);
+    // The calibration's layout is the last of the file.
+    File.erase(File.find("\tSCR_SYSTEM_CALIBRATION\n"));
+    File += std::string("\tSCR_PREVIEW_GENERAL\n\t{") + PREVIEW_LAYOUT +
+            "\tSCR_SYSTEM_CALIBRATION\n\t{" + PREVIEW_LAYOUT + "}\n";
     WriteAll(Folder + "interface.conf", File);
     return Folder + "interface.conf";
 }

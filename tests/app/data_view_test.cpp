@@ -8,11 +8,10 @@
 #include "app/custom_controls.h"
 
 #include "YRB_SDL/sdl_draw.h"
-#include "YRB_YTL/structured_info.h"
-#include "YRB_YTL/tokens.h"
 #include "app/project_device_globals.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/control_node.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -521,20 +520,11 @@ TEST_F(DataViewTest, LoaderReadsTheNode)
     };
     for (const auto& Case : Cases)
     {
-        WriteBytes("node.conf", std::string("DataView\n{\n") + Case.m_pszKeys + "}\n");
-        TStructuredInfo Info;
-        Info.Load(Path("node.conf"));
         T_SDL_ResourceID_Map Map;
-        TTokens Tokens;
         std::unique_ptr<T_SDL_Control::TDefinition> pDefinition;
-        EXPECT_EQ(ErrorTextOf(
-                      [&]
-                      {
-                          pDefinition.reset(g_SDL_DeviceGlobals.GetControlLoader("DataView")(
-                              Info.GetRootNode().GetFirstChild(),
-                              g_ProjectDeviceGlobals.m_Resources, Map, Tokens, Tokens, Tokens));
-                      }),
-                  Case.m_pszError)
+        EXPECT_EQ(
+            LoadControlNode(Text(Path("node.conf")), "DataView", Case.m_pszKeys, Map, pDefinition),
+            Case.m_pszError)
             << Case.m_pszKeys;
         if (!pDefinition)
             continue;

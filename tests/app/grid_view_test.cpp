@@ -7,12 +7,11 @@
 
 #include "YRB_SDL/sdl_draw.h"
 #include "YRB_SDL/sdl_resource_storage.h"
-#include "YRB_YTL/structured_info.h"
-#include "YRB_YTL/tokens.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/control_node.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -382,18 +381,9 @@ TEST_F(GridViewTest, LoaderReadsTheNode)
     };
     for (const auto& Case : Cases)
     {
-        WriteBytes("node.conf", std::string("GridView\n{\n") + Case.m_pszKeys + "}\n");
-        TStructuredInfo Info;
-        Info.Load(Path("node.conf"));
-        TTokens Tokens;
         std::unique_ptr<T_SDL_Control::TDefinition> pDefinition;
-        EXPECT_EQ(ErrorTextOf(
-                      [&]
-                      {
-                          pDefinition.reset(g_SDL_DeviceGlobals.GetControlLoader("GridView")(
-                              Info.GetRootNode().GetFirstChild(),
-                              g_ProjectDeviceGlobals.m_Resources, m_Map, Tokens, Tokens, Tokens));
-                      }),
+        EXPECT_EQ(LoadControlNode(Text(Path("node.conf")), "GridView", Case.m_pszKeys, m_Map,
+                                  pDefinition),
                   Case.m_pszError)
             << Case.m_pszKeys;
         if (!pDefinition)

@@ -103,19 +103,13 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ("", ErrorTextOf([] { LoadInterfaceFile("interface.conf"); }));
-        const std::string Data = YRB_DATA_FOLDER;
-        ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Cfg.Load((Data + "main.conf").c_str()); }));
-        ASSERT_TRUE(Globals().m_Settings.Load((Data + "settings.conf").c_str()));
+        ASSERT_EQ("", LoadShippedSettings());
         m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc3", "/mnt/hda3");
         std::filesystem::remove_all(SAVED_SETTINGS);
-        ASSERT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
-        Sim().Request("set calibration " + std::to_string(SYS_CAL));
-        Sim().Request("radar noise 0");
-        Sim().Request("radar ground 0");
-        Sim().Request("radar air " + std::to_string(AIR_TIME) + " 0.5");
-        ASSERT_TRUE(Link().zrConnect(false));
+        ASSERT_TRUE(ConnectToRadar(Sim(), {"set calibration " + std::to_string(SYS_CAL),
+                                           "radar noise 0", "radar ground 0",
+                                           "radar air " + std::to_string(AIR_TIME) + " 0.5"}));
         ASSERT_LT(Live().GetAirSigPos(Antenna(), Slope()), 0) << "no air signal to start with";
-        Sim().Request("clear-journal");
     }
 
     void TearDown() override
@@ -212,9 +206,7 @@ TEST_F(SystemCalibrationScreen, OK_WithoutAnAirSignalPointsToTheSearch)
     Screen.Until([&] { return !Screen.MessageShows(); });
     Screen.Do(
         [&]
-        {
-            EXPECT_EQ(CONTROL_CAL_AIR_SIGNAL, (*Screen.m_Interface.m_FocusedControl)->GetID());
-        });
+        { EXPECT_EQ(CONTROL_CAL_AIR_SIGNAL, (*Screen.m_Interface.m_FocusedControl)->GetID()); });
     EXPECT_EQ(0, Run(Screen));
     EXPECT_EQ(Text(Globals().m_Resources.GetString(STRING_CAL_NO_AIR_SIGNAL)), Shown);
     EXPECT_TRUE(SentSysCals().empty());
@@ -304,8 +296,8 @@ TEST_F(SystemCalibrationScreen, TheViewShrinksAndGrowsWithTheSampleEditor)
     Screen.Do([] { PushKeys({SDLK_RETURN}); });
     Screen.Do(Note);
     EXPECT_EQ(0, Run(Screen));
-    EXPECT_EQ((std::vector<int>{Full.bottom, Full.bottom, Full.bottom, Full.bottom - 2,
-                                Full.bottom, Full.bottom}),
+    EXPECT_EQ((std::vector<int>{Full.bottom, Full.bottom, Full.bottom, Full.bottom - 2, Full.bottom,
+                                Full.bottom}),
               Bottoms);
     EXPECT_EQ(444u, Screen.m_Preview.m_TraceSettings.m_szNSamples);
 }

@@ -195,18 +195,13 @@ protected:
             return;
         const std::string File = WriteLayouts(std::string(Folder(), Folder().GetLength()) + "/");
         ASSERT_EQ("", ErrorTextOf([&] { g_ProjectDeviceGlobals.m_Resources.Load(File.c_str()); }));
-        const std::string Data = YRB_DATA_FOLDER;
-        ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Cfg.Load((Data + "main.conf").c_str()); }));
-        ASSERT_TRUE(Globals().m_Settings.Load((Data + "settings.conf").c_str()));
-        ASSERT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
-        Sim().Request("set calibration " + std::to_string(SYS_CAL));
-        Sim().Request("radar noise 0");
-        Sim().Request("radar air " + std::to_string(65535 - AIR_SIGNAL));
-        ASSERT_TRUE(Link().zrConnect(false));
+        ASSERT_EQ("", LoadShippedSettings());
+        ASSERT_TRUE(
+            ConnectToRadar(Sim(), {"set calibration " + std::to_string(SYS_CAL), "radar noise 0",
+                                   "radar air " + std::to_string(65535 - AIR_SIGNAL)}));
         m_Settings = Globals().m_Settings;
         m_Settings.SetAirSigPos(m_Settings.m_pAntenna,
                                 m_Settings.m_pAntenna->m_Slope[m_Settings.m_Depth], AIR_SIGNAL);
-        Sim().Request("clear-journal");
     }
 
     void TearDown() override

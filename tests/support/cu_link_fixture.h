@@ -12,6 +12,7 @@
 #include "support/ytl_text.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,36 @@ inline long MsSince(std::chrono::steady_clock::time_point Start)
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - Start)
                                  .count());
+}
+
+// The shipped "main.conf" and "settings.conf" in the device globals: the
+// error text of a failed load, else empty.
+inline std::string LoadShippedSettings()
+{
+    const std::string Data = YRB_DATA_FOLDER;
+    const std::string Error =
+        ErrorTextOf([&] { g_ProjectDeviceGlobals.m_Cfg.Load((Data + "main.conf").c_str()); });
+    if (!Error.empty())
+        return Error;
+    return g_ProjectDeviceGlobals.m_Settings.Load((Data + "settings.conf").c_str())
+               ? ""
+               : "the shipped settings do not load";
+}
+
+// The live trace's radar: the link opened on the bench's cable, the
+// simulator set up by the requests, the link connected and the journal
+// cleared, so a test counts only what its screen asks. False when the link
+// does not open or connect.
+inline bool ConnectToRadar(TCuSimulator& Sim, std::initializer_list<std::string> SetUp)
+{
+    if (!ErrorTextOf([] { Link().Allocate("eth0"); }).empty())
+        return false;
+    for (const std::string& Request : SetUp)
+        Sim.Request(Request);
+    if (!Link().zrConnect(false))
+        return false;
+    Sim.Request("clear-journal");
+    return true;
 }
 
 class TCuLinkOnBenchTest : public TCuSimulatorTest

@@ -16,6 +16,7 @@
 #include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
 #include "support/held_keys.h"
+#include "support/observed_screen.h"
 #include "support/ytl_text.h"
 
 #include <atomic>
@@ -37,36 +38,14 @@ using std::chrono::steady_clock;
 const unsigned AIR_SIGNAL = 9000;
 const double SYS_CAL = 0.0005;
 
-// The screen as it runs: every idle pass, of its own loop or of a nested one
-// (an edit, a button), first does what the screen does and then looks at the
-// test's first step, which is taken again until it answers true. With no step
-// left the screen ends with 0; a screen still up after the time limit fails
-// the test.
-class TObservedFiltersScreen : public TFiltersSettingsScreen
+// The filter settings screen, its pushes recorded with the screen's answers.
+class TObservedFiltersScreen : public TObservedScreen<TFiltersSettingsScreen>
 {
 public:
-    using TFiltersSettingsScreen::TFiltersSettingsScreen;
-
-    void OnIdle() override
+    TObservedFiltersScreen(const TSettings& Settings, TProjectType ProjectType)
+        : TObservedScreen<TFiltersSettingsScreen>(Settings, ProjectType)
     {
-        TFiltersSettingsScreen::OnIdle();
-        if (steady_clock::now() > m_Deadline)
-        {
-            ADD_FAILURE() << "the screen did not end within its time";
-            m_Deadline = steady_clock::time_point::max();
-            m_Steps.clear();
-            if (bool* pExit = T_SDL_TLS_Item::Get().m_pExitFlag)
-                *pExit = true;
-            m_Interface.Deactivate(-1);
-            return;
-        }
-        if (m_Steps.empty())
-        {
-            m_Interface.Deactivate(0);
-            return;
-        }
-        if (m_Steps.front()())
-            m_Steps.pop_front();
+        m_Deadline = steady_clock::now() + milliseconds(20000);
     }
 
     bool OnPush(T_SDL_Control* pControl) override
@@ -75,18 +54,6 @@ public:
         m_Pushes.push_back({pControl->GetID(), bAnswer});
         return bAnswer;
     }
-
-    // A step taken once.
-    void Do(std::function<void()> Step)
-    {
-        m_Steps.push_back(
-            [Step = std::move(Step)]
-            {
-                Step();
-                return true;
-            });
-    }
-    void Until(std::function<bool()> Step) { m_Steps.push_back(std::move(Step)); }
 
     bool EditRuns() const
     {
@@ -107,9 +74,7 @@ public:
         bool bAnswer;
     };
 
-    std::deque<std::function<bool()>> m_Steps;
     std::vector<TPush> m_Pushes;
-    steady_clock::time_point m_Deadline = steady_clock::now() + milliseconds(20000);
 };
 
 std::function<void()> Key(SDLKey Key)

@@ -13,6 +13,7 @@
 #include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
 #include "support/held_keys.h"
+#include "support/observed_screen.h"
 #include "support/ytl_text.h"
 
 #include <chrono>
@@ -36,46 +37,15 @@ const int AIR_TIME = 9000;
 const unsigned short SET_SYS_CAL_CODE = 38;
 const std::string SAVED_SETTINGS = "/mnt/hda3/settings.conf";
 
-// The screen as it runs: every idle pass, of its own loop or a nested one,
-// first does what the screen does, then takes the test's first step again
-// until it answers true. With no step left the screen ends with 0.
-class TObservedCalibrationScreen : public TSystemCalibrationScreen
+class TObservedCalibrationScreen : public TObservedScreen<TSystemCalibrationScreen>
 {
 public:
-    using TSystemCalibrationScreen::TSystemCalibrationScreen;
-
-    void OnIdle() override
+    explicit TObservedCalibrationScreen(const TSettings& Settings)
+        : TObservedScreen<TSystemCalibrationScreen>(Settings)
     {
-        TSystemCalibrationScreen::OnIdle();
-        if (steady_clock::now() > m_Deadline)
-        {
-            ADD_FAILURE() << "the screen did not end within its time";
-            m_Deadline = steady_clock::time_point::max();
-            m_Steps.clear();
-            if (bool* pExit = T_SDL_TLS_Item::Get().m_pExitFlag)
-                *pExit = true;
-            m_Interface.Deactivate(-1);
-            return;
-        }
-        if (m_Steps.empty())
-        {
-            m_Interface.Deactivate(0);
-            return;
-        }
-        if (m_Steps.front()())
-            m_Steps.pop_front();
+        m_Deadline = steady_clock::now() + milliseconds(30000);
     }
 
-    void Do(std::function<void()> Step)
-    {
-        m_Steps.push_back(
-            [Step = std::move(Step)]
-            {
-                Step();
-                return true;
-            });
-    }
-    void Until(std::function<bool()> Step) { m_Steps.push_back(std::move(Step)); }
     // The focus on a button and a push on it.
     void Press(unsigned uID)
     {
@@ -84,9 +54,6 @@ public:
     }
     bool MessageShows() const { return m_Preview.m_pMessage->IsVisible(); }
     std::string TextOf(unsigned uID) { return Text(m_Interface[uID]->GetText()); }
-
-    std::deque<std::function<bool()>> m_Steps;
-    steady_clock::time_point m_Deadline = steady_clock::now() + milliseconds(30000);
 };
 
 } // namespace

@@ -309,8 +309,7 @@ void TButtonSDL_Control::SetTextOffset(const TSize<int>& Offset)
     SetLookPair(m_TextOffset, Offset, m_pNormalFont != nullptr);
 }
 
-void TButtonSDL_Control::SetImages(const T_SDL_MultiImage* pNormal,
-                                   const T_SDL_MultiImage* pPushed,
+void TButtonSDL_Control::SetImages(const T_SDL_MultiImage* pNormal, const T_SDL_MultiImage* pPushed,
                                    const T_SDL_MultiImage* pDisabled,
                                    const T_SDL_MultiImage* pFocused)
 {

@@ -95,9 +95,9 @@ void TMaterialTypeScreen::SetUpInterface()
     T_SDL_InterfaceDefinition Definition =
         g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_MATERIAL_TYPE);
     const TDefinitionIterator BaseIter = FindDefinition(Definition, CONTROL_MATERIAL_BASE);
-    const auto* pBaseDefinition = BaseIter.IsValid()
-                                      ? dynamic_cast<TButtonSDL_Control::TDefinition*>(BaseIter->Get())
-                                      : nullptr;
+    const auto* pBaseDefinition =
+        BaseIter.IsValid() ? dynamic_cast<TButtonSDL_Control::TDefinition*>(BaseIter->Get())
+                           : nullptr;
     YRB_CHECK("Button control expected" && pBaseDefinition);
     m_MaterialButtonOffset =
         ReadFromString<TSize<int>>(Definition.GetExtraValue("MaterialButtonOffset"));
@@ -225,7 +225,7 @@ bool TMaterialTypeScreen::UpdateVelocitySlider(unsigned szIndex)
     const TSegment<double>& Range = Material.m_Velocities[m_Settings.m_Units];
     if (!SameRange(Slider.GetRange(), Range))
         Slider.SetRange(Range);
-    const TSegment<YString>& Comments = IsFlat(Range)           ? m_FixedRangeComments
+    const TSegment<YString>& Comments = IsFlat(Range)          ? m_FixedRangeComments
                                         : Material.m_bHumidity ? m_HumidRangeComments
                                                                : m_NeutralRangeComments;
     if (Slider.GetRangeComments().m_First != Comments.m_First ||
@@ -271,7 +271,8 @@ void TMaterialTypeScreen::Choose(T_SDL_Control* pControl)
     UpdateMaterialButtons();
     YRB_CHECK_AT(dynamic_cast<TButtonSDL_Control*>(pControl) != nullptr, MATERIAL_TYPE_SOURCE,
                  CHOOSE_BUTTON_LINE);
-    const TMaterial& Material = MaterialAt(static_cast<unsigned>(GetIndexFromID(pControl->GetID())));
+    const TMaterial& Material =
+        MaterialAt(static_cast<unsigned>(GetIndexFromID(pControl->GetID())));
     m_dPushVelocity = m_Settings.GetDefaultMaterialVelocity(Material.m_Name);
     const TSegment<double>& Range = Material.m_Velocities[m_Settings.m_Units];
     m_Settings.m_pMaterial = &Material;

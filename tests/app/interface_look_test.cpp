@@ -603,9 +603,9 @@ protected:
                 if ((*Iter)->GetID() != CONTROL_VELOCITY_SLIDER)
                     ExpectClearText(Picture, TRect<int>((*Iter)->GetRect()).Shrink(BUTTON_EDGE),
                                     "control");
-            ExpectClearText(Picture,
-                            TRect<int>(Screen.m_pVelocitySlider->GetHeadersRect()).Shrink(BUTTON_EDGE),
-                            "slider");
+            ExpectClearText(
+                Picture, TRect<int>(Screen.m_pVelocitySlider->GetHeadersRect()).Shrink(BUTTON_EDGE),
+                "slider");
             CheckFocusBand(Picture, RGB(Picture, 0, 0),
                            (*Screen.m_Interface.m_FocusedControl)->GetRect());
         }

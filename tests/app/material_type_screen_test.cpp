@@ -13,6 +13,7 @@
 #include "support/app_screen_fixture.h"
 #include "support/ytl_text.h"
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -41,9 +42,9 @@ std::string ThreeMaterialsConfiguration()
     std::stringstream Text;
     Text << In.rdbuf();
     const std::string Path = testing::TempDir() + "three_materials_main.conf";
-    std::ofstream(Path) << std::regex_replace(
-        Text.str(), std::regex("Materials\n\\{\n(.|\n)*?\n\\}\n"), MATERIALS,
-        std::regex_constants::format_first_only);
+    std::ofstream(Path) << std::regex_replace(Text.str(),
+                                              std::regex("Materials\n\\{\n(.|\n)*?\n\\}\n"),
+                                              MATERIALS, std::regex_constants::format_first_only);
     return Path;
 }
 
@@ -196,27 +197,36 @@ TEST_F(MaterialTypeScreen, OneButtonPerMaterialShiftedByTheOffsetAndTheSliderFou
     for (const auto& Case : INDICES)
         EXPECT_EQ(Case.iIndex, TMaterialTypeScreen::GetIndexFromID(Case.uID)) << Case.uID;
 
-    S.Do([&] {
-        EXPECT_EQ(CONTROL_MATERIAL_BASE + ASPHALT, S.m_szSelectedID);
-        EXPECT_EQ(int(ASPHALT), S.GetIndexFromFocus());
-        const TSliderSDL_Control& Slider = *S.m_pVelocitySlider;
-        EXPECT_TRUE(Slider.GetRect() == Shifted(LayoutRect(CONTROL_VELOCITY_SLIDER),
-                                                4 * Offset.width, 4 * Offset.height));
-        EXPECT_EQ("Asphalt", Text(Slider.GetMainHeader()));
-        EXPECT_EQ("m/us", Text(Slider.GetUnitsHeader()));
-        // Never edited: the middle of the range.
-        EXPECT_DOUBLE_EQ(153.5, Slider.GetValue());
-        EXPECT_EQ(Text(S.m_NeutralRangeComments.m_First), Text(Slider.GetRangeComments().m_First));
-    });
+    S.Do(
+        [&]
+        {
+            EXPECT_EQ(CONTROL_MATERIAL_BASE + ASPHALT, S.m_szSelectedID);
+            EXPECT_EQ(int(ASPHALT), S.GetIndexFromFocus());
+            const TSliderSDL_Control& Slider = *S.m_pVelocitySlider;
+            EXPECT_TRUE(Slider.GetRect() == Shifted(LayoutRect(CONTROL_VELOCITY_SLIDER),
+                                                    4 * Offset.width, 4 * Offset.height));
+            EXPECT_EQ("Asphalt", Text(Slider.GetMainHeader()));
+            EXPECT_EQ("m/us", Text(Slider.GetUnitsHeader()));
+            // Never edited: the middle of the range.
+            EXPECT_DOUBLE_EQ(153.5, Slider.GetValue());
+            EXPECT_EQ(Text(S.m_NeutralRangeComments.m_First),
+                      Text(Slider.GetRangeComments().m_First));
+        });
     // The slider follows the focused material and keeps it on OK.
-    S.Do([&] { S.m_Interface.SetFocus(S.m_Interface.GetControl(CONTROL_MATERIAL_BASE + WET_SAND), true); });
-    S.Do([&] {
-        EXPECT_EQ("Wet sand", Text(S.m_pVelocitySlider->GetMainHeader()));
-        EXPECT_DOUBLE_EQ(61, S.m_pVelocitySlider->GetValue());
-        EXPECT_EQ(Text(S.m_HumidRangeComments.m_Last),
-                  Text(S.m_pVelocitySlider->GetRangeComments().m_Last));
-        S.m_Interface.SetFocus(S.m_Interface.GetControl(CONTROL_OK), true);
-    });
+    S.Do(
+        [&] {
+            S.m_Interface.SetFocus(S.m_Interface.GetControl(CONTROL_MATERIAL_BASE + WET_SAND),
+                                   true);
+        });
+    S.Do(
+        [&]
+        {
+            EXPECT_EQ("Wet sand", Text(S.m_pVelocitySlider->GetMainHeader()));
+            EXPECT_DOUBLE_EQ(61, S.m_pVelocitySlider->GetValue());
+            EXPECT_EQ(Text(S.m_HumidRangeComments.m_Last),
+                      Text(S.m_pVelocitySlider->GetRangeComments().m_Last));
+            S.m_Interface.SetFocus(S.m_Interface.GetControl(CONTROL_OK), true);
+        });
     S.Do([&] { EXPECT_EQ("Wet sand", Text(S.m_pVelocitySlider->GetMainHeader())); });
     // Back and migration show the selected one.
     S.Do([&] { S.m_Interface.SetFocus(S.m_Interface.GetControl(CONTROL_CANCEL), true); });
@@ -237,11 +247,13 @@ TEST_F(MaterialTypeScreen, TheStepsFollowTheUnitSystem)
         m_pMaterialScreen.reset();
         m_Caller.SetUnits(Case.Units);
         TScriptedMaterialScreen& S = Screen();
-        S.Do([&] {
-            EXPECT_EQ(Case.dBig, S.m_pVelocitySlider->GetSteps().m_Big);
-            EXPECT_EQ(1, S.m_pVelocitySlider->GetSteps().m_Small);
-            EXPECT_EQ(Case.pszUnits, Text(S.m_pVelocitySlider->GetUnitsHeader()));
-        });
+        S.Do(
+            [&]
+            {
+                EXPECT_EQ(Case.dBig, S.m_pVelocitySlider->GetSteps().m_Big);
+                EXPECT_EQ(1, S.m_pVelocitySlider->GetSteps().m_Small);
+                EXPECT_EQ(Case.pszUnits, Text(S.m_pVelocitySlider->GetUnitsHeader()));
+            });
         EXPECT_EQ(0, S.Run());
     }
 }
@@ -251,37 +263,43 @@ TEST_F(MaterialTypeScreen, AMaterialWithARangeIsEditedOnTheSliderAFlatOneGoesStr
     TScriptedMaterialScreen& S = Screen();
     S.Press(CONTROL_MATERIAL_BASE + WET_SAND);
     // In the slider's edit: everything else is disabled.
-    S.Do([&] {
-        EXPECT_TRUE(S.m_pVelocitySlider->IsEnabled());
-        for (unsigned uID : {CONTROL_OK, CONTROL_CANCEL, CONTROL_MIGRATION,
-                             CONTROL_MATERIAL_BASE + AIR})
-            EXPECT_FALSE(S.m_Interface[uID]->IsEnabled()) << uID;
-    });
+    S.Do(
+        [&]
+        {
+            EXPECT_TRUE(S.m_pVelocitySlider->IsEnabled());
+            for (unsigned uID :
+                 {CONTROL_OK, CONTROL_CANCEL, CONTROL_MIGRATION, CONTROL_MATERIAL_BASE + AIR})
+                EXPECT_FALSE(S.m_Interface[uID]->IsEnabled()) << uID;
+        });
     S.Keys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
     S.AfterEdit();
-    S.Do([&] {
-        EXPECT_EQ(&Material(WET_SAND), S.m_Settings.m_pMaterial);
-        EXPECT_DOUBLE_EQ(64, S.m_Settings.m_dVelocity);
-        EXPECT_DOUBLE_EQ(64, S.m_Settings.GetDefaultMaterialVelocity("Wet sand"));
-        EXPECT_FALSE(S.m_pVelocitySlider->IsEnabled());
-        EXPECT_TRUE(S.m_Interface[CONTROL_OK]->IsEnabled());
-        EXPECT_EQ(int(WET_SAND), S.GetIndexFromFocus());
-        EXPECT_EQ(CONTROL_MATERIAL_BASE + WET_SAND, S.m_szSelectedID);
-        // A remembered velocity out of the range is stored clamped.
-        S.m_Settings.SetDefaultMaterialVelocity("Wet sand", 99);
-        EXPECT_DOUBLE_EQ(67, S.m_Settings.GetDefaultMaterialVelocity("Wet sand"));
-    });
+    S.Do(
+        [&]
+        {
+            EXPECT_EQ(&Material(WET_SAND), S.m_Settings.m_pMaterial);
+            EXPECT_DOUBLE_EQ(64, S.m_Settings.m_dVelocity);
+            EXPECT_DOUBLE_EQ(64, S.m_Settings.GetDefaultMaterialVelocity("Wet sand"));
+            EXPECT_FALSE(S.m_pVelocitySlider->IsEnabled());
+            EXPECT_TRUE(S.m_Interface[CONTROL_OK]->IsEnabled());
+            EXPECT_EQ(int(WET_SAND), S.GetIndexFromFocus());
+            EXPECT_EQ(CONTROL_MATERIAL_BASE + WET_SAND, S.m_szSelectedID);
+            // A remembered velocity out of the range is stored clamped.
+            S.m_Settings.SetDefaultMaterialVelocity("Wet sand", 99);
+            EXPECT_DOUBLE_EQ(67, S.m_Settings.GetDefaultMaterialVelocity("Wet sand"));
+        });
     // Air's range is one velocity: no edit, the fixed comment.
     S.Press(CONTROL_MATERIAL_BASE + AIR);
-    S.Do([&] {
-        EXPECT_EQ(&Material(AIR), S.m_Settings.m_pMaterial);
-        EXPECT_DOUBLE_EQ(300, S.m_Settings.m_dVelocity);
-        EXPECT_FALSE(S.m_pVelocitySlider->IsEnabled());
-        EXPECT_EQ(Text(S.m_FixedRangeComments.m_First),
-                  Text(S.m_pVelocitySlider->GetRangeComments().m_First));
-        EXPECT_EQ("", Text(S.m_pVelocitySlider->GetRangeComments().m_Last));
-        EXPECT_EQ(CONTROL_MATERIAL_BASE + AIR, S.m_szSelectedID);
-    });
+    S.Do(
+        [&]
+        {
+            EXPECT_EQ(&Material(AIR), S.m_Settings.m_pMaterial);
+            EXPECT_DOUBLE_EQ(300, S.m_Settings.m_dVelocity);
+            EXPECT_FALSE(S.m_pVelocitySlider->IsEnabled());
+            EXPECT_EQ(Text(S.m_FixedRangeComments.m_First),
+                      Text(S.m_pVelocitySlider->GetRangeComments().m_First));
+            EXPECT_EQ("", Text(S.m_pVelocitySlider->GetRangeComments().m_Last));
+            EXPECT_EQ(CONTROL_MATERIAL_BASE + AIR, S.m_szSelectedID);
+        });
     S.Press(CONTROL_OK);
     EXPECT_EQ(int(CONTROL_OK), S.Run());
     EXPECT_EQ(&Material(ASPHALT), m_Caller.m_pMaterial) << "the caller's settings stay";
@@ -306,4 +324,40 @@ TEST_F(MaterialTypeScreen, RestorePutsBackTheEntryMaterialAndVelocityOnly)
     Plain.Press(CONTROL_RESTORE);
     EXPECT_EQ(int(CONTROL_CANCEL), Plain.Run());
     EXPECT_EQ(&Material(AIR), Plain.m_Settings.m_pMaterial);
+}
+
+// A layout without the base button or without the slider cannot be built.
+TEST_F(MaterialTypeScreen, ALayoutWithoutTheBaseButtonOrTheSliderIsRefused)
+{
+    std::ifstream In(std::string(YRB_DATA_FOLDER) + "interface.conf");
+    std::stringstream Text;
+    Text << In.rdbuf();
+    // The resource IDs are read beside the file.
+    std::filesystem::copy_file(std::string(YRB_DATA_FOLDER) + "interface_ids.h",
+                               testing::TempDir() + "interface_ids.h",
+                               std::filesystem::copy_options::overwrite_existing);
+    const struct
+    {
+        const char* pszLine;
+        const char* pszError;
+    } CASES[] = {
+        {"ID = CTL_MATERIAL_BASE", "\"Button control expected\" && pBaseDefinition"},
+        {"ID = CTL_VELOCITY_SLIDER", "\"SDL control not found.\" && Handle.IsValid()"},
+    };
+    for (const auto& Case : CASES)
+    {
+        SCOPED_TRACE(Case.pszLine);
+        std::string Layout = Text.str();
+        const size_t szScreen = Layout.find("\tSCR_MATERIAL_TYPE\n");
+        ASSERT_NE(std::string::npos, szScreen);
+        const size_t szLine = Layout.find(Case.pszLine, szScreen);
+        ASSERT_NE(std::string::npos, szLine);
+        Layout.erase(szLine, std::strlen(Case.pszLine));
+        const std::string Path = testing::TempDir() + "material_layout.conf";
+        std::ofstream(Path) << Layout;
+        ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Resources.Load(Path.c_str()); }));
+        m_pMaterialScreen.reset();
+        const std::string Error = ErrorTextOf([&] { Screen(); });
+        EXPECT_NE(std::string::npos, Error.find(Case.pszError)) << Error;
+    }
 }

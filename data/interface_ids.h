@@ -290,4 +290,16 @@
 #define CTL_CAL_DISTANCE 194
 #define CTL_CAL_SYS_CAL_VALUE 195
 #define CTL_CAL_COMPUTE 196
+
+// The material type screen: the material buttons are made from the base
+// button 256 at one offset each (256 + i for material i, up to ten), the
+// velocity slider stands four offsets beyond its place in the layout; the
+// selected material button's looks.
+#define SCR_MATERIAL_TYPE 4
+#define CTL_VELOCITY_SLIDER 53
+#define CTL_RESTORE 173
+#define CTL_MATERIAL_BASE 256
+#define MIMG_MATERIAL_SELECTED 5
+#define MIMG_MATERIAL_SELECTED_PUSHED 6
+#define MIMG_MATERIAL_SELECTED_DISABLED 7
 #endif // INTERFACE_IDS_H

@@ -309,6 +309,16 @@ void TButtonSDL_Control::SetTextOffset(const TSize<int>& Offset)
     SetLookPair(m_TextOffset, Offset, m_pNormalFont != nullptr);
 }
 
+void TButtonSDL_Control::SetImages(const T_SDL_MultiImage* pNormal, const T_SDL_MultiImage* pPushed,
+                                   const T_SDL_MultiImage* pDisabled,
+                                   const T_SDL_MultiImage* pFocused)
+{
+    m_pNormalImage = pNormal;
+    m_pPushedImage = pPushed;
+    m_pDisabledImage = pDisabled;
+    m_pFocusedImage = pFocused;
+}
+
 void TButtonSDL_Control::SetTextImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,
                                        const T_SDL_Image* pDisabled, const T_SDL_Image* pFocused)
 {

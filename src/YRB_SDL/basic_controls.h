@@ -115,6 +115,8 @@ public:
 
     // The images stay the caller's; a null state image shows the normal one.
     // Stores only: the caller redraws.
+    void SetImages(const T_SDL_MultiImage* pNormal, const T_SDL_MultiImage* pPushed,
+                   const T_SDL_MultiImage* pDisabled, const T_SDL_MultiImage* pFocused);
     void SetTextImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,
                        const T_SDL_Image* pDisabled, const T_SDL_Image* pFocused);
     void SetExtraImages(const T_SDL_Image* pNormal, const T_SDL_Image* pPushed,

@@ -2157,6 +2157,18 @@ void TSliderSDL_Control::SetMainHeader(const YString& Text)
     DrawPosText();
 }
 
+void TSliderSDL_Control::SetUnitsHeader(const YString& Text)
+{
+    if (Text == m_UnitsHeader)
+        return;
+    m_UnitsHeader = Text;
+    m_uUnitsWidth = TextWidth(m_UnitsHeader);
+    if (!CanDraw())
+        return;
+    DrawHeaders();
+    DrawPosText();
+}
+
 void TSliderSDL_Control::SetRangeComments(const TSegment<YString>& Comments)
 {
     m_RangeComments = Comments;

@@ -733,6 +733,13 @@ public:
     const TSegment<double>& GetRange() const { return m_Range; }
     // Each redraws what it changed, where drawing is allowed.
     void SetMainHeader(const YString& Text);
+    const YString& GetMainHeader() const { return m_MainHeader; }
+    // Measures the new header's width for the value text beside it.
+    void SetUnitsHeader(const YString& Text);
+    const YString& GetUnitsHeader() const { return m_UnitsHeader; }
+    const TSteps<double>& GetSteps() const { return m_Steps; }
+    void SetSteps(const TSteps<double>& Steps) { m_Steps = Steps; }
+    const TSegment<YString>& GetRangeComments() const { return m_RangeComments; }
     void SetRangeComments(const TSegment<YString>& Comments);
     void SetValue(double dValue);
     // Clamps the value into a non-empty range.

@@ -298,4 +298,16 @@ const unsigned STRING_CAL_AIR_SIGNAL_PREPARE = 56;
 const unsigned STRING_CAL_AIR_SIGNAL_SEARCH = 58;
 const unsigned VALUE_NOTICE_TIME = 2;
 
+// The material type screen (its migration button is the measuring screens'
+// CONTROL_MIGRATION): the velocity slider, the restore button, the base of the material buttons (never shown: the buttons are
+// made from it), and the selected material button's looks (normal, pushed,
+// disabled in that order, as those of every button from 2).
+const unsigned SCREEN_MATERIAL_TYPE = 4;
+const unsigned CONTROL_VELOCITY_SLIDER = 53;
+const unsigned CONTROL_RESTORE = 173;
+const unsigned CONTROL_MATERIAL_BASE = 256;
+const unsigned MULTI_IMAGE_MATERIAL_SELECTED = 5;
+const unsigned MULTI_IMAGE_MATERIAL_SELECTED_PUSHED = 6;
+const unsigned MULTI_IMAGE_MATERIAL_SELECTED_DISABLED = 7;
+
 #endif

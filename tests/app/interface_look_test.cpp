@@ -10,6 +10,7 @@
 #include "app/common.h"
 #include "app/cs_project_setting_screen.h"
 #include "app/helpers.h"
+#include "app/material_type_screen.h"
 #include "app/message_screens.h"
 
 #include "YRB_SDL/basic_controls.h"
@@ -100,6 +101,23 @@ struct TScreenLook
 const TScreenLook SCREENS[] = {
     {"start", SCREEN_START, CONTROL_NO_CU_HINT, UINT_MAX},
     {"main", SCREEN_MAIN, CONTROL_SYSTEM_CALIBRATION, CONTROL_NEW_2D},
+};
+
+// Grabs the display on its first pass and ends.
+class TGrabbedMaterialScreen : public TMaterialTypeScreen
+{
+public:
+    explicit TGrabbedMaterialScreen(const TSettings& Settings) : TMaterialTypeScreen(Settings, true)
+    {
+    }
+
+    void OnIdle() override
+    {
+        GrabSDL_Surface(Display(), m_Picture);
+        m_Interface.Deactivate(0);
+    }
+
+    TImage m_Picture;
 };
 
 // Pixels of a grabbed picture are 0x00RRGGBB.
@@ -560,6 +578,39 @@ protected:
         }
     }
 
+    // The material type screen as it opens on the shipped configuration: a
+    // button for each of its materials, the current one focused, and the
+    // slider's header.
+    void CheckMaterialTypeScreen()
+    {
+        const std::string DataFolder = YRB_DATA_FOLDER;
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
+            ASSERT_TRUE(
+                g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
+            TGrabbedMaterialScreen Screen(g_ProjectDeviceGlobals.m_Settings);
+            EXPECT_EQ(0, Screen.m_Interface.Activate(Screen, nullptr));
+            const TImage& Picture = Screen.m_Picture;
+            ASSERT_TRUE(Picture.HasPixels());
+            Picture.SaveAsPNG(PictureName(File.pszTag, "material", Picture).c_str());
+            for (T_SDL_ControlIterator Iter = Screen.m_Interface.m_Controls.GetFirst();
+                 Iter.IsValid(); Iter = Iter.GetNext())
+                if ((*Iter)->GetID() != CONTROL_VELOCITY_SLIDER)
+                    ExpectClearText(Picture, TRect<int>((*Iter)->GetRect()).Shrink(BUTTON_EDGE),
+                                    "control");
+            ExpectClearText(
+                Picture, TRect<int>(Screen.m_pVelocitySlider->GetHeadersRect()).Shrink(BUTTON_EDGE),
+                "slider");
+            CheckFocusBand(Picture, RGB(Picture, 0, 0),
+                           (*Screen.m_Interface.m_FocusedControl)->GetRect());
+        }
+    }
+
     void CheckEveryBox()
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
@@ -704,6 +755,16 @@ TEST_F(InterfaceLookLarge, TheFilterSettingsScreenKeepsItsLookOnTheLargerDisplay
 }
 
 // The logo as start-up shows it: centred on the logo screen's background.
+TEST_F(InterfaceLook, TheMaterialTypeScreenShowsItsTextsClearly)
+{
+    CheckMaterialTypeScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheMaterialTypeScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckMaterialTypeScreen();
+}
+
 TEST_F(InterfaceLook, TheLogoFitsTheDisplayAndStandsOutOfItsBackground)
 {
     for (const TLanguageFile& File : LANGUAGE_FILES)

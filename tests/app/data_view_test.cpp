@@ -12,6 +12,7 @@
 
 #include "support/app_screen_fixture.h"
 #include "support/control_node.h"
+#include "support/update_log.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -50,17 +51,6 @@ Uint32 PixelMask()
     const unsigned uBytes = Display()->format->BytesPerPixel;
     return uBytes == 4 ? 0xFFFFFFFFu : (1u << (8 * uBytes)) - 1;
 }
-
-// The rectangles UpdateSDL_Rect puts on the display.
-struct TUpdates
-{
-    static void Record(const TRect<int>& Rect, void* pContext)
-    {
-        static_cast<TUpdates*>(pContext)->m_Rects.push_back(RectText(Rect));
-    }
-
-    std::vector<std::string> m_Rects;
-};
 
 class DataViewTest : public TAppScreenTest<>
 {

@@ -12,6 +12,7 @@
 
 #include "support/app_screen_fixture.h"
 #include "support/control_node.h"
+#include "support/update_log.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +40,6 @@ const TRect<int> VIEW(20, 20, 320, 220);
 const TRect<int> GRID_AREA(40, 40, 300, 200);
 const std::vector<int> LINE_COLUMNS = {40, 104, 169, 234, 299};
 const std::vector<int> LINE_ROWS = {199, 160, 120, 80, 40};
-
-// The rectangles UpdateSDL_Rect puts on the display.
-struct TUpdates
-{
-    static void Record(const TRect<int>& Rect, void* pContext)
-    {
-        static_cast<TUpdates*>(pContext)->m_Rects.push_back(RectText(Rect));
-    }
-
-    std::vector<std::string> m_Rects;
-};
 
 class GridViewTest : public TAppScreenTest<>
 {

@@ -11,6 +11,7 @@
 #include "app/resource_uses.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/held_keys.h"
 #include "support/ytl_text.h"
 
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -359,5 +361,66 @@ TEST_F(MaterialTypeScreen, ALayoutWithoutTheBaseButtonOrTheSliderIsRefused)
         m_pMaterialScreen.reset();
         const std::string Error = ErrorTextOf([&] { Screen(); });
         EXPECT_NE(std::string::npos, Error.find(Case.pszError)) << Error;
+    }
+}
+
+// The knob's turns on the slider, read with the push key held and without
+// it through the keyboard's key state.
+class MaterialTypeSlider : public THeldKeysTestBase<MaterialTypeScreen>
+{
+};
+
+TEST_F(MaterialTypeSlider, ATurnWithThePushKeyHeldTakesTheBigStepOfTheUnitSystem)
+{
+    const struct
+    {
+        TUnits Units;
+        double dBig;
+    } CASES[] = {{UNITS_SI, 10}, {UNITS_IMP, 20}};
+    for (const auto& Case : CASES)
+    {
+        SCOPED_TRACE(Case.dBig);
+        m_pMaterialScreen.reset();
+        m_Caller.SetUnits(Case.Units);
+        TScriptedMaterialScreen& S = Screen();
+        // The slider as it starts, after a held turn right, after a plain
+        // turn left.
+        std::vector<double> Values;
+        // Each turn is taken before the next step looks.
+        const auto Taken = []
+        {
+            SDL_Event Pending[4];
+            return SDL_PeepEvents(Pending, 4, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
+        };
+        S.Press(CONTROL_MATERIAL_BASE + ASPHALT);
+        S.Until(Taken);
+        S.Do(
+            [&]
+            {
+                Values.push_back(S.m_pVelocitySlider->GetValue());
+                g_HeldKeys.insert(SDLK_RETURN);
+                PushKeys({SDLK_RIGHT});
+            });
+        S.Until(Taken);
+        S.Do(
+            [&]
+            {
+                Values.push_back(S.m_pVelocitySlider->GetValue());
+                g_HeldKeys.clear();
+                PushKeys({SDLK_LEFT});
+            });
+        S.Until(Taken);
+        S.Do(
+            [&]
+            {
+                Values.push_back(S.m_pVelocitySlider->GetValue());
+                PushKeys({SDLK_RETURN});
+            });
+        S.AfterEdit();
+        EXPECT_EQ(0, S.Run());
+        ASSERT_EQ(3u, Values.size());
+        EXPECT_DOUBLE_EQ(Values[0] + Case.dBig, Values[1]);
+        EXPECT_DOUBLE_EQ(Values[1] - 1, Values[2]);
+        EXPECT_DOUBLE_EQ(Values[2], S.m_Settings.m_dVelocity);
     }
 }

@@ -61,12 +61,6 @@ std::vector<SDLKey> AndPush(std::vector<SDLKey> Keys)
     return Keys;
 }
 
-void Push(const std::vector<SDLKey>& Keys)
-{
-    for (const SDLKey Key : Keys)
-        PushKeys({Key});
-}
-
 } // namespace
 
 // The English interface, the shipped configuration and settings live with an
@@ -129,7 +123,7 @@ protected:
         const std::vector<SDLKey> Keys =
             AndPush(TurnsToFocus(Layout(SCREEN_SYSTEM_CALIBRATION), CONTROL_OK));
         return {"the calibration screen's live trace",
-                [this] { return Count(SINGLE_TRACE_CODE) > 0; }, [Keys] { Push(Keys); }};
+                [this] { return Count(SINGLE_TRACE_CODE) > 0; }, [Keys] { PushKeys(Keys); }};
     }
 
     double Calibrated() const { return 2 * DISTANCE / (MARKER_SPAN * 300.0 * m_uFreqSteps); }
@@ -189,19 +183,19 @@ TEST_F(MainMenuCalibration, ARefusedValueTakesTheUnitBackThroughTheStartScreen)
              // Queued only now: connecting to the uncalibrated CU sent a 38
              // of its own, which would have taken an earlier refusal.
              Sim().Request("next 38 error 3");
-             Push(ToCalibration);
+             PushKeys(ToCalibration);
          }},
         PushOK_OnTheLiveTrace(),
         {"the refusal", [this] { return Count(SET_SYS_CAL_CODE) >= 2; },
-         [] { Push({SDLK_RETURN}); }},
+         [] { PushKeys({SDLK_RETURN}); }},
         {"the main menu after a new connection",
          [this]
          { return Count(IDENTIFY_CODE) >= 2 && CountAfter(BUTTONS_CODE, IDENTIFY_CODE) > 0; },
          [&]
          {
-             Push(SwitchOff);
+             PushKeys(SwitchOff);
              // From no to yes.
-             Push({SDLK_RIGHT, SDLK_RETURN});
+             PushKeys({SDLK_RIGHT, SDLK_RETURN});
          }},
     };
     const TAntenna& Antenna = *g_ProjectDeviceGlobals.m_Settings.m_pAntenna;

@@ -12,15 +12,18 @@
 #include "app/helpers.h"
 #include "app/material_type_screen.h"
 #include "app/message_screens.h"
+#include "app/system_calibration_screen.h"
 
 #include "YRB_SDL/basic_controls.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_transfer.h"
+#include "YRB_YTL/critical_section.h"
 #include "YRB_YTL/structured_info.h"
 #include "YRB_YTL/tokens.h"
 #include "app/2d_project_screen.h"
 #include "app/common.h"
+#include "app/cu_link.h"
 #include "app/custom_controls.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
@@ -110,6 +113,21 @@ public:
     explicit TGrabbedMaterialScreen(const TSettings& Settings) : TMaterialTypeScreen(Settings, true)
     {
     }
+
+    void OnIdle() override
+    {
+        GrabSDL_Surface(Display(), m_Picture);
+        m_Interface.Deactivate(0);
+    }
+
+    TImage m_Picture;
+};
+
+// The calibration screen as it opens, grabbed on its first pass.
+class TGrabbedCalibrationScreen : public TSystemCalibrationScreen
+{
+public:
+    using TSystemCalibrationScreen::TSystemCalibrationScreen;
 
     void OnIdle() override
     {
@@ -611,6 +629,46 @@ protected:
         }
     }
 
+    // The system calibration as it opens on the shipped configuration with a
+    // calibrated CU and no air signal known, the antenna at one frequency
+    // step, which gives the longest frequency: the values beside their
+    // buttons, the notice in place of the live trace, the band around the
+    // first button.
+    void CheckSystemCalibrationScreen()
+    {
+        const std::string DataFolder = YRB_DATA_FOLDER;
+        {
+            T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;
+            TCriticalSectionLocker Locker(Link.m_StateLock);
+            Link.m_dSysCal = 4e-6;
+        }
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
+            ASSERT_TRUE(
+                g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
+            const TSettings& Live = g_ProjectDeviceGlobals.m_Settings;
+            const_cast<TAntenna*>(Live.m_pAntenna)->m_FreqSteps[Live.m_Depth] = 1;
+            TGrabbedCalibrationScreen Screen(Live);
+            EXPECT_EQ(0, Screen.m_Interface.Activate(Screen, nullptr));
+            const TImage& Picture = Screen.m_Picture;
+            ASSERT_TRUE(Picture.HasPixels());
+            Picture.SaveAsPNG(PictureName(File.pszTag, "calibration", Picture).c_str());
+            EXPECT_TRUE(Screen.m_Interface[CONTROL_NO_AIR_SIGNAL]->IsVisible());
+            for (T_SDL_ControlIterator Iter = Screen.m_Interface.m_Controls.GetFirst();
+                 Iter.IsValid(); Iter = Iter.GetNext())
+                if ((*Iter)->IsVisible() && (*Iter)->GetID() != CONTROL_TRACE_VIEW)
+                    ExpectClearText(Picture, TRect<int>((*Iter)->GetRect()).Shrink(BUTTON_EDGE),
+                                    "control");
+            CheckFocusBand(Picture, RGB(Picture, 0, 0),
+                           Screen.m_Interface[CONTROL_CAL_STACKS]->GetRect());
+        }
+    }
+
     void CheckEveryBox()
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
@@ -763,6 +821,16 @@ TEST_F(InterfaceLook, TheMaterialTypeScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheMaterialTypeScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckMaterialTypeScreen();
+}
+
+TEST_F(InterfaceLook, TheSystemCalibrationScreenShowsItsTextsClearly)
+{
+    CheckSystemCalibrationScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheSystemCalibrationScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckSystemCalibrationScreen();
 }
 
 TEST_F(InterfaceLook, TheLogoFitsTheDisplayAndStandsOutOfItsBackground)

@@ -132,6 +132,16 @@ double SmallUnitsPerMetre(TUnits Units)
 
 } // namespace
 
+YString GetWheelTooCoarseText(TUnits Units)
+{
+    const float fDiameter =
+        REFUSAL_WHEEL_DIAMETER_M * static_cast<float>(SmallUnitsPerMetre(Units));
+    TTokens Tokens;
+    Tokens.Add("[wheeldiameter]", YString::Formatted("%.1f", static_cast<double>(fDiameter)));
+    Tokens.Add("[unit]", GetUnitDesc(Units, true));
+    return Tokens.Process(String(STRING_GS_WHEEL_TOO_COARSE));
+}
+
 TGeneralSettingsScreen::TGeneralSettingsScreen(TProjectType ProjectType)
     : m_ProjectType(ProjectType), m_HighlightManager(m_Interface),
       m_Settings(g_ProjectDeviceGlobals.m_Settings),
@@ -499,14 +509,8 @@ bool TGeneralSettingsScreen::RefuseMaterialFor3D()
         m_Settings.m_pAntenna->m_dRecPointInterval * m_Settings.m_pWheel->m_dPulsesPerMeter;
     if (static_cast<int>(dPulses) >= MIN_PULSES_PER_POINT)
         return false;
-    const TUnits Units = m_Settings.m_Units;
-    const float fDiameter =
-        REFUSAL_WHEEL_DIAMETER_M * static_cast<float>(SmallUnitsPerMetre(Units));
-    TTokens Tokens;
-    Tokens.Add("[wheeldiameter]", YString::Formatted("%.1f", static_cast<double>(fDiameter)));
-    Tokens.Add("[unit]", GetUnitDesc(Units, true));
-    ShowMessage(String(STRING_ERROR_CAPTION), Tokens.Process(String(STRING_GS_WHEEL_TOO_COARSE)),
-                nullptr, nullptr);
+    ShowMessage(String(STRING_ERROR_CAPTION), GetWheelTooCoarseText(m_Settings.m_Units), nullptr,
+                nullptr);
     m_Interface.Redraw(true);
     return true;
 }

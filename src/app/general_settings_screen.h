@@ -16,6 +16,11 @@
 // CU link was lost (here or in the calibration screen). A found air signal is
 // stored and saved at once, whatever the result. The configured service
 // sequence opens the system calibration screen.
+// The refusal of the material screen for a 3D grid whose wheel gives fewer
+// than two pulses per recording point, naming the wheel diameter in the
+// small unit of the unit system.
+YString GetWheelTooCoarseText(TUnits Units);
+
 class TGeneralSettingsScreen : public T_SDL_InterfaceEventSink
 {
 public:

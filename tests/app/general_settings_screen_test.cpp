@@ -37,6 +37,13 @@ const double SYS_CAL = 0.0005;
 // The CU time of the simulator's air pulse.
 const int AIR_TIME = 9000;
 const std::string SAVED_SETTINGS = "/mnt/hda3/settings.conf";
+// The CU commands of a trace request: its parameters, then the trace.
+const unsigned short CMD_AUTO_STACK = 40;
+const unsigned short CMD_STACKS = 2;
+const unsigned short CMD_SAMPLES = 1;
+const unsigned short CMD_FREQ_STEP = 4;
+const unsigned short CMD_WINDOW = 3;
+const unsigned short CMD_SINGLE_TRACE = 14;
 
 class TObservedGeneralScreen : public TObservedScreen<TGeneralSettingsScreen>
 {
@@ -109,6 +116,47 @@ protected:
     static const TAntenna* Antenna() { return Live().m_pAntenna; }
     static unsigned Slope() { return Antenna()->m_Slope[Live().m_Depth]; }
     static bool Saved() { return std::filesystem::exists(SAVED_SETTINGS); }
+
+    // An air signal for every antenna at every depth range, so that the
+    // trace follows whatever is chosen.
+    static void GiveAirSignals()
+    {
+        TSettings& Settings = Live();
+        const TCfg& Cfg = Globals().m_Cfg;
+        for (TListConstIterator<TAntenna> A = Cfg.m_Antennas.GetFirst(); A.IsValid();
+             A = A.GetNext())
+            for (const TDepth Depth : {DEPTH_SHALLOW, DEPTH_MEDIUM, DEPTH_DEEP})
+            {
+                Settings.SetAirSigPos(&*A, A->m_Slope[Depth], 65535 - AIR_TIME);
+                Settings.SetZSample(&*A, Depth, 25);
+            }
+    }
+
+    // The samples and frequency steps of the last trace requested since
+    // the journal was cleared; 0, 0 before the first.
+    std::pair<unsigned, unsigned> LastTraceRequest()
+    {
+        std::pair<unsigned, unsigned> Request(0, 0);
+        unsigned uSamples = 0, uFreqSteps = 0;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+        {
+            if (Entry.wCode == CMD_SAMPLES)
+                uSamples = Entry.P[0];
+            else if (Entry.wCode == CMD_FREQ_STEP)
+                uFreqSteps = Entry.P[0];
+            else if (Entry.wCode == CMD_SINGLE_TRACE)
+                Request = {uSamples, uFreqSteps};
+        }
+        return Request;
+    }
+
+    size_t TraceRequests()
+    {
+        size_t szN = 0;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+            szN += Entry.wCode == CMD_SINGLE_TRACE;
+        return szN;
+    }
 
     static int Run(TObservedGeneralScreen& Screen)
     {
@@ -412,4 +460,148 @@ TEST_F(GeneralSettingsScreen, AFailedSaveIsShownNotFatal)
     EXPECT_EQ(1, Run(Screen));
     EXPECT_DOUBLE_EQ(0.5, Live().m_dTimeInterval);
     EXPECT_TRUE(std::filesystem::is_directory(SAVED_SETTINGS));
+}
+
+// ---------------------------------------------------------------------------
+// Choices by knob
+
+// Depth range and antenna change what the CU is asked for at once; the
+// acquisition mode swaps the interval rows; the intervals are edited in
+// place.
+TEST_F(GeneralSettingsScreen, TheKnobsChoicesReachTheLiveTrace)
+{
+    GiveAirSignals();
+    Live().m_AcqMode = AM_TIME;
+    const TCfg& Cfg = Globals().m_Cfg;
+    const TAntenna& First = *Cfg.m_Antennas.GetFirst();
+    const TAntenna& Second = *Cfg.m_Antennas.GetFirst().GetNext();
+    ASSERT_EQ(&First, Antenna());
+    ASSERT_EQ(DEPTH_MEDIUM, Live().m_Depth);
+    const auto Requested = [&](const TAntenna& A, TDepth Depth)
+    {
+        return [&, Depth]
+        { return LastTraceRequest() == std::make_pair(A.m_NSamples[Depth], A.m_FreqSteps[Depth]); };
+    };
+    TObservedGeneralScreen Screen(PT_2D);
+    Screen.Until(Requested(First, DEPTH_MEDIUM));
+    Screen.Press(CONTROL_GS_DEPTH);
+    Screen.Until(Requested(First, DEPTH_DEEP));
+    Screen.Do([&] { EXPECT_EQ(0u, Screen.TextOf(CONTROL_CAL_DEPTH_TEXT).find("Deep")); });
+    // Deep is followed by Shallow.
+    Screen.Press(CONTROL_GS_DEPTH);
+    Screen.Until(Requested(First, DEPTH_SHALLOW));
+    // The second antenna of the list, at its remembered depth range.
+    Screen.Do(
+        [&]
+        {
+            Screen.m_Settings.SetDefaultAntennaDepth(Second.m_Name, DEPTH_DEEP);
+            Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_GS_ANTENNA), true);
+            PushKeys({SDLK_RETURN, SDLK_LEFT, SDLK_RETURN});
+        });
+    Screen.Until(Requested(Second, DEPTH_DEEP));
+    Screen.Do(
+        [&]
+        {
+            EXPECT_EQ(Text(Second.m_Name), Screen.TextOf(CONTROL_ANTENNA_TEXT));
+            EXPECT_FALSE(Screen.Shown(CONTROL_GS_ANTENNA_LIST));
+            EXPECT_EQ(CONTROL_GS_ANTENNA, Screen.Focused());
+            EXPECT_TRUE(Screen.Shown(CONTROL_GS_TIME_INTERVAL_VALUE));
+            EXPECT_FALSE(Screen.Shown(CONTROL_GS_WHEEL));
+        });
+    // The time interval: one whole second more or less, then the fraction.
+    Screen.Press(CONTROL_GS_TIME_INTERVAL);
+    Screen.Keys({SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN});
+    Screen.Until(TObservedGeneralScreen::KeysHandled);
+    Screen.Press(CONTROL_GS_ACQ_MODE);
+    Screen.Until([&] { return Screen.Shown(CONTROL_GS_POINT_INTERVAL); });
+    Screen.Do(
+        [&]
+        {
+            EXPECT_FALSE(Screen.Shown(CONTROL_GS_TIME_INTERVAL_VALUE));
+            EXPECT_TRUE(Screen.Shown(CONTROL_GS_WHEEL_TEXT));
+            EXPECT_EQ(Text(GetAcqModeDesc(AM_WHEEL)), Screen.TextOf(CONTROL_GS_ACQ_MODE_TEXT));
+        });
+    // The point interval: one step of 0.1 cm.
+    Screen.Press(CONTROL_GS_POINT_INTERVAL);
+    Screen.Keys({SDLK_RIGHT, SDLK_RETURN});
+    Screen.Until(TObservedGeneralScreen::KeysHandled);
+    EXPECT_EQ(0, Run(Screen));
+    EXPECT_NEAR(1.0, std::fabs(Screen.m_Settings.m_dTimeInterval - Live().m_dTimeInterval), 1e-9);
+    EXPECT_NEAR(0.001,
+                std::fabs(Screen.m_Settings.m_dPointIntervals[UNITS_SI][false] -
+                          Live().m_dPointIntervals[UNITS_SI][false]),
+                1e-9);
+    EXPECT_EQ(DEPTH_SHALLOW, Screen.m_Settings.GetDefaultAntennaDepth(First.m_Name));
+    EXPECT_EQ(AM_WHEEL, Screen.m_Settings.m_AcqMode);
+    EXPECT_FALSE(Saved());
+}
+
+// ---------------------------------------------------------------------------
+// The material type screen
+
+// The material screen gets the project's own point interval in the 2D entry;
+// afterwards, whatever it answered, the entry is back, the live acquisition
+// mode too, and the worker runs again.
+TEST_F(GeneralSettingsScreen, TheMaterialScreenLeavesThe2D_IntervalAsItWas)
+{
+    for (const TProjectType Type : {PT_2D, PT_ZEP, PT_3D})
+    {
+        SCOPED_TRACE(Type);
+        GiveAirSignal(Live());
+        Live().m_AcqMode = AM_TIME;
+        Live().m_bSmallCS_LengthUnits = true;
+        Live().m_dPointIntervals[UNITS_SI][true] = 5;
+        TObservedGeneralScreen Screen(Type);
+        size_t szBefore = 0;
+        Screen.Do([&] { Screen.m_Settings.m_AcqMode = AM_WHEEL; });
+        // The material button, then on the material screen from the current
+        // material back past the first one to Back.
+        Screen.Do(
+            [&]
+            {
+                Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_GS_MATERIAL),
+                                            true);
+                PushKeys({SDLK_RETURN});
+                unsigned uMaterial = 0;
+                ASSERT_TRUE(PositionOf(Globals().m_Cfg.m_Materials, Live().m_pMaterial, uMaterial));
+                for (unsigned i = 0; i <= uMaterial; ++i)
+                    PushKeys({SDLK_RIGHT});
+                PushKeys({SDLK_RETURN});
+            });
+        Screen.Until(TObservedGeneralScreen::KeysHandled);
+        Screen.Do(
+            [&]
+            {
+                EXPECT_EQ(AM_TIME, Live().m_AcqMode);
+                EXPECT_DOUBLE_EQ(0.01, Screen.m_Settings.m_dPointIntervals[UNITS_SI][false]);
+                EXPECT_NE(nullptr, Screen.m_Preview.m_hTraceThread);
+                szBefore = TraceRequests();
+            });
+        Screen.Until([&] { return TraceRequests() > szBefore; });
+        EXPECT_EQ(0, Run(Screen));
+        EXPECT_FALSE(Saved());
+    }
+}
+
+// A 3D grid with fewer than two wheel pulses per recording point is
+// refused; the refusal names the wheel diameter of 0.2 m in the small unit.
+TEST_F(GeneralSettingsScreen, A3D_GridRefusesAWheelTooCoarse)
+{
+    EXPECT_NE(std::string::npos, Text(GetWheelTooCoarseText(UNITS_SI)).find("20.0 cm"));
+    EXPECT_NE(std::string::npos, Text(GetWheelTooCoarseText(UNITS_IMP)).find("7.9 in"));
+    GiveAirSignal(Live());
+    const_cast<TAntenna&>(*Antenna()).m_dRecPointInterval = 0.05;
+    const_cast<TWheel&>(*Live().m_pWheel).m_dPulsesPerMeter = 39.9;
+    TObservedGeneralScreen Screen(PT_3D);
+    // The material button, then the refusal's push: no material screen
+    // opens, which would wait for keys of its own.
+    Screen.Do(
+        [&]
+        {
+            Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_GS_MATERIAL), true);
+            PushKeys({SDLK_RETURN, SDLK_RETURN});
+        });
+    Screen.Until(TObservedGeneralScreen::KeysHandled);
+    Screen.Do([&] { EXPECT_EQ(CONTROL_GS_MATERIAL, Screen.Focused()); });
+    EXPECT_EQ(0, Run(Screen));
 }

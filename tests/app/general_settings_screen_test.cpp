@@ -24,7 +24,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -44,6 +46,7 @@ const unsigned short CMD_SAMPLES = 1;
 const unsigned short CMD_FREQ_STEP = 4;
 const unsigned short CMD_WINDOW = 3;
 const unsigned short CMD_SINGLE_TRACE = 14;
+const unsigned short CMD_EM_PRESENCE = 65;
 
 class TObservedGeneralScreen : public TObservedScreen<TGeneralSettingsScreen>
 {
@@ -604,4 +607,82 @@ TEST_F(GeneralSettingsScreen, A3D_GridRefusesAWheelTooCoarse)
     Screen.Until(TObservedGeneralScreen::KeysHandled);
     Screen.Do([&] { EXPECT_EQ(CONTROL_GS_MATERIAL, Screen.Focused()); });
     EXPECT_EQ(0, Run(Screen));
+}
+
+// ---------------------------------------------------------------------------
+// The service sequence
+
+// The configured sequence opens the calibration screen while this screen's
+// worker keeps running: both ask the CU for traces, the calibration's with
+// the sample count being edited there, and each request reaches the CU
+// whole, its parameters right before its trace.
+TEST_F(GeneralSettingsScreen, TheConfiguredSequenceOpensTheCalibrationBesideTheLiveTrace)
+{
+    GiveAirSignal(Live());
+    const std::initializer_list<unsigned> Codes = {3, 4, 3, 4, 3, 4, 3, 4, 3, 4, 3, 4, 4, 3};
+    TKnobCodes& Sequence = Globals().m_Cfg.m_ServiceSequences[SERVICE_SEQUENCE_SYSTEM_CALIBRATION];
+    Sequence.SetN(0, true);
+    for (const unsigned uCode : Codes)
+        Sequence.Add(1) = uCode;
+    TObservedGeneralScreen Screen(PT_2D);
+    std::thread Keyboard;
+    // The calibration screen runs a loop of its own, which this screen's
+    // steps do not reach: its keys come from a keyboard of their own.
+    const auto Type = [&]
+    {
+        for (const unsigned uCode : Codes)
+            PushKeys({uCode == SDL_KNOB_LEFT ? SDLK_LEFT : SDLK_RIGHT});
+        std::this_thread::sleep_for(milliseconds(500));
+        // From stacks to the samples, an edit of two steps held a while.
+        PushKeys({SDLK_LEFT, SDLK_LEFT, SDLK_RETURN, SDLK_RIGHT, SDLK_RIGHT});
+        std::this_thread::sleep_for(milliseconds(2000));
+        PushKeys({SDLK_RETURN});
+        for (int i = 0; i < 8; ++i)
+            PushKeys({SDLK_LEFT});
+        PushKeys({SDLK_RETURN});
+    };
+    Screen.Until([&] { return TraceRequests() > 0; });
+    Screen.Do([&] { Keyboard = std::thread(Type); });
+    Screen.Until(
+        [&]
+        {
+            if (!Keyboard.joinable() || !TObservedGeneralScreen::KeysHandled())
+                return false;
+            Keyboard.join();
+            return true;
+        });
+    EXPECT_EQ(0, Run(Screen));
+    if (Keyboard.joinable())
+        Keyboard.join();
+    EXPECT_FALSE(Screen.m_Preview.HasCU_LinkError());
+    const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+    const unsigned short Block[] = {CMD_AUTO_STACK, CMD_STACKS, CMD_SAMPLES, CMD_FREQ_STEP,
+                                    CMD_WINDOW};
+    const unsigned uSamples = Antenna()->m_NSamples[Live().m_Depth];
+    std::set<unsigned> Samples;
+    // This screen's worker asks for EM values after each trace, the
+    // calibration's never: such questions between the calibration's edited
+    // requests show this worker running on.
+    size_t szFirstEdited = 0, szLastEdited = 0;
+    for (size_t i = 0; i < Journal.size(); ++i)
+    {
+        if (Journal[i].wCode != CMD_SINGLE_TRACE)
+            continue;
+        ASSERT_GE(i, std::size(Block));
+        for (size_t j = 0; j < std::size(Block); ++j)
+            EXPECT_EQ(Block[j], Journal[i - std::size(Block) + j].wCode) << "request at " << i;
+        const unsigned uRequested = Journal[i - 3].P[0];
+        Samples.insert(uRequested);
+        if (uRequested != uSamples)
+        {
+            szFirstEdited = szFirstEdited ? szFirstEdited : i;
+            szLastEdited = i;
+        }
+    }
+    EXPECT_EQ(2u, Samples.size());
+    EXPECT_EQ(1u, Samples.count(uSamples));
+    size_t szEM_Questions = 0;
+    for (size_t i = szFirstEdited; i < szLastEdited; ++i)
+        szEM_Questions += Journal[i].wCode == CMD_EM_PRESENCE;
+    EXPECT_GT(szEM_Questions, 0u);
 }

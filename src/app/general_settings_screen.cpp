@@ -142,6 +142,28 @@ YString GetWheelTooCoarseText(TUnits Units)
     return Tokens.Process(String(STRING_GS_WHEEL_TOO_COARSE));
 }
 
+// A CS entry may stand in the other unit of the system than the 2D entry: it
+// is converted, not copied.
+double GetMaterialScreenPointInterval(const TSettings& Settings, TProjectType ProjectType)
+{
+    const TUnits Units = Settings.m_Units;
+    const bool bSmall2D = Settings.m_bSmall2D_LengthUnits;
+    const double dMetresTo2D = g_UnitsConv[UNITS_SI][false][Units][bSmall2D];
+    switch (ProjectType)
+    {
+    case PT_ZEP:
+    {
+        const bool bSmallCS = Settings.m_bSmallCS_LengthUnits;
+        return Settings.m_dPointIntervals[Units][bSmallCS] *
+               g_UnitsConv[Units][bSmallCS][UNITS_SI][false] * dMetresTo2D;
+    }
+    case PT_3D:
+        return Settings.m_pAntenna->m_dRecPointInterval * dMetresTo2D;
+    default:
+        return Settings.m_dPointIntervals[Units][bSmall2D];
+    }
+}
+
 TGeneralSettingsScreen::TGeneralSettingsScreen(TProjectType ProjectType)
     : m_ProjectType(ProjectType), m_HighlightManager(m_Interface),
       m_Settings(g_ProjectDeviceGlobals.m_Settings),
@@ -471,15 +493,7 @@ void TGeneralSettingsScreen::RunMaterialScreen()
     const TUnits Units = m_Settings.m_Units;
     double& d2D_Interval = m_Settings.m_dPointIntervals[Units][m_Settings.m_bSmall2D_LengthUnits];
     const double dRemembered = d2D_Interval;
-    const double dTo2D = g_UnitsConv[UNITS_SI][false][Units][m_Settings.m_bSmall2D_LengthUnits];
-    // The material screen's migration measures a profile with the 2D entry:
-    // it gets the project's own interval, in the 2D unit.
-    if (m_ProjectType == PT_ZEP)
-        d2D_Interval = m_Settings.m_dPointIntervals[Units][m_Settings.m_bSmallCS_LengthUnits] *
-                       g_UnitsConv[Units][m_Settings.m_bSmallCS_LengthUnits][UNITS_SI][false] *
-                       dTo2D;
-    else if (m_ProjectType == PT_3D)
-        d2D_Interval = m_Settings.m_pAntenna->m_dRecPointInterval * dTo2D;
+    d2D_Interval = GetMaterialScreenPointInterval(m_Settings, m_ProjectType);
     StopTraceThread();
     TSettings& Live = g_ProjectDeviceGlobals.m_Settings;
     const TAcqMode LiveAcqMode = Live.m_AcqMode;

@@ -21,6 +21,11 @@
 // small unit of the unit system.
 YString GetWheelTooCoarseText(TUnits Units);
 
+// The 2D point interval the material screen (and the migration it opens)
+// works with for a project type: the 2D entry for 2D, the CS entry for CS and
+// the antenna's recording interval for 3D, in the 2D length unit.
+double GetMaterialScreenPointInterval(const TSettings& Settings, TProjectType ProjectType);
+
 class TGeneralSettingsScreen : public T_SDL_InterfaceEventSink
 {
 public:

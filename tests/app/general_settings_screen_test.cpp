@@ -18,6 +18,7 @@
 #include "support/observed_screen.h"
 #include "support/ytl_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -290,6 +291,8 @@ TEST_F(GeneralSettingsScreen, PointIntervalLimitsFollowTheWheel)
         {"imperial, 500 pulses", UNITS_IMP, true, 500, 3.14, 0.2, 40, 0.1, 3.1},
         {"above the limit", UNITS_SI, true, 1000, 150, 0.4, 100, 0.1, 100},
         {"below the limit", UNITS_SI, true, 100, 0.5, 2, 100, 1, 2},
+        // One pulse would be endless: the wheel sets no limit.
+        {"a wheel without pulses", UNITS_SI, true, 0, 1.5, 0.4, 100, 0.1, 1.5},
     };
     for (const auto& Case : Cases)
     {
@@ -586,6 +589,43 @@ TEST_F(GeneralSettingsScreen, TheMaterialScreenLeavesThe2D_IntervalAsItWas)
     }
 }
 
+// The material screen works in the 2D unit with the project's interval: a CS
+// interval in centimetres reaches a 2D entry in metres converted.
+TEST_F(GeneralSettingsScreen, TheMaterialScreenGetsTheProjectsIntervalInThe2D_Unit)
+{
+    TSettings Settings = Live();
+    TAntenna Antenna;
+    Antenna.m_dRecPointInterval = 0.025;
+    Settings.m_pAntenna = &Antenna;
+    Settings.m_dPointIntervals[UNITS_SI][false] = 0.01;
+    Settings.m_dPointIntervals[UNITS_SI][true] = 5;
+    Settings.m_dPointIntervals[UNITS_IMP][false] = 0.1;
+    Settings.m_dPointIntervals[UNITS_IMP][true] = 3;
+    const struct
+    {
+        const char* pszCase;
+        TProjectType Type;
+        TUnits Units;
+        bool bSmall2D, bSmallCS;
+        double dExpected;
+    } Cases[] = {
+        {"2D: its own entry", PT_2D, UNITS_SI, false, true, 0.01},
+        {"CS in cm, 2D in m", PT_ZEP, UNITS_SI, false, true, 0.05},
+        {"CS in m, 2D in cm", PT_ZEP, UNITS_SI, true, false, 1},
+        {"CS and 2D in in", PT_ZEP, UNITS_IMP, true, true, 3},
+        {"3D in m", PT_3D, UNITS_SI, false, false, 0.025},
+        {"3D, 2D in in", PT_3D, UNITS_IMP, true, false, 0.025 / 0.0254},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        Settings.m_Units = Case.Units;
+        Settings.m_bSmall2D_LengthUnits = Case.bSmall2D;
+        Settings.m_bSmallCS_LengthUnits = Case.bSmallCS;
+        EXPECT_NEAR(Case.dExpected, GetMaterialScreenPointInterval(Settings, Case.Type), 1e-9);
+    }
+}
+
 // A 3D grid with fewer than two wheel pulses per recording point is
 // refused; the refusal names the wheel diameter of 0.2 m in the small unit.
 TEST_F(GeneralSettingsScreen, A3D_GridRefusesAWheelTooCoarse)
@@ -658,27 +698,34 @@ TEST_F(GeneralSettingsScreen, TheConfiguredSequenceOpensTheCalibrationBesideTheL
     const std::vector<TCuJournalEntry> Journal = Sim().Journal();
     const unsigned short Block[] = {CMD_AUTO_STACK, CMD_STACKS, CMD_SAMPLES, CMD_FREQ_STEP,
                                     CMD_WINDOW};
+    // The trace requests alone: EM questions, which set nothing of a trace,
+    // may come between.
+    std::vector<TCuJournalEntry> Requests;
+    for (const TCuJournalEntry& Entry : Journal)
+        if (Entry.wCode == CMD_SINGLE_TRACE ||
+            std::count(std::begin(Block), std::end(Block), Entry.wCode))
+            Requests.push_back(Entry);
     const unsigned uSamples = Antenna()->m_NSamples[Live().m_Depth];
     std::set<unsigned> Samples;
+    for (size_t i = 0; i < Requests.size(); ++i)
+    {
+        if (Requests[i].wCode != CMD_SINGLE_TRACE)
+            continue;
+        ASSERT_GE(i, std::size(Block));
+        for (size_t j = 0; j < std::size(Block); ++j)
+            EXPECT_EQ(Block[j], Requests[i - std::size(Block) + j].wCode) << "request at " << i;
+        Samples.insert(Requests[i - 3].P[0]);
+    }
     // This screen's worker asks for EM values after each trace, the
     // calibration's never: such questions between the calibration's edited
     // requests show this worker running on.
     size_t szFirstEdited = 0, szLastEdited = 0;
     for (size_t i = 0; i < Journal.size(); ++i)
-    {
-        if (Journal[i].wCode != CMD_SINGLE_TRACE)
-            continue;
-        ASSERT_GE(i, std::size(Block));
-        for (size_t j = 0; j < std::size(Block); ++j)
-            EXPECT_EQ(Block[j], Journal[i - std::size(Block) + j].wCode) << "request at " << i;
-        const unsigned uRequested = Journal[i - 3].P[0];
-        Samples.insert(uRequested);
-        if (uRequested != uSamples)
+        if (Journal[i].wCode == CMD_SAMPLES && Journal[i].P[0] != uSamples)
         {
             szFirstEdited = szFirstEdited ? szFirstEdited : i;
             szLastEdited = i;
         }
-    }
     EXPECT_EQ(2u, Samples.size());
     EXPECT_EQ(1u, Samples.count(uSamples));
     size_t szEM_Questions = 0;

@@ -16,7 +16,7 @@
 #include "app/system_calibration_screen.h"
 
 #include <cmath>
-#include <cstdio>
+#include <exception>
 #include <iterator>
 #include <vector>
 
@@ -288,13 +288,11 @@ bool TGeneralSettingsScreen::OnPush(T_SDL_Control* pControl)
     switch (pControl->GetID())
     {
     case CONTROL_GS_DEPTH:
-    {
         m_Settings.m_Depth = static_cast<TDepth>((m_Settings.m_Depth + 1) % NUM_DEPTHS);
         m_Settings.SetDefaultAntennaDepth(m_Settings.m_pAntenna->m_Name, m_Settings.m_Depth);
         UpdateTraceSettings();
         UpdateInterface();
         break;
-    }
     case CONTROL_GS_ACQ_MODE:
         m_Settings.m_AcqMode = m_Settings.m_AcqMode == AM_TIME ? AM_WHEEL : AM_TIME;
         UpdateInterface();

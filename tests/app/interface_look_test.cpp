@@ -596,6 +596,50 @@ protected:
         }
     }
 
+    // The general settings screen of a 2D profile in wheel mode with long
+    // values, the filters button shown: every text clear and uncut, the band
+    // around OK. The lists open only while choosing, the trace view is the
+    // live trace's and holds none.
+    void CheckGeneralSettingsScreen()
+    {
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            m_pSink.reset();
+            m_pScreen = std::make_unique<T_SDL_Interface>();
+            m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
+            m_pScreen->Setup(
+                g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_GENERAL_SETTINGS));
+            T_SDL_Interface& Screen = *m_pScreen;
+            for (const unsigned uID :
+                 {CONTROL_GS_TIME_INTERVAL, CONTROL_GS_TIME_INTERVAL_VALUE, CONTROL_NO_AIR_SIGNAL})
+                Screen[uID]->Show(false);
+            Screen.SetControlText(CONTROL_GS_PROJECT_TYPE_TEXT, GetProjectTypeDesc(PT_ZEP));
+            Screen.SetControlText(CONTROL_ANTENNA_TEXT, "2000 MHz");
+            Screen.SetControlText(CONTROL_CAL_DEPTH_TEXT,
+                                  GetDepthValueDesc(DEPTH_MEDIUM, 123.4, UNITS_SI, true));
+            Screen.SetControlText(CONTROL_GS_MATERIAL_TEXT, "User-defined (0.984 ft/us)");
+            Screen.SetControlText(CONTROL_GS_ACQ_MODE_TEXT, GetAcqModeDesc(AM_WHEEL));
+            WriteEditedFloat(Screen[CONTROL_GS_POINT_INTERVAL_VALUE], 100.0, 1,
+                             GetUnitDesc(UNITS_SI, true));
+            Screen.SetControlText(CONTROL_GS_WHEEL_TEXT, "Standard wheel");
+            TImage Picture;
+            Step([&] { GrabSDL_Surface(Display(), Picture); });
+            Run();
+            ASSERT_TRUE(Picture.HasPixels());
+            Picture.SaveAsPNG(PictureName(File.pszTag, "general", Picture).c_str());
+            for (T_SDL_ControlIterator Iter = Screen.m_Controls.GetFirst(); Iter.IsValid();
+                 Iter = Iter.GetNext())
+                if ((*Iter)->IsVisible() && (*Iter)->GetID() != CONTROL_TRACE_VIEW)
+                    ExpectClearText(Picture, TRect<int>((*Iter)->GetRect()).Shrink(BUTTON_EDGE),
+                                    "control");
+            CheckFocusBand(Picture, RGB(Picture, 0, 0), Screen[CONTROL_OK]->GetRect());
+        }
+    }
+
     // The material type screen as it opens on the shipped configuration: a
     // button for each of its materials, the current one focused, and the
     // slider's header.
@@ -810,6 +854,16 @@ TEST_F(InterfaceLook, TheFilterSettingsScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheFilterSettingsScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckFiltersSettingsScreen();
+}
+
+TEST_F(InterfaceLook, TheGeneralSettingsScreenShowsItsTextsClearly)
+{
+    CheckGeneralSettingsScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheGeneralSettingsScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckGeneralSettingsScreen();
 }
 
 // The logo as start-up shows it: centred on the logo screen's background.

@@ -302,4 +302,11 @@
 #define MIMG_MATERIAL_SELECTED 5
 #define MIMG_MATERIAL_SELECTED_PUSHED 6
 #define MIMG_MATERIAL_SELECTED_DISABLED 7
+
+// The 2D profile screen: its buttons for the screenshot and the marker, and
+// the text shown when a stored profile cannot be loaded into its view.
+#define SCR_2D_PROJECT 5
+#define CTL_SCREENSHOT 58
+#define CTL_MARKER 223
+#define STR_PROFILE_NOT_SHOWN 212
 #endif // INTERFACE_IDS_H

@@ -310,4 +310,13 @@ const unsigned MULTI_IMAGE_MATERIAL_SELECTED = 5;
 const unsigned MULTI_IMAGE_MATERIAL_SELECTED_PUSHED = 6;
 const unsigned MULTI_IMAGE_MATERIAL_SELECTED_DISABLED = 7;
 
+// The 2D profile screen: its layout, the screenshot button, the text shown
+// when a stored profile cannot be loaded, and the screenshot's time stamp
+// (font and colour).
+const unsigned SCREEN_2D_PROJECT = 5;
+const unsigned CONTROL_SCREENSHOT = 58;
+const unsigned STRING_PROFILE_NOT_SHOWN = 212;
+const unsigned FONT_TIME_STAMP = 1;
+const unsigned COLOR_TIME_STAMP = 42;
+
 #endif

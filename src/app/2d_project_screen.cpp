@@ -17,6 +17,7 @@
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
 #include "app/directory.h"
+#include "app/general_settings_screen.h"
 #include "app/helpers.h"
 #include "app/message_screens.h"
 #include "app/migration_filter.h"
@@ -1373,8 +1374,8 @@ void T_2D_ProjectScreen::OnActivate()
 
 int T_2D_ProjectScreen::RunGeneralSettings()
 {
-    // Until the general settings screen is merged, the live settings stand.
-    return 1;
+    TGeneralSettingsScreen Screen(PT_2D);
+    return Screen.m_Interface.Activate(Screen, &m_Interface);
 }
 
 // Each way out closes the screen and ends the activation there: nothing is

@@ -20,6 +20,7 @@
 
 #include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
+#include "support/general_settings.h"
 #include "support/observed_screen.h"
 #include "support/picture_decoders.h"
 #include "support/ytl_text.h"
@@ -33,9 +34,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <sys/statvfs.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -57,23 +60,43 @@ TSettings& Live()
 }
 
 // The screen run by the test's steps; the general settings screen answers
-// m_iSettings without showing itself.
+// m_iSettings without showing itself, unless asked to run.
 class TProfileScreen : public TObservedScreen<T_2D_ProjectScreen>
 {
 public:
     using TObservedScreen<T_2D_ProjectScreen>::TObservedScreen;
 
+    // A report the test did not expect waits for a key in a message box of
+    // its own, where no step runs: past the time limit a watchdog keys the
+    // push key until the screen has ended, and the test fails.
     int Run(int iSettings = 1)
     {
         m_iSettings = iSettings;
         m_Deadline = steady_clock::now() + milliseconds(60000);
-        return m_Interface.Activate(*this, nullptr);
+        std::promise<void> Done;
+        std::thread Watchdog(
+            [Finished = Done.get_future()]
+            {
+                if (Finished.wait_for(milliseconds(70000)) == std::future_status::ready)
+                    return;
+                ADD_FAILURE() << "the screen waited for a key: an unexpected report";
+                do
+                    PushKeys({SDLK_RETURN});
+                while (Finished.wait_for(milliseconds(1000)) != std::future_status::ready);
+            });
+        const int iResult = m_Interface.Activate(*this, nullptr);
+        Done.set_value();
+        Watchdog.join();
+        return iResult;
     }
 
+    // REAL_SETTINGS runs the general settings screen itself.
+    static const int REAL_SETTINGS = 0;
     int RunGeneralSettings() override
     {
         ++m_nSettingsRuns;
-        return m_iSettings;
+        return m_iSettings == REAL_SETTINGS ? T_2D_ProjectScreen::RunGeneralSettings()
+                                            : m_iSettings;
     }
 
     // Stop runs the idle handler itself: the steps do not run again inside
@@ -187,6 +210,11 @@ protected:
     void TearDown() override
     {
         m_pScreen2D.reset();
+        if (!IsOnBench())
+        {
+            TBase::TearDown();
+            return;
+        }
         Sim().Request("wheel-speed 0");
         Link().Release();
         if (m_bTmpfs)
@@ -341,6 +369,35 @@ TEST_F(ProfileScreen, ActivationClosesAtOnceOnEachWayOut)
         EXPECT_FALSE(S.HasMeasThread()) << Case.pszName;
         m_pScreen2D.reset();
     }
+}
+
+// The general settings screen comes first: left by the knob it closes the
+// profile screen with 2 before anything is made; accepted, the project is
+// made of the settings it stored.
+TEST_F(ProfileScreen, TheGeneralSettingsScreenComesFirst)
+{
+    TMountedDisk ConfigDisk("/dev/hdc3", "/mnt/hda3");
+    GiveAirSignal(Live());
+    Sim().Request("radar air 9000");
+    Live().m_AcqMode = AM_WHEEL;
+    PushLeaveGeneralSettings();
+    EXPECT_EQ(2, Screen().Run(TProfileScreen::REAL_SETTINGS));
+    EXPECT_EQ(0u, EmPresenceQueries());
+    m_pScreen2D.reset();
+
+    PushAcceptGeneralSettings();
+    TProfileScreen& S = Screen();
+    S.Do(
+        [&S]
+        {
+            EXPECT_EQ("2D_0001", S.Name());
+            EXPECT_EQ(AM_WHEEL, S.m_Project.m_Settings.m_AcqMode);
+            EXPECT_TRUE(S.Shows(CONTROL_MIGRATION));
+        });
+    S.Click(CONTROL_MEAS_EXIT);
+    EXPECT_EQ(1, S.Run(TProfileScreen::REAL_SETTINGS));
+    EXPECT_EQ(1u, EmPresenceQueries());
+    std::filesystem::remove("/mnt/hda3/settings.conf");
 }
 
 // A new recording: the project takes the next free name and the EM answer;
@@ -689,7 +746,7 @@ TEST_F(ProfileScreen, AFailedScreenshotEndsTheRecordingWithItsTracesKept)
 // display values changed meanwhile stay with the screen.
 TEST_F(ProfileScreen, AStoredProfileOpensScrollsAndHandsNothingBack)
 {
-    const std::string Name = RecordedProfile(AM_WHEEL, 900, 20000);
+    const std::string Name = RecordedProfile(AM_WHEEL, 900, 8000);
     const int iContrast = Live().m_iContrastValue;
     TProfileScreen& S = Screen(Name.c_str());
     S.Do(

@@ -15,7 +15,9 @@
 // T_2D_ProjectScreen adds the 2D screen's run control (Start, Stop, OnIdle,
 // OnTimer, the start/stop button) and the view pipeline (set-up, loader
 // callback with migration, delayed slider previews, rulers, migration
-// controls). The migration screen derives from it and switches off what it
+// controls), and is the 2D profile screen itself: its layout, labels,
+// sliders, screenshots and stored-profile mode. The migration screen derives
+// from it with a layout and activation of its own and switches off what it
 // does not do through T2D_ScreenTraits.
 //
 // Threads and locks: m_Lock (recursive) guards what the thread and the

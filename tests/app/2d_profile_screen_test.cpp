@@ -146,11 +146,11 @@ public:
 
     // A recording of at least uTraces traces, stopped and finished; the
     // wheel turns while it runs.
-    void Record(TCuSimulator& Sim, unsigned uTraces, unsigned uWheelSpeed = 2000)
+    void Record(TCuSimulator& Sim, unsigned uTraces)
     {
         Click(CONTROL_START_STOP);
         Until([&Sim] { return Sim.Request("get streaming") == "1"; });
-        Do([&Sim, uWheelSpeed] { Sim.Request("wheel-speed " + std::to_string(uWheelSpeed)); });
+        Do([&Sim] { Sim.Request("wheel-speed 2000"); });
         Until([this, uTraces] { return TraceCount() >= uTraces; });
         Do([&Sim] { Sim.Request("wheel-speed 0"); });
         Click(CONTROL_START_STOP);
@@ -238,18 +238,24 @@ protected:
         return *m_pScreen2D;
     }
 
-    // A recorded profile of at least uTraces traces left through the exit;
-    // its name.
-    std::string RecordedProfile(TAcqMode Mode, unsigned uTraces, unsigned uWheelSpeed)
+    // A stored wheel-mode profile of the live settings, written as a
+    // recording writes it: headers, traces, headers again.
+    static void StoreProfile(const char* pszName, unsigned uTraces)
     {
-        Live().m_AcqMode = Mode;
-        TProfileScreen& S = Screen();
-        S.Record(Sim(), uTraces, uWheelSpeed);
-        S.Click(CONTROL_MEAS_EXIT);
-        EXPECT_EQ(1, S.Run());
-        const std::string Name = S.Name();
-        m_pScreen2D.reset();
-        return Name;
+        Live().m_AcqMode = AM_WHEEL;
+        TProject Project;
+        ASSERT_TRUE(
+            Project.Create(TProject::TSettings(Live(), pszName, PT_2D, SYS_CAL, false, 0, 0)));
+        ASSERT_TRUE(Project.SaveHeaders("", false));
+        ASSERT_TRUE(Project.InitDataFiles());
+        std::vector<int16_t> Trace(Project.GetSamplesPerTrace());
+        for (unsigned t = 0; t < uTraces; ++t)
+        {
+            for (size_t i = 0; i < Trace.size(); ++i)
+                Trace[i] = int16_t(((t * 37 + i * 101) % 2001) * 16 - 16000);
+            ASSERT_TRUE(Project.SaveTraces(Trace.data(), nullptr, 1));
+        }
+        ASSERT_TRUE(Project.SaveHeaders("", false));
     }
 
     static std::vector<std::string> DiskFiles()
@@ -541,9 +547,10 @@ TEST_F(ProfileScreen, RecordingsWithMarkersReachTheDisk)
         S.Do(
             [&S, &uMarked]
             {
-                S.OnClick(S.m_Interface[CONTROL_MARKER]);
+                // The position cannot move between the read and the marker.
                 TCriticalSectionLocker Locker(S.m_Lock);
                 uMarked = S.m_CurPos;
+                S.OnClick(S.m_Interface[CONTROL_MARKER]);
             });
         S.Until([&S] { return S.TraceCount() >= 60; });
         S.Do([this] { Sim().Request("wheel-speed 0"); });
@@ -746,9 +753,9 @@ TEST_F(ProfileScreen, AFailedScreenshotEndsTheRecordingWithItsTracesKept)
 // display values changed meanwhile stay with the screen.
 TEST_F(ProfileScreen, AStoredProfileOpensScrollsAndHandsNothingBack)
 {
-    const std::string Name = RecordedProfile(AM_WHEEL, 900, 8000);
+    StoreProfile("2D_0007", 900);
     const int iContrast = Live().m_iContrastValue;
-    TProfileScreen& S = Screen(Name.c_str());
+    TProfileScreen& S = Screen("2D_0007");
     S.Do(
         [&S]
         {

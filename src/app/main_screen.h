@@ -26,6 +26,7 @@ public:
 private:
     void AskSwitchOff();
     void RunSystemCalibration();
+    void Run2D_Profile();
 };
 
 // Whether the CU's system-calibration value is the one the link puts in

@@ -49,14 +49,7 @@ uint64_t DeadlineAfter(unsigned uValueID)
     return g_TimeGlobals.GetMSEC() + static_cast<uint64_t>(Resources().GetValue(uValueID));
 }
 
-const TSegment<double> CONTRAST_RANGE(0, 80);
-const TSegment<double> TIME_GAIN_RANGE(0, 255);
-const TSteps<double> FILTER_STEPS = {10, 2};
-const TSteps<double> TIME_GAIN_STEPS = {20, 7};
 const TSteps<double> OVERLAY_STEPS = {10, 1};
-const TSteps<unsigned> VELOCITY_STEPS = {10, 1};
-// The background slider's picture starts at the narrowest window.
-const TSegment<double> DELMEAN_PICTURE_RANGE(3, 80);
 // The overlay's column range lies this far left of the data area.
 const int OVERLAY_X_SHIFT = 20;
 
@@ -116,19 +109,6 @@ void TMigrationScreen::OnActivate()
     UpdateInterface();
 }
 
-void TMigrationScreen::PrepareSliders()
-{
-    const TProject::TSettings& S = m_Project.m_Settings;
-    PrepareSliderButton(m_Interface[CONTROL_DELMEAN], m_DelmeanImage,
-                        SliderFromDelmean(S.m_iDelmeanValue), DELMEAN_PICTURE_RANGE);
-    PrepareSliderButton(m_Interface[CONTROL_CONTRAST], m_ContrastImage, S.m_iContrastValue,
-                        CONTRAST_RANGE);
-    PrepareSliderButton(m_Interface[CONTROL_TIME_GAIN], m_TimeGainImage, S.m_iTimeGainValue,
-                        TIME_GAIN_RANGE);
-    PrepareSliderButton(m_Interface[CONTROL_MIGRATION_VELOCITY], m_VelocityImage, S.m_dVelocity,
-                        VelocityRange());
-}
-
 void TMigrationScreen::SetupOverlay()
 {
     m_bHyperbola = false;
@@ -137,11 +117,6 @@ void TMigrationScreen::SetupOverlay()
     m_Hyperbola.SetVelocity(VelocityInMetres(), false);
     m_HyperbolaX = m_Hyperbola.m_X = Data.GetWidth() / 2;
     m_HyperbolaY = m_Hyperbola.m_Y = Data.GetHeight() / 2;
-}
-
-const TSegment<double>& TMigrationScreen::VelocityRange() const
-{
-    return m_pUserMaterial->m_Velocities[m_Project.m_Settings.m_Units];
 }
 
 double TMigrationScreen::VelocityInMetres() const
@@ -164,7 +139,7 @@ bool TMigrationScreen::OnPush(T_SDL_Control* pControl)
     case CONTROL_DELMEAN:
     case CONTROL_CONTRAST:
     case CONTROL_TIME_GAIN:
-        EditFilter(pControl);
+        EditFilterSlider(pControl);
         break;
     case CONTROL_MIGRATION_VELOCITY:
         EditVelocity(pControl);
@@ -174,47 +149,6 @@ bool TMigrationScreen::OnPush(T_SDL_Control* pControl)
     }
     TCriticalSectionLocker Locker(m_Lock);
     return !m_bProjectError && !m_bLinkError;
-}
-
-void TMigrationScreen::EditFilter(T_SDL_Control* pControl)
-{
-    TProject::TSettings& S = m_Project.m_Settings;
-    m_FiltersDeadline = NO_DEADLINE;
-    {
-        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
-        switch (pControl->GetID())
-        {
-        case CONTROL_DELMEAN:
-            S.m_iDelmeanValue = DelmeanFromSlider(
-                static_cast<int>(ProcessSliderButton(pControl, SliderFromDelmean(S.m_iDelmeanValue),
-                                                     DELMEAN_SLIDER_RANGE, FILTER_STEPS)));
-            break;
-        case CONTROL_CONTRAST:
-            S.m_iContrastValue = static_cast<int>(
-                ProcessSliderButton(pControl, S.m_iContrastValue, CONTRAST_RANGE, FILTER_STEPS));
-            break;
-        default:
-            S.m_iTimeGainValue = static_cast<int>(ProcessSliderButton(
-                pControl, S.m_iTimeGainValue, TIME_GAIN_RANGE, TIME_GAIN_STEPS));
-            break;
-        }
-    }
-    m_FiltersDeadline = NO_DEADLINE;
-    if (pControl->GetID() == CONTROL_TIME_GAIN)
-        UpdateTimeGainFilter();
-    else
-    {
-        ShowFilterValues();
-        RerenderAll();
-    }
-}
-
-// The background window and the gain as the project's values set them.
-void TMigrationScreen::ShowFilterValues()
-{
-    const TProject::TSettings& S = m_Project.m_Settings;
-    m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(S.m_iDelmeanValue >> 1);
-    m_pMeasView->m_dGain = ContrastGain(S.m_iContrastValue);
 }
 
 // The ranges are the view's data area in display coordinates, while the apex
@@ -238,23 +172,9 @@ void TMigrationScreen::EditOverlay(T_SDL_Control* pControl)
 
 void TMigrationScreen::EditVelocity(T_SDL_Control* pControl)
 {
-    TProject::TSettings& S = m_Project.m_Settings;
-    const double dBefore = S.m_dVelocity;
-    m_MigrationDeadline = NO_DEADLINE;
-    double dVelocity;
-    {
-        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
-        dVelocity =
-            ProcessSliderButton(pControl, S.m_dVelocity, VelocityRange(), TO_D(VELOCITY_STEPS));
-    }
-    m_MigrationDeadline = NO_DEADLINE;
-    S.m_dVelocity =
-        ClampToSegmentBounds(make_temp(dVelocity), S.m_pMaterial->m_Velocities[S.m_Units]);
+    const bool bWholeChanged = EditVelocitySlider(pControl);
     m_Hyperbola.SetVelocity(VelocityInMetres(), false);
-    UpdateMaterialLabel();
-    UpdateMigrationInterface();
-    VelocityEditEnded();
-    if (std::trunc(S.m_dVelocity) != std::trunc(dBefore) || m_bHyperbola)
+    if (bWholeChanged || m_bHyperbola)
         ReloadVisible();
 }
 
@@ -263,39 +183,22 @@ void TMigrationScreen::EditFilterValue(double dValue)
     const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
     if (!Focus.IsValid())
         return;
-    TProject::TSettings& S = m_Project.m_Settings;
-    const int iValue = static_cast<int>(dValue);
     switch (Focus->Get()->GetID())
     {
-    case CONTROL_DELMEAN:
-        S.m_iDelmeanValue = DelmeanFromSlider(iValue);
-        ShowFilterValues();
-        m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
-        break;
-    case CONTROL_CONTRAST:
-        S.m_iContrastValue = iValue;
-        ShowFilterValues();
-        m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
-        break;
-    case CONTROL_TIME_GAIN:
-        S.m_iTimeGainValue = iValue;
-        m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
-        break;
     case CONTROL_OVERLAY_X:
-        m_HyperbolaX = iValue;
+        m_HyperbolaX = static_cast<int>(dValue);
         m_MigrationDeadline = DeadlineAfter(VALUE_OVERLAY_DELAY);
         break;
     case CONTROL_OVERLAY_Y:
-        m_HyperbolaY = iValue;
+        m_HyperbolaY = static_cast<int>(dValue);
         m_MigrationDeadline = DeadlineAfter(VALUE_OVERLAY_DELAY);
         break;
     case CONTROL_MIGRATION_VELOCITY:
-        UpdateMaterialAndVelocity(dValue);
+        T_2D_ProjectScreen::EditFilterValue(dValue);
         m_Hyperbola.SetVelocity(VelocityInMetres(), false);
-        UpdateButtonText(m_Interface[CONTROL_MIGRATION_VELOCITY], YString("") + dValue);
-        m_MigrationDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
         break;
     default:
+        T_2D_ProjectScreen::EditFilterValue(dValue);
         break;
     }
 }

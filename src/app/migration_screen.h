@@ -46,10 +46,6 @@ public:
     void SwitchMigration();
     void SwitchHyperbola();
 
-    T_SDL_Image m_DelmeanImage;
-    T_SDL_Image m_ContrastImage;
-    T_SDL_Image m_TimeGainImage;
-    T_SDL_Image m_VelocityImage;
     TSettings& m_CallerSettings;
     YString m_HyperbolaText;
     bool m_bHyperbola = false;
@@ -69,16 +65,11 @@ protected:
 private:
     void Init();
     bool CreateProject(const TSettings& Settings);
-    void PrepareSliders();
     void SetupOverlay();
-    // The velocity slider's range: the user-defined material's.
-    const TSegment<double>& VelocityRange() const;
     // The project's velocity in metres per microsecond.
     double VelocityInMetres() const;
-    void EditFilter(T_SDL_Control* pControl);
     void EditOverlay(T_SDL_Control* pControl);
     void EditVelocity(T_SDL_Control* pControl);
-    void ShowFilterValues();
 };
 
 #endif

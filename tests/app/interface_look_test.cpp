@@ -42,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace
@@ -485,13 +486,20 @@ protected:
         }
     }
 
-    // The migration screen while it waits for the first run, its labels with
-    // long texts of the language: each text clear and inside its control, a
-    // slider's caption clear of its bar, the band around start/stop alone.
-    void CheckMigrationScreen(const char* pszTag)
+    // A measuring screen (the migration screen, the 2D profile screen) while
+    // it waits for the first run, its labels with long texts of the language:
+    // each text clear and inside its control, a slider's caption clear of its
+    // bar, the band around start/stop alone. Buttons are the screen's own
+    // besides its sliders.
+    void CheckMeasuringScreen(unsigned uScreen, const char* pszName,
+                              const std::vector<unsigned>& Buttons, const char* pszTag)
     {
-        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_MIGRATION));
+        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uScreen));
         T_SDL_Interface& Screen = *m_pScreen;
+        const bool bOverlay = Screen.FindControl(CONTROL_OVERLAY_SWITCH).IsValid();
+        const bool bName = Screen.FindControl(CONTROL_PROJECT_NAME).IsValid();
+        if (bName)
+            Screen[CONTROL_PROJECT_NAME]->SetText("2D_0001");
         TMaterial Material;
         Material.m_Name = "User-defined";
         Screen[CONTROL_ANTENNA_LABEL]->SetText(
@@ -503,8 +511,9 @@ protected:
         Screen[CONTROL_START_STOP]->SetText(String(STRING_START));
         Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
                                            GetOnOffString(false));
-        Screen[CONTROL_OVERLAY_SWITCH]->SetText(Screen[CONTROL_OVERLAY_SWITCH]->GetText() +
-                                                GetOnOffString(false));
+        if (bOverlay)
+            Screen[CONTROL_OVERLAY_SWITCH]->SetText(Screen[CONTROL_OVERLAY_SWITCH]->GetText() +
+                                                    GetOnOffString(false));
         const unsigned SLIDERS[] = {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN,
                                     CONTROL_MIGRATION_VELOCITY};
         T_SDL_Image Images[4];
@@ -518,18 +527,19 @@ protected:
             });
         Run();
         ASSERT_TRUE(Picture.HasPixels());
-        Picture.SaveAsPNG(PictureName(pszTag, "migration", Picture).c_str());
-        for (const unsigned uLabel : {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL,
-                                      CONTROL_ACQ_MODE_LABEL, CONTROL_FREE_SPACE_LABEL})
+        Picture.SaveAsPNG(PictureName(pszTag, pszName, Picture).c_str());
+        std::vector<unsigned> Labels = {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL,
+                                        CONTROL_ACQ_MODE_LABEL, CONTROL_FREE_SPACE_LABEL};
+        if (bName)
+            Labels.push_back(CONTROL_PROJECT_NAME);
+        for (const unsigned uLabel : Labels)
         {
             // A label's text may start at its left edge; its right edge cuts.
             TRect<int> Rect = Screen[uLabel]->GetRect();
             --Rect.left;
             ExpectClearText(Picture, Rect, "label");
         }
-        for (const unsigned uButton :
-             {CONTROL_START_STOP, CONTROL_OVERLAY_SWITCH, CONTROL_OVERLAY_X, CONTROL_OVERLAY_Y,
-              CONTROL_MEAS_EXIT, CONTROL_MIGRATION})
+        for (const unsigned uButton : Buttons)
             ExpectClearText(Picture, TRect<int>(Screen[uButton]->GetRect()).Shrink(BUTTON_EDGE),
                             "button");
         for (const unsigned uSlider : SLIDERS)
@@ -552,7 +562,25 @@ protected:
                 continue;
             SCOPED_TRACE(File.pszFile);
             ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
-            CheckMigrationScreen(File.pszTag);
+            CheckMeasuringScreen(SCREEN_MIGRATION, "migration",
+                                 {CONTROL_START_STOP, CONTROL_OVERLAY_SWITCH, CONTROL_OVERLAY_X,
+                                  CONTROL_OVERLAY_Y, CONTROL_MEAS_EXIT, CONTROL_MIGRATION},
+                                 File.pszTag);
+        }
+    }
+
+    void CheckEvery2D_ProfileScreen()
+    {
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            CheckMeasuringScreen(SCREEN_2D_PROJECT, "2d_profile",
+                                 {CONTROL_START_STOP, CONTROL_MARKER, CONTROL_SCREENSHOT,
+                                  CONTROL_MEAS_EXIT, CONTROL_MIGRATION},
+                                 File.pszTag);
         }
     }
 
@@ -844,6 +872,16 @@ TEST_F(InterfaceLook, TheMigrationScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheMigrationScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckEveryMigrationScreen();
+}
+
+TEST_F(InterfaceLook, The2D_ProfileScreenShowsItsTextsClearly)
+{
+    CheckEvery2D_ProfileScreen();
+}
+
+TEST_F(InterfaceLookLarge, The2D_ProfileScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckEvery2D_ProfileScreen();
 }
 
 TEST_F(InterfaceLook, TheFilterSettingsScreenShowsItsTextsClearly)

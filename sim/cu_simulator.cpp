@@ -149,7 +149,17 @@ std::string TCuSimulator::Request(const std::string& Line)
 
 std::vector<TCuJournalEntry> TCuSimulator::Journal()
 {
-    const unsigned long ulCount = std::stoul(Request("journal"));
+    return ReadJournal("journal");
+}
+
+std::vector<TCuJournalEntry> TCuSimulator::TakeJournal()
+{
+    return ReadJournal("take-journal");
+}
+
+std::vector<TCuJournalEntry> TCuSimulator::ReadJournal(const std::string& Verb)
+{
+    const unsigned long ulCount = std::stoul(Request(Verb));
     std::vector<TCuJournalEntry> Entries;
     for (unsigned long i = 0; i < ulCount; ++i)
     {

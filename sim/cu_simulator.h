@@ -46,6 +46,9 @@ public:
     // One control line; the reply's text after "ok" (without the blank).
     std::string Request(const std::string& Line);
     std::vector<TCuJournalEntry> Journal();
+    // The journal, forgotten in the same step: a command arriving meanwhile
+    // is in this reply or the next one, never lost between them.
+    std::vector<TCuJournalEntry> TakeJournal();
 
     // Asks the simulator to end and answers its exit status (128 + N when
     // signal N ended it; it is killed when it does not end within 10 s);
@@ -56,6 +59,7 @@ public:
 
 private:
     void Connect();
+    std::vector<TCuJournalEntry> ReadJournal(const std::string& Verb);
     std::string ReadLine();
 
     pid_t m_Pid = -1;

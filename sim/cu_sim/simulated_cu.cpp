@@ -314,6 +314,13 @@ std::string TSimulatedCU::Control(const std::string& Line)
             return ExpectWords(Words, 1, 1), Journal();
         if (Verb == "clear-journal")
             return ExpectWords(Words, 1, 1), m_Journal.clear(), "ok";
+        if (Verb == "take-journal")
+        {
+            ExpectWords(Words, 1, 1);
+            const std::string Text = Journal();
+            m_Journal.clear();
+            return Text;
+        }
         if (Verb == "mute")
         {
             ExpectWords(Words, 2, 2);

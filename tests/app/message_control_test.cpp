@@ -359,9 +359,8 @@ protected:
     size_t ButtonReads()
     {
         size_t szN = 0;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
+        for (const TCuJournalEntry& Entry : Sim().TakeJournal())
             szN += Entry.wCode == 93;
-        Sim().Request("clear-journal");
         return szN;
     }
 };

@@ -448,6 +448,17 @@ TEST_F(CuSimulatorTest, MalformedCommandsAreJournaledButNotAnswered)
     EXPECT_TRUE(Sim().Journal().empty());
 }
 
+TEST_F(CuSimulatorTest, TakingTheJournalReadsAndForgetsItInOneStep)
+{
+    Send(Command(5, 61));
+    Send(Command(6, 61));
+    ASSERT_TRUE(Within(std::chrono::milliseconds(1000), [this] { return Sim().Journal().size() == 2; }));
+    const std::vector<TCuJournalEntry> Taken = Sim().TakeJournal();
+    ASSERT_EQ(2u, Taken.size());
+    EXPECT_EQ(6, Taken.back().wCounter);
+    EXPECT_TRUE(Sim().Journal().empty());
+}
+
 TEST_F(CuSimulatorTest, MutedCuJournalsWithoutAnswering)
 {
     Sim().Request("mute on");

@@ -97,7 +97,7 @@ protected:
     TFrames Frames()
     {
         TFrames Texts;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
+        for (const TCuJournalEntry& Entry : Sim().TakeJournal())
         {
             std::string Text = std::to_string(Entry.wCode) + "/" + std::to_string(Entry.wSub);
             for (const unsigned uParameter : Entry.P)
@@ -105,7 +105,6 @@ protected:
             Texts.push_back(Text);
             EXPECT_TRUE(Entry.bWellFormed) << Text;
         }
-        Sim().Request("clear-journal");
         return Texts;
     }
 
@@ -113,9 +112,8 @@ protected:
     std::vector<unsigned> Codes()
     {
         std::vector<unsigned> Codes;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
+        for (const TCuJournalEntry& Entry : Sim().TakeJournal())
             Codes.push_back(Entry.wCode);
-        Sim().Request("clear-journal");
         return Codes;
     }
 

@@ -470,7 +470,9 @@ bool T_CU_Link::GetHF_ButtonsState(bool* pPressed, bool* pLatched)
         VD_Ethernet::TAnswer Reply;
         if (!SendCommand(CMD_BUTTONS, 0, &Reply))
             return false;
-        DecodeHF_ButtonsState(ReadWord(Reply.m_Payload), pPressed, pLatched);
+        const unsigned short wWord = ReadWord(Reply.m_Payload);
+        DecodeHF_ButtonsState(wWord, pPressed, pLatched);
+        RememberHeldButtons(wWord);
         return true;
     }
     TCriticalSectionLocker Locker(culink_mtx1);
@@ -499,6 +501,22 @@ void T_CU_Link::DecodeHF_ButtonsState(unsigned short wWord, bool* pPressed, bool
             pPressed[i] = (wWord & (BUTTON_HELD << i)) != 0;
         if (pLatched)
             pLatched[i] = (wWord & (BUTTON_LATCHED << i)) != 0;
+    }
+}
+
+// Until a measurement's stream tells otherwise, the buttons stay as this
+// read found them: a button held when the stream starts must not look
+// released (a Return still held would then count again), nor one released
+// since the last stream look held. The read consumed the latches.
+void T_CU_Link::RememberHeldButtons(unsigned short wWord)
+{
+    bool Pressed[BUTTON_COUNT];
+    DecodeHF_ButtonsState(wWord, Pressed, nullptr);
+    TCriticalSectionLocker Locker(culink_mtx1);
+    for (unsigned i = 0; i < BUTTON_COUNT; ++i)
+    {
+        m_LatchedButtons[i] = Pressed[i];
+        m_LatchedButtons[BUTTON_COUNT + i] = 0;
     }
 }
 

@@ -245,8 +245,9 @@ public:
     // The system calibration last read from or written to the CU. Under
     // m_StateLock.
     double m_dSysCal;
-    // From the last buttons element of a measurement batch: button 1 held,
-    // button 2 held, button 1 latched, button 2 latched. Under culink_mtx1.
+    // From the last buttons element of a measurement batch, or the last
+    // read of the buttons outside one: button 1 held, button 2 held, button
+    // 1 latched, button 2 latched. Under culink_mtx1.
     unsigned char m_LatchedButtons[4];
     TCriticalSection culink_mtx1;
     // Beeping allowed; the device globals copy the user's setting here.
@@ -257,6 +258,7 @@ public:
 private:
     bool IsMeasuring();
     void SetMeasuring(bool bMeasuring);
+    void RememberHeldButtons(unsigned short wWord);
     bool SendMeasurementSetUp(const TMeasSettings& Settings);
     // Whether the wait button lets the stream start; false with bFailed
     // when the buttons could not be read.

@@ -695,6 +695,43 @@ TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
     EXPECT_TRUE(Run.Result(milliseconds(3000)));
 }
 
+// Between the start command and the stream's first buttons element the
+// buttons stay as the last read outside the measurement found them. The
+// first case's run ends with both held, so the second starts from a stream
+// that last saw them held.
+TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
+{
+    for (const bool bHeld : {true, false})
+    {
+        SCOPED_TRACE(bHeld ? "held at the start" : "released before the start");
+        const std::string Move = bHeld ? " down" : " up";
+        Sim().Request("button 1" + Move);
+        Sim().Request("button 2" + Move);
+        bool Pressed[2] = {}, Latched[2] = {};
+        ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, nullptr));
+        Frames();
+        // The stream runs at once; the link takes it only after the answer.
+        Sim().Request("next 12 delay 500");
+        TRecorder Recorder;
+        TMeasureRun Run(Recording(AM_TIME, 10, false), Recorder);
+        std::vector<unsigned> Sent;
+        ASSERT_TRUE(Within(milliseconds(3000),
+                           [&]
+                           {
+                               const std::vector<unsigned> More = Codes();
+                               Sent.insert(Sent.end(), More.begin(), More.end());
+                               return std::count(Sent.begin(), Sent.end(), 12u) == 1;
+                           }));
+        ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
+        EXPECT_EQ(bHeld, Pressed[0]);
+        EXPECT_EQ(bHeld, Pressed[1]);
+        EXPECT_FALSE(Latched[0] || Latched[1]) << "the read before the start took the presses";
+        ASSERT_TRUE(Within(milliseconds(5000), [&] { return Recorder.Traces() >= 1; }));
+        Run.Finish();
+        EXPECT_TRUE(Run.Result(milliseconds(3000)));
+    }
+}
+
 TEST_F(CuLinkStreamOnBench, SingleTrace)
 {
     Sim().Request("radar noise 0");

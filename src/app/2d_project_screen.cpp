@@ -19,6 +19,7 @@
 #include "app/project_device_globals.h"
 #include "app/project_tls_item.h"
 #include "app/resource_uses.h"
+#include "app/stepped_editors.h"
 
 #include <SDL.h>
 
@@ -44,6 +45,13 @@ const double GAIN_STEP = 1.11;
 // window add up to this.
 const int DELMEAN_SLIDER_SUM = 83;
 const TSegment<int> DELMEAN_WINDOWS(3, 80);
+// The display-filter sliders: ranges and steps (big, small); the background
+// slider's picture starts at the narrowest window.
+const TSegment<double> CONTRAST_RANGE(0, 80);
+const TSegment<double> TIME_GAIN_RANGE(0, 255);
+const TSegment<double> DELMEAN_PICTURE_RANGE(3, 80);
+const TSteps<double> FILTER_STEPS = {10, 2};
+const TSteps<double> TIME_GAIN_STEPS = {20, 7};
 const long double TICKS_PER_SECOND = 1024;
 const long double WHOLE_PULSE_TOLERANCE = 0.0001;
 const long double FLOOR_TOLERANCE = 1e-8;
@@ -119,20 +127,6 @@ bool IsSignalled(void* hEvent)
     return WaitForSingleObject(hEvent, 0) == WAIT_OBJECT_0;
 }
 
-TButtonSDL_Control* StartStopButton(T_SDL_Interface& Interface)
-{
-    auto* pButton = dynamic_cast<TButtonSDL_Control*>(Interface[CONTROL_START_STOP]);
-    YRB_CHECK("Button control expected" && pButton);
-    return pButton;
-}
-
-void SetStartStopLook(TButtonSDL_Control& Button, unsigned uText, unsigned uFirstImage)
-{
-    Button.SetText(Resources().GetString(uText));
-    Button.SetTextImages(Resources().GetImage(uFirstImage), Resources().GetImage(uFirstImage + 1),
-                         Resources().GetImage(uFirstImage + 2), nullptr);
-}
-
 bool IsPushKeyEvent(const SDL_Event& Event)
 {
     return (Event.type == SDL_KEYDOWN || Event.type == SDL_KEYUP) &&
@@ -167,6 +161,25 @@ bool IsNumberChar(char c)
 }
 
 } // namespace
+
+TButtonSDL_Control* StartStopButton(T_SDL_Interface& Interface)
+{
+    auto* pButton = dynamic_cast<TButtonSDL_Control*>(Interface[CONTROL_START_STOP]);
+    YRB_CHECK("Button control expected" && pButton);
+    return pButton;
+}
+
+void SetStartStopLook(TButtonSDL_Control& Button, unsigned uText, unsigned uFirstImage)
+{
+    Button.SetText(Resources().GetString(uText));
+    Button.SetTextImages(Resources().GetImage(uFirstImage), Resources().GetImage(uFirstImage + 1),
+                         Resources().GetImage(uFirstImage + 2), nullptr);
+}
+
+uint64_t DeadlineAfter(unsigned uValueID)
+{
+    return g_TimeGlobals.GetMSEC() + static_cast<uint64_t>(Resources().GetValue(uValueID));
+}
 
 double ContrastGain(int iContrast)
 {
@@ -303,6 +316,11 @@ void TMeasuringScreen::StopMeasThread()
     WaitForSingleObject(m_hMeasThread, INFINITE);
     delete static_cast<TSyncObject*>(m_hMeasThread);
     m_hMeasThread = nullptr;
+}
+
+bool TMeasuringScreen::IsStopRequested() const
+{
+    return IsSignalled(m_StopEvent);
 }
 
 void TMeasuringScreen::RequestStop()
@@ -764,12 +782,12 @@ void T_2D_ProjectScreen::BindControls()
     YRB_CHECK(m_pMessage);
 }
 
-unsigned T_2D_ProjectScreen::GetDataWidth() const
+unsigned TMeasuringScreen::GetDataWidth() const
 {
     return static_cast<unsigned>(std::max(0, m_pMeasView->GetDataRect().GetWidth()));
 }
 
-unsigned T_2D_ProjectScreen::GetDataRows() const
+unsigned TMeasuringScreen::GetDataRows() const
 {
     return m_pMeasView->GetTraceRows();
 }
@@ -787,35 +805,35 @@ void T_2D_ProjectScreen::UpdateMaterialAndVelocity(double dVelocity)
     UpdateMaterialLabel();
 }
 
-void T_2D_ProjectScreen::UpdateMemoryLabel()
+void TMeasuringScreen::UpdateMemoryLabel()
 {
     m_Interface[CONTROL_FREE_SPACE_LABEL]->SetText(
         YString::Formatted("%.0lf%%", 100 * GetProjectsFreeSpace()));
 }
 
-void T_2D_ProjectScreen::UpdateMaterialLabel()
+void TMeasuringScreen::UpdateMaterialLabel()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     m_Interface[CONTROL_MATERIAL_LABEL]->SetText(S.m_pMaterial->GetDesc(S.m_dVelocity, S.m_Units));
 }
 
-void T_2D_ProjectScreen::UpdateAntennaLabel()
+void TMeasuringScreen::UpdateAntennaLabel()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     const bool bSmall = S.GetSmallDepthUnits();
     const int iLast = static_cast<int>(ProjectSamples(m_Project));
-    const double dDepth = S.GetDepthOfSampleMeters(PT_2D, S.m_dSysCal, iLast) *
+    const double dDepth = S.GetDepthOfSampleMeters(m_Traits.m_LengthType, S.m_dSysCal, iLast) *
                           g_UnitsConv[UNITS_SI][false][S.m_Units][bSmall];
     m_Interface[CONTROL_ANTENNA_LABEL]->SetText(
         ProjectAntenna(m_Project).m_Name + ", " +
         GetDepthValueDesc(S.m_Depth, dDepth, S.m_Units, bSmall));
 }
 
-void T_2D_ProjectScreen::UpdateAcqModeLabel()
+void TMeasuringScreen::UpdateAcqModeLabel()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     YRB_CHECK(S.m_pWheel);
-    const bool bSmall = S.GetSmall2D_LengthUnits();
+    const bool bSmall = S.GetSmallLengthUnits(m_Traits.m_LengthType);
     TTokens Tokens;
     Tokens.Add("[acq_mode]", GetAcqModeDesc(S.m_AcqMode));
     Tokens.Add("[wheel_name]", S.m_pWheel->m_Name);
@@ -830,7 +848,7 @@ void T_2D_ProjectScreen::UpdateAcqModeLabel()
     m_Interface[CONTROL_ACQ_MODE_LABEL]->SetText(Tokens.Process(Resources().GetString(uTemplate)));
 }
 
-void T_2D_ProjectScreen::SetupView()
+void TMeasuringScreen::SetupView()
 {
     TMeasViewSDL_Control& View = *m_pMeasView;
     const TProject::TSettings& S = m_Project.m_Settings;
@@ -861,7 +879,7 @@ void T_2D_ProjectScreen::SetupView()
     UpdateTimeGainFilter();
 }
 
-void T_2D_ProjectScreen::BuildResampMap()
+void TMeasuringScreen::BuildResampMap()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     const TAntenna& Antenna = ProjectAntenna(m_Project);
@@ -874,12 +892,12 @@ void T_2D_ProjectScreen::BuildResampMap()
     Map.m_szNOutSamples = GetDataRows();
     Map.m_iZeroSample = S.GetZSample(&Antenna, S.m_Depth);
     Map.m_bDepthMode = false;
-    Map.CalculateDepthRange(S, PT_2D);
+    Map.CalculateDepthRange(S, m_Traits.m_LengthType);
     m_ResampMap.AllocateDepthScale(Map, false);
     m_dMapVelocity = S.m_dVelocity;
 }
 
-void T_2D_ProjectScreen::SetupXRuler()
+void TMeasuringScreen::SetupXRuler()
 {
     TMeasViewSDL_Control& View = *m_pMeasView;
     const TProject::TSettings& S = m_Project.m_Settings;
@@ -893,17 +911,17 @@ void T_2D_ProjectScreen::SetupXRuler()
     else
     {
         YRB_CHECK(S.m_pWheel);
-        const bool bSmall = S.GetSmall2D_LengthUnits();
+        const bool bSmall = S.GetSmallLengthUnits(m_Traits.m_LengthType);
         Units = GetUnitDesc(S.m_Units, bSmall);
-        View.m_dXStep = GetMeasInterval(S, PT_2D) / std::fabs(S.m_pWheel->m_dPulsesPerMeter) /
-                        ToMetres(S.m_Units, bSmall);
+        View.m_dXStep = GetMeasInterval(S, m_Traits.m_LengthType) /
+                        std::fabs(S.m_pWheel->m_dPulsesPerMeter) / ToMetres(S.m_Units, bSmall);
     }
     View.m_XUnits = YString("[") + Units + "]";
     if (View.CanDraw())
         View.DrawXRuler();
 }
 
-void T_2D_ProjectScreen::UpdateDepthRuler()
+void TMeasuringScreen::UpdateDepthRuler()
 {
     TMeasViewSDL_Control& View = *m_pMeasView;
     const TProject::TSettings& S = m_Project.m_Settings;
@@ -911,11 +929,11 @@ void T_2D_ProjectScreen::UpdateDepthRuler()
     const double dFromMetres = g_UnitsConv[UNITS_SI][false][S.m_Units][bSmall];
     View.m_YUnits = YString("[") + GetUnitDesc(S.m_Units, bSmall) + "]";
     const int iLast = static_cast<int>(ProjectSamples(m_Project));
-    View.m_YRange =
-        TSegment<double>(0, S.GetDepthOfSampleMeters(PT_2D, S.m_dSysCal, iLast) * dFromMetres);
+    View.m_YRange = TSegment<double>(
+        0, S.GetDepthOfSampleMeters(m_Traits.m_LengthType, S.m_dSysCal, iLast) * dFromMetres);
     View.m_bLinearDepth = false;
     View.m_dSeparation = ProjectAntenna(m_Project).m_dSeparation * dFromMetres;
-    View.m_dDepthSpan = S.GetRUnit(PT_2D, S.m_dSysCal);
+    View.m_dDepthSpan = S.GetRUnit(m_Traits.m_LengthType, S.m_dSysCal);
     if (View.m_ZeroRow != m_ResampMap.m_ZeroIndex)
     {
         View.m_ZeroRow = m_ResampMap.m_ZeroIndex;
@@ -940,7 +958,23 @@ void T_2D_ProjectScreen::VelocityEditEnded()
         UpdateMeasRuler(true);
 }
 
-void T_2D_ProjectScreen::RerenderAll()
+void TMeasuringScreen::ShowFinishedRun()
+{
+    TMeasViewSDL_Control& View = *m_pMeasView;
+    const unsigned uTotal = m_Project.m_szNTraces;
+    const unsigned uWidth = GetDataWidth();
+    View.SetTotalData(uTotal, true);
+    View.SetCurPos(TMeasViewSDL_Control::NONE);
+    View.SetDataOffset(uTotal > uWidth ? uTotal - uWidth : 0);
+    if (uTotal > uWidth)
+    {
+        View.Enable(true);
+        View.SetFocus();
+    }
+    UpdateViewCopy();
+}
+
+void TMeasuringScreen::RerenderAll()
 {
     TMeasViewSDL_Control& View = *m_pMeasView;
     if (!View.HasData())
@@ -951,11 +985,54 @@ void T_2D_ProjectScreen::RerenderAll()
         View.DrawData(All);
 }
 
-bool T_2D_ProjectScreen::StaticLoaderCallback(TSegment<unsigned> Range, unsigned uRows,
-                                              bool bWithEM, int iDirection, void* pScreen)
+bool TMeasuringScreen::StaticLoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                                            int iDirection, void* pScreen)
 {
-    return static_cast<T_2D_ProjectScreen*>(pScreen)->LoaderCallback(Range, uRows, bWithEM,
-                                                                     iDirection);
+    return static_cast<TMeasuringScreen*>(pScreen)->LoaderCallback(Range, uRows, bWithEM,
+                                                                   iDirection);
+}
+
+bool TMeasuringScreen::LoaderCallback(TSegment<unsigned> Range, unsigned /*uRows*/, bool bWithEM,
+                                      int iDirection)
+{
+    TCriticalSectionLocker Locker(m_Lock);
+    UpdateViewCopy();
+    if (!WidenLoadRange(Range, iDirection))
+        return true;
+    TSegment<unsigned> Runs[2];
+    const unsigned nRuns = Ring().EnsureRangeIsCovered(Range, Runs);
+    for (unsigned i = 0; i < nRuns; ++i)
+        for (unsigned t = Runs[i].m_First; t < Runs[i].m_Last; ++t)
+            if (!LoadTraceIntoRing(t, bWithEM))
+                return false;
+    return true;
+}
+
+bool TMeasuringScreen::WidenLoadRange(TSegment<unsigned>& Range, int iDirection) const
+{
+    const TSegment<unsigned>& Window = Ring().m_Window;
+    if (Window.m_First <= Range.m_First && Range.m_Last <= Window.m_Last)
+        return false;
+    const unsigned uSlots = TDataBuffer::SLOTS;
+    if (iDirection < 0)
+        Range.m_First = Range.m_Last > uSlots ? Range.m_Last - uSlots : 0;
+    else if (iDirection > 0)
+        Range.m_Last = static_cast<unsigned>(
+            std::min<uint64_t>(m_Project.m_szNTraces, uint64_t(Range.m_First) + uSlots));
+    return true;
+}
+
+bool TMeasuringScreen::LoadTraceIntoRing(unsigned uTrace, bool bWithEM)
+{
+    int16_t EM[TProject::EM_VALUES] = {};
+    if (!LoadTraceFloats(uTrace, bWithEM ? EM : nullptr))
+        return false;
+    FilterTrace(m_Project, m_RawTrace.GetDataPtr(), m_FilteredTrace.GetDataPtr());
+    float* pSlot = Ring().GetSlot(uTrace);
+    m_ResampMap.ResampleData(m_FilteredTrace.GetDataPtr(), pSlot);
+    if (bWithEM)
+        SetSlotEM(pSlot, EM);
+    return true;
 }
 
 bool T_2D_ProjectScreen::LoaderCallback(TSegment<unsigned> Range, unsigned /*uRows*/, bool bWithEM,
@@ -963,17 +1040,10 @@ bool T_2D_ProjectScreen::LoaderCallback(TSegment<unsigned> Range, unsigned /*uRo
 {
     TCriticalSectionLocker Locker(m_Lock);
     UpdateViewCopy();
-    const TSegment<unsigned>& Window = Ring().m_Window;
     if (!m_bMigration)
     {
-        if (Window.m_First <= Range.m_First && Range.m_Last <= Window.m_Last)
+        if (!WidenLoadRange(Range, iDirection))
             return true;
-        const unsigned uSlots = TDataBuffer::SLOTS;
-        if (iDirection < 0)
-            Range.m_First = Range.m_Last > uSlots ? Range.m_Last - uSlots : 0;
-        else if (iDirection > 0)
-            Range.m_Last = static_cast<unsigned>(
-                std::min<uint64_t>(m_Project.m_szNTraces, uint64_t(Range.m_First) + uSlots));
     }
     else
         ShowMigrationNotice();
@@ -1006,7 +1076,7 @@ void T_2D_ProjectScreen::ShowMigrationNotice()
     m_pMessage->ShowOverlaid(false);
 }
 
-bool T_2D_ProjectScreen::LoadTraceFloats(unsigned uTrace, int16_t* pEM)
+bool TMeasuringScreen::LoadTraceFloats(unsigned uTrace, int16_t* pEM)
 {
     int16_t* pSamples = reinterpret_cast<int16_t*>(m_RawTrace.GetDataPtr());
     if (!m_Project.LoadTraces(TSegment<unsigned>(uTrace, uTrace + 1), pSamples, pEM))
@@ -1067,18 +1137,9 @@ void T_2D_ProjectScreen::ReloadVisible()
 void T_2D_ProjectScreen::ReloadDatabuffer()
 {
     const TSegment<unsigned> Window = Ring().m_Window;
-    const bool bEM = m_Project.HasEM();
-    int16_t EM[TProject::EM_VALUES] = {};
     for (unsigned t = Window.m_First; t < Window.m_Last; ++t)
-    {
-        if (!LoadTraceFloats(t, bEM ? EM : nullptr))
+        if (!LoadTraceIntoRing(t, m_Project.HasEM()))
             return;
-        FilterTrace(m_Project, m_RawTrace.GetDataPtr(), m_FilteredTrace.GetDataPtr());
-        float* pSlot = Ring().GetSlot(t);
-        m_ResampMap.ResampleData(m_FilteredTrace.GetDataPtr(), pSlot);
-        if (bEM)
-            SetSlotEM(pSlot, EM);
-    }
 }
 
 void T_2D_ProjectScreen::ApplyMigration(float* pTraces, unsigned uCount)
@@ -1102,7 +1163,7 @@ void T_2D_ProjectScreen::ApplyMigration(float* pTraces, unsigned uCount)
     iDelmean = iSaved;
 }
 
-bool T_2D_ProjectScreen::UpdateTimeGainFilter()
+bool TMeasuringScreen::UpdateTimeGainFilter()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     if (S.m_iTimeGainValue == m_LastTimeGainValue)
@@ -1117,7 +1178,7 @@ bool T_2D_ProjectScreen::UpdateTimeGainFilter()
     return true;
 }
 
-void T_2D_ProjectScreen::UpdateDelayedMeasViewFilters(bool bForce)
+void TMeasuringScreen::UpdateDelayedMeasViewFilters(bool bForce)
 {
     if (!IsOwnEditorOpen() || m_FiltersDeadline == NO_DEADLINE)
         return;
@@ -1143,6 +1204,82 @@ void T_2D_ProjectScreen::UpdateDelayedMeasViewFilters(bool bForce)
     default:
         break;
     }
+}
+
+void TMeasuringScreen::PrepareFilterSliders()
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    PrepareSliderButton(m_Interface[CONTROL_DELMEAN], m_DelmeanImage,
+                        SliderFromDelmean(S.m_iDelmeanValue), DELMEAN_PICTURE_RANGE);
+    PrepareSliderButton(m_Interface[CONTROL_CONTRAST], m_ContrastImage, S.m_iContrastValue,
+                        CONTRAST_RANGE);
+    PrepareSliderButton(m_Interface[CONTROL_TIME_GAIN], m_TimeGainImage, S.m_iTimeGainValue,
+                        TIME_GAIN_RANGE);
+}
+
+void TMeasuringScreen::EditFilterSlider(T_SDL_Control* pControl)
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    m_FiltersDeadline = NO_DEADLINE;
+    {
+        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
+        switch (pControl->GetID())
+        {
+        case CONTROL_DELMEAN:
+            S.m_iDelmeanValue = DelmeanFromSlider(
+                static_cast<int>(ProcessSliderButton(pControl, SliderFromDelmean(S.m_iDelmeanValue),
+                                                     DELMEAN_SLIDER_RANGE, FILTER_STEPS)));
+            break;
+        case CONTROL_CONTRAST:
+            S.m_iContrastValue = static_cast<int>(
+                ProcessSliderButton(pControl, S.m_iContrastValue, CONTRAST_RANGE, FILTER_STEPS));
+            break;
+        default:
+            S.m_iTimeGainValue = static_cast<int>(ProcessSliderButton(
+                pControl, S.m_iTimeGainValue, TIME_GAIN_RANGE, TIME_GAIN_STEPS));
+            break;
+        }
+    }
+    m_FiltersDeadline = NO_DEADLINE;
+    if (pControl->GetID() == CONTROL_TIME_GAIN)
+        UpdateTimeGainFilter();
+    else
+    {
+        ShowFilterValues();
+        RerenderAll();
+    }
+}
+
+// The background window and the gain as the project's values set them.
+void TMeasuringScreen::ShowFilterValues()
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(S.m_iDelmeanValue >> 1);
+    m_pMeasView->m_dGain = ContrastGain(S.m_iContrastValue);
+}
+
+bool TMeasuringScreen::EditFilterSliderValue(unsigned uID, double dValue)
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    const int iValue = static_cast<int>(dValue);
+    switch (uID)
+    {
+    case CONTROL_DELMEAN:
+        S.m_iDelmeanValue = DelmeanFromSlider(iValue);
+        ShowFilterValues();
+        break;
+    case CONTROL_CONTRAST:
+        S.m_iContrastValue = iValue;
+        ShowFilterValues();
+        break;
+    case CONTROL_TIME_GAIN:
+        S.m_iTimeGainValue = iValue;
+        break;
+    default:
+        return false;
+    }
+    m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
+    return true;
 }
 
 void T_2D_ProjectScreen::UpdateDelayMigration()
@@ -1252,18 +1389,7 @@ void T_2D_ProjectScreen::FinishRun()
         return;
     }
     UpdateStartStopButton();
-    TMeasViewSDL_Control& View = *m_pMeasView;
-    const unsigned uTotal = m_Project.m_szNTraces;
-    const unsigned uWidth = GetDataWidth();
-    View.SetTotalData(uTotal, true);
-    View.SetCurPos(TMeasViewSDL_Control::NONE);
-    View.SetDataOffset(uTotal > uWidth ? uTotal - uWidth : 0);
-    if (uTotal > uWidth)
-    {
-        View.Enable(true);
-        View.SetFocus();
-    }
-    UpdateViewCopy();
+    ShowFinishedRun();
     if (m_ScreenTraits.m_bSyncAtEnd)
         RunShellCommand("sync");
 }

@@ -27,6 +27,7 @@
 // the thread under m_Lock only after the thread signalled m_FinishedEvent,
 // after which the thread takes no lock.
 
+#include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_interface.h"
 #include "YRB_YTL/array.h"
 #include "YRB_YTL/basic_bitypes.h"
@@ -39,6 +40,7 @@
 
 #include <cstdint>
 
+class TButtonSDL_Control;
 class TMeasViewSDL_Control;
 class TMessageSDL_Control;
 class T_SDL_Control;
@@ -72,6 +74,8 @@ const float SAMPLE_TO_FLOAT = 1.0f / 32767.0f;
 
 // GetMSEC of a delayed preview that is not due.
 const uint64_t NO_DEADLINE = UINT64_MAX;
+// Now plus a resource value of milliseconds.
+uint64_t DeadlineAfter(unsigned uValueID);
 
 // The view's gain for a contrast value: 0.3 x 1.11^contrast.
 double ContrastGain(int iContrast);
@@ -108,6 +112,12 @@ const TMarkerStyle MARKER_STYLE_CS = {3, 5, 5};
 // cannot be locked fails with "Error locking SDL surface.".
 void DrawMeasViewMarker(const TMeasViewSDL_Control& View, int iZeroRow, long lTrace,
                         const TMarkerStyle& Style);
+
+// The start/stop button of the screen (a verification error when control 73
+// is no button), and its text and images: normal, pushed and disabled from
+// the first image on.
+TButtonSDL_Control* StartStopButton(T_SDL_Interface& Interface);
+void SetStartStopLook(TButtonSDL_Control& Button, unsigned uText, unsigned uFirstImage);
 
 // Replaces the last number in the control's text (a run of '0'-'9', '+', '-',
 // '.') by Text; a text without one is a verification error.
@@ -156,6 +166,8 @@ public:
     // Aborts and joins the thread, if any.
     void StopMeasThread();
     bool HasMeasThread() const { return m_hMeasThread != nullptr; }
+    // A graceful stop was asked for.
+    bool IsStopRequested() const;
     // Asks the thread for a graceful stop, waits up to 100 ms for it and
     // runs OnIdle once.
     void RequestStop();
@@ -201,6 +213,47 @@ public:
     // Copies the view's offset, total and data width for the thread; call
     // on the user-interface thread whenever the view moves.
     void UpdateViewCopy();
+
+    // The view pipeline of the screens that show their runs in m_pMeasView.
+    // The view's set-up for the open project: EM strip, depth scale, trace
+    // buffers, empty ring, rulers, callbacks, filters and palette.
+    void SetupView();
+    // The loader callback of the view. The plain loader puts the missing
+    // traces, widened to a window of the ring's size in the direction of
+    // travel, one by one through the filters into the ring.
+    static bool StaticLoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                                     int iDirection, void* pScreen);
+    virtual bool LoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                                int iDirection);
+    // Regenerates the view's gain curve when TimeGainValue changed.
+    bool UpdateTimeGainFilter();
+    // The slider preview once its deadline has passed (or at once when
+    // forced), while one of the screen's editors is open.
+    void UpdateDelayedMeasViewFilters(bool bForce);
+    // The view's data width and the rows of a trace.
+    unsigned GetDataWidth() const;
+    unsigned GetDataRows() const;
+    // Control 40: the material and the velocity.
+    void UpdateMaterialLabel();
+    // Control 46: the acquisition mode with its interval.
+    void UpdateAcqModeLabel();
+
+    // The three display-filter sliders (background, contrast, time gain):
+    // their pictures for the project's values, an edit of one of them with
+    // its live preview, the value of a preview step (false: not a filter
+    // slider), and the background window and gain into the view.
+    void PrepareFilterSliders();
+    void EditFilterSlider(T_SDL_Control* pControl);
+    bool EditFilterSliderValue(unsigned uID, double dValue);
+    void ShowFilterValues();
+
+    T_SDL_Image m_DelmeanImage;
+    T_SDL_Image m_ContrastImage;
+    T_SDL_Image m_TimeGainImage;
+    uint64_t m_FiltersDeadline = NO_DEADLINE;
+    int m_LastTimeGainValue = -1;
+    // The velocity (metres per microsecond) m_ResampMap was built for.
+    double m_dMapVelocity = 0;
 
     T_SDL_Interface m_Interface;
     TMeasScreenTraits m_Traits;
@@ -260,6 +313,26 @@ protected:
     void DrawMarker(long lTrace);
     // A new slot would not overwrite a trace the view shows.
     bool MayTakeRingSlot() const;
+    // Control 38: the antenna and the depth its last sample stands for.
+    virtual void UpdateAntennaLabel();
+    // Control 65: the free share of the project disk.
+    virtual void UpdateMemoryLabel();
+    void UpdateDepthRuler();
+    void BuildResampMap();
+    void SetupXRuler();
+    void RerenderAll();
+    bool LoadTraceFloats(unsigned uTrace, int16_t* pEM);
+    // After a finished run: the whole run in the view, no cursor, scrolled to
+    // its end; a run wider than the view takes the focus for scrolling.
+    void ShowFinishedRun();
+    // False when the ring holds the range already; otherwise the range
+    // widened to the ring's size in the direction of travel.
+    bool WidenLoadRange(TSegment<unsigned>& Range, int iDirection) const;
+    // Trace t from the project through the filters into its ring slot.
+    bool LoadTraceIntoRing(unsigned uTrace, bool bWithEM);
+    // Before the link and the screenshot reports: the thread stopped, the open
+    // project's headers saved.
+    virtual void SaveHeadersIfOpen();
 
 private:
     static void* StaticMeasThreadProc(void* pScreen);
@@ -273,7 +346,6 @@ private:
     void AddMissingToRing(unsigned uMissing);
     void AddTraceToRing(const int16_t* pEM);
     void HandleErrorFlag(bool bProjectError);
-    void SaveHeadersIfOpen();
     void Report(unsigned uStringID);
 };
 
@@ -301,27 +373,20 @@ public:
     // Controls 102 and 108 of m_Interface into m_pMessage and m_pMeasView;
     // call after m_Interface was set up.
     void BindControls();
-    // The view's set-up for the open project: EM strip, depth scale, trace
-    // buffers, empty ring, rulers, callbacks, filters and palette.
-    void SetupView();
 
     void Start();
     void Stop();
     void OnIdle() override;
     void OnTimer(unsigned uID) override;
 
-    // The loader callback of the view, and the visible reload around what the
-    // view shows.
-    static bool StaticLoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
-                                     int iDirection, void* pScreen);
-    bool LoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM, int iDirection);
+    // The loader callback of the view with migration, and the visible reload
+    // around what the view shows.
+    bool LoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                        int iDirection) override;
     void ReloadVisible();
     // The ring's traces processed anew without migration.
     void ReloadDatabuffer();
     void ApplyMigration(float* pTraces, unsigned uCount);
-    // Regenerates the view's gain curve when TimeGainValue changed.
-    bool UpdateTimeGainFilter();
-    void UpdateDelayedMeasViewFilters(bool bForce);
     virtual void UpdateDelayMigration();
     // Depth scale and depth ruler for the project's velocity.
     void UpdateMeasRuler(bool bRebuildMap);
@@ -331,10 +396,6 @@ public:
     virtual void UpdateMigrationInterface();
     void UpdateStartStopButton();
 
-    // The view's data width and the rows of a trace.
-    unsigned GetDataWidth() const;
-    unsigned GetDataRows() const;
-
     // m_pMaterial and m_pUserMaterial for the open project.
     void BindMaterials();
     // A velocity the operator chose (settings' unit system): the project
@@ -342,23 +403,15 @@ public:
     // the user-defined one otherwise; the velocity is kept within the chosen
     // material's range. The material label follows.
     void UpdateMaterialAndVelocity(double dVelocity);
-    // Control 40: the material and the velocity.
-    void UpdateMaterialLabel();
-    // Control 46: the acquisition mode with its interval.
-    void UpdateAcqModeLabel();
 
     T2D_ScreenTraits m_ScreenTraits;
     TMessageSDL_Control* m_pMessage = nullptr;
     YString m_MigrationText;
     bool m_bViewOnly = false;
-    uint64_t m_FiltersDeadline = NO_DEADLINE;
     uint64_t m_MigrationDeadline = NO_DEADLINE;
-    int m_LastTimeGainValue = -1;
     bool m_bMigration = false;
     bool m_bShowMarkers = true;
     bool m_bDataRecorded = false;
-    // The velocity (metres per microsecond) m_ResampMap was built for.
-    double m_dMapVelocity = 0;
     // The project's material when the screen opened it, and the
     // configuration's "User-defined" one, whose range the velocity slider
     // spans; without such a material the project's own stands in for it.
@@ -368,19 +421,10 @@ public:
 protected:
     // The labels and buttons of UpdateInterface come from the derived screen.
     virtual void UpdateInterface() {}
-    // Control 38: the antenna and the depth its last sample stands for.
-    virtual void UpdateAntennaLabel();
-    // Control 65: the free share of the project disk.
-    virtual void UpdateMemoryLabel();
     void DrawOverlay() override;
     // The end of a run: headers, buttons, the whole profile in the view.
     void FinishRun();
-    void UpdateDepthRuler();
-    void BuildResampMap();
-    void SetupXRuler();
-    void RerenderAll();
     bool LoadRun(const TSegment<unsigned>& Run, bool bWithEM);
-    bool LoadTraceFloats(unsigned uTrace, int16_t* pEM);
     void ShowMigrationNotice();
 };
 

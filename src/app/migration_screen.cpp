@@ -43,20 +43,8 @@ const T_SDL_ResourceStorage& Resources()
     return g_ProjectDeviceGlobals.m_Resources;
 }
 
-// Now plus a resource value of milliseconds.
-uint64_t DeadlineAfter(unsigned uValueID)
-{
-    return g_TimeGlobals.GetMSEC() + static_cast<uint64_t>(Resources().GetValue(uValueID));
-}
-
-const TSegment<double> CONTRAST_RANGE(0, 80);
-const TSegment<double> TIME_GAIN_RANGE(0, 255);
-const TSteps<double> FILTER_STEPS = {10, 2};
-const TSteps<double> TIME_GAIN_STEPS = {20, 7};
 const TSteps<double> OVERLAY_STEPS = {10, 1};
 const TSteps<unsigned> VELOCITY_STEPS = {10, 1};
-// The background slider's picture starts at the narrowest window.
-const TSegment<double> DELMEAN_PICTURE_RANGE(3, 80);
 // The overlay's column range lies this far left of the data area.
 const int OVERLAY_X_SHIFT = 20;
 
@@ -119,12 +107,7 @@ void TMigrationScreen::OnActivate()
 void TMigrationScreen::PrepareSliders()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
-    PrepareSliderButton(m_Interface[CONTROL_DELMEAN], m_DelmeanImage,
-                        SliderFromDelmean(S.m_iDelmeanValue), DELMEAN_PICTURE_RANGE);
-    PrepareSliderButton(m_Interface[CONTROL_CONTRAST], m_ContrastImage, S.m_iContrastValue,
-                        CONTRAST_RANGE);
-    PrepareSliderButton(m_Interface[CONTROL_TIME_GAIN], m_TimeGainImage, S.m_iTimeGainValue,
-                        TIME_GAIN_RANGE);
+    PrepareFilterSliders();
     PrepareSliderButton(m_Interface[CONTROL_MIGRATION_VELOCITY], m_VelocityImage, S.m_dVelocity,
                         VelocityRange());
 }
@@ -164,7 +147,7 @@ bool TMigrationScreen::OnPush(T_SDL_Control* pControl)
     case CONTROL_DELMEAN:
     case CONTROL_CONTRAST:
     case CONTROL_TIME_GAIN:
-        EditFilter(pControl);
+        EditFilterSlider(pControl);
         break;
     case CONTROL_MIGRATION_VELOCITY:
         EditVelocity(pControl);
@@ -174,47 +157,6 @@ bool TMigrationScreen::OnPush(T_SDL_Control* pControl)
     }
     TCriticalSectionLocker Locker(m_Lock);
     return !m_bProjectError && !m_bLinkError;
-}
-
-void TMigrationScreen::EditFilter(T_SDL_Control* pControl)
-{
-    TProject::TSettings& S = m_Project.m_Settings;
-    m_FiltersDeadline = NO_DEADLINE;
-    {
-        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
-        switch (pControl->GetID())
-        {
-        case CONTROL_DELMEAN:
-            S.m_iDelmeanValue = DelmeanFromSlider(
-                static_cast<int>(ProcessSliderButton(pControl, SliderFromDelmean(S.m_iDelmeanValue),
-                                                     DELMEAN_SLIDER_RANGE, FILTER_STEPS)));
-            break;
-        case CONTROL_CONTRAST:
-            S.m_iContrastValue = static_cast<int>(
-                ProcessSliderButton(pControl, S.m_iContrastValue, CONTRAST_RANGE, FILTER_STEPS));
-            break;
-        default:
-            S.m_iTimeGainValue = static_cast<int>(ProcessSliderButton(
-                pControl, S.m_iTimeGainValue, TIME_GAIN_RANGE, TIME_GAIN_STEPS));
-            break;
-        }
-    }
-    m_FiltersDeadline = NO_DEADLINE;
-    if (pControl->GetID() == CONTROL_TIME_GAIN)
-        UpdateTimeGainFilter();
-    else
-    {
-        ShowFilterValues();
-        RerenderAll();
-    }
-}
-
-// The background window and the gain as the project's values set them.
-void TMigrationScreen::ShowFilterValues()
-{
-    const TProject::TSettings& S = m_Project.m_Settings;
-    m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(S.m_iDelmeanValue >> 1);
-    m_pMeasView->m_dGain = ContrastGain(S.m_iContrastValue);
 }
 
 // The ranges are the view's data area in display coordinates, while the apex
@@ -263,24 +205,12 @@ void TMigrationScreen::EditFilterValue(double dValue)
     const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
     if (!Focus.IsValid())
         return;
-    TProject::TSettings& S = m_Project.m_Settings;
+    const unsigned uID = Focus->Get()->GetID();
+    if (EditFilterSliderValue(uID, dValue))
+        return;
     const int iValue = static_cast<int>(dValue);
-    switch (Focus->Get()->GetID())
+    switch (uID)
     {
-    case CONTROL_DELMEAN:
-        S.m_iDelmeanValue = DelmeanFromSlider(iValue);
-        ShowFilterValues();
-        m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
-        break;
-    case CONTROL_CONTRAST:
-        S.m_iContrastValue = iValue;
-        ShowFilterValues();
-        m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
-        break;
-    case CONTROL_TIME_GAIN:
-        S.m_iTimeGainValue = iValue;
-        m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
-        break;
     case CONTROL_OVERLAY_X:
         m_HyperbolaX = iValue;
         m_MigrationDeadline = DeadlineAfter(VALUE_OVERLAY_DELAY);

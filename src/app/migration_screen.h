@@ -46,9 +46,6 @@ public:
     void SwitchMigration();
     void SwitchHyperbola();
 
-    T_SDL_Image m_DelmeanImage;
-    T_SDL_Image m_ContrastImage;
-    T_SDL_Image m_TimeGainImage;
     T_SDL_Image m_VelocityImage;
     TSettings& m_CallerSettings;
     YString m_HyperbolaText;
@@ -75,10 +72,8 @@ private:
     const TSegment<double>& VelocityRange() const;
     // The project's velocity in metres per microsecond.
     double VelocityInMetres() const;
-    void EditFilter(T_SDL_Control* pControl);
     void EditOverlay(T_SDL_Control* pControl);
     void EditVelocity(T_SDL_Control* pControl);
-    void ShowFilterValues();
 };
 
 #endif

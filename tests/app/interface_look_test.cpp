@@ -467,13 +467,9 @@ protected:
         }
     }
 
-    // The migration screen while it waits for the first run, its labels with
-    // long texts of the language: each text clear and inside its control, a
-    // slider's caption clear of its bar, the band around start/stop alone.
-    void CheckMigrationScreen(const char* pszTag)
+    // The labels every measuring screen fills, with their longest texts.
+    static void SetLongMeasLabelTexts(T_SDL_Interface& Screen)
     {
-        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_MIGRATION));
-        T_SDL_Interface& Screen = *m_pScreen;
         TMaterial Material;
         Material.m_Name = "User-defined";
         Screen[CONTROL_ANTENNA_LABEL]->SetText(
@@ -483,38 +479,52 @@ protected:
             GetAcqModeDesc(AM_WHEEL) + " Standard wheel: 0.033 " + GetUnitDesc(UNITS_IMP, false));
         Screen[CONTROL_FREE_SPACE_LABEL]->SetText("100%");
         Screen[CONTROL_START_STOP]->SetText(String(STRING_START));
-        Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
-                                           GetOnOffString(false));
-        Screen[CONTROL_OVERLAY_SWITCH]->SetText(Screen[CONTROL_OVERLAY_SWITCH]->GetText() +
-                                                GetOnOffString(false));
-        const unsigned SLIDERS[] = {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN,
-                                    CONTROL_MIGRATION_VELOCITY};
-        T_SDL_Image Images[4];
+    }
+
+    // A measuring screen while it waits for the first run, its labels with
+    // long texts of the language (SetTexts): each text clear and inside its
+    // control, a slider's caption clear of its bar, the band around
+    // start/stop alone.
+    struct TMeasScreenLook
+    {
+        const char* pszName;
+        unsigned uScreen;
+        std::function<void(T_SDL_Interface&)> SetTexts;
+        std::vector<unsigned> Labels;
+        std::vector<unsigned> Buttons;
+        std::vector<unsigned> Sliders;
+    };
+
+    void CheckMeasuringScreen(const TMeasScreenLook& Look, const char* pszTag)
+    {
+        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(Look.uScreen));
+        T_SDL_Interface& Screen = *m_pScreen;
+        SetLongMeasLabelTexts(Screen);
+        Look.SetTexts(Screen);
+        std::vector<T_SDL_Image> Images(Look.Sliders.size());
         TImage Picture;
         Step(
             [&]
             {
-                for (size_t i = 0; i < 4; ++i)
-                    PrepareSliderButton(Screen[SLIDERS[i]], Images[i], 40, TSegment<double>(0, 80));
+                for (size_t i = 0; i < Images.size(); ++i)
+                    PrepareSliderButton(Screen[Look.Sliders[i]], Images[i], 40,
+                                        TSegment<double>(0, 80));
                 GrabSDL_Surface(Display(), Picture);
             });
         Run();
         ASSERT_TRUE(Picture.HasPixels());
-        Picture.SaveAsPNG(PictureName(pszTag, "migration", Picture).c_str());
-        for (const unsigned uLabel : {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL,
-                                      CONTROL_ACQ_MODE_LABEL, CONTROL_FREE_SPACE_LABEL})
+        Picture.SaveAsPNG(PictureName(pszTag, Look.pszName, Picture).c_str());
+        for (const unsigned uLabel : Look.Labels)
         {
             // A label's text may start at its left edge; its right edge cuts.
             TRect<int> Rect = Screen[uLabel]->GetRect();
             --Rect.left;
             ExpectClearText(Picture, Rect, "label");
         }
-        for (const unsigned uButton :
-             {CONTROL_START_STOP, CONTROL_OVERLAY_SWITCH, CONTROL_OVERLAY_X, CONTROL_OVERLAY_Y,
-              CONTROL_MEAS_EXIT, CONTROL_MIGRATION})
+        for (const unsigned uButton : Look.Buttons)
             ExpectClearText(Picture, TRect<int>(Screen[uButton]->GetRect()).Shrink(BUTTON_EDGE),
                             "button");
-        for (const unsigned uSlider : SLIDERS)
+        for (const unsigned uSlider : Look.Sliders)
         {
             const TRect<int> Face = TRect<int>(Screen[uSlider]->GetRect()).Shrink(BUTTON_EDGE);
             const int xBar =
@@ -524,6 +534,66 @@ protected:
         }
         CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
                        Screen[CONTROL_START_STOP]->GetRect());
+    }
+
+    void CheckMigrationScreen(const char* pszTag)
+    {
+        const TMeasScreenLook Look = {
+            "migration",
+            SCREEN_MIGRATION,
+            [](T_SDL_Interface& Screen)
+            {
+                Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
+                                                   GetOnOffString(false));
+                Screen[CONTROL_OVERLAY_SWITCH]->SetText(Screen[CONTROL_OVERLAY_SWITCH]->GetText() +
+                                                        GetOnOffString(false));
+            },
+            {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL, CONTROL_ACQ_MODE_LABEL,
+             CONTROL_FREE_SPACE_LABEL},
+            {CONTROL_START_STOP, CONTROL_OVERLAY_SWITCH, CONTROL_OVERLAY_X, CONTROL_OVERLAY_Y,
+             CONTROL_MEAS_EXIT, CONTROL_MIGRATION},
+            {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN, CONTROL_MIGRATION_VELOCITY}};
+        CheckMeasuringScreen(Look, pszTag);
+    }
+
+    // The CS project screen with the longest project name, distance and
+    // direction it shows, its repeat and marker buttons enabled as while a
+    // profile records (a disabled button's text may fade).
+    void CheckCS_ProjectScreen(const char* pszTag)
+    {
+        const TMeasScreenLook Look = {
+            "cs_project",
+            SCREEN_CS_PROJECT,
+            [](T_SDL_Interface& Screen)
+            {
+                Screen[CONTROL_PROJECT_NAME]->SetText("ZEP_9999");
+                Screen[CONTROL_CS_DISTANCE_VALUE]->SetText(YString("3280.84 ") +
+                                                           GetUnitDesc(UNITS_IMP, false));
+                const YString& Clear = String(STRING_CS_DIRECTION_CLEAR);
+                const YString& Set = String(STRING_CS_DIRECTION_SET);
+                Screen[CONTROL_CS_DIRECTION_VALUE]->SetText(
+                    Clear.GetLength() > Set.GetLength() ? Clear : Set);
+                Screen[CONTROL_CS_REPEAT_PROFILE]->Enable(true);
+                Screen[CONTROL_MARKER]->Enable(true);
+            },
+            {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL, CONTROL_ACQ_MODE_LABEL,
+             CONTROL_FREE_SPACE_LABEL, CONTROL_PROJECT_NAME, CONTROL_CS_DISTANCE_VALUE,
+             CONTROL_CS_DIRECTION_VALUE},
+            {CONTROL_START_STOP, CONTROL_CS_REPEAT_PROFILE, CONTROL_MARKER, CONTROL_MEAS_EXIT},
+            {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN}};
+        CheckMeasuringScreen(Look, pszTag);
+    }
+
+    void CheckEveryCS_ProjectScreen()
+    {
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            CheckCS_ProjectScreen(File.pszTag);
+        }
     }
 
     void CheckEveryMigrationScreen()
@@ -742,6 +812,16 @@ TEST_F(InterfaceLook, TheMigrationScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheMigrationScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckEveryMigrationScreen();
+}
+
+TEST_F(InterfaceLook, TheCS_ProjectScreenShowsItsTextsClearly)
+{
+    CheckEveryCS_ProjectScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheCS_ProjectScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckEveryCS_ProjectScreen();
 }
 
 TEST_F(InterfaceLook, TheFilterSettingsScreenShowsItsTextsClearly)

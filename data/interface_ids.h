@@ -311,4 +311,28 @@
 #define CTL_CS_REPEAT 176
 #define CTL_CS_DISTANCE 177
 #define CTL_CS_MARKER 223
+
+// The general settings: its layout, the buttons with the labels showing
+// their values (antenna, depth and material texts, the air-signal search,
+// the acquisition mode's label are the ones above), the antenna and wheel
+// lists, the acquisition caption, the filters button; the refusal of a wheel
+// too coarse for a 3D grid (tokens "[wheeldiameter]" and "[unit]").
+#define SCR_GENERAL_SETTINGS 3
+#define CTL_GS_ANTENNA 37
+#define CTL_GS_MATERIAL 39
+#define CTL_GS_DEPTH 41
+#define CTL_GS_ACQ_MODE 45
+#define CTL_GS_TIME_INTERVAL 47
+#define CTL_GS_TIME_INTERVAL_VALUE 48
+#define CTL_GS_POINT_INTERVAL 49
+#define CTL_GS_POINT_INTERVAL_VALUE 50
+#define CTL_GS_WHEEL 51
+#define CTL_GS_WHEEL_TEXT 52
+#define CTL_GS_ANTENNA_LIST 54
+#define CTL_GS_WHEEL_LIST 55
+#define CTL_GS_ACQUISITION 56
+#define CTL_GS_PROJECT_TYPE 74
+#define CTL_GS_PROJECT_TYPE_TEXT 75
+#define CTL_GS_FILTERS 109
+#define STR_GS_WHEEL_TOO_COARSE 254
 #endif // INTERFACE_IDS_H

@@ -176,6 +176,76 @@ YString DefaultGridNodeName(TUnits Units, bool bSmall)
     return YString("DefaultGrid_") + ToString(Units, bSmall);
 }
 
+// The service sequences as "main.conf" names them, with their built-in
+// knob codes (left and right turns only, so that keying them on a screen
+// moves nothing but the focus).
+const char* const SERVICE_SEQUENCES_NODE = "ServiceSequences";
+const unsigned SEQUENCE_KNOB_CODE_MIN = 1;
+const unsigned SEQUENCE_KNOB_CODE_MAX = 6;
+const struct
+{
+    const char* m_pszName;
+    const char* m_pszCodes;
+} SERVICE_SEQUENCES[NUM_SERVICE_SEQUENCES] = {
+    {"SystemCalibration", "4,4,4,3,3,3,4,3,4,3,3,4,4,3"},
+};
+
+// Knob codes separated by ",", blanks around them allowed. Nothing is
+// reported: a text that is not such a list only answers false, so that no
+// message ever quotes it.
+bool ReadKnobCodes(const char* pszText, TKnobCodes& Codes)
+{
+    Codes.SetN(0, true);
+    const char* p = pszText;
+    for (;;)
+    {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p < '0' + static_cast<int>(SEQUENCE_KNOB_CODE_MIN) ||
+            *p > '0' + static_cast<int>(SEQUENCE_KNOB_CODE_MAX))
+            return false;
+        Codes.Add(1) = static_cast<unsigned>(*p++ - '0');
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (!*p)
+            return true;
+        if (*p++ != ',')
+            return false;
+    }
+}
+
+YString KnobCodesText(const TKnobCodes& Codes)
+{
+    YString Text;
+    for (size_t i = 0; i < Codes.GetN(); ++i)
+        Text = Text + (i ? "," : "") + YString::Formatted("%u", Codes[i]);
+    return Text;
+}
+
+void ReadServiceSequences(TInfoNodeConstIterator Root, TCfg& Cfg)
+{
+    const TInfoNodeConstIterator Node = TStructuredInfo::FindNode(Root, SERVICE_SEQUENCES_NODE);
+    for (int i = 0; i < NUM_SERVICE_SEQUENCES; ++i)
+    {
+        const TServiceSequence Sequence = static_cast<TServiceSequence>(i);
+        const TKnobCodes Default = GetDefaultServiceSequence(Sequence);
+        TKnobCodes Codes;
+        if (!Node.IsValid() || !Node->HasParameter(SERVICE_SEQUENCES[i].m_pszName) ||
+            !ReadKnobCodes(Node->GetParameterValue(SERVICE_SEQUENCES[i].m_pszName), Codes) ||
+            Codes.GetN() != Default.GetN())
+            Codes = Default;
+        Cfg.m_ServiceSequences[i] = Codes;
+    }
+}
+
+void WriteServiceSequences(TInfoNodeIterator Root, const TCfg& Cfg)
+{
+    const TInfoNodeIterator Node = TStructuredInfo::AddNode(Root, SERVICE_SEQUENCES_NODE);
+    for (int i = 0; i < NUM_SERVICE_SEQUENCES; ++i)
+        Node->AddParameter(SERVICE_SEQUENCES[i].m_pszName,
+                           KnobCodesText(Cfg.m_ServiceSequences[i]));
+}
+
 void ReadCfg(TInfoNodeConstIterator Root, TCfg& Cfg)
 {
     Cfg.m_NetworkDeviceName =
@@ -200,6 +270,7 @@ void ReadCfg(TInfoNodeConstIterator Root, TCfg& Cfg)
             Cfg.m_DefaultGridSizes[Units][bSmall] = ReadParameter<TSize<double>>(Grid, "GridSize");
             Cfg.m_dDefaultLineSpacings[Units][bSmall] = ReadParameter<double>(Grid, "LineSpacing");
         }
+    ReadServiceSequences(Root, Cfg);
 }
 
 void WriteAntennas(TInfoNodeIterator Root, const TList<TAntenna>& Antennas)
@@ -314,10 +385,19 @@ void ReadPalette(FILE* pFile, unsigned* pBuffer, int iCount)
 
 } // namespace
 
+TKnobCodes GetDefaultServiceSequence(TServiceSequence Sequence)
+{
+    TKnobCodes Codes;
+    ReadKnobCodes(SERVICE_SEQUENCES[Sequence].m_pszCodes, Codes);
+    return Codes;
+}
+
 TCfg::TCfg()
     : m_pDefaultAntenna(nullptr), m_pDefaultWheel(nullptr), m_pDefaultMaterial(nullptr),
       m_pDefaultLanguage(nullptr), m_pDefaultColormap(nullptr), m_dDefaultLineSpacings()
 {
+    for (int i = 0; i < NUM_SERVICE_SEQUENCES; ++i)
+        m_ServiceSequences[i] = GetDefaultServiceSequence(static_cast<TServiceSequence>(i));
 }
 
 TCfg::TCfg(const TCfg& Cfg) : TCfg()
@@ -346,6 +426,8 @@ TCfg& TCfg::operator=(const TCfg& Cfg)
             m_DefaultGridSizes[iUnits][iSmall] = Cfg.m_DefaultGridSizes[iUnits][iSmall];
             m_dDefaultLineSpacings[iUnits][iSmall] = Cfg.m_dDefaultLineSpacings[iUnits][iSmall];
         }
+    for (int i = 0; i < NUM_SERVICE_SEQUENCES; ++i)
+        m_ServiceSequences[i] = Cfg.m_ServiceSequences[i];
     return *this;
 }
 
@@ -364,6 +446,8 @@ void TCfg::Swap(TCfg& Cfg)
     std::swap(m_pDefaultColormap, Cfg.m_pDefaultColormap);
     std::swap(m_DefaultGridSizes, Cfg.m_DefaultGridSizes);
     std::swap(m_dDefaultLineSpacings, Cfg.m_dDefaultLineSpacings);
+    for (int i = 0; i < NUM_SERVICE_SEQUENCES; ++i)
+        std::swap(m_ServiceSequences[i], Cfg.m_ServiceSequences[i]);
 }
 
 // Read whole into a configuration of its own first, so that a file that
@@ -389,6 +473,7 @@ void TCfg::Save(const char* pszFileName) const
     WriteDefaultGrids(Root, *this);
     WriteFileList(Root, "Languages", m_Languages, m_pDefaultLanguage);
     WriteFileList(Root, "Colors", m_Colormaps, m_pDefaultColormap);
+    WriteServiceSequences(Root, *this);
     Info.Save(pszFileName);
 }
 

@@ -1,6 +1,7 @@
 #ifndef YRB_APP_CFG_H
 #define YRB_APP_CFG_H
 
+#include "YRB_YTL/array.h"
 #include "YRB_YTL/basic_bitypes.h"
 #include "YRB_YTL/list.h"
 #include "YRB_YTL/ystring.h"
@@ -66,6 +67,20 @@ struct TColormap
     YString m_FileName;
 };
 
+// Hidden knob sequences that open service screens from the screens they
+// guard. Each is a fixed number of knob codes; the codes are never written to
+// an error text, a log or the display.
+enum TServiceSequence : int
+{
+    SERVICE_SEQUENCE_SYSTEM_CALIBRATION,
+    NUM_SERVICE_SEQUENCES
+};
+
+typedef TArray<unsigned, true> TKnobCodes;
+
+// The built-in sequence, the one the factory file holds.
+TKnobCodes GetDefaultServiceSequence(TServiceSequence Sequence);
+
 // What the instrument can be used with, as "main.conf" describes it. After a
 // successful load every list has records with names unique without regard to
 // letter case, and every default points into its list; records never move
@@ -110,6 +125,10 @@ public:
     // Width along X, height along Y; [TUnits][small].
     TSize<double> m_DefaultGridSizes[2][2];
     double m_dDefaultLineSpacings[2][2];
+    // From the optional node "ServiceSequences"; a sequence that is missing
+    // or not as long as it must be, or holds anything but knob codes, is the
+    // built-in one.
+    TKnobCodes m_ServiceSequences[NUM_SERVICE_SEQUENCES];
 };
 
 // The record of that name, letter case aside; the given default when none is.

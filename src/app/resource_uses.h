@@ -318,4 +318,31 @@ const unsigned CONTROL_CS_REPEAT_PROFILE = 176;
 const unsigned CONTROL_CS_DISTANCE_VALUE = 177;
 const unsigned STRING_WHEEL_MODE_REQUIRED = 213;
 
+// The general settings screen: the project type, antenna, material, depth
+// range (their texts: CONTROL_ANTENNA_TEXT, CONTROL_CAL_DEPTH_TEXT), the
+// air-signal search (CONTROL_CAL_AIR_SIGNAL), acquisition mode, time and
+// point interval and wheel, each button with the label showing its value;
+// the antenna and wheel lists, the acquisition caption, the filters button;
+// the 3D refusal of a wheel too coarse for the grid (tokens
+// "[wheeldiameter]" and "[unit]").
+const unsigned CONTROL_GS_ANTENNA = 37;
+const unsigned CONTROL_GS_MATERIAL = 39;
+const unsigned CONTROL_GS_MATERIAL_TEXT = 40;
+const unsigned CONTROL_GS_DEPTH = 41;
+const unsigned CONTROL_GS_ACQ_MODE = 45;
+const unsigned CONTROL_GS_ACQ_MODE_TEXT = 46;
+const unsigned CONTROL_GS_TIME_INTERVAL = 47;
+const unsigned CONTROL_GS_TIME_INTERVAL_VALUE = 48;
+const unsigned CONTROL_GS_POINT_INTERVAL = 49;
+const unsigned CONTROL_GS_POINT_INTERVAL_VALUE = 50;
+const unsigned CONTROL_GS_WHEEL = 51;
+const unsigned CONTROL_GS_WHEEL_TEXT = 52;
+const unsigned CONTROL_GS_ANTENNA_LIST = 54;
+const unsigned CONTROL_GS_WHEEL_LIST = 55;
+const unsigned CONTROL_GS_ACQUISITION_CAPTION = 56;
+const unsigned CONTROL_GS_PROJECT_TYPE = 74;
+const unsigned CONTROL_GS_PROJECT_TYPE_TEXT = 75;
+const unsigned CONTROL_GS_FILTERS = 109;
+const unsigned STRING_GS_WHEEL_TOO_COARSE = 254;
+
 #endif

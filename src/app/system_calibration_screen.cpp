@@ -389,27 +389,7 @@ void TSystemCalibrationScreen::StoreAirSignal(int iPosition)
 
 void TSystemCalibrationScreen::Back()
 {
-    if (m_Settings == g_ProjectDeviceGlobals.m_Settings)
-    {
-        m_Preview.StopTraceThread();
-        m_Interface.Deactivate(CONTROL_CANCEL);
-        return;
-    }
-    T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
-    const int iAnswer = ShowYesNoCancelMessage(
-        String(STRING_QUESTION_CAPTION), String(STRING_CAL_SAVE_QUESTION),
-        String(STRING_CAL_SAVE_CANCEL), &m_Interface, CONTROL_YES, nullptr);
-    if (iAnswer != CONTROL_YES && iAnswer != CONTROL_NO)
-        return;
-    m_Preview.StopTraceThread();
-    if (iAnswer == CONTROL_YES)
-    {
-        g_ProjectDeviceGlobals.m_Settings = m_Settings;
-        SaveLiveSettings(&m_Interface);
-        m_Interface.Deactivate(CONTROL_YES);
-        return;
-    }
-    m_Interface.Deactivate(CONTROL_CANCEL);
+    m_Preview.LeaveAsking();
 }
 
 void TSystemCalibrationScreen::OnFocusChange(T_SDL_Control*, T_SDL_Control*)

@@ -338,6 +338,32 @@ void TTracePreview::AskAboutSaving()
     SaveLiveSettings(&m_Interface);
 }
 
+void TTracePreview::LeaveAsking()
+{
+    if (m_Settings == g_ProjectDeviceGlobals.m_Settings)
+    {
+        StopTraceThread();
+        m_Interface.Deactivate(CONTROL_CANCEL);
+        return;
+    }
+    T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
+    const T_SDL_ResourceStorage& Resources = g_ProjectDeviceGlobals.m_Resources;
+    const int iAnswer = ShowYesNoCancelMessage(
+        Resources.GetString(STRING_QUESTION_CAPTION), Resources.GetString(STRING_CAL_SAVE_QUESTION),
+        Resources.GetString(STRING_CAL_SAVE_CANCEL), &m_Interface, CONTROL_YES, nullptr);
+    if (iAnswer != CONTROL_YES && iAnswer != CONTROL_NO)
+        return;
+    StopTraceThread();
+    if (iAnswer == CONTROL_NO)
+    {
+        m_Interface.Deactivate(CONTROL_CANCEL);
+        return;
+    }
+    g_ProjectDeviceGlobals.m_Settings = m_Settings;
+    SaveLiveSettings(&m_Interface);
+    m_Interface.Deactivate(CONTROL_YES);
+}
+
 void TTracePreview::UpdateTraceView()
 {
     const unsigned n = m_TraceSettings.m_szNSamples;

@@ -121,6 +121,11 @@ public:
     // with 6.
     void ReportCU_LinkError();
     bool HasCU_LinkError();
+    // Leaving by the screen's back button: unchanged settings end the screen
+    // with 2 at once; changed ones ask whether to save them first, where Yes
+    // makes the live settings the screen's copy, saves them and ends with 3,
+    // No ends with 2 and the third button keeps the screen.
+    void LeaveAsking();
 
     // The depth of the end of the trace, in the depth unit of the settings.
     double GetEndDepth() const;

@@ -586,6 +586,11 @@ TEST_F(CfgTest, SaveWritesTheFileLayout)
                                        "\t{\n"
                                        "\t\tFile = colormap1.pal\n"
                                        "\t}\n"
+                                       "}\n"
+                                       "\n"
+                                       "ServiceSequences\n"
+                                       "{\n"
+                                       "\tSystemCalibration = 4,4,4,3,3,3,4,3,4,3,3,4,4,3\n"
                                        "}\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include "YRB_SDL/sdl_control.h"
 #include "app/common.h"
+#include "app/cs_project_screen.h"
 #include "app/helpers.h"
 #include "app/message_screens.h"
 #include "app/project_device_globals.h"
@@ -65,6 +66,9 @@ void TMainScreen::OnClick(T_SDL_Control* pControl)
     case CONTROL_SYSTEM_CALIBRATION:
         RunSystemCalibration();
         break;
+    case CONTROL_NEW_CS:
+        RunCS_Project();
+        break;
     case CONTROL_EXIT:
         // As the low-battery switch-off: no saving, no orderly shut-down.
         fflush(stdout);
@@ -96,4 +100,11 @@ void TMainScreen::RunSystemCalibration()
             m_Interface.Deactivate(6);
     }
     UpdateConfigButton();
+}
+
+void TMainScreen::RunCS_Project()
+{
+    T_CS_ProjectScreen Screen;
+    if (Screen.m_Interface.Activate(Screen, &m_Interface) == 6)
+        m_Interface.Deactivate(6);
 }

@@ -26,6 +26,7 @@ public:
 private:
     void AskSwitchOff();
     void RunSystemCalibration();
+    void RunCS_Project();
 };
 
 // Whether the CU's system-calibration value is the one the link puts in

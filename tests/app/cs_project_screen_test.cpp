@@ -22,6 +22,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -385,7 +386,8 @@ TEST_F(CS_ProjectScreen, TheTimeModeIsRefused)
 
 // Three profiles from the base line, 0.5 m apart on the side of 270 degrees:
 // each start opens the next profile at its distance (the label shows it),
-// each end writes its headers and then "sync" runs; the flush timer runs
+// a marker joins the profile's marker file, each end writes its headers and
+// then "sync" runs; the flush timer runs
 // only while a profile records. The project reopens with its three profiles
 // at 0, 0.5 and 1.0 m and every trace recorded; the exit hands the values
 // back.
@@ -424,12 +426,17 @@ TEST_F(CS_ProjectScreen, SeveralProfilesFromABaseLine)
                     EXPECT_FALSE(Screen().IsEnabled(CONTROL_CS_REPEAT_PROFILE));
                     EXPECT_TRUE(Screen().IsEnabled(CONTROL_MARKER));
                 }));
+        // A marker once the traces have come.
+        Run.insert(Run.begin() + 5, Click(CONTROL_MARKER));
         Append(Steps, Run);
         Steps.push_back(Do(
             [this, Name, &Recorded, &Commands]
             {
                 EXPECT_TRUE(std::filesystem::exists(DISK + "ZEP_0001/" + Name + ".qvh"));
                 EXPECT_EQ("sync", Commands.PlainCommands().back());
+                EXPECT_EQ(1u, Screen().m_Project.m_Settings.m_Markers.GetN());
+                const std::string Markers = ReadFile(DISK + "ZEP_0001/" + Name + ".mrk");
+                EXPECT_EQ(2, std::count(Markers.begin(), Markers.end(), '\n')) << Markers;
                 EXPECT_FALSE(Screen().HasTimer(SYNC_GPR_DATA_TIMER_ID));
                 EXPECT_TRUE(Screen().IsEnabled(CONTROL_MEAS_EXIT));
                 EXPECT_TRUE(Screen().IsEnabled(CONTROL_CS_REPEAT_PROFILE));

@@ -247,3 +247,48 @@ TEST_F(UnitProgram, AReadOnlyConfigurationDiskMakesTheSettingsSaveFatalButNotThe
     EXPECT_EQ(std::string::npos, Printed.find("main.conf")) << Printed;
     ExpectHaltedAsleep(true);
 }
+
+// Entry 34 of the main menu, from the hand grip: the general settings for a
+// CS project (the air signal searched first, as on a new unit), the CS
+// settings accepted, then the first profile records from the simulated CU:
+// at its start the project's folder holds its header and the profile's
+// files, and "sync" ran; the hand grip stops it, and its headers join the
+// project's.
+TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
+{
+    Start();
+    WaitForTheMainMenu();
+    // From the 2D profile past the 3D grid to the CS project.
+    Left();
+    Left();
+    Return();
+    // OK refused without an air signal; the notice closed, the search's
+    // instruction shown and closed, the search run; then OK.
+    for (int i = 0; i < 4; ++i)
+        Return();
+    std::this_thread::sleep_for(seconds(3));
+    Return();
+    // The CS settings: a right turn walks back from the line spacing round
+    // to Cancel, then to OK.
+    Right();
+    Right();
+    const size_t szJournalBefore = ToolJournal().size();
+    Return();
+    Return();
+    ASSERT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "1"; }))
+        << Output();
+    const std::string Folder = std::string(getenv("BENCH_STATE")) + "/disks/hdc1/ZEP_0001/";
+    EXPECT_NE(std::string::npos, FileText(Folder + "ZEP_0001.zep").find("NUMBER_OF_PROFILES"));
+    EXPECT_EQ("HEADER VERSION:100\r\n", FileText(Folder + "ZEP_0001_P01.mrk"));
+    const std::vector<std::string> Journal = ToolJournal();
+    EXPECT_NE(Journal.end(), std::find(Journal.begin() + static_cast<long>(szJournalBefore),
+                                       Journal.end(), "sync"));
+    Sim().Request("wheel-speed 2000");
+    std::this_thread::sleep_for(seconds(1));
+    Return();
+    EXPECT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "0"; }));
+    EXPECT_TRUE(Within(
+        milliseconds(10000), [&]
+        { return FileText(Folder + "ZEP_0001.zep").find("ZEP_0001_P01") != std::string::npos; }));
+    EXPECT_NE("", FileText(Folder + "ZEP_0001_P01.qvh"));
+}

@@ -1,8 +1,8 @@
 #ifndef YRB_APP_2D_PROJECT_SCREEN_H
 #define YRB_APP_2D_PROJECT_SCREEN_H
 
-// The recording machinery that every measuring screen shares, and the 2D
-// screen's view pipeline built on it.
+// The recording machinery and the view pipeline that every measuring screen
+// shares, and the 2D screen's run control built on them.
 //
 // TMeasuringScreen runs one measurement thread per recording run: the thread
 // blocks in T_CU_Link::Measure, whose element callback writes every trace into
@@ -10,13 +10,15 @@
 // user-interface side follows the run in its idle handler (FollowRun) and
 // reports failures. The 2D, CS and migration screens use it as it is, with
 // the few differences of TMeasScreenTraits; the 3D screen overrides the
-// settings, the callback and the trace storage.
+// settings, the callback and the trace storage. Its view pipeline (set-up,
+// plain loader callback, display-filter sliders with their delayed
+// previews, rulers, labels) serves the screens with a measurement view; the
+// CS screen derives from it directly.
 //
 // T_2D_ProjectScreen adds the 2D screen's run control (Start, Stop, OnIdle,
-// OnTimer, the start/stop button) and the view pipeline (set-up, loader
-// callback with migration, delayed slider previews, rulers, migration
-// controls). The migration screen derives from it and switches off what it
-// does not do through T2D_ScreenTraits.
+// OnTimer, the start/stop button), the loader callback with migration and
+// the migration controls. The migration screen derives from it and switches
+// off what it does not do through T2D_ScreenTraits.
 //
 // Threads and locks: m_Lock (recursive) guards what the thread and the
 // user-interface side share: the project's files and trace count, the trace
@@ -90,7 +92,7 @@ int SliderFromDelmean(int iDelmean);
 
 // The whole number of CU ticks (time mode, 1/1024 s) or wheel pulses (wheel
 // mode) between two traces of a project, at least 1. The wheel interval uses
-// the point interval of LengthType's length unit (PT_2D or PT_CS).
+// the point interval of LengthType's length unit (PT_2D or PT_ZEP).
 unsigned GetMeasInterval(const TProject::TSettings& Settings, TProjectType LengthType);
 
 // A marker: a filled green circle half-way down the air gap of the view,
@@ -131,7 +133,8 @@ void ClearKnobEventQueue();
 struct TMeasScreenTraits
 {
     // The signal position's project type and the length unit of the wheel
-    // interval: PT_2D, or PT_CS for the CS screen.
+    // interval, the distance ruler and the labels: PT_2D, or PT_ZEP for the
+    // CS screen.
     TProjectType m_LengthType = PT_2D;
     // The CU waits for hand-grip button 1 at the start when the project's
     // RemoteControl is on (CS screen); otherwise no button is waited for.

@@ -335,4 +335,11 @@
 #define CTL_GS_PROJECT_TYPE_TEXT 75
 #define CTL_GS_FILTERS 109
 #define STR_GS_WHEEL_TOO_COARSE 254
+
+// The 2D profile screen: its buttons for the screenshot and the marker, and
+// the text shown when a stored profile cannot be loaded into its view.
+#define SCR_2D_PROJECT 5
+#define CTL_SCREENSHOT 58
+#define CTL_MARKER 223
+#define STR_PROFILE_NOT_SHOWN 212
 #endif // INTERFACE_IDS_H

@@ -1,11 +1,14 @@
 #include "app/2d_project_screen.h"
 
 #include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_control.h"
 #include "YRB_SDL/sdl_device_globals.h"
 #include "YRB_SDL/sdl_draw.h"
 #include "YRB_SDL/sdl_text.h"
 #include "YRB_SDL/sdl_tls_item.h"
+#include "YRB_SDL/sdl_transfer.h"
+#include "YRB_YTL/date_time.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/process.h"
 #include "YRB_YTL/time_globals.h"
@@ -13,6 +16,8 @@
 #include "app/common.h"
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
+#include "app/directory.h"
+#include "app/general_settings_screen.h"
 #include "app/helpers.h"
 #include "app/message_screens.h"
 #include "app/migration_filter.h"
@@ -20,6 +25,7 @@
 #include "app/project_tls_item.h"
 #include "app/resource_uses.h"
 #include "app/stepped_editors.h"
+#include "image/image.h"
 
 #include <SDL.h>
 
@@ -52,6 +58,8 @@ const TSegment<double> TIME_GAIN_RANGE(0, 255);
 const TSegment<double> DELMEAN_PICTURE_RANGE(3, 80);
 const TSteps<double> FILTER_STEPS = {10, 2};
 const TSteps<double> TIME_GAIN_STEPS = {20, 7};
+// The velocity slider's steps (big, small).
+const TSteps<unsigned> VELOCITY_STEPS = {10, 1};
 const long double TICKS_PER_SECOND = 1024;
 const long double WHOLE_PULSE_TOLERANCE = 0.0001;
 const long double FLOOR_TOLERANCE = 1e-8;
@@ -62,6 +70,11 @@ const char* const USER_DEFINED_MATERIAL = "User-defined";
 const int TIME_INTERVAL_DECIMALS = 3;
 // The zero trace that fills a gap; no antenna has more samples.
 const unsigned MAX_TRACE_SAMPLES = 2048;
+// Screenshots go to the top of the project disk.
+const char* const SCREENSHOT_FOLDER = "/mnt/hda1/";
+const int SCREENSHOT_QUALITY = 90;
+// The time stamp stands this far above the view's bottom edge.
+const int TIME_STAMP_MARGIN = 4;
 
 TDataBuffer& Ring()
 {
@@ -316,6 +329,12 @@ void TMeasuringScreen::StopMeasThread()
     WaitForSingleObject(m_hMeasThread, INFINITE);
     delete static_cast<TSyncObject*>(m_hMeasThread);
     m_hMeasThread = nullptr;
+}
+
+int TMeasuringScreen::RunGeneralSettings()
+{
+    TGeneralSettingsScreen Screen(m_Traits.m_LengthType);
+    return Screen.m_Interface.Activate(Screen, &m_Interface);
 }
 
 bool TMeasuringScreen::IsStopRequested() const
@@ -763,10 +782,32 @@ void TMeasuringScreen::ReportScreenshotError()
 // ---------------------------------------------------------------------------
 // The 2D screen's run control and view pipeline
 
+T_2D_ProjectScreen::T_2D_ProjectScreen()
+    : TMeasuringScreen(TMeasScreenTraits()), m_ScreenTraits(T2D_ScreenTraits())
+{
+    Init();
+}
+
+T_2D_ProjectScreen::T_2D_ProjectScreen(YString Name, YString Folder)
+    : TMeasuringScreen(TMeasScreenTraits()), m_ScreenTraits(T2D_ScreenTraits())
+{
+    Init();
+    m_ProfileName = Name;
+    m_ProfileFolder = Folder;
+    m_bViewOnly = !m_ProfileName.IsEmpty();
+}
+
 T_2D_ProjectScreen::T_2D_ProjectScreen(const TMeasScreenTraits& Traits,
                                        const T2D_ScreenTraits& ScreenTraits)
     : TMeasuringScreen(Traits), m_ScreenTraits(ScreenTraits)
 {
+}
+
+void T_2D_ProjectScreen::Init()
+{
+    m_Interface.Setup(Resources().GetInterfaceDef(SCREEN_2D_PROJECT));
+    m_MigrationText = m_Interface[CONTROL_MIGRATION]->GetText();
+    BindControls();
 }
 
 T_2D_ProjectScreen::~T_2D_ProjectScreen()
@@ -797,6 +838,11 @@ void T_2D_ProjectScreen::BindMaterials()
     m_pMaterial = m_Project.m_Settings.m_pMaterial;
     YRB_CHECK(m_pMaterial);
     m_pUserMaterial = FindRecord(GetLiveCfg().m_Materials, USER_DEFINED_MATERIAL, m_pMaterial);
+}
+
+const TSegment<double>& T_2D_ProjectScreen::VelocityRange() const
+{
+    return m_pUserMaterial->m_Velocities[m_Project.m_Settings.m_Units];
 }
 
 void T_2D_ProjectScreen::UpdateMaterialAndVelocity(double dVelocity)
@@ -846,6 +892,11 @@ void TMeasuringScreen::UpdateAcqModeLabel()
     const unsigned uTemplate =
         S.m_AcqMode == AM_TIME ? STRING_ACQ_LABEL_TIME : STRING_ACQ_LABEL_WHEEL;
     m_Interface[CONTROL_ACQ_MODE_LABEL]->SetText(Tokens.Process(Resources().GetString(uTemplate)));
+}
+
+void T_2D_ProjectScreen::UpdateNameLabel()
+{
+    m_Interface[CONTROL_PROJECT_NAME]->SetText(m_Project.m_Settings.m_Name);
 }
 
 void TMeasuringScreen::SetupView()
@@ -1254,7 +1305,7 @@ void TMeasuringScreen::EditFilterSlider(T_SDL_Control* pControl)
 void TMeasuringScreen::ShowFilterValues()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
-    m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(S.m_iDelmeanValue >> 1);
+    m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(std::max(0, S.m_iDelmeanValue / 2));
     m_pMeasView->m_dGain = ContrastGain(S.m_iContrastValue);
 }
 
@@ -1413,4 +1464,357 @@ void T_2D_ProjectScreen::DrawOverlay()
 {
     if (m_bShowMarkers)
         TMeasuringScreen::DrawOverlay();
+}
+
+// ---------------------------------------------------------------------------
+// The 2D profile screen: activation
+
+void T_2D_ProjectScreen::OnActivate()
+{
+    m_ScreenshotExts.SetN(0);
+    for (const TScreenshotExt Ext : {SE_PNG, SE_BMP, SE_TGA, SE_TIFF, SE_JPEG})
+        m_ScreenshotExts.AddLast(GetScreenshotFileExt(Ext));
+    const bool bOpened = m_ProfileName.IsEmpty() ? StartNewProfile() : OpenStoredProfile();
+    if (!bOpened)
+        return;
+    BindMaterials();
+    PrepareSliders();
+    m_bMigration = false;
+    m_Project.m_Settings.m_bMigration = false;
+    if (m_Project.m_Settings.m_AcqMode == AM_TIME)
+        ShowMigrationControls(false);
+    if (m_bViewOnly)
+        m_Interface[CONTROL_MARKER]->Show(false);
+    m_bProjectError = m_bLinkError = m_bFinished = false;
+    m_CurPos = 0;
+    SetupView();
+    m_FiltersDeadline = m_MigrationDeadline = NO_DEADLINE;
+    m_Interface.m_Timers.Add(nullptr, FREE_SPACE_TIMER_ID,
+                             static_cast<unsigned>(Resources().GetValue(VALUE_STATUS_PERIOD)));
+    if (m_bViewOnly && !ShowStoredProfile())
+        return;
+    m_Interface[CONTROL_MARKER]->Enable(false);
+    UpdateInterface();
+}
+
+// Each way out closes the screen and ends the activation there: nothing is
+// asked of the CU or created for a screen that is closing.
+bool T_2D_ProjectScreen::StartNewProfile()
+{
+    const int iSettings = RunGeneralSettings();
+    if (iSettings != 1)
+    {
+        m_Interface.Deactivate(iSettings == 6 ? 6 : 2);
+        return false;
+    }
+    bool bEM = false;
+    if (!g_ProjectDeviceGlobals.m_CU_Link.CheckEM_Presence(bEM))
+    {
+        ReportCU_LinkError();
+        return false;
+    }
+    if (!CreateNextProject(bEM))
+        return false;
+    m_Interface[CONTROL_SCREENSHOT]->Enable(false);
+    return true;
+}
+
+bool T_2D_ProjectScreen::CreateNextProject(bool bEM)
+{
+    const TProject::TSettings Settings(GetLiveSettings(), TProject::GetUnequeProjectName(PT_2D),
+                                       PT_2D, GetCU_SysCal(PT_2D), bEM, 0, 0);
+    if (m_Project.Create(Settings))
+        return true;
+    ReportProjectError();
+    return false;
+}
+
+bool T_2D_ProjectScreen::OpenStoredProfile()
+{
+    if (m_Project.Open(m_ProfileName, m_ProfileFolder, GetLiveSettings(), PT_2D))
+        return true;
+    ReportProjectError();
+    return false;
+}
+
+bool T_2D_ProjectScreen::ShowStoredProfile()
+{
+    m_bViewOnly = true;
+    m_bFinished = true;
+    UpdateStartStopButton();
+    TMeasViewSDL_Control& View = *m_pMeasView;
+    const unsigned uTotal = m_Project.m_szNTraces;
+    if (!View.SetTotalData(uTotal, true))
+    {
+        ShowMessage(Resources().GetString(STRING_ERROR_CAPTION),
+                    Resources().GetString(STRING_PROFILE_NOT_SHOWN), &m_Interface, nullptr);
+        m_Interface.Deactivate(6);
+        return false;
+    }
+    UpdateViewCopy();
+    if (uTotal > GetDataWidth())
+    {
+        View.Enable(true);
+        View.SetFocus();
+    }
+    return true;
+}
+
+void T_2D_ProjectScreen::PrepareSliders()
+{
+    PrepareFilterSliders();
+    PrepareSliderButton(m_Interface[CONTROL_MIGRATION_VELOCITY], m_VelocityImage,
+                        m_Project.m_Settings.m_dVelocity, VelocityRange());
+}
+
+// ---------------------------------------------------------------------------
+// The 2D profile screen: what it shows
+
+void T_2D_ProjectScreen::UpdateInterface()
+{
+    UpdateMemoryLabel();
+    UpdateMaterialLabel();
+    UpdateAntennaLabel();
+    UpdateAcqModeLabel();
+    UpdateStartStopButton();
+    UpdateMigrationInterface();
+    UpdateNameLabel();
+}
+
+void T_2D_ProjectScreen::ShowMigrationControls(bool bShow)
+{
+    m_Interface[CONTROL_MIGRATION]->Show(bShow);
+    m_Interface[CONTROL_MIGRATION_VELOCITY]->Show(bShow);
+}
+
+// ---------------------------------------------------------------------------
+// The 2D profile screen: sliders
+
+bool T_2D_ProjectScreen::OnPush(T_SDL_Control* pControl)
+{
+    switch (pControl->GetID())
+    {
+    case CONTROL_DELMEAN:
+    case CONTROL_CONTRAST:
+    case CONTROL_TIME_GAIN:
+        EditFilterSlider(pControl);
+        break;
+    case CONTROL_MIGRATION_VELOCITY:
+        if (EditVelocitySlider(pControl))
+            ReloadVisible();
+        break;
+    default:
+        return true;
+    }
+    TCriticalSectionLocker Locker(m_Lock);
+    return !m_bProjectError && !m_bLinkError;
+}
+
+bool T_2D_ProjectScreen::EditVelocitySlider(T_SDL_Control* pControl)
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    const double dBefore = S.m_dVelocity;
+    m_MigrationDeadline = NO_DEADLINE;
+    double dVelocity;
+    {
+        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
+        dVelocity =
+            ProcessSliderButton(pControl, S.m_dVelocity, VelocityRange(), TO_D(VELOCITY_STEPS));
+    }
+    m_MigrationDeadline = NO_DEADLINE;
+    S.m_dVelocity =
+        ClampToSegmentBounds(make_temp(dVelocity), S.m_pMaterial->m_Velocities[S.m_Units]);
+    UpdateMaterialLabel();
+    UpdateMigrationInterface();
+    VelocityEditEnded();
+    return std::trunc(S.m_dVelocity) != std::trunc(dBefore);
+}
+
+void T_2D_ProjectScreen::EditFilterValue(double dValue)
+{
+    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
+    if (!Focus.IsValid())
+        return;
+    const unsigned uID = Focus->Get()->GetID();
+    if (EditFilterSliderValue(uID, dValue) || uID != CONTROL_MIGRATION_VELOCITY)
+        return;
+    UpdateMaterialAndVelocity(dValue);
+    UpdateButtonText(m_Interface[CONTROL_MIGRATION_VELOCITY], YString("") + dValue);
+    m_MigrationDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
+}
+
+// ---------------------------------------------------------------------------
+// The 2D profile screen: buttons
+
+void T_2D_ProjectScreen::OnClick(T_SDL_Control* pControl)
+{
+    switch (pControl->GetID())
+    {
+    case CONTROL_MEAS_EXIT:
+        Leave();
+        break;
+    case CONTROL_SCREENSHOT:
+        TakeScreenshot();
+        break;
+    case CONTROL_START_STOP:
+        m_Interface[CONTROL_SCREENSHOT]->Enable(true);
+        if (HasMeasThread())
+            Stop();
+        else
+            Start();
+        break;
+    case CONTROL_MIGRATION:
+        SwitchMigration();
+        break;
+    case CONTROL_NEW_PROFILE:
+        // A project that could not be made was reported: nothing to start.
+        if (NewProfile())
+        {
+            m_bFinished = false;
+            Start();
+        }
+        break;
+    case CONTROL_MARKER:
+        SetMarkerAtCurrentPosition();
+        break;
+    default:
+        break;
+    }
+}
+
+void T_2D_ProjectScreen::Leave()
+{
+    g_ProjectDeviceGlobals.UpdateSettings(m_Project.m_Settings, !m_ProfileName.IsEmpty());
+    if (m_bDataRecorded)
+        m_Project.SaveHeaders(m_ProfileFolder, true);
+    RunShellCommand("sync");
+    m_Interface.Deactivate(1);
+}
+
+void T_2D_ProjectScreen::SwitchMigration()
+{
+    m_bMigration = !m_bMigration;
+    m_Project.m_Settings.m_bMigration = m_pMeasView->m_bWholeRedraw = m_bMigration;
+    if (!m_bMigration)
+        ReloadDatabuffer();
+    UpdateMigrationInterface();
+    ReloadVisible();
+}
+
+bool T_2D_ProjectScreen::NewProfile()
+{
+    m_Project.SaveHeaders("", true);
+    g_ProjectDeviceGlobals.UpdateSettings(m_Project.m_Settings, !m_ProfileName.IsEmpty());
+    const bool bEM = m_Project.HasEM();
+    m_Project.Release();
+    if (!CreateNextProject(bEM))
+        return false;
+    m_bFinished = false;
+    m_CurPos = 0;
+    m_RawTrace.SetN(ProjectSamples(m_Project), true);
+    Ring().m_Window = TSegment<unsigned>(0, 0);
+    UpdateTimeGainFilter();
+    m_FiltersDeadline = NO_DEADLINE;
+    UpdateInterface();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The 2D profile screen: screenshots
+
+// The picture holds the radargram across the whole display and the time
+// stamp; the screen looks as before afterwards. A recording may go on
+// meanwhile: the thread follows the view through its copy.
+void T_2D_ProjectScreen::TakeScreenshot()
+{
+    UpdateDelayedMeasViewFilters(true);
+    ShowMigrationControls(false);
+    const TRect<int> Rect = m_pMeasView->GetRect();
+    const unsigned uOffset = m_pMeasView->m_szDataOffset;
+    WidenView();
+    const TRect<int> Stamp = DrawTimeStamp();
+    const bool bSaved = SaveImage(SCREENSHOT_FOLDER, m_Project.m_Settings.m_Name);
+    {
+        const T_SDL_Clipper Clip(GetSDL_Screen(), Stamp);
+        m_Interface.Redraw(true);
+    }
+    if (!bSaved)
+        ReportScreenshotError();
+    RestoreView(Rect, uOffset);
+    if (m_Project.m_Settings.m_AcqMode == AM_WHEEL)
+        ShowMigrationControls(true);
+    UpdateInterface();
+    RunShellCommand("sync");
+}
+
+void T_2D_ProjectScreen::WidenView()
+{
+    TMeasViewSDL_Control& View = *m_pMeasView;
+    TRect<int> Wide = View.GetRect();
+    Wide.right = static_cast<int>(g_SDL_Consts.m_Resolution.width);
+    View.SetRect(Wide);
+    UpdateViewCopy();
+    ReloadVisible();
+    const unsigned uOffset = View.m_szDataOffset;
+    const unsigned uWidth = GetDataWidth();
+    if (View.HasData() && uOffset > 0 && View.m_szTotalData - uOffset < uWidth)
+    {
+        const unsigned uShown = View.m_szTotalData - uOffset;
+        View.SetDataOffset(uOffset > uWidth - uShown ? uOffset - (uWidth - uShown) : 0);
+        UpdateViewCopy();
+    }
+}
+
+void T_2D_ProjectScreen::RestoreView(const TRect<int>& Rect, unsigned uOffset)
+{
+    TMeasViewSDL_Control& View = *m_pMeasView;
+    View.SetRect(Rect);
+    m_Interface.Redraw(true);
+    View.SetDataOffset(uOffset);
+    View.Redraw(false);
+    UpdateViewCopy();
+    ReloadVisible();
+}
+
+TRect<int> T_2D_ProjectScreen::DrawTimeStamp()
+{
+    TDateTime Now;
+    unsigned uMilliseconds;
+    Now.GetCurrentLocal(uMilliseconds);
+    const YString Text =
+        YString::Formatted("%.4u-%.2u-%.2u  %.2u:%.2u:%.2u", Now.GetYear(), Now.GetMonth(),
+                           Now.GetDay(), Now.GetHour(), Now.GetMinute(), Now.GetSecond());
+    _sge_TTFont* pFont = Resources().GetFont(FONT_TIME_STAMP)->m_pFont;
+    const unsigned uColor = Resources().GetColor(COLOR_TIME_STAMP);
+    const TRect<int> Box = GetSDL_TextRect(pFont, Text, TPoint<int>(0, 0));
+    const TRect<int> View = m_pMeasView->GetRect();
+    const int x = (View.left + View.right - Box.GetWidth()) / 2;
+    const int y = View.bottom - Box.GetHeight() - TIME_STAMP_MARGIN;
+    const TRect<int> Stamp(x, y, x + Box.GetWidth(), y + Box.GetHeight());
+    SDL_Surface* pScreen = GetSDL_Screen();
+    const T_SDL_Clipper Clip(pScreen, Stamp);
+    T_SDL_SurfaceLocker Lock(pScreen);
+    DrawSDL_SingleLineText(pScreen, pFont, Text, TPoint<int>(x - Box.left, y - Box.top), uColor);
+    return Stamp;
+}
+
+bool T_2D_ProjectScreen::SaveImage(const YString& Folder, const YString& Name)
+{
+    const unsigned uIndex = UniqueIndexFileName(Folder, Name + "_", m_ScreenshotExts);
+    const YString Path = YString::Formatted(
+        "%s%s_%03u.%s", static_cast<const char*>(Folder), static_cast<const char*>(Name), uIndex,
+        GetScreenshotFileExt(GetLiveSettings().m_ScreenshotExt));
+    bool bSaved = true;
+    try
+    {
+        TImage Image;
+        GrabSDL_Surface(GetSDL_Screen(), Image);
+        Image.Save(Path, SCREENSHOT_QUALITY);
+    }
+    catch (const T_YRB_Exception&)
+    {
+        bSaved = false;
+    }
+    GetErrorText() = "";
+    return bSaved;
 }

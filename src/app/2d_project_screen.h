@@ -16,9 +16,11 @@
 // CS screen derives from it directly.
 //
 // T_2D_ProjectScreen adds the 2D screen's run control (Start, Stop, OnIdle,
-// OnTimer, the start/stop button), the loader callback with migration and
-// the migration controls. The migration screen derives from it and switches
-// off what it does not do through T2D_ScreenTraits.
+// OnTimer, the start/stop button), the loader callback with migration, the
+// velocity slider and the migration controls, and is the 2D profile screen
+// itself: its layout, labels, screenshots and stored-profile mode. The
+// migration screen derives from it with a layout and activation of its own
+// and switches off what it does not do through T2D_ScreenTraits.
 //
 // Threads and locks: m_Lock (recursive) guards what the thread and the
 // user-interface side share: the project's files and trace count, the trace
@@ -36,6 +38,7 @@
 #include "YRB_YTL/critical_section.h"
 #include "YRB_YTL/event.h"
 #include "YRB_YTL/ystring.h"
+#include "YRB_YTL/ystrings.h"
 #include "app/cu_link.h"
 #include "app/filters.h"
 #include "app/project.h"
@@ -311,6 +314,9 @@ protected:
 
     // Hooks of the derived screens.
     virtual void EditFilterValue(double /*dValue*/) {}
+    // The general settings of a new recording of the screen's length type
+    // (2D or CS project) run over this screen; the settings screen's result.
+    virtual int RunGeneralSettings();
     // After the view drew its data: the project's markers within the view.
     virtual void DrawOverlay();
     void DrawMarker(long lTrace);
@@ -363,15 +369,39 @@ struct T2D_ScreenTraits
     bool m_bSyncAtEnd = true;
 };
 
-// The 2D profile screen's run control and view pipeline. The layout, the
-// labels, the sliders, the screenshot and the stored-profile mode come from
-// the derived parts of the screen; this class needs controls 2, 73, 102, 108,
-// 164, 165, 198 and (with the marker button) 223.
+// The 2D profile screen: it records new profiles one after the other, or
+// shows a stored one, with the run control and view pipeline the migration
+// screen shares. Built with the traits, it is only that shared part, which
+// needs controls 2, 73, 102, 108, 164, 165, 198 and (with the marker button)
+// 223; the deriving screen sets up its own layout and activation.
+//
+// The display values (background, contrast, time gain, migration, velocity
+// and material) live in the project's settings while the screen is open and
+// go back to the live settings on the exit and with each new profile, never
+// from a stored profile.
 class T_2D_ProjectScreen : public TMeasuringScreen
 {
 public:
+    // A screen that records a new profile.
+    T_2D_ProjectScreen();
+    // A screen that shows the stored profile Name in Folder (empty: the top
+    // of the project disk); an empty name records a new profile.
+    T_2D_ProjectScreen(YString Name, YString Folder);
     T_2D_ProjectScreen(const TMeasScreenTraits& Traits, const T2D_ScreenTraits& ScreenTraits);
     ~T_2D_ProjectScreen() override;
+
+    void OnActivate() override;
+    bool OnPush(T_SDL_Control* pControl) override;
+    void OnClick(T_SDL_Control* pControl) override;
+
+    // The project closed with its headers and display values kept, and the
+    // next one of the live settings created with the same EM channel; false
+    // after it reported the failure.
+    bool NewProfile();
+    // The display as a picture file "<Folder><Name>_<n>.<ext>", n the next
+    // free three-digit index over all screenshot extensions, ext the live
+    // setting's; false when it could not be written.
+    bool SaveImage(const YString& Folder, const YString& Name);
 
     // Controls 102 and 108 of m_Interface into m_pMessage and m_pMeasView;
     // call after m_Interface was set up.
@@ -406,6 +436,16 @@ public:
     // the user-defined one otherwise; the velocity is kept within the chosen
     // material's range. The material label follows.
     void UpdateMaterialAndVelocity(double dVelocity);
+    // Control 72: the project's name.
+    void UpdateNameLabel();
+
+    // The pictures of the display-filter sliders and of the velocity slider.
+    void PrepareSliders();
+    // The velocity slider (165) edited with a live preview, the velocity then
+    // kept within the project's material; true when its whole part changed.
+    bool EditVelocitySlider(T_SDL_Control* pControl);
+    // The velocity slider's range: the user-defined material's.
+    const TSegment<double>& VelocityRange() const;
 
     T2D_ScreenTraits m_ScreenTraits;
     TMessageSDL_Control* m_pMessage = nullptr;
@@ -420,15 +460,44 @@ public:
     // spans; without such a material the project's own stands in for it.
     const TMaterial* m_pMaterial = nullptr;
     const TMaterial* m_pUserMaterial = nullptr;
+    T_SDL_Image m_VelocityImage;
+    // The stored profile shown and its folder; empty while recording.
+    YString m_ProfileName;
+    YString m_ProfileFolder;
+    // Every extension a screenshot may have, for the next free index.
+    YStrings m_ScreenshotExts;
 
 protected:
-    // The labels and buttons of UpdateInterface come from the derived screen.
-    virtual void UpdateInterface() {}
+    // Labels, start/stop button, migration controls and project name.
+    virtual void UpdateInterface();
     void DrawOverlay() override;
+    // The live preview of the focused slider.
+    void EditFilterValue(double dValue) override;
     // The end of a run: headers, buttons, the whole profile in the view.
     void FinishRun();
     bool LoadRun(const TSegment<unsigned>& Run, bool bWithEM);
     void ShowMigrationNotice();
+
+private:
+    void Init();
+    // A new profile: the general settings, the EM check and the project;
+    // false once the screen is closing.
+    bool StartNewProfile();
+    bool CreateNextProject(bool bEM);
+    bool OpenStoredProfile();
+    // A stored profile in the view; false once the screen is closing.
+    bool ShowStoredProfile();
+    void Leave();
+    void SwitchMigration();
+    void ShowMigrationControls(bool bShow);
+    void TakeScreenshot();
+    // The view across the display's width; the offset is moved back where
+    // the profile's end would leave the wider view part empty.
+    void WidenView();
+    void RestoreView(const TRect<int>& Rect, unsigned uOffset);
+    // The current local time burnt into the display under the view; the
+    // rectangle it covers.
+    TRect<int> DrawTimeStamp();
 };
 
 #endif

@@ -8,7 +8,6 @@
 #include "app/cs_project_setting_screen.h"
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
-#include "app/general_settings_screen.h"
 #include "app/message_screens.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
@@ -57,12 +56,6 @@ void T_CS_ProjectScreen::Init()
     YRB_CHECK("Measurement view SDL control expected" && m_pMeasView);
     m_LastTimeGainValue = -1;
     g_ProjectDeviceGlobals.m_Settings.m_AcqMode = AM_WHEEL;
-}
-
-int T_CS_ProjectScreen::RunGeneralSettings()
-{
-    TGeneralSettingsScreen Screen(PT_ZEP);
-    return Screen.m_Interface.Activate(Screen, &m_Interface);
 }
 
 // ---------------------------------------------------------------------------

@@ -56,8 +56,6 @@ public:
     bool m_bDataRecorded = false;
 
 protected:
-    // The general settings for a CS project, run on top of this screen.
-    virtual int RunGeneralSettings();
     void EditFilterValue(double dValue) override;
     // The interrupted profile's headers join the project's after a lost link.
     void SaveHeadersIfOpen() override;

@@ -16,7 +16,7 @@
 #include "app/system_calibration_screen.h"
 
 #include <cmath>
-#include <cstdio>
+#include <exception>
 #include <iterator>
 #include <vector>
 
@@ -131,6 +131,38 @@ double SmallUnitsPerMetre(TUnits Units)
 }
 
 } // namespace
+
+YString GetWheelTooCoarseText(TUnits Units)
+{
+    const float fDiameter =
+        REFUSAL_WHEEL_DIAMETER_M * static_cast<float>(SmallUnitsPerMetre(Units));
+    TTokens Tokens;
+    Tokens.Add("[wheeldiameter]", YString::Formatted("%.1f", static_cast<double>(fDiameter)));
+    Tokens.Add("[unit]", GetUnitDesc(Units, true));
+    return Tokens.Process(String(STRING_GS_WHEEL_TOO_COARSE));
+}
+
+// A CS entry may stand in the other unit of the system than the 2D entry: it
+// is converted, not copied.
+double GetMaterialScreenPointInterval(const TSettings& Settings, TProjectType ProjectType)
+{
+    const TUnits Units = Settings.m_Units;
+    const bool bSmall2D = Settings.m_bSmall2D_LengthUnits;
+    const double dMetresTo2D = g_UnitsConv[UNITS_SI][false][Units][bSmall2D];
+    switch (ProjectType)
+    {
+    case PT_ZEP:
+    {
+        const bool bSmallCS = Settings.m_bSmallCS_LengthUnits;
+        return Settings.m_dPointIntervals[Units][bSmallCS] *
+               g_UnitsConv[Units][bSmallCS][UNITS_SI][false] * dMetresTo2D;
+    }
+    case PT_3D:
+        return Settings.m_pAntenna->m_dRecPointInterval * dMetresTo2D;
+    default:
+        return Settings.m_dPointIntervals[Units][bSmall2D];
+    }
+}
 
 TGeneralSettingsScreen::TGeneralSettingsScreen(TProjectType ProjectType)
     : m_ProjectType(ProjectType), m_HighlightManager(m_Interface),
@@ -256,13 +288,11 @@ bool TGeneralSettingsScreen::OnPush(T_SDL_Control* pControl)
     switch (pControl->GetID())
     {
     case CONTROL_GS_DEPTH:
-    {
         m_Settings.m_Depth = static_cast<TDepth>((m_Settings.m_Depth + 1) % NUM_DEPTHS);
         m_Settings.SetDefaultAntennaDepth(m_Settings.m_pAntenna->m_Name, m_Settings.m_Depth);
         UpdateTraceSettings();
         UpdateInterface();
         break;
-    }
     case CONTROL_GS_ACQ_MODE:
         m_Settings.m_AcqMode = m_Settings.m_AcqMode == AM_TIME ? AM_WHEEL : AM_TIME;
         UpdateInterface();
@@ -461,15 +491,7 @@ void TGeneralSettingsScreen::RunMaterialScreen()
     const TUnits Units = m_Settings.m_Units;
     double& d2D_Interval = m_Settings.m_dPointIntervals[Units][m_Settings.m_bSmall2D_LengthUnits];
     const double dRemembered = d2D_Interval;
-    const double dTo2D = g_UnitsConv[UNITS_SI][false][Units][m_Settings.m_bSmall2D_LengthUnits];
-    // The material screen's migration measures a profile with the 2D entry:
-    // it gets the project's own interval, in the 2D unit.
-    if (m_ProjectType == PT_ZEP)
-        d2D_Interval = m_Settings.m_dPointIntervals[Units][m_Settings.m_bSmallCS_LengthUnits] *
-                       g_UnitsConv[Units][m_Settings.m_bSmallCS_LengthUnits][UNITS_SI][false] *
-                       dTo2D;
-    else if (m_ProjectType == PT_3D)
-        d2D_Interval = m_Settings.m_pAntenna->m_dRecPointInterval * dTo2D;
+    d2D_Interval = GetMaterialScreenPointInterval(m_Settings, m_ProjectType);
     StopTraceThread();
     TSettings& Live = g_ProjectDeviceGlobals.m_Settings;
     const TAcqMode LiveAcqMode = Live.m_AcqMode;
@@ -499,14 +521,8 @@ bool TGeneralSettingsScreen::RefuseMaterialFor3D()
         m_Settings.m_pAntenna->m_dRecPointInterval * m_Settings.m_pWheel->m_dPulsesPerMeter;
     if (static_cast<int>(dPulses) >= MIN_PULSES_PER_POINT)
         return false;
-    const TUnits Units = m_Settings.m_Units;
-    const float fDiameter =
-        REFUSAL_WHEEL_DIAMETER_M * static_cast<float>(SmallUnitsPerMetre(Units));
-    TTokens Tokens;
-    Tokens.Add("[wheeldiameter]", YString::Formatted("%.1f", static_cast<double>(fDiameter)));
-    Tokens.Add("[unit]", GetUnitDesc(Units, true));
-    ShowMessage(String(STRING_ERROR_CAPTION), Tokens.Process(String(STRING_GS_WHEEL_TOO_COARSE)),
-                nullptr, nullptr);
+    ShowMessage(String(STRING_ERROR_CAPTION), GetWheelTooCoarseText(m_Settings.m_Units), nullptr,
+                nullptr);
     m_Interface.Redraw(true);
     return true;
 }

@@ -16,6 +16,16 @@
 // CU link was lost (here or in the calibration screen). A found air signal is
 // stored and saved at once, whatever the result. The configured service
 // sequence opens the system calibration screen.
+// The refusal of the material screen for a 3D grid whose wheel gives fewer
+// than two pulses per recording point, naming the wheel diameter in the
+// small unit of the unit system.
+YString GetWheelTooCoarseText(TUnits Units);
+
+// The 2D point interval the material screen (and the migration it opens)
+// works with for a project type: the 2D entry for 2D, the CS entry for CS and
+// the antenna's recording interval for 3D, in the 2D length unit.
+double GetMaterialScreenPointInterval(const TSettings& Settings, TProjectType ProjectType);
+
 class TGeneralSettingsScreen : public T_SDL_InterfaceEventSink
 {
 public:

@@ -1,6 +1,7 @@
 #include "app/main_screen.h"
 
 #include "YRB_SDL/sdl_control.h"
+#include "app/2d_project_screen.h"
 #include "app/common.h"
 #include "app/cs_project_screen.h"
 #include "app/helpers.h"
@@ -66,6 +67,9 @@ void TMainScreen::OnClick(T_SDL_Control* pControl)
     case CONTROL_SYSTEM_CALIBRATION:
         RunSystemCalibration();
         break;
+    case CONTROL_NEW_2D:
+        Run2D_Profile();
+        break;
     case CONTROL_NEW_CS:
         RunCS_Project();
         break;
@@ -100,6 +104,13 @@ void TMainScreen::RunSystemCalibration()
             m_Interface.Deactivate(6);
     }
     UpdateConfigButton();
+}
+
+void TMainScreen::Run2D_Profile()
+{
+    T_2D_ProjectScreen Screen;
+    if (Screen.m_Interface.Activate(Screen, &m_Interface) == 6)
+        m_Interface.Deactivate(6);
 }
 
 void TMainScreen::RunCS_Project()

@@ -26,6 +26,7 @@ public:
 private:
     void AskSwitchOff();
     void RunSystemCalibration();
+    void Run2D_Profile();
     void RunCS_Project();
 };
 

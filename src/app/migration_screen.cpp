@@ -44,7 +44,6 @@ const T_SDL_ResourceStorage& Resources()
 }
 
 const TSteps<double> OVERLAY_STEPS = {10, 1};
-const TSteps<unsigned> VELOCITY_STEPS = {10, 1};
 // The overlay's column range lies this far left of the data area.
 const int OVERLAY_X_SHIFT = 20;
 
@@ -104,14 +103,6 @@ void TMigrationScreen::OnActivate()
     UpdateInterface();
 }
 
-void TMigrationScreen::PrepareSliders()
-{
-    const TProject::TSettings& S = m_Project.m_Settings;
-    PrepareFilterSliders();
-    PrepareSliderButton(m_Interface[CONTROL_MIGRATION_VELOCITY], m_VelocityImage, S.m_dVelocity,
-                        VelocityRange());
-}
-
 void TMigrationScreen::SetupOverlay()
 {
     m_bHyperbola = false;
@@ -120,11 +111,6 @@ void TMigrationScreen::SetupOverlay()
     m_Hyperbola.SetVelocity(VelocityInMetres(), false);
     m_HyperbolaX = m_Hyperbola.m_X = Data.GetWidth() / 2;
     m_HyperbolaY = m_Hyperbola.m_Y = Data.GetHeight() / 2;
-}
-
-const TSegment<double>& TMigrationScreen::VelocityRange() const
-{
-    return m_pUserMaterial->m_Velocities[m_Project.m_Settings.m_Units];
 }
 
 double TMigrationScreen::VelocityInMetres() const
@@ -180,23 +166,9 @@ void TMigrationScreen::EditOverlay(T_SDL_Control* pControl)
 
 void TMigrationScreen::EditVelocity(T_SDL_Control* pControl)
 {
-    TProject::TSettings& S = m_Project.m_Settings;
-    const double dBefore = S.m_dVelocity;
-    m_MigrationDeadline = NO_DEADLINE;
-    double dVelocity;
-    {
-        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
-        dVelocity =
-            ProcessSliderButton(pControl, S.m_dVelocity, VelocityRange(), TO_D(VELOCITY_STEPS));
-    }
-    m_MigrationDeadline = NO_DEADLINE;
-    S.m_dVelocity =
-        ClampToSegmentBounds(make_temp(dVelocity), S.m_pMaterial->m_Velocities[S.m_Units]);
+    const bool bWholeChanged = EditVelocitySlider(pControl);
     m_Hyperbola.SetVelocity(VelocityInMetres(), false);
-    UpdateMaterialLabel();
-    UpdateMigrationInterface();
-    VelocityEditEnded();
-    if (std::trunc(S.m_dVelocity) != std::trunc(dBefore) || m_bHyperbola)
+    if (bWholeChanged || m_bHyperbola)
         ReloadVisible();
 }
 
@@ -205,27 +177,22 @@ void TMigrationScreen::EditFilterValue(double dValue)
     const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
     if (!Focus.IsValid())
         return;
-    const unsigned uID = Focus->Get()->GetID();
-    if (EditFilterSliderValue(uID, dValue))
-        return;
-    const int iValue = static_cast<int>(dValue);
-    switch (uID)
+    switch (Focus->Get()->GetID())
     {
     case CONTROL_OVERLAY_X:
-        m_HyperbolaX = iValue;
+        m_HyperbolaX = static_cast<int>(dValue);
         m_MigrationDeadline = DeadlineAfter(VALUE_OVERLAY_DELAY);
         break;
     case CONTROL_OVERLAY_Y:
-        m_HyperbolaY = iValue;
+        m_HyperbolaY = static_cast<int>(dValue);
         m_MigrationDeadline = DeadlineAfter(VALUE_OVERLAY_DELAY);
         break;
     case CONTROL_MIGRATION_VELOCITY:
-        UpdateMaterialAndVelocity(dValue);
+        T_2D_ProjectScreen::EditFilterValue(dValue);
         m_Hyperbola.SetVelocity(VelocityInMetres(), false);
-        UpdateButtonText(m_Interface[CONTROL_MIGRATION_VELOCITY], YString("") + dValue);
-        m_MigrationDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
         break;
     default:
+        T_2D_ProjectScreen::EditFilterValue(dValue);
         break;
     }
 }

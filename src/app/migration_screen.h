@@ -46,7 +46,6 @@ public:
     void SwitchMigration();
     void SwitchHyperbola();
 
-    T_SDL_Image m_VelocityImage;
     TSettings& m_CallerSettings;
     YString m_HyperbolaText;
     bool m_bHyperbola = false;
@@ -66,10 +65,7 @@ protected:
 private:
     void Init();
     bool CreateProject(const TSettings& Settings);
-    void PrepareSliders();
     void SetupOverlay();
-    // The velocity slider's range: the user-defined material's.
-    const TSegment<double>& VelocityRange() const;
     // The project's velocity in metres per microsecond.
     double VelocityInMetres() const;
     void EditOverlay(T_SDL_Control* pControl);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -748,3 +749,97 @@ TEST_F(PaletteFileTest, EveryFactoryColorMapHasItsPalette)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Service sequences
+
+namespace
+{
+
+std::string CodesOf(const TKnobCodes& Codes)
+{
+    std::string Text;
+    for (size_t i = 0; i < Codes.GetN(); ++i)
+        Text += std::to_string(Codes[i]);
+    return Text;
+}
+
+const std::string DEFAULT_CALIBRATION_CODES = "44433343433443";
+
+} // namespace
+
+// The node is optional and read leniently: whatever is not a list of as many
+// knob codes as the sequence has gives the built-in codes, and nothing of it
+// is reported, so no message quotes a sequence.
+TEST_F(CfgTest, ServiceSequencesFallBackToTheBuiltInCodesSilently)
+{
+    ASSERT_EQ(DEFAULT_CALIBRATION_CODES,
+              CodesOf(GetDefaultServiceSequence(SERVICE_SEQUENCE_SYSTEM_CALIBRATION)));
+    const struct
+    {
+        const char* pszCase;
+        std::string Node;
+        std::string Codes;
+    } Cases[] = {
+        {"absent", "", DEFAULT_CALIBRATION_CODES},
+        {"taken", "ServiceSequences\n{\n\tSystemCalibration = 3,4, 3 ,4,3,4,3,4,3,4,5,6,1,2\n}\n",
+         "34343434345612"},
+        {"no entry", "ServiceSequences\n{\n\tOther = 3,4\n}\n", DEFAULT_CALIBRATION_CODES},
+        {"too short", "ServiceSequences\n{\n\tSystemCalibration = 3,4,3\n}\n",
+         DEFAULT_CALIBRATION_CODES},
+        {"too long",
+         "ServiceSequences\n{\n\tSystemCalibration = 3,4,3,4,3,4,3,4,3,4,3,4,3,4,3\n}\n",
+         DEFAULT_CALIBRATION_CODES},
+        {"not a knob code",
+         "ServiceSequences\n{\n\tSystemCalibration = 3,4,3,4,3,4,3,4,3,4,3,4,3,7\n}\n",
+         DEFAULT_CALIBRATION_CODES},
+        {"not a number",
+         "ServiceSequences\n{\n\tSystemCalibration = 3,4,3,4,3,4,3,4,3,4,3,4,3,x\n}\n",
+         DEFAULT_CALIBRATION_CODES},
+        {"an empty code",
+         "ServiceSequences\n{\n\tSystemCalibration = 3,4,3,4,3,4,3,4,3,4,3,4,3,,4\n}\n",
+         DEFAULT_CALIBRATION_CODES},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        GetErrorText() = "";
+        TCfg Cfg;
+        LoadText(Cfg, BASE_FILE + Case.Node);
+        EXPECT_EQ(Case.Codes, CodesOf(Cfg.m_ServiceSequences[SERVICE_SEQUENCE_SYSTEM_CALIBRATION]));
+        EXPECT_EQ("", Text(GetErrorText()));
+    }
+}
+
+// The save writes the sequences back, so the unit's copy keeps them; copies
+// and swaps carry them along.
+TEST_F(CfgTest, ServiceSequencesSurviveSaveCopyAndSwap)
+{
+    LoadText(m_Cfg, BASE_FILE + "ServiceSequences\n{\n\tSystemCalibration = "
+                                "6,5,4,3,2,1,6,5,4,3,2,1,3,4\n}\n");
+    m_Cfg.Save(Path("saved.conf"));
+    TCfg Reloaded;
+    Reloaded.Load(Path("saved.conf"));
+    EXPECT_EQ("65432165432134",
+              CodesOf(Reloaded.m_ServiceSequences[SERVICE_SEQUENCE_SYSTEM_CALIBRATION]));
+    const TCfg Copy(m_Cfg);
+    EXPECT_EQ("65432165432134",
+              CodesOf(Copy.m_ServiceSequences[SERVICE_SEQUENCE_SYSTEM_CALIBRATION]));
+    TCfg Other;
+    Other.Swap(m_Cfg);
+    EXPECT_EQ("65432165432134",
+              CodesOf(Other.m_ServiceSequences[SERVICE_SEQUENCE_SYSTEM_CALIBRATION]));
+    EXPECT_EQ(DEFAULT_CALIBRATION_CODES,
+              CodesOf(m_Cfg.m_ServiceSequences[SERVICE_SEQUENCE_SYSTEM_CALIBRATION]));
+}
+
+// The factory file holds the built-in codes itself.
+TEST_F(CfgTest, FactoryFileHoldsTheBuiltInSequences)
+{
+    std::ifstream File(FACTORY_FILE);
+    std::stringstream Text;
+    Text << File.rdbuf();
+    EXPECT_NE(std::string::npos,
+              Text.str().find(
+                  "ServiceSequences\n{\n\tSystemCalibration = 4,4,4,3,3,3,4,3,4,3,3,4,4,3\n}"));
+}

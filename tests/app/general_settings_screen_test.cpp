@@ -18,13 +18,16 @@
 #include "support/observed_screen.h"
 #include "support/ytl_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -37,6 +40,14 @@ const double SYS_CAL = 0.0005;
 // The CU time of the simulator's air pulse.
 const int AIR_TIME = 9000;
 const std::string SAVED_SETTINGS = "/mnt/hda3/settings.conf";
+// The CU commands of a trace request: its parameters, then the trace.
+const unsigned short CMD_AUTO_STACK = 40;
+const unsigned short CMD_STACKS = 2;
+const unsigned short CMD_SAMPLES = 1;
+const unsigned short CMD_FREQ_STEP = 4;
+const unsigned short CMD_WINDOW = 3;
+const unsigned short CMD_SINGLE_TRACE = 14;
+const unsigned short CMD_EM_PRESENCE = 65;
 
 class TObservedGeneralScreen : public TObservedScreen<TGeneralSettingsScreen>
 {
@@ -58,6 +69,11 @@ public:
     {
         for (const SDLKey Key : Keys)
             Do([Key] { PushKeys({Key}); });
+    }
+    // Every key pushed so far was handled, with whatever it opened.
+    static bool KeysHandled()
+    {
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
     }
     bool MessageShows() const { return m_Preview.m_pMessage->IsVisible(); }
     std::string TextOf(unsigned uID) { return Text(m_Interface[uID]->GetText()); }
@@ -104,6 +120,47 @@ protected:
     static const TAntenna* Antenna() { return Live().m_pAntenna; }
     static unsigned Slope() { return Antenna()->m_Slope[Live().m_Depth]; }
     static bool Saved() { return std::filesystem::exists(SAVED_SETTINGS); }
+
+    // An air signal for every antenna at every depth range, so that the
+    // trace follows whatever is chosen.
+    static void GiveAirSignals()
+    {
+        TSettings& Settings = Live();
+        const TCfg& Cfg = Globals().m_Cfg;
+        for (TListConstIterator<TAntenna> A = Cfg.m_Antennas.GetFirst(); A.IsValid();
+             A = A.GetNext())
+            for (const TDepth Depth : {DEPTH_SHALLOW, DEPTH_MEDIUM, DEPTH_DEEP})
+            {
+                Settings.SetAirSigPos(&*A, A->m_Slope[Depth], 65535 - AIR_TIME);
+                Settings.SetZSample(&*A, Depth, 25);
+            }
+    }
+
+    // The samples and frequency steps of the last trace requested since
+    // the journal was cleared; 0, 0 before the first.
+    std::pair<unsigned, unsigned> LastTraceRequest()
+    {
+        std::pair<unsigned, unsigned> Request(0, 0);
+        unsigned uSamples = 0, uFreqSteps = 0;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+        {
+            if (Entry.wCode == CMD_SAMPLES)
+                uSamples = Entry.P[0];
+            else if (Entry.wCode == CMD_FREQ_STEP)
+                uFreqSteps = Entry.P[0];
+            else if (Entry.wCode == CMD_SINGLE_TRACE)
+                Request = {uSamples, uFreqSteps};
+        }
+        return Request;
+    }
+
+    size_t TraceRequests()
+    {
+        size_t szN = 0;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+            szN += Entry.wCode == CMD_SINGLE_TRACE;
+        return szN;
+    }
 
     static int Run(TObservedGeneralScreen& Screen)
     {
@@ -168,4 +225,511 @@ TEST_F(GeneralSettingsScreen, BackWithoutChangesEndsAtOnce)
     EXPECT_TRUE(Live() == Before);
     EXPECT_FALSE(Saved());
     EXPECT_EQ(nullptr, Screen.m_Preview.m_hTraceThread);
+}
+
+// Leaving with a changed copy asks: Yes saves and gives 3, No gives 2 and
+// saves nothing, the third button keeps the screen (Back then asks again).
+TEST_F(GeneralSettingsScreen, BackAfterChangesAsksAboutSaving)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::initializer_list<SDLKey> Answer;
+        int iResult;
+        bool bSaved;
+    } Cases[] = {
+        {"yes", {SDLK_RETURN}, 3, true},
+        {"no", {SDLK_LEFT, SDLK_RETURN}, 2, false},
+        // Ends only at the second question: the third button kept it.
+        {"stay, then yes", {SDLK_LEFT, SDLK_LEFT, SDLK_RETURN}, 3, true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        std::filesystem::remove_all(SAVED_SETTINGS);
+        const TSettings Before = Live();
+        TObservedGeneralScreen Screen(PT_2D);
+        Screen.Do([&] { Screen.m_Settings.m_dTimeInterval = 0.5; });
+        Screen.Do(
+            [&]
+            {
+                Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_CANCEL), true);
+                PushKeys({SDLK_RETURN});
+                PushKeys(Case.Answer);
+            });
+        // A screen that stayed is asked once more, and Yes it is.
+        Screen.Until(TObservedGeneralScreen::KeysHandled);
+        Screen.Do([] { PushKeys({SDLK_RETURN, SDLK_RETURN}); });
+        Screen.Until([] { return false; });
+        EXPECT_EQ(Case.iResult, Run(Screen));
+        EXPECT_EQ(Case.bSaved, Saved());
+        EXPECT_EQ(Case.bSaved, Live().m_dTimeInterval == 0.5);
+        EXPECT_EQ(nullptr, Screen.m_Preview.m_hTraceThread);
+        Live() = Before;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The point interval
+
+// The limits follow the wheel: one pulse is the least step and two pulses the
+// least interval; the stored interval snaps to whole steps within them.
+TEST_F(GeneralSettingsScreen, PointIntervalLimitsFollowTheWheel)
+{
+    const struct
+    {
+        const char* pszCase;
+        TUnits Units;
+        bool bSmall2D;
+        double dPulsesPerMeter;
+        double dStored;
+        double dMin, dMax, dStep, dSnapped;
+    } Cases[] = {
+        {"SI, 100 pulses: one pulse a centimetre", UNITS_SI, true, 100, 1.5, 2, 100, 1, 2},
+        {"SI, 1000 pulses: the table's step", UNITS_SI, true, 1000, 1.5, 0.4, 100, 0.1, 1.5},
+        {"SI in metres, 100 pulses", UNITS_SI, false, 100, 0.015, 2, 100, 1, 0.02},
+        {"imperial, 500 pulses", UNITS_IMP, true, 500, 3.14, 0.2, 40, 0.1, 3.1},
+        {"above the limit", UNITS_SI, true, 1000, 150, 0.4, 100, 0.1, 100},
+        {"below the limit", UNITS_SI, true, 100, 0.5, 2, 100, 1, 2},
+        // One pulse would be endless: the wheel sets no limit.
+        {"a wheel without pulses", UNITS_SI, true, 0, 1.5, 0.4, 100, 0.1, 1.5},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        TGeneralSettingsScreen Screen(PT_2D);
+        TWheel Wheel;
+        Wheel.m_dPulsesPerMeter = Case.dPulsesPerMeter;
+        TSettings& Settings = Screen.m_Settings;
+        Settings.m_pWheel = &Wheel;
+        Settings.m_Units = Case.Units;
+        Settings.m_bSmall2D_LengthUnits = Case.bSmall2D;
+        Settings.m_dPointIntervals[Case.Units][Case.bSmall2D] = Case.dStored;
+        Screen.UpdatePointIntervalLimits();
+        EXPECT_NEAR(Case.dMin, Screen.m_PointIntervalRange.m_First, 1e-9);
+        EXPECT_NEAR(Case.dMax, Screen.m_PointIntervalRange.m_Last, 1e-9);
+        EXPECT_NEAR(Case.dStep, Screen.m_dPointIntervalStep, 1e-9);
+        EXPECT_NEAR(Case.dSnapped, Settings.m_dPointIntervals[Case.Units][Case.bSmall2D], 1e-9);
+    }
+}
+
+// A live interval off the steps is snapped at activation, so the copy
+// already differs and Back asks; Yes stores the snapped interval.
+TEST_F(GeneralSettingsScreen, SnappingAtActivationMakesBackAsk)
+{
+    Live().m_dPointIntervals[UNITS_SI][false] = 0.01234;
+    TObservedGeneralScreen Screen(PT_2D);
+    Screen.Do([&] { EXPECT_EQ("1.2 cm", Screen.TextOf(CONTROL_GS_POINT_INTERVAL_VALUE)); });
+    Screen.Do(PushLeaveGeneralSettings);
+    Screen.Do([] { PushKeys({SDLK_RETURN}); });
+    Screen.Until([] { return false; });
+    EXPECT_EQ(3, Run(Screen));
+    EXPECT_NEAR(0.012, Live().m_dPointIntervals[UNITS_SI][false], 1e-12);
+    EXPECT_TRUE(Saved());
+}
+
+// ---------------------------------------------------------------------------
+// The air signal
+
+// Accept without an air signal: the notice, then the focus on the search;
+// the search stores the position (ground sample 25) in the copy and the
+// live settings and saves at once, and brings the focus back to accept.
+TEST_F(GeneralSettingsScreen, AcceptWithoutAnAirSignalLeadsThroughTheSearch)
+{
+    TObservedGeneralScreen Screen(PT_2D);
+    std::string Notice;
+    Screen.Do(PushAcceptGeneralSettings);
+    Screen.Until([&] { return Screen.MessageShows(); });
+    Screen.Do([&] { Notice = Text(Screen.m_Preview.m_pMessage->GetText()); });
+    Screen.Do([] { PushKeys({SDLK_RETURN}); });
+    Screen.Until([&] { return !Screen.MessageShows(); });
+    Screen.Do(
+        [&]
+        {
+            EXPECT_EQ(CONTROL_CAL_AIR_SIGNAL, Screen.Focused());
+            EXPECT_TRUE(Screen.m_bAirSignalRequested);
+            EXPECT_FALSE(Saved());
+            PushKeys({SDLK_RETURN});
+        });
+    Screen.Until([&] { return Screen.MessageShows(); });
+    Screen.Do([] { PushKeys({SDLK_RETURN}); });
+    Screen.Until([&] { return !Screen.MessageShows(); });
+    Screen.Do(
+        [&]
+        {
+            EXPECT_EQ(CONTROL_OK, Screen.Focused());
+            EXPECT_TRUE(Saved());
+            EXPECT_NEAR(65535 - AIR_TIME, Live().GetAirSigPos(Antenna(), Slope()), 2);
+            EXPECT_EQ(25, Live().GetZSample(Antenna(), Live().m_Depth));
+            EXPECT_EQ(Live().GetAirSigPos(Antenna(), Slope()),
+                      Screen.m_Settings.GetAirSigPos(Antenna(), Slope()));
+        });
+    // The trace follows with the new position.
+    Screen.Until([&] { return Screen.Shown(CONTROL_TRACE_VIEW); });
+    Screen.Do(PushAcceptGeneralSettings);
+    Screen.Until([] { return false; });
+    EXPECT_EQ(1, Run(Screen));
+    EXPECT_EQ(Text(Globals().m_Resources.GetString(STRING_CAL_NO_AIR_SIGNAL)), Notice);
+}
+
+// Refused through the filters button the focus stays on the search after it.
+TEST_F(GeneralSettingsScreen, FiltersWithoutAnAirSignalLeaveTheFocusOnTheSearch)
+{
+    Live().m_bShowFiltersButton = true;
+    TObservedGeneralScreen Screen(PT_2D);
+    Screen.Press(CONTROL_GS_FILTERS);
+    Screen.Until([&] { return Screen.MessageShows(); });
+    Screen.Do([] { PushKeys({SDLK_RETURN}); });
+    Screen.Until([&] { return !Screen.MessageShows(); });
+    Screen.Do(
+        [&]
+        {
+            EXPECT_EQ(CONTROL_CAL_AIR_SIGNAL, Screen.Focused());
+            EXPECT_FALSE(Screen.m_bAirSignalRequested);
+            PushKeys({SDLK_RETURN});
+        });
+    Screen.Until([&] { return Screen.MessageShows(); });
+    Screen.Do([] { PushKeys({SDLK_RETURN}); });
+    Screen.Until([&] { return !Screen.MessageShows(); });
+    Screen.Do([&] { EXPECT_EQ(CONTROL_CAL_AIR_SIGNAL, Screen.Focused()); });
+    EXPECT_EQ(0, Run(Screen));
+    EXPECT_TRUE(Screen.Shown(CONTROL_GS_FILTERS));
+}
+
+// What the search found stays saved when the screen is left.
+TEST_F(GeneralSettingsScreen, TheSearchIsSavedEvenWhenTheScreenIsLeft)
+{
+    TObservedGeneralScreen Screen(PT_ZEP);
+    Screen.Press(CONTROL_CAL_AIR_SIGNAL);
+    Screen.Until([&] { return Screen.MessageShows(); });
+    Screen.Do([] { PushKeys({SDLK_RETURN}); });
+    Screen.Until([&] { return !Screen.MessageShows(); });
+    Screen.Press(CONTROL_CANCEL);
+    Screen.Until([] { return false; });
+    EXPECT_EQ(2, Run(Screen));
+    TSettings Stored;
+    ASSERT_TRUE(Stored.Load(SAVED_SETTINGS.c_str()));
+    EXPECT_NEAR(65535 - AIR_TIME, Stored.GetAirSigPos(Stored.m_pAntenna, Slope()), 2);
+    EXPECT_EQ(25, Stored.GetZSample(Stored.m_pAntenna, Live().m_Depth));
+}
+
+// A CU that fails during the search ends the screen with 6 after the
+// lost-link notice; a changed copy is offered for saving first.
+TEST_F(GeneralSettingsScreen, ACU_FailureInTheSearchEndsWithSix)
+{
+    const struct
+    {
+        const char* pszCase;
+        const char* pszFailure;
+        bool bChanged;
+        bool bSaved;
+    } Cases[] = {
+        {"the search fails", "next 14 error 3", false, false},
+        {"the beep fails, changed copy, yes", "next 20 error 3", true, true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        std::filesystem::remove_all(SAVED_SETTINGS);
+        const TSettings Before = Live();
+        TObservedGeneralScreen Screen(PT_2D);
+        if (Case.bChanged)
+            Screen.Do([&] { Screen.m_Settings.m_dTimeInterval = 0.5; });
+        Screen.Press(CONTROL_CAL_AIR_SIGNAL);
+        Screen.Until([&] { return Screen.MessageShows(); });
+        // The instruction's push, then the answer to the lost-link box.
+        Screen.Do(
+            [&]
+            {
+                Sim().Request(Case.pszFailure);
+                PushKeys({SDLK_RETURN, SDLK_RETURN});
+            });
+        Screen.Until([] { return false; });
+        EXPECT_EQ(6, Run(Screen));
+        EXPECT_EQ(Case.bSaved, Live().m_dTimeInterval == 0.5);
+        EXPECT_EQ(nullptr, Screen.m_Preview.m_hTraceThread);
+        Live() = Before;
+    }
+}
+
+// A save that fails is shown and the screen goes on as after a saved one.
+TEST_F(GeneralSettingsScreen, AFailedSaveIsShownNotFatal)
+{
+    // A folder where the file should be: it cannot be written.
+    std::filesystem::create_directory(SAVED_SETTINGS);
+    GiveAirSignal(Live());
+    TObservedGeneralScreen Screen(PT_2D);
+    Screen.Do([&] { Screen.m_Settings.m_dTimeInterval = 0.5; });
+    // Accept, then the error box's push.
+    Screen.Do([] { PushKeys({SDLK_RETURN, SDLK_RETURN}); });
+    Screen.Until([] { return false; });
+    EXPECT_EQ(1, Run(Screen));
+    EXPECT_DOUBLE_EQ(0.5, Live().m_dTimeInterval);
+    EXPECT_TRUE(std::filesystem::is_directory(SAVED_SETTINGS));
+}
+
+// ---------------------------------------------------------------------------
+// Choices by knob
+
+// Depth range and antenna change what the CU is asked for at once; the
+// acquisition mode swaps the interval rows; the intervals are edited in
+// place.
+TEST_F(GeneralSettingsScreen, TheKnobsChoicesReachTheLiveTrace)
+{
+    GiveAirSignals();
+    Live().m_AcqMode = AM_TIME;
+    const TCfg& Cfg = Globals().m_Cfg;
+    const TAntenna& First = *Cfg.m_Antennas.GetFirst();
+    const TAntenna& Second = *Cfg.m_Antennas.GetFirst().GetNext();
+    ASSERT_EQ(&First, Antenna());
+    ASSERT_EQ(DEPTH_MEDIUM, Live().m_Depth);
+    const auto Requested = [&](const TAntenna& A, TDepth Depth)
+    {
+        return [&, Depth]
+        { return LastTraceRequest() == std::make_pair(A.m_NSamples[Depth], A.m_FreqSteps[Depth]); };
+    };
+    TObservedGeneralScreen Screen(PT_2D);
+    Screen.Until(Requested(First, DEPTH_MEDIUM));
+    Screen.Press(CONTROL_GS_DEPTH);
+    Screen.Until(Requested(First, DEPTH_DEEP));
+    Screen.Do([&] { EXPECT_EQ(0u, Screen.TextOf(CONTROL_CAL_DEPTH_TEXT).find("Deep")); });
+    // Deep is followed by Shallow.
+    Screen.Press(CONTROL_GS_DEPTH);
+    Screen.Until(Requested(First, DEPTH_SHALLOW));
+    // The second antenna of the list, at its remembered depth range.
+    Screen.Do(
+        [&]
+        {
+            Screen.m_Settings.SetDefaultAntennaDepth(Second.m_Name, DEPTH_DEEP);
+            Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_GS_ANTENNA), true);
+            PushKeys({SDLK_RETURN, SDLK_LEFT, SDLK_RETURN});
+        });
+    Screen.Until(Requested(Second, DEPTH_DEEP));
+    Screen.Do(
+        [&]
+        {
+            EXPECT_EQ(Text(Second.m_Name), Screen.TextOf(CONTROL_ANTENNA_TEXT));
+            EXPECT_FALSE(Screen.Shown(CONTROL_GS_ANTENNA_LIST));
+            EXPECT_EQ(CONTROL_GS_ANTENNA, Screen.Focused());
+            EXPECT_TRUE(Screen.Shown(CONTROL_GS_TIME_INTERVAL_VALUE));
+            EXPECT_FALSE(Screen.Shown(CONTROL_GS_WHEEL));
+        });
+    // The time interval: one whole second more or less, then the fraction.
+    Screen.Press(CONTROL_GS_TIME_INTERVAL);
+    Screen.Keys({SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN});
+    Screen.Until(TObservedGeneralScreen::KeysHandled);
+    Screen.Press(CONTROL_GS_ACQ_MODE);
+    Screen.Until([&] { return Screen.Shown(CONTROL_GS_POINT_INTERVAL); });
+    Screen.Do(
+        [&]
+        {
+            EXPECT_FALSE(Screen.Shown(CONTROL_GS_TIME_INTERVAL_VALUE));
+            EXPECT_TRUE(Screen.Shown(CONTROL_GS_WHEEL_TEXT));
+            EXPECT_EQ(Text(GetAcqModeDesc(AM_WHEEL)), Screen.TextOf(CONTROL_GS_ACQ_MODE_TEXT));
+        });
+    // The point interval: one step of 0.1 cm.
+    Screen.Press(CONTROL_GS_POINT_INTERVAL);
+    Screen.Keys({SDLK_RIGHT, SDLK_RETURN});
+    Screen.Until(TObservedGeneralScreen::KeysHandled);
+    EXPECT_EQ(0, Run(Screen));
+    EXPECT_NEAR(1.0, std::fabs(Screen.m_Settings.m_dTimeInterval - Live().m_dTimeInterval), 1e-9);
+    EXPECT_NEAR(0.001,
+                std::fabs(Screen.m_Settings.m_dPointIntervals[UNITS_SI][false] -
+                          Live().m_dPointIntervals[UNITS_SI][false]),
+                1e-9);
+    EXPECT_EQ(DEPTH_SHALLOW, Screen.m_Settings.GetDefaultAntennaDepth(First.m_Name));
+    EXPECT_EQ(AM_WHEEL, Screen.m_Settings.m_AcqMode);
+    EXPECT_FALSE(Saved());
+}
+
+// ---------------------------------------------------------------------------
+// The material type screen
+
+// The material screen gets the project's own point interval in the 2D entry;
+// afterwards, whatever it answered, the entry is back, the live acquisition
+// mode too, and the worker runs again.
+TEST_F(GeneralSettingsScreen, TheMaterialScreenLeavesThe2D_IntervalAsItWas)
+{
+    for (const TProjectType Type : {PT_2D, PT_ZEP, PT_3D})
+    {
+        SCOPED_TRACE(Type);
+        GiveAirSignal(Live());
+        Live().m_AcqMode = AM_TIME;
+        Live().m_bSmallCS_LengthUnits = true;
+        Live().m_dPointIntervals[UNITS_SI][true] = 5;
+        TObservedGeneralScreen Screen(Type);
+        size_t szBefore = 0;
+        Screen.Do([&] { Screen.m_Settings.m_AcqMode = AM_WHEEL; });
+        // The material button, then on the material screen from the current
+        // material back past the first one to Back.
+        Screen.Do(
+            [&]
+            {
+                Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_GS_MATERIAL),
+                                            true);
+                PushKeys({SDLK_RETURN});
+                unsigned uMaterial = 0;
+                ASSERT_TRUE(PositionOf(Globals().m_Cfg.m_Materials, Live().m_pMaterial, uMaterial));
+                for (unsigned i = 0; i <= uMaterial; ++i)
+                    PushKeys({SDLK_RIGHT});
+                PushKeys({SDLK_RETURN});
+            });
+        Screen.Until(TObservedGeneralScreen::KeysHandled);
+        Screen.Do(
+            [&]
+            {
+                EXPECT_EQ(AM_TIME, Live().m_AcqMode);
+                EXPECT_DOUBLE_EQ(0.01, Screen.m_Settings.m_dPointIntervals[UNITS_SI][false]);
+                EXPECT_NE(nullptr, Screen.m_Preview.m_hTraceThread);
+                szBefore = TraceRequests();
+            });
+        Screen.Until([&] { return TraceRequests() > szBefore; });
+        EXPECT_EQ(0, Run(Screen));
+        EXPECT_FALSE(Saved());
+    }
+}
+
+// The material screen works in the 2D unit with the project's interval: a CS
+// interval in centimetres reaches a 2D entry in metres converted.
+TEST_F(GeneralSettingsScreen, TheMaterialScreenGetsTheProjectsIntervalInThe2D_Unit)
+{
+    TSettings Settings = Live();
+    TAntenna Antenna;
+    Antenna.m_dRecPointInterval = 0.025;
+    Settings.m_pAntenna = &Antenna;
+    Settings.m_dPointIntervals[UNITS_SI][false] = 0.01;
+    Settings.m_dPointIntervals[UNITS_SI][true] = 5;
+    Settings.m_dPointIntervals[UNITS_IMP][false] = 0.1;
+    Settings.m_dPointIntervals[UNITS_IMP][true] = 3;
+    const struct
+    {
+        const char* pszCase;
+        TProjectType Type;
+        TUnits Units;
+        bool bSmall2D, bSmallCS;
+        double dExpected;
+    } Cases[] = {
+        {"2D: its own entry", PT_2D, UNITS_SI, false, true, 0.01},
+        {"CS in cm, 2D in m", PT_ZEP, UNITS_SI, false, true, 0.05},
+        {"CS in m, 2D in cm", PT_ZEP, UNITS_SI, true, false, 1},
+        {"CS and 2D in in", PT_ZEP, UNITS_IMP, true, true, 3},
+        {"3D in m", PT_3D, UNITS_SI, false, false, 0.025},
+        {"3D, 2D in in", PT_3D, UNITS_IMP, true, false, 0.025 / 0.0254},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        Settings.m_Units = Case.Units;
+        Settings.m_bSmall2D_LengthUnits = Case.bSmall2D;
+        Settings.m_bSmallCS_LengthUnits = Case.bSmallCS;
+        EXPECT_NEAR(Case.dExpected, GetMaterialScreenPointInterval(Settings, Case.Type), 1e-9);
+    }
+}
+
+// A 3D grid with fewer than two wheel pulses per recording point is
+// refused; the refusal names the wheel diameter of 0.2 m in the small unit.
+TEST_F(GeneralSettingsScreen, A3D_GridRefusesAWheelTooCoarse)
+{
+    EXPECT_NE(std::string::npos, Text(GetWheelTooCoarseText(UNITS_SI)).find("20.0 cm"));
+    EXPECT_NE(std::string::npos, Text(GetWheelTooCoarseText(UNITS_IMP)).find("7.9 in"));
+    GiveAirSignal(Live());
+    const_cast<TAntenna&>(*Antenna()).m_dRecPointInterval = 0.05;
+    const_cast<TWheel&>(*Live().m_pWheel).m_dPulsesPerMeter = 39.9;
+    TObservedGeneralScreen Screen(PT_3D);
+    // The material button, then the refusal's push: no material screen
+    // opens, which would wait for keys of its own.
+    Screen.Do(
+        [&]
+        {
+            Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_GS_MATERIAL), true);
+            PushKeys({SDLK_RETURN, SDLK_RETURN});
+        });
+    Screen.Until(TObservedGeneralScreen::KeysHandled);
+    Screen.Do([&] { EXPECT_EQ(CONTROL_GS_MATERIAL, Screen.Focused()); });
+    EXPECT_EQ(0, Run(Screen));
+}
+
+// ---------------------------------------------------------------------------
+// The service sequence
+
+// The configured sequence opens the calibration screen while this screen's
+// worker keeps running: both ask the CU for traces, the calibration's with
+// the sample count being edited there, and each request reaches the CU
+// whole, its parameters right before its trace.
+TEST_F(GeneralSettingsScreen, TheConfiguredSequenceOpensTheCalibrationBesideTheLiveTrace)
+{
+    GiveAirSignal(Live());
+    const std::initializer_list<unsigned> Codes = {3, 4, 3, 4, 3, 4, 3, 4, 3, 4, 3, 4, 4, 3};
+    TKnobCodes& Sequence = Globals().m_Cfg.m_ServiceSequences[SERVICE_SEQUENCE_SYSTEM_CALIBRATION];
+    Sequence.SetN(0, true);
+    for (const unsigned uCode : Codes)
+        Sequence.Add(1) = uCode;
+    TObservedGeneralScreen Screen(PT_2D);
+    std::thread Keyboard;
+    // The calibration screen runs a loop of its own, which this screen's
+    // steps do not reach: its keys come from a keyboard of their own.
+    const auto Type = [&]
+    {
+        for (const unsigned uCode : Codes)
+            PushKeys({uCode == SDL_KNOB_LEFT ? SDLK_LEFT : SDLK_RIGHT});
+        std::this_thread::sleep_for(milliseconds(500));
+        // From stacks to the samples, an edit of two steps held a while.
+        PushKeys({SDLK_LEFT, SDLK_LEFT, SDLK_RETURN, SDLK_RIGHT, SDLK_RIGHT});
+        std::this_thread::sleep_for(milliseconds(2000));
+        PushKeys({SDLK_RETURN});
+        for (int i = 0; i < 8; ++i)
+            PushKeys({SDLK_LEFT});
+        PushKeys({SDLK_RETURN});
+    };
+    Screen.Until([&] { return TraceRequests() > 0; });
+    Screen.Do([&] { Keyboard = std::thread(Type); });
+    Screen.Until(
+        [&]
+        {
+            if (!Keyboard.joinable() || !TObservedGeneralScreen::KeysHandled())
+                return false;
+            Keyboard.join();
+            return true;
+        });
+    EXPECT_EQ(0, Run(Screen));
+    if (Keyboard.joinable())
+        Keyboard.join();
+    EXPECT_FALSE(Screen.m_Preview.HasCU_LinkError());
+    const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+    const unsigned short Block[] = {CMD_AUTO_STACK, CMD_STACKS, CMD_SAMPLES, CMD_FREQ_STEP,
+                                    CMD_WINDOW};
+    // The trace requests alone: EM questions, which set nothing of a trace,
+    // may come between.
+    std::vector<TCuJournalEntry> Requests;
+    for (const TCuJournalEntry& Entry : Journal)
+        if (Entry.wCode == CMD_SINGLE_TRACE ||
+            std::count(std::begin(Block), std::end(Block), Entry.wCode))
+            Requests.push_back(Entry);
+    const unsigned uSamples = Antenna()->m_NSamples[Live().m_Depth];
+    std::set<unsigned> Samples;
+    for (size_t i = 0; i < Requests.size(); ++i)
+    {
+        if (Requests[i].wCode != CMD_SINGLE_TRACE)
+            continue;
+        ASSERT_GE(i, std::size(Block));
+        for (size_t j = 0; j < std::size(Block); ++j)
+            EXPECT_EQ(Block[j], Requests[i - std::size(Block) + j].wCode) << "request at " << i;
+        Samples.insert(Requests[i - 3].P[0]);
+    }
+    // This screen's worker asks for EM values after each trace, the
+    // calibration's never: such questions between the calibration's edited
+    // requests show this worker running on.
+    size_t szFirstEdited = 0, szLastEdited = 0;
+    for (size_t i = 0; i < Journal.size(); ++i)
+        if (Journal[i].wCode == CMD_SAMPLES && Journal[i].P[0] != uSamples)
+        {
+            szFirstEdited = szFirstEdited ? szFirstEdited : i;
+            szLastEdited = i;
+        }
+    EXPECT_EQ(2u, Samples.size());
+    EXPECT_EQ(1u, Samples.count(uSamples));
+    size_t szEM_Questions = 0;
+    for (size_t i = szFirstEdited; i < szLastEdited; ++i)
+        szEM_Questions += Journal[i].wCode == CMD_EM_PRESENCE;
+    EXPECT_GT(szEM_Questions, 0u);
 }

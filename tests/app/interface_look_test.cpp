@@ -12,15 +12,18 @@
 #include "app/helpers.h"
 #include "app/material_type_screen.h"
 #include "app/message_screens.h"
+#include "app/system_calibration_screen.h"
 
 #include "YRB_SDL/basic_controls.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_transfer.h"
+#include "YRB_YTL/critical_section.h"
 #include "YRB_YTL/structured_info.h"
 #include "YRB_YTL/tokens.h"
 #include "app/2d_project_screen.h"
 #include "app/common.h"
+#include "app/cu_link.h"
 #include "app/custom_controls.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
@@ -40,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -110,6 +114,21 @@ public:
     explicit TGrabbedMaterialScreen(const TSettings& Settings) : TMaterialTypeScreen(Settings, true)
     {
     }
+
+    void OnIdle() override
+    {
+        GrabSDL_Surface(Display(), m_Picture);
+        m_Interface.Deactivate(0);
+    }
+
+    TImage m_Picture;
+};
+
+// The calibration screen as it opens, grabbed on its first pass.
+class TGrabbedCalibrationScreen : public TSystemCalibrationScreen
+{
+public:
+    using TSystemCalibrationScreen::TSystemCalibrationScreen;
 
     void OnIdle() override
     {
@@ -584,7 +603,29 @@ protected:
         CheckMeasuringScreen(Look, pszTag);
     }
 
-    void CheckEveryCS_ProjectScreen()
+    // The 2D profile screen with its project's name, and the migration and
+    // velocity controls of the wheel mode.
+    void Check2D_ProfileScreen(const char* pszTag)
+    {
+        const TMeasScreenLook Look = {
+            "2d_profile",
+            SCREEN_2D_PROJECT,
+            [](T_SDL_Interface& Screen)
+            {
+                Screen[CONTROL_PROJECT_NAME]->SetText("2D_0001");
+                Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
+                                                   GetOnOffString(false));
+            },
+            {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL, CONTROL_ACQ_MODE_LABEL,
+             CONTROL_FREE_SPACE_LABEL, CONTROL_PROJECT_NAME},
+            {CONTROL_START_STOP, CONTROL_MARKER, CONTROL_SCREENSHOT, CONTROL_MEAS_EXIT,
+             CONTROL_MIGRATION},
+            {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN, CONTROL_MIGRATION_VELOCITY}};
+        CheckMeasuringScreen(Look, pszTag);
+    }
+
+    // Check in each language of the unit.
+    void CheckEveryLanguage(const std::function<void(const char*)>& Check)
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
         {
@@ -592,20 +633,23 @@ protected:
                 continue;
             SCOPED_TRACE(File.pszFile);
             ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
-            CheckCS_ProjectScreen(File.pszTag);
+            Check(File.pszTag);
         }
     }
 
     void CheckEveryMigrationScreen()
     {
-        for (const TLanguageFile& File : LANGUAGE_FILES)
-        {
-            if (File.pszFile == std::string("pre_interface.conf"))
-                continue;
-            SCOPED_TRACE(File.pszFile);
-            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
-            CheckMigrationScreen(File.pszTag);
-        }
+        CheckEveryLanguage([this](const char* pszTag) { CheckMigrationScreen(pszTag); });
+    }
+
+    void CheckEveryCS_ProjectScreen()
+    {
+        CheckEveryLanguage([this](const char* pszTag) { CheckCS_ProjectScreen(pszTag); });
+    }
+
+    void CheckEvery2D_ProfileScreen()
+    {
+        CheckEveryLanguage([this](const char* pszTag) { Check2D_ProfileScreen(pszTag); });
     }
 
     // The filter settings screen with the longest values it shows, the band
@@ -648,6 +692,50 @@ protected:
         }
     }
 
+    // The general settings screen of a 2D profile in wheel mode with long
+    // values, the filters button shown: every text clear and uncut, the band
+    // around OK. The lists open only while choosing, the trace view is the
+    // live trace's and holds none.
+    void CheckGeneralSettingsScreen()
+    {
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            m_pSink.reset();
+            m_pScreen = std::make_unique<T_SDL_Interface>();
+            m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
+            m_pScreen->Setup(
+                g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_GENERAL_SETTINGS));
+            T_SDL_Interface& Screen = *m_pScreen;
+            for (const unsigned uID :
+                 {CONTROL_GS_TIME_INTERVAL, CONTROL_GS_TIME_INTERVAL_VALUE, CONTROL_NO_AIR_SIGNAL})
+                Screen[uID]->Show(false);
+            Screen.SetControlText(CONTROL_GS_PROJECT_TYPE_TEXT, GetProjectTypeDesc(PT_ZEP));
+            Screen.SetControlText(CONTROL_ANTENNA_TEXT, "2000 MHz");
+            Screen.SetControlText(CONTROL_CAL_DEPTH_TEXT,
+                                  GetDepthValueDesc(DEPTH_MEDIUM, 123.4, UNITS_SI, true));
+            Screen.SetControlText(CONTROL_GS_MATERIAL_TEXT, "User-defined (0.984 ft/us)");
+            Screen.SetControlText(CONTROL_GS_ACQ_MODE_TEXT, GetAcqModeDesc(AM_WHEEL));
+            WriteEditedFloat(Screen[CONTROL_GS_POINT_INTERVAL_VALUE], 100.0, 1,
+                             GetUnitDesc(UNITS_SI, true));
+            Screen.SetControlText(CONTROL_GS_WHEEL_TEXT, "Standard wheel");
+            TImage Picture;
+            Step([&] { GrabSDL_Surface(Display(), Picture); });
+            Run();
+            ASSERT_TRUE(Picture.HasPixels());
+            Picture.SaveAsPNG(PictureName(File.pszTag, "general", Picture).c_str());
+            for (T_SDL_ControlIterator Iter = Screen.m_Controls.GetFirst(); Iter.IsValid();
+                 Iter = Iter.GetNext())
+                if ((*Iter)->IsVisible() && (*Iter)->GetID() != CONTROL_TRACE_VIEW)
+                    ExpectClearText(Picture, TRect<int>((*Iter)->GetRect()).Shrink(BUTTON_EDGE),
+                                    "control");
+            CheckFocusBand(Picture, RGB(Picture, 0, 0), Screen[CONTROL_OK]->GetRect());
+        }
+    }
+
     // The material type screen as it opens on the shipped configuration: a
     // button for each of its materials, the current one focused, and the
     // slider's header.
@@ -678,6 +766,46 @@ protected:
                 "slider");
             CheckFocusBand(Picture, RGB(Picture, 0, 0),
                            (*Screen.m_Interface.m_FocusedControl)->GetRect());
+        }
+    }
+
+    // The system calibration as it opens on the shipped configuration with a
+    // calibrated CU and no air signal known, the antenna at one frequency
+    // step, which gives the longest frequency: the values beside their
+    // buttons, the notice in place of the live trace, the band around the
+    // first button.
+    void CheckSystemCalibrationScreen()
+    {
+        const std::string DataFolder = YRB_DATA_FOLDER;
+        {
+            T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;
+            TCriticalSectionLocker Locker(Link.m_StateLock);
+            Link.m_dSysCal = 4e-6;
+        }
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
+            ASSERT_TRUE(
+                g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
+            const TSettings& Live = g_ProjectDeviceGlobals.m_Settings;
+            const_cast<TAntenna*>(Live.m_pAntenna)->m_FreqSteps[Live.m_Depth] = 1;
+            TGrabbedCalibrationScreen Screen(Live);
+            EXPECT_EQ(0, Screen.m_Interface.Activate(Screen, nullptr));
+            const TImage& Picture = Screen.m_Picture;
+            ASSERT_TRUE(Picture.HasPixels());
+            Picture.SaveAsPNG(PictureName(File.pszTag, "calibration", Picture).c_str());
+            EXPECT_TRUE(Screen.m_Interface[CONTROL_NO_AIR_SIGNAL]->IsVisible());
+            for (T_SDL_ControlIterator Iter = Screen.m_Interface.m_Controls.GetFirst();
+                 Iter.IsValid(); Iter = Iter.GetNext())
+                if ((*Iter)->IsVisible() && (*Iter)->GetID() != CONTROL_TRACE_VIEW)
+                    ExpectClearText(Picture, TRect<int>((*Iter)->GetRect()).Shrink(BUTTON_EDGE),
+                                    "control");
+            CheckFocusBand(Picture, RGB(Picture, 0, 0),
+                           Screen.m_Interface[CONTROL_CAL_STACKS]->GetRect());
         }
     }
 
@@ -814,6 +942,16 @@ TEST_F(InterfaceLookLarge, TheMigrationScreenKeepsItsLookOnTheLargerDisplay)
     CheckEveryMigrationScreen();
 }
 
+TEST_F(InterfaceLook, The2D_ProfileScreenShowsItsTextsClearly)
+{
+    CheckEvery2D_ProfileScreen();
+}
+
+TEST_F(InterfaceLookLarge, The2D_ProfileScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckEvery2D_ProfileScreen();
+}
+
 TEST_F(InterfaceLook, TheCS_ProjectScreenShowsItsTextsClearly)
 {
     CheckEveryCS_ProjectScreen();
@@ -834,6 +972,16 @@ TEST_F(InterfaceLookLarge, TheFilterSettingsScreenKeepsItsLookOnTheLargerDisplay
     CheckFiltersSettingsScreen();
 }
 
+TEST_F(InterfaceLook, TheGeneralSettingsScreenShowsItsTextsClearly)
+{
+    CheckGeneralSettingsScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheGeneralSettingsScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckGeneralSettingsScreen();
+}
+
 // The logo as start-up shows it: centred on the logo screen's background.
 TEST_F(InterfaceLook, TheMaterialTypeScreenShowsItsTextsClearly)
 {
@@ -843,6 +991,16 @@ TEST_F(InterfaceLook, TheMaterialTypeScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheMaterialTypeScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckMaterialTypeScreen();
+}
+
+TEST_F(InterfaceLook, TheSystemCalibrationScreenShowsItsTextsClearly)
+{
+    CheckSystemCalibrationScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheSystemCalibrationScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckSystemCalibrationScreen();
 }
 
 TEST_F(InterfaceLook, TheLogoFitsTheDisplayAndStandsOutOfItsBackground)

@@ -7,10 +7,14 @@
 #include "app/2d_project_screen.h"
 #include "app/cfg.h"
 #include "app/custom_controls.h"
+#include "app/migration_screen.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/held_keys.h"
+#include "support/key_driver.h"
+#include "support/migration_bench.h"
 #include "support/ytl_text.h"
 
 #include <cstring>
@@ -18,9 +22,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -105,6 +111,14 @@ public:
 
     std::deque<std::function<bool()>> m_Steps;
 };
+
+// The loop has taken every event pushed so far; as a step, it lets the
+// next step see what the keys did.
+bool EventsTaken()
+{
+    SDL_Event Pending[4];
+    return SDL_PeepEvents(Pending, 4, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
+}
 
 const TMaterial& Material(unsigned uIndex)
 {
@@ -360,4 +374,156 @@ TEST_F(MaterialTypeScreen, ALayoutWithoutTheBaseButtonOrTheSliderIsRefused)
         const std::string Error = ErrorTextOf([&] { Screen(); });
         EXPECT_NE(std::string::npos, Error.find(Case.pszError)) << Error;
     }
+}
+
+// The knob's turns on the slider, read with the push key held and without
+// it through the keyboard's key state.
+class MaterialTypeSlider : public THeldKeysTestBase<MaterialTypeScreen>
+{
+};
+
+TEST_F(MaterialTypeSlider, ATurnWithThePushKeyHeldTakesTheBigStepOfTheUnitSystem)
+{
+    const struct
+    {
+        TUnits Units;
+        double dBig;
+    } CASES[] = {{UNITS_SI, 10}, {UNITS_IMP, 20}};
+    for (const auto& Case : CASES)
+    {
+        SCOPED_TRACE(Case.dBig);
+        m_pMaterialScreen.reset();
+        m_Caller.SetUnits(Case.Units);
+        TScriptedMaterialScreen& S = Screen();
+        // The slider as it starts, after a held turn right, after a plain
+        // turn left.
+        std::vector<double> Values;
+        S.Press(CONTROL_MATERIAL_BASE + ASPHALT);
+        S.Until(EventsTaken);
+        S.Do(
+            [&]
+            {
+                Values.push_back(S.m_pVelocitySlider->GetValue());
+                g_HeldKeys.insert(SDLK_RETURN);
+                PushKeys({SDLK_RIGHT});
+            });
+        S.Until(EventsTaken);
+        S.Do(
+            [&]
+            {
+                Values.push_back(S.m_pVelocitySlider->GetValue());
+                g_HeldKeys.clear();
+                PushKeys({SDLK_LEFT});
+            });
+        S.Until(EventsTaken);
+        S.Do(
+            [&]
+            {
+                Values.push_back(S.m_pVelocitySlider->GetValue());
+                PushKeys({SDLK_RETURN});
+            });
+        S.AfterEdit();
+        EXPECT_EQ(0, S.Run());
+        ASSERT_EQ(3u, Values.size());
+        EXPECT_DOUBLE_EQ(Values[0] + Case.dBig, Values[1]);
+        EXPECT_DOUBLE_EQ(Values[1] - 1, Values[2]);
+        EXPECT_DOUBLE_EQ(Values[2], S.m_Settings.m_dVelocity);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The migration screen opened from the material screen, against the CU
+// simulator
+
+namespace
+{
+
+// Threads of this process, the screens' workers among them.
+size_t ThreadCount()
+{
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator()));
+}
+
+} // namespace
+
+class MaterialTypeMigration : public TMigrationBenchTest
+{
+protected:
+    // The material screen's own copy is the one the migration screen edits:
+    // in the migration screen the knob records, turns the overlay on and
+    // raises the velocity by 30 beyond dry sand's range.
+    std::vector<TKeyDriver::TStep> RecordAndRaiseTheVelocity()
+    {
+        using namespace migration_bench;
+        return {
+            {"the migration screen",
+             []
+             { return !std::filesystem::exists(DISK + TMigrationScreen::PROJECT_NAME + "/old"); },
+             [this]
+             {
+                 m_szThreads = ThreadCount();
+                 PushKeys({SDLK_RETURN});
+             }},
+            {"the recording", [this] { return Sim().Request("get streaming") == "1"; },
+             [this] { Sim().Request("wheel-speed 2000"); }},
+            {"twenty traces", [this] { return std::stoul(Sim().Request("get traces")) >= 20; },
+             [this]
+             {
+                 Sim().Request("wheel-speed 0");
+                 PushKeys({SDLK_RETURN});
+             }},
+            // Its worker gone, the screen finishes the recording on its next
+            // idle pass, which comes before the second event it takes.
+            {"the finished recording",
+             [this]
+             { return Sim().Request("get streaming") == "0" && ThreadCount() <= m_szThreads; },
+             []
+             {
+                 PushKey(SDLK_LEFT, SDL_KEYUP);
+                 // From the new profile to the overlay, which it turns on,
+                 // on past its position buttons and exit to the velocity,
+                 // three big steps up there, and back to exit.
+                 PushKeys({SDLK_LEFT, SDLK_RETURN});
+                 PushKeys(std::vector<SDLKey>(5, SDLK_LEFT));
+                 PushKeys({SDLK_RETURN, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_RETURN});
+                 PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+             }},
+        };
+    }
+
+    size_t m_szThreads = 0;
+};
+
+TEST_F(MaterialTypeMigration, TheMigrationScreenEditsTheScreensCopyAndTheMaterialFollows)
+{
+    using namespace migration_bench;
+    // A leftover that the migration screen removes as it opens.
+    std::filesystem::create_directories(DISK + TMigrationScreen::PROJECT_NAME + "/old");
+    const TSettings Before = m_Caller;
+    TScriptedMaterialScreen S(m_Caller, true);
+    const unsigned USER_DEFINED = 8;
+    ASSERT_EQ("User-defined", Text(Material(USER_DEFINED).m_Name));
+    S.Press(CONTROL_MIGRATION);
+    S.Until(EventsTaken);
+    S.Do(
+        [&]
+        {
+            EXPECT_EQ(&Material(USER_DEFINED), S.m_Settings.m_pMaterial);
+            EXPECT_DOUBLE_EQ(VELOCITY + 30, S.m_Settings.m_dVelocity);
+            EXPECT_DOUBLE_EQ(VELOCITY + 30,
+                             S.m_Settings.GetDefaultMaterialVelocity("User-defined"));
+            EXPECT_EQ(CONTROL_MATERIAL_BASE + USER_DEFINED, S.m_szSelectedID);
+            EXPECT_EQ(int(USER_DEFINED), S.GetIndexFromFocus());
+            EXPECT_EQ("User-defined", Text(S.m_pVelocitySlider->GetMainHeader()));
+            EXPECT_DOUBLE_EQ(VELOCITY + 30, S.m_pVelocitySlider->GetValue());
+        });
+    S.Press(CONTROL_OK);
+    TKeyDriver Driver(RecordAndRaiseTheVelocity(), std::chrono::milliseconds(60000));
+    EXPECT_EQ(int(CONTROL_OK), S.Run());
+    EXPECT_EQ("", Driver.Finish());
+    EXPECT_FALSE(std::filesystem::exists(DISK + TMigrationScreen::PROJECT_NAME));
+    EXPECT_TRUE(m_Caller == Before);
+    EXPECT_EQ(Before.m_pMaterial, m_Caller.m_pMaterial);
+    EXPECT_DOUBLE_EQ(VELOCITY, m_Caller.m_dVelocity);
 }

@@ -1,7 +1,9 @@
 #include "support/cu_simulator_test.h"
+#include "support/picture_decoders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -168,9 +170,100 @@ protected:
         return FileText(std::string(getenv("BENCH_STATE")) + "/disks/hdc3/" + pszName);
     }
 
+    std::string Codes()
+    {
+        std::string Text;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+            Text += std::to_string(Entry.wCode) + " ";
+        return Text;
+    }
+
+    // A file of the project disk, which the program keeps mounted.
+    static std::string ProjectDiskPath(const char* pszName)
+    {
+        return std::string(getenv("BENCH_STATE")) + "/disks/hdc1/" + pszName;
+    }
+
+    size_t CommandCount(unsigned short wCode)
+    {
+        size_t szN = 0;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+            szN += Entry.wCode == wCode;
+        return szN;
+    }
+
+    // The 2D profile screen is up: its EM query (65) is the CU's last
+    // command but for the button polls and battery reads; the general
+    // settings follow each of theirs with the EM switch (96).
+    bool ProfileScreenIsUp()
+    {
+        const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+        for (auto Entry = Journal.rbegin(); Entry != Journal.rend(); ++Entry)
+            if (Entry->wCode != BUTTONS_COMMAND && Entry->wCode != BATTERY_COMMAND)
+                return Entry->wCode == EM_PRESENCE_COMMAND;
+        return false;
+    }
+
+    // In the general settings of a new project without a stored air signal:
+    // OK refused (notice), the notice closed (focus on the search), its
+    // instruction closed, the search started.
+    void SearchTheAirSignal()
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            Return();
+            std::this_thread::sleep_for(milliseconds(600));
+        }
+    }
+
+    // The general settings of a new 2D profile from the main menu: the air
+    // signal searched, OK once the search has ended.
+    void OpenNew2D_Profile()
+    {
+        SearchTheAirSignal();
+        for (int i = 0; i < 8 && !ProfileScreenIsUp(); ++i)
+        {
+            std::this_thread::sleep_for(milliseconds(2000));
+            if (!ProfileScreenIsUp())
+                Return();
+        }
+        ASSERT_TRUE(Within(milliseconds(5000), [&] { return ProfileScreenIsUp(); }))
+            << "the 2D profile screen did not open; the program wrote:\n"
+            << Output() << "\nthe CU got:\n"
+            << Codes();
+        std::this_thread::sleep_for(milliseconds(1000));
+        ASSERT_TRUE(ProfileScreenIsUp());
+    }
+
+    // Start/stop has the focus: a recording of at least uTraces traces.
+    void StartRecording(unsigned uTraces)
+    {
+        Return();
+        ASSERT_TRUE(
+            Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "1"; }))
+            << "no recording; the program wrote:\n"
+            << Output() << "\nthe CU got:\n"
+            << Codes();
+        Sim().Request("wheel-speed 2000");
+        ASSERT_TRUE(Within(milliseconds(20000),
+                           [&] { return std::stoul(Sim().Request("get traces")) >= uTraces; }));
+    }
+
     pid_t m_Pid = -1;
     std::string m_OutputFile;
+    static const unsigned short EM_PRESENCE_COMMAND = 65;
+    static const unsigned short BATTERY_COMMAND = 77;
 };
+
+// The value of a header line "KEY:value".
+std::string HeaderValue(const std::string& Text, const std::string& Key)
+{
+    const size_t szAt = Text.find(Key + ":");
+    if (szAt == std::string::npos)
+        return "";
+    const size_t szValue = szAt + Key.size() + 1;
+    return Text.substr(szValue, Text.find('\r', szValue) - szValue);
+}
 
 } // namespace
 
@@ -248,6 +341,84 @@ TEST_F(UnitProgram, AReadOnlyConfigurationDiskMakesTheSettingsSaveFatalButNotThe
     ExpectHaltedAsleep(true);
 }
 
+// From the main menu by the hand grip: the general settings accepted with
+// the air signal found, a profile recorded in wheel mode with a marker, a
+// screenshot of its radargram, the exit. On the disk: every trace the CU
+// sent, the header of the accepted settings, the marker and the picture.
+TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
+{
+    Sim().Request("radar air 9000");
+    Sim().Request("radar object 0.5 0.6");
+    Start();
+    WaitForTheMainMenu();
+    OpenNew2D_Profile();
+    StartRecording(80);
+    Left(); // the marker button
+    Return();
+    Right(); // start/stop
+    Return();
+    Sim().Request("wheel-speed 0");
+    ASSERT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "0"; }));
+    std::this_thread::sleep_for(milliseconds(1000));
+    Left(); // from the next profile past the disabled marker to the screenshot
+    Return();
+    std::this_thread::sleep_for(milliseconds(1500));
+    Left(); // exit
+    Return();
+    const size_t szPolls = ButtonPolls();
+    ASSERT_TRUE(Within(milliseconds(10000), [&] { return ButtonPolls() > szPolls + 3; }));
+
+    const unsigned long ulTraces = std::stoul(Sim().Request("get traces"));
+    const std::string Header = FileText(ProjectDiskPath("2D_0001.qvh"));
+    EXPECT_EQ(std::to_string(ulTraces), HeaderValue(Header, "LAST TRACE")) << Header;
+    EXPECT_EQ("1", HeaderValue(Header, "DISTANCE FLAG")) << Header;
+    EXPECT_NE("", HeaderValue(Header, "RAW SIGNAL POSITION")) << Header;
+    EXPECT_EQ(ulTraces * 512 * 2, FileText(ProjectDiskPath("2D_0001.qv3")).size());
+    const std::string Markers = FileText(ProjectDiskPath("2D_0001.mrk"));
+    EXPECT_LE(2, std::count(Markers.begin(), Markers.end(), '\n')) << Markers;
+    const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
+    ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;
+    EXPECT_EQ(640u, Picture.m_uWidth);
+    EXPECT_EQ(480u, Picture.m_uHeight);
+    // The radargram: many shades across the recorded columns of the view.
+    std::vector<uint32_t> Shades;
+    for (unsigned y = 30; y < 200; ++y)
+        for (unsigned x = 30; x < 70; ++x)
+            Shades.push_back(Picture.At(x, y));
+    std::sort(Shades.begin(), Shades.end());
+    EXPECT_LT(20, std::unique(Shades.begin(), Shades.end()) - Shades.begin());
+}
+
+// A CU lost while recording: the report, result 6 up to the main menu, the
+// start screen connects again and the main menu returns; the profile's
+// header holds every trace of its file.
+TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
+{
+    Sim().Request("radar air 9000");
+    Start();
+    WaitForTheMainMenu();
+    OpenNew2D_Profile();
+    StartRecording(40);
+    const size_t szIDs = CommandCount(61);
+    Sim().Request("mute on");
+    std::this_thread::sleep_for(milliseconds(8000));
+    Sim().Request("mute off");
+    Sim().Request("wheel-speed 0");
+    std::this_thread::sleep_for(milliseconds(1000));
+    Return(); // closes the report
+    ASSERT_TRUE(Within(milliseconds(30000), [&] { return CommandCount(61) > szIDs; }))
+        << "no reconnection; the program wrote:\n"
+        << Output();
+    const size_t szPolls = ButtonPolls();
+    ASSERT_TRUE(Within(milliseconds(30000), [&] { return ButtonPolls() > szPolls + 3; }))
+        << "the main menu did not come back; the program wrote:\n"
+        << Output();
+    const std::string Header = FileText(ProjectDiskPath("2D_0001.qvh"));
+    const size_t szTraces = FileText(ProjectDiskPath("2D_0001.qv3")).size() / (512 * 2);
+    EXPECT_LE(40u, szTraces);
+    EXPECT_EQ(std::to_string(szTraces), HeaderValue(Header, "LAST TRACE")) << Header;
+}
+
 // Entry 34 of the main menu, from the hand grip: the general settings for a
 // CS project (the air signal searched first, as on a new unit), the CS
 // settings accepted, then the first profile records from the simulated CU:
@@ -262,10 +433,7 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
     Left();
     Left();
     Return();
-    // OK refused without an air signal; the notice closed, the search's
-    // instruction shown and closed, the search run; then OK.
-    for (int i = 0; i < 4; ++i)
-        Return();
+    SearchTheAirSignal();
     std::this_thread::sleep_for(seconds(3));
     Return();
     // The CS settings: a right turn walks back from the line spacing round
@@ -277,7 +445,7 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
     Return();
     ASSERT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "1"; }))
         << Output();
-    const std::string Folder = std::string(getenv("BENCH_STATE")) + "/disks/hdc1/ZEP_0001/";
+    const std::string Folder = ProjectDiskPath("ZEP_0001/");
     EXPECT_NE(std::string::npos, FileText(Folder + "ZEP_0001.zep").find("NUMBER_OF_PROFILES"));
     EXPECT_EQ("HEADER VERSION:100\r\n", FileText(Folder + "ZEP_0001_P01.mrk"));
     const std::vector<std::string> Journal = ToolJournal();

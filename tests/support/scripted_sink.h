@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 // A screen class run by a script: each OnIdle, of the screen's loop or of a
 // control's nested loop, takes the next step; with no step left the screen
@@ -61,6 +62,16 @@ inline T_SDL_InterfacePassword Password(unsigned uID, std::initializer_list<unsi
 // Key presses and releases, one after the other, for a loop that runs later
 // (a nested one such as a message box's).
 inline void PushKeys(std::initializer_list<SDLKey> Keys)
+{
+    for (const SDLKey Key : Keys)
+    {
+        PushKey(Key);
+        PushKey(Key, SDL_KEYUP);
+    }
+}
+
+// The same for keys put together at run time.
+inline void PushKeys(const std::vector<SDLKey>& Keys)
 {
     for (const SDLKey Key : Keys)
     {

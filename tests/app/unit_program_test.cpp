@@ -193,14 +193,19 @@ protected:
     }
 
     // The 2D profile screen is up: its EM query (65) is the CU's last
-    // command but for the button polls and battery reads; the general
-    // settings follow each of theirs with the EM switch (96).
+    // command but for the button polls and battery reads. The general
+    // settings follow each of theirs with the EM switch (96) at most a poll
+    // later, so the query must stand a few polls back.
     bool ProfileScreenIsUp()
     {
         const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+        size_t szPolls = 0;
         for (auto Entry = Journal.rbegin(); Entry != Journal.rend(); ++Entry)
+        {
+            szPolls += Entry->wCode == BUTTONS_COMMAND;
             if (Entry->wCode != BUTTONS_COMMAND && Entry->wCode != BATTERY_COMMAND)
-                return Entry->wCode == EM_PRESENCE_COMMAND;
+                return Entry->wCode == EM_PRESENCE_COMMAND && szPolls >= POLLS_AFTER_EM_QUERY;
+        }
         return false;
     }
 
@@ -253,6 +258,7 @@ protected:
     std::string m_OutputFile;
     static const unsigned short EM_PRESENCE_COMMAND = 65;
     static const unsigned short BATTERY_COMMAND = 77;
+    static const size_t POLLS_AFTER_EM_QUERY = 3;
 };
 
 // The value of a header line "KEY:value".

@@ -95,8 +95,8 @@ protected:
     void Right() { Press({"button 2 click"}); }
     void Return()
     {
-        Press({"button 1 down", "button 2 down"});
-        Press({"button 1 up", "button 2 up"});
+        Press({"button both down"});
+        Press({"button both up"});
     }
 
     // A right turn walks the focus backwards: from the first button round

@@ -114,7 +114,7 @@
 #define STR_STOP 71
 #define STR_STOPPING 72
 #define STR_MIGRATION_WAIT 223
-// The migration screen refuses the time acquisition mode.
+// The migration and the CS project screen refuse the time acquisition mode.
 #define STR_MIGRATION_TIME_MODE 213
 // The live trace after a lost link (notice, save question) and the unit of
 // the band filter's windows.
@@ -302,6 +302,16 @@
 #define MIMG_MATERIAL_SELECTED 5
 #define MIMG_MATERIAL_SELECTED_PUSHED 6
 #define MIMG_MATERIAL_SELECTED_DISABLED 7
+
+// The CS project screen: its layout, the repeat of the current profile, the
+// profile's distance from the base line's start and the marker button (its
+// direction label is CTL_CS_DIRECTION_VALUE, its project name
+// CTL_PROJECT_NAME).
+#define SCR_CS_PROJECT 10
+#define CTL_CS_REPEAT 176
+#define CTL_CS_DISTANCE 177
+#define CTL_CS_MARKER 223
+
 // The general settings: its layout, the buttons with the labels showing
 // their values (antenna, depth and material texts, the air-signal search,
 // the acquisition mode's label are the ones above), the antenna and wheel

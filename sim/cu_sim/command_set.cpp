@@ -41,7 +41,7 @@ const uint32_t CONTROL_EM = 20;
 const uint32_t CONTROL_BACKLIGHT = 500;
 const uint32_t CONTROL_POWER_OFF = 510;
 
-const char* const BUTTON_USAGE = "button 1|2 down|up|click";
+const char* const BUTTON_USAGE = "button 1|2|both down|up|click";
 
 // The calibration is the one little-endian value of the link: its eight
 // bytes in order of significance, lowest first.
@@ -298,18 +298,20 @@ TCommandSet::TValues TCommandSet::Values() const
 // is a press and a release between two reads.
 std::string TCommandSet::Button(const TWords& Words)
 {
-    if (Words.size() != 3 || (Words[1] != "1" && Words[1] != "2"))
+    if (Words.size() != 3 || (Words[1] != "1" && Words[1] != "2" && Words[1] != "both"))
         throw TBadLine(BUTTON_USAGE);
-    const size_t szButton = Words[1] == "1" ? 0 : 1;
     const std::string& Action = Words[2];
-    if (Action == "down")
-        m_bHeld[szButton] = m_bLatched[szButton] = true;
-    else if (Action == "up")
-        m_bHeld[szButton] = false;
-    else if (Action == "click")
-        m_bHeld[szButton] = false, m_bLatched[szButton] = true;
-    else
+    if (Action != "down" && Action != "up" && Action != "click")
         throw TBadLine(BUTTON_USAGE);
+    // "both" changes the two buttons in one step, so no read of the button
+    // word can see one of them pressed without the other.
+    for (size_t szButton = 0; szButton < 2; ++szButton)
+    {
+        if (Words[1] != "both" && Words[1] != std::to_string(szButton + 1))
+            continue;
+        m_bHeld[szButton] = Action == "down";
+        m_bLatched[szButton] = m_bLatched[szButton] || Action != "up";
+    }
     return std::string();
 }
 

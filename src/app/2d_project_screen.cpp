@@ -51,6 +51,15 @@ const double GAIN_STEP = 1.11;
 // window add up to this.
 const int DELMEAN_SLIDER_SUM = 83;
 const TSegment<int> DELMEAN_WINDOWS(3, 80);
+// The display-filter sliders: ranges and steps (big, small); the background
+// slider's picture starts at the narrowest window.
+const TSegment<double> CONTRAST_RANGE(0, 80);
+const TSegment<double> TIME_GAIN_RANGE(0, 255);
+const TSegment<double> DELMEAN_PICTURE_RANGE(3, 80);
+const TSteps<double> FILTER_STEPS = {10, 2};
+const TSteps<double> TIME_GAIN_STEPS = {20, 7};
+// The velocity slider's steps (big, small).
+const TSteps<unsigned> VELOCITY_STEPS = {10, 1};
 const long double TICKS_PER_SECOND = 1024;
 const long double WHOLE_PULSE_TOLERANCE = 0.0001;
 const long double FLOOR_TOLERANCE = 1e-8;
@@ -61,14 +70,6 @@ const char* const USER_DEFINED_MATERIAL = "User-defined";
 const int TIME_INTERVAL_DECIMALS = 3;
 // The zero trace that fills a gap; no antenna has more samples.
 const unsigned MAX_TRACE_SAMPLES = 2048;
-// The sliders' ranges and steps (big, small); the background slider's
-// picture starts at the narrowest window.
-const TSegment<double> DELMEAN_PICTURE_RANGE(3, 80);
-const TSegment<double> CONTRAST_RANGE(0, 80);
-const TSegment<double> TIME_GAIN_RANGE(0, 255);
-const TSteps<double> FILTER_STEPS = {10, 2};
-const TSteps<double> TIME_GAIN_STEPS = {20, 7};
-const TSteps<unsigned> VELOCITY_STEPS = {10, 1};
 // Screenshots go to the top of the project disk.
 const char* const SCREENSHOT_FOLDER = "/mnt/hda1/";
 const int SCREENSHOT_QUALITY = 90;
@@ -139,20 +140,6 @@ bool IsSignalled(void* hEvent)
     return WaitForSingleObject(hEvent, 0) == WAIT_OBJECT_0;
 }
 
-TButtonSDL_Control* StartStopButton(T_SDL_Interface& Interface)
-{
-    auto* pButton = dynamic_cast<TButtonSDL_Control*>(Interface[CONTROL_START_STOP]);
-    YRB_CHECK("Button control expected" && pButton);
-    return pButton;
-}
-
-void SetStartStopLook(TButtonSDL_Control& Button, unsigned uText, unsigned uFirstImage)
-{
-    Button.SetText(Resources().GetString(uText));
-    Button.SetTextImages(Resources().GetImage(uFirstImage), Resources().GetImage(uFirstImage + 1),
-                         Resources().GetImage(uFirstImage + 2), nullptr);
-}
-
 bool IsPushKeyEvent(const SDL_Event& Event)
 {
     return (Event.type == SDL_KEYDOWN || Event.type == SDL_KEYUP) &&
@@ -187,6 +174,25 @@ bool IsNumberChar(char c)
 }
 
 } // namespace
+
+TButtonSDL_Control* StartStopButton(T_SDL_Interface& Interface)
+{
+    auto* pButton = dynamic_cast<TButtonSDL_Control*>(Interface[CONTROL_START_STOP]);
+    YRB_CHECK("Button control expected" && pButton);
+    return pButton;
+}
+
+void SetStartStopLook(TButtonSDL_Control& Button, unsigned uText, unsigned uFirstImage)
+{
+    Button.SetText(Resources().GetString(uText));
+    Button.SetTextImages(Resources().GetImage(uFirstImage), Resources().GetImage(uFirstImage + 1),
+                         Resources().GetImage(uFirstImage + 2), nullptr);
+}
+
+uint64_t DeadlineAfter(unsigned uValueID)
+{
+    return g_TimeGlobals.GetMSEC() + static_cast<uint64_t>(Resources().GetValue(uValueID));
+}
 
 double ContrastGain(int iContrast)
 {
@@ -323,6 +329,17 @@ void TMeasuringScreen::StopMeasThread()
     WaitForSingleObject(m_hMeasThread, INFINITE);
     delete static_cast<TSyncObject*>(m_hMeasThread);
     m_hMeasThread = nullptr;
+}
+
+int TMeasuringScreen::RunGeneralSettings()
+{
+    TGeneralSettingsScreen Screen(m_Traits.m_LengthType);
+    return Screen.m_Interface.Activate(Screen, &m_Interface);
+}
+
+bool TMeasuringScreen::IsStopRequested() const
+{
+    return IsSignalled(m_StopEvent);
 }
 
 void TMeasuringScreen::RequestStop()
@@ -806,12 +823,12 @@ void T_2D_ProjectScreen::BindControls()
     YRB_CHECK(m_pMessage);
 }
 
-unsigned T_2D_ProjectScreen::GetDataWidth() const
+unsigned TMeasuringScreen::GetDataWidth() const
 {
     return static_cast<unsigned>(std::max(0, m_pMeasView->GetDataRect().GetWidth()));
 }
 
-unsigned T_2D_ProjectScreen::GetDataRows() const
+unsigned TMeasuringScreen::GetDataRows() const
 {
     return m_pMeasView->GetTraceRows();
 }
@@ -834,35 +851,35 @@ void T_2D_ProjectScreen::UpdateMaterialAndVelocity(double dVelocity)
     UpdateMaterialLabel();
 }
 
-void T_2D_ProjectScreen::UpdateMemoryLabel()
+void TMeasuringScreen::UpdateMemoryLabel()
 {
     m_Interface[CONTROL_FREE_SPACE_LABEL]->SetText(
         YString::Formatted("%.0lf%%", 100 * GetProjectsFreeSpace()));
 }
 
-void T_2D_ProjectScreen::UpdateMaterialLabel()
+void TMeasuringScreen::UpdateMaterialLabel()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     m_Interface[CONTROL_MATERIAL_LABEL]->SetText(S.m_pMaterial->GetDesc(S.m_dVelocity, S.m_Units));
 }
 
-void T_2D_ProjectScreen::UpdateAntennaLabel()
+void TMeasuringScreen::UpdateAntennaLabel()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     const bool bSmall = S.GetSmallDepthUnits();
     const int iLast = static_cast<int>(ProjectSamples(m_Project));
-    const double dDepth = S.GetDepthOfSampleMeters(PT_2D, S.m_dSysCal, iLast) *
+    const double dDepth = S.GetDepthOfSampleMeters(m_Traits.m_LengthType, S.m_dSysCal, iLast) *
                           g_UnitsConv[UNITS_SI][false][S.m_Units][bSmall];
     m_Interface[CONTROL_ANTENNA_LABEL]->SetText(
         ProjectAntenna(m_Project).m_Name + ", " +
         GetDepthValueDesc(S.m_Depth, dDepth, S.m_Units, bSmall));
 }
 
-void T_2D_ProjectScreen::UpdateAcqModeLabel()
+void TMeasuringScreen::UpdateAcqModeLabel()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     YRB_CHECK(S.m_pWheel);
-    const bool bSmall = S.GetSmall2D_LengthUnits();
+    const bool bSmall = S.GetSmallLengthUnits(m_Traits.m_LengthType);
     TTokens Tokens;
     Tokens.Add("[acq_mode]", GetAcqModeDesc(S.m_AcqMode));
     Tokens.Add("[wheel_name]", S.m_pWheel->m_Name);
@@ -882,7 +899,7 @@ void T_2D_ProjectScreen::UpdateNameLabel()
     m_Interface[CONTROL_PROJECT_NAME]->SetText(m_Project.m_Settings.m_Name);
 }
 
-void T_2D_ProjectScreen::SetupView()
+void TMeasuringScreen::SetupView()
 {
     TMeasViewSDL_Control& View = *m_pMeasView;
     const TProject::TSettings& S = m_Project.m_Settings;
@@ -913,7 +930,7 @@ void T_2D_ProjectScreen::SetupView()
     UpdateTimeGainFilter();
 }
 
-void T_2D_ProjectScreen::BuildResampMap()
+void TMeasuringScreen::BuildResampMap()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     const TAntenna& Antenna = ProjectAntenna(m_Project);
@@ -926,12 +943,12 @@ void T_2D_ProjectScreen::BuildResampMap()
     Map.m_szNOutSamples = GetDataRows();
     Map.m_iZeroSample = S.GetZSample(&Antenna, S.m_Depth);
     Map.m_bDepthMode = false;
-    Map.CalculateDepthRange(S, PT_2D);
+    Map.CalculateDepthRange(S, m_Traits.m_LengthType);
     m_ResampMap.AllocateDepthScale(Map, false);
     m_dMapVelocity = S.m_dVelocity;
 }
 
-void T_2D_ProjectScreen::SetupXRuler()
+void TMeasuringScreen::SetupXRuler()
 {
     TMeasViewSDL_Control& View = *m_pMeasView;
     const TProject::TSettings& S = m_Project.m_Settings;
@@ -945,17 +962,17 @@ void T_2D_ProjectScreen::SetupXRuler()
     else
     {
         YRB_CHECK(S.m_pWheel);
-        const bool bSmall = S.GetSmall2D_LengthUnits();
+        const bool bSmall = S.GetSmallLengthUnits(m_Traits.m_LengthType);
         Units = GetUnitDesc(S.m_Units, bSmall);
-        View.m_dXStep = GetMeasInterval(S, PT_2D) / std::fabs(S.m_pWheel->m_dPulsesPerMeter) /
-                        ToMetres(S.m_Units, bSmall);
+        View.m_dXStep = GetMeasInterval(S, m_Traits.m_LengthType) /
+                        std::fabs(S.m_pWheel->m_dPulsesPerMeter) / ToMetres(S.m_Units, bSmall);
     }
     View.m_XUnits = YString("[") + Units + "]";
     if (View.CanDraw())
         View.DrawXRuler();
 }
 
-void T_2D_ProjectScreen::UpdateDepthRuler()
+void TMeasuringScreen::UpdateDepthRuler()
 {
     TMeasViewSDL_Control& View = *m_pMeasView;
     const TProject::TSettings& S = m_Project.m_Settings;
@@ -963,11 +980,11 @@ void T_2D_ProjectScreen::UpdateDepthRuler()
     const double dFromMetres = g_UnitsConv[UNITS_SI][false][S.m_Units][bSmall];
     View.m_YUnits = YString("[") + GetUnitDesc(S.m_Units, bSmall) + "]";
     const int iLast = static_cast<int>(ProjectSamples(m_Project));
-    View.m_YRange =
-        TSegment<double>(0, S.GetDepthOfSampleMeters(PT_2D, S.m_dSysCal, iLast) * dFromMetres);
+    View.m_YRange = TSegment<double>(
+        0, S.GetDepthOfSampleMeters(m_Traits.m_LengthType, S.m_dSysCal, iLast) * dFromMetres);
     View.m_bLinearDepth = false;
     View.m_dSeparation = ProjectAntenna(m_Project).m_dSeparation * dFromMetres;
-    View.m_dDepthSpan = S.GetRUnit(PT_2D, S.m_dSysCal);
+    View.m_dDepthSpan = S.GetRUnit(m_Traits.m_LengthType, S.m_dSysCal);
     if (View.m_ZeroRow != m_ResampMap.m_ZeroIndex)
     {
         View.m_ZeroRow = m_ResampMap.m_ZeroIndex;
@@ -992,7 +1009,23 @@ void T_2D_ProjectScreen::VelocityEditEnded()
         UpdateMeasRuler(true);
 }
 
-void T_2D_ProjectScreen::RerenderAll()
+void TMeasuringScreen::ShowFinishedRun()
+{
+    TMeasViewSDL_Control& View = *m_pMeasView;
+    const unsigned uTotal = m_Project.m_szNTraces;
+    const unsigned uWidth = GetDataWidth();
+    View.SetTotalData(uTotal, true);
+    View.SetCurPos(TMeasViewSDL_Control::NONE);
+    View.SetDataOffset(uTotal > uWidth ? uTotal - uWidth : 0);
+    if (uTotal > uWidth)
+    {
+        View.Enable(true);
+        View.SetFocus();
+    }
+    UpdateViewCopy();
+}
+
+void TMeasuringScreen::RerenderAll()
 {
     TMeasViewSDL_Control& View = *m_pMeasView;
     if (!View.HasData())
@@ -1003,11 +1036,54 @@ void T_2D_ProjectScreen::RerenderAll()
         View.DrawData(All);
 }
 
-bool T_2D_ProjectScreen::StaticLoaderCallback(TSegment<unsigned> Range, unsigned uRows,
-                                              bool bWithEM, int iDirection, void* pScreen)
+bool TMeasuringScreen::StaticLoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                                            int iDirection, void* pScreen)
 {
-    return static_cast<T_2D_ProjectScreen*>(pScreen)->LoaderCallback(Range, uRows, bWithEM,
-                                                                     iDirection);
+    return static_cast<TMeasuringScreen*>(pScreen)->LoaderCallback(Range, uRows, bWithEM,
+                                                                   iDirection);
+}
+
+bool TMeasuringScreen::LoaderCallback(TSegment<unsigned> Range, unsigned /*uRows*/, bool bWithEM,
+                                      int iDirection)
+{
+    TCriticalSectionLocker Locker(m_Lock);
+    UpdateViewCopy();
+    if (!WidenLoadRange(Range, iDirection))
+        return true;
+    TSegment<unsigned> Runs[2];
+    const unsigned nRuns = Ring().EnsureRangeIsCovered(Range, Runs);
+    for (unsigned i = 0; i < nRuns; ++i)
+        for (unsigned t = Runs[i].m_First; t < Runs[i].m_Last; ++t)
+            if (!LoadTraceIntoRing(t, bWithEM))
+                return false;
+    return true;
+}
+
+bool TMeasuringScreen::WidenLoadRange(TSegment<unsigned>& Range, int iDirection) const
+{
+    const TSegment<unsigned>& Window = Ring().m_Window;
+    if (Window.m_First <= Range.m_First && Range.m_Last <= Window.m_Last)
+        return false;
+    const unsigned uSlots = TDataBuffer::SLOTS;
+    if (iDirection < 0)
+        Range.m_First = Range.m_Last > uSlots ? Range.m_Last - uSlots : 0;
+    else if (iDirection > 0)
+        Range.m_Last = static_cast<unsigned>(
+            std::min<uint64_t>(m_Project.m_szNTraces, uint64_t(Range.m_First) + uSlots));
+    return true;
+}
+
+bool TMeasuringScreen::LoadTraceIntoRing(unsigned uTrace, bool bWithEM)
+{
+    int16_t EM[TProject::EM_VALUES] = {};
+    if (!LoadTraceFloats(uTrace, bWithEM ? EM : nullptr))
+        return false;
+    FilterTrace(m_Project, m_RawTrace.GetDataPtr(), m_FilteredTrace.GetDataPtr());
+    float* pSlot = Ring().GetSlot(uTrace);
+    m_ResampMap.ResampleData(m_FilteredTrace.GetDataPtr(), pSlot);
+    if (bWithEM)
+        SetSlotEM(pSlot, EM);
+    return true;
 }
 
 bool T_2D_ProjectScreen::LoaderCallback(TSegment<unsigned> Range, unsigned /*uRows*/, bool bWithEM,
@@ -1015,17 +1091,10 @@ bool T_2D_ProjectScreen::LoaderCallback(TSegment<unsigned> Range, unsigned /*uRo
 {
     TCriticalSectionLocker Locker(m_Lock);
     UpdateViewCopy();
-    const TSegment<unsigned>& Window = Ring().m_Window;
     if (!m_bMigration)
     {
-        if (Window.m_First <= Range.m_First && Range.m_Last <= Window.m_Last)
+        if (!WidenLoadRange(Range, iDirection))
             return true;
-        const unsigned uSlots = TDataBuffer::SLOTS;
-        if (iDirection < 0)
-            Range.m_First = Range.m_Last > uSlots ? Range.m_Last - uSlots : 0;
-        else if (iDirection > 0)
-            Range.m_Last = static_cast<unsigned>(
-                std::min<uint64_t>(m_Project.m_szNTraces, uint64_t(Range.m_First) + uSlots));
     }
     else
         ShowMigrationNotice();
@@ -1058,7 +1127,7 @@ void T_2D_ProjectScreen::ShowMigrationNotice()
     m_pMessage->ShowOverlaid(false);
 }
 
-bool T_2D_ProjectScreen::LoadTraceFloats(unsigned uTrace, int16_t* pEM)
+bool TMeasuringScreen::LoadTraceFloats(unsigned uTrace, int16_t* pEM)
 {
     int16_t* pSamples = reinterpret_cast<int16_t*>(m_RawTrace.GetDataPtr());
     if (!m_Project.LoadTraces(TSegment<unsigned>(uTrace, uTrace + 1), pSamples, pEM))
@@ -1119,18 +1188,9 @@ void T_2D_ProjectScreen::ReloadVisible()
 void T_2D_ProjectScreen::ReloadDatabuffer()
 {
     const TSegment<unsigned> Window = Ring().m_Window;
-    const bool bEM = m_Project.HasEM();
-    int16_t EM[TProject::EM_VALUES] = {};
     for (unsigned t = Window.m_First; t < Window.m_Last; ++t)
-    {
-        if (!LoadTraceFloats(t, bEM ? EM : nullptr))
+        if (!LoadTraceIntoRing(t, m_Project.HasEM()))
             return;
-        FilterTrace(m_Project, m_RawTrace.GetDataPtr(), m_FilteredTrace.GetDataPtr());
-        float* pSlot = Ring().GetSlot(t);
-        m_ResampMap.ResampleData(m_FilteredTrace.GetDataPtr(), pSlot);
-        if (bEM)
-            SetSlotEM(pSlot, EM);
-    }
 }
 
 void T_2D_ProjectScreen::ApplyMigration(float* pTraces, unsigned uCount)
@@ -1154,7 +1214,7 @@ void T_2D_ProjectScreen::ApplyMigration(float* pTraces, unsigned uCount)
     iDelmean = iSaved;
 }
 
-bool T_2D_ProjectScreen::UpdateTimeGainFilter()
+bool TMeasuringScreen::UpdateTimeGainFilter()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     if (S.m_iTimeGainValue == m_LastTimeGainValue)
@@ -1169,7 +1229,7 @@ bool T_2D_ProjectScreen::UpdateTimeGainFilter()
     return true;
 }
 
-void T_2D_ProjectScreen::UpdateDelayedMeasViewFilters(bool bForce)
+void TMeasuringScreen::UpdateDelayedMeasViewFilters(bool bForce)
 {
     if (!IsOwnEditorOpen() || m_FiltersDeadline == NO_DEADLINE)
         return;
@@ -1195,6 +1255,82 @@ void T_2D_ProjectScreen::UpdateDelayedMeasViewFilters(bool bForce)
     default:
         break;
     }
+}
+
+void TMeasuringScreen::PrepareFilterSliders()
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    PrepareSliderButton(m_Interface[CONTROL_DELMEAN], m_DelmeanImage,
+                        SliderFromDelmean(S.m_iDelmeanValue), DELMEAN_PICTURE_RANGE);
+    PrepareSliderButton(m_Interface[CONTROL_CONTRAST], m_ContrastImage, S.m_iContrastValue,
+                        CONTRAST_RANGE);
+    PrepareSliderButton(m_Interface[CONTROL_TIME_GAIN], m_TimeGainImage, S.m_iTimeGainValue,
+                        TIME_GAIN_RANGE);
+}
+
+void TMeasuringScreen::EditFilterSlider(T_SDL_Control* pControl)
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    m_FiltersDeadline = NO_DEADLINE;
+    {
+        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
+        switch (pControl->GetID())
+        {
+        case CONTROL_DELMEAN:
+            S.m_iDelmeanValue = DelmeanFromSlider(
+                static_cast<int>(ProcessSliderButton(pControl, SliderFromDelmean(S.m_iDelmeanValue),
+                                                     DELMEAN_SLIDER_RANGE, FILTER_STEPS)));
+            break;
+        case CONTROL_CONTRAST:
+            S.m_iContrastValue = static_cast<int>(
+                ProcessSliderButton(pControl, S.m_iContrastValue, CONTRAST_RANGE, FILTER_STEPS));
+            break;
+        default:
+            S.m_iTimeGainValue = static_cast<int>(ProcessSliderButton(
+                pControl, S.m_iTimeGainValue, TIME_GAIN_RANGE, TIME_GAIN_STEPS));
+            break;
+        }
+    }
+    m_FiltersDeadline = NO_DEADLINE;
+    if (pControl->GetID() == CONTROL_TIME_GAIN)
+        UpdateTimeGainFilter();
+    else
+    {
+        ShowFilterValues();
+        RerenderAll();
+    }
+}
+
+// The background window and the gain as the project's values set them.
+void TMeasuringScreen::ShowFilterValues()
+{
+    const TProject::TSettings& S = m_Project.m_Settings;
+    m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(std::max(0, S.m_iDelmeanValue / 2));
+    m_pMeasView->m_dGain = ContrastGain(S.m_iContrastValue);
+}
+
+bool TMeasuringScreen::EditFilterSliderValue(unsigned uID, double dValue)
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    const int iValue = static_cast<int>(dValue);
+    switch (uID)
+    {
+    case CONTROL_DELMEAN:
+        S.m_iDelmeanValue = DelmeanFromSlider(iValue);
+        ShowFilterValues();
+        break;
+    case CONTROL_CONTRAST:
+        S.m_iContrastValue = iValue;
+        ShowFilterValues();
+        break;
+    case CONTROL_TIME_GAIN:
+        S.m_iTimeGainValue = iValue;
+        break;
+    default:
+        return false;
+    }
+    m_FiltersDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
+    return true;
 }
 
 void T_2D_ProjectScreen::UpdateDelayMigration()
@@ -1304,18 +1440,7 @@ void T_2D_ProjectScreen::FinishRun()
         return;
     }
     UpdateStartStopButton();
-    TMeasViewSDL_Control& View = *m_pMeasView;
-    const unsigned uTotal = m_Project.m_szNTraces;
-    const unsigned uWidth = GetDataWidth();
-    View.SetTotalData(uTotal, true);
-    View.SetCurPos(TMeasViewSDL_Control::NONE);
-    View.SetDataOffset(uTotal > uWidth ? uTotal - uWidth : 0);
-    if (uTotal > uWidth)
-    {
-        View.Enable(true);
-        View.SetFocus();
-    }
-    UpdateViewCopy();
+    ShowFinishedRun();
     if (m_ScreenTraits.m_bSyncAtEnd)
         RunShellCommand("sync");
 }
@@ -1370,12 +1495,6 @@ void T_2D_ProjectScreen::OnActivate()
         return;
     m_Interface[CONTROL_MARKER]->Enable(false);
     UpdateInterface();
-}
-
-int T_2D_ProjectScreen::RunGeneralSettings()
-{
-    TGeneralSettingsScreen Screen(PT_2D);
-    return Screen.m_Interface.Activate(Screen, &m_Interface);
 }
 
 // Each way out closes the screen and ends the activation there: nothing is
@@ -1443,15 +1562,9 @@ bool T_2D_ProjectScreen::ShowStoredProfile()
 
 void T_2D_ProjectScreen::PrepareSliders()
 {
-    const TProject::TSettings& S = m_Project.m_Settings;
-    PrepareSliderButton(m_Interface[CONTROL_DELMEAN], m_DelmeanImage,
-                        SliderFromDelmean(S.m_iDelmeanValue), DELMEAN_PICTURE_RANGE);
-    PrepareSliderButton(m_Interface[CONTROL_CONTRAST], m_ContrastImage, S.m_iContrastValue,
-                        CONTRAST_RANGE);
-    PrepareSliderButton(m_Interface[CONTROL_TIME_GAIN], m_TimeGainImage, S.m_iTimeGainValue,
-                        TIME_GAIN_RANGE);
-    PrepareSliderButton(m_Interface[CONTROL_MIGRATION_VELOCITY], m_VelocityImage, S.m_dVelocity,
-                        VelocityRange());
+    PrepareFilterSliders();
+    PrepareSliderButton(m_Interface[CONTROL_MIGRATION_VELOCITY], m_VelocityImage,
+                        m_Project.m_Settings.m_dVelocity, VelocityRange());
 }
 
 // ---------------------------------------------------------------------------
@@ -1497,40 +1610,6 @@ bool T_2D_ProjectScreen::OnPush(T_SDL_Control* pControl)
     return !m_bProjectError && !m_bLinkError;
 }
 
-void T_2D_ProjectScreen::EditFilterSlider(T_SDL_Control* pControl)
-{
-    TProject::TSettings& S = m_Project.m_Settings;
-    m_FiltersDeadline = NO_DEADLINE;
-    {
-        const TEditValueCallbackScope Preview(StaticEditFilterValueCallback, this, nullptr);
-        switch (pControl->GetID())
-        {
-        case CONTROL_DELMEAN:
-            S.m_iDelmeanValue = DelmeanFromSlider(
-                static_cast<int>(ProcessSliderButton(pControl, SliderFromDelmean(S.m_iDelmeanValue),
-                                                     DELMEAN_SLIDER_RANGE, FILTER_STEPS)));
-            break;
-        case CONTROL_CONTRAST:
-            S.m_iContrastValue = static_cast<int>(
-                ProcessSliderButton(pControl, S.m_iContrastValue, CONTRAST_RANGE, FILTER_STEPS));
-            break;
-        default:
-            S.m_iTimeGainValue = static_cast<int>(ProcessSliderButton(
-                pControl, S.m_iTimeGainValue, TIME_GAIN_RANGE, TIME_GAIN_STEPS));
-            break;
-        }
-    }
-    m_FiltersDeadline = NO_DEADLINE;
-    if (pControl->GetID() == CONTROL_TIME_GAIN)
-    {
-        UpdateTimeGainFilter();
-        return;
-    }
-    m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(std::max(0, S.m_iDelmeanValue / 2));
-    m_pMeasView->m_dGain = ContrastGain(S.m_iContrastValue);
-    RerenderAll();
-}
-
 bool T_2D_ProjectScreen::EditVelocitySlider(T_SDL_Control* pControl)
 {
     TProject::TSettings& S = m_Project.m_Settings;
@@ -1556,32 +1635,12 @@ void T_2D_ProjectScreen::EditFilterValue(double dValue)
     const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
     if (!Focus.IsValid())
         return;
-    TProject::TSettings& S = m_Project.m_Settings;
-    const int iValue = static_cast<int>(dValue);
-    uint64_t* pDeadline = &m_FiltersDeadline;
-    switch (Focus->Get()->GetID())
-    {
-    case CONTROL_DELMEAN:
-        S.m_iDelmeanValue = DelmeanFromSlider(iValue);
-        m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(std::max(0, S.m_iDelmeanValue / 2));
-        break;
-    case CONTROL_CONTRAST:
-        S.m_iContrastValue = iValue;
-        m_pMeasView->m_dGain = ContrastGain(S.m_iContrastValue);
-        break;
-    case CONTROL_TIME_GAIN:
-        S.m_iTimeGainValue = iValue;
-        break;
-    case CONTROL_MIGRATION_VELOCITY:
-        UpdateMaterialAndVelocity(dValue);
-        UpdateButtonText(m_Interface[CONTROL_MIGRATION_VELOCITY], YString("") + dValue);
-        pDeadline = &m_MigrationDeadline;
-        break;
-    default:
+    const unsigned uID = Focus->Get()->GetID();
+    if (EditFilterSliderValue(uID, dValue) || uID != CONTROL_MIGRATION_VELOCITY)
         return;
-    }
-    *pDeadline =
-        g_TimeGlobals.GetMSEC() + static_cast<uint64_t>(Resources().GetValue(VALUE_PREVIEW_DELAY));
+    UpdateMaterialAndVelocity(dValue);
+    UpdateButtonText(m_Interface[CONTROL_MIGRATION_VELOCITY], YString("") + dValue);
+    m_MigrationDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #ifndef YRB_APP_2D_PROJECT_SCREEN_H
 #define YRB_APP_2D_PROJECT_SCREEN_H
 
-// The recording machinery that every measuring screen shares, and the 2D
-// screen's view pipeline built on it.
+// The recording machinery and the view pipeline that every measuring screen
+// shares, and the 2D screen's run control built on them.
 //
 // TMeasuringScreen runs one measurement thread per recording run: the thread
 // blocks in T_CU_Link::Measure, whose element callback writes every trace into
@@ -10,15 +10,17 @@
 // user-interface side follows the run in its idle handler (FollowRun) and
 // reports failures. The 2D, CS and migration screens use it as it is, with
 // the few differences of TMeasScreenTraits; the 3D screen overrides the
-// settings, the callback and the trace storage.
+// settings, the callback and the trace storage. Its view pipeline (set-up,
+// plain loader callback, display-filter sliders with their delayed
+// previews, rulers, labels) serves the screens with a measurement view; the
+// CS screen derives from it directly.
 //
 // T_2D_ProjectScreen adds the 2D screen's run control (Start, Stop, OnIdle,
-// OnTimer, the start/stop button) and the view pipeline (set-up, loader
-// callback with migration, delayed slider previews, rulers, migration
-// controls), and is the 2D profile screen itself: its layout, labels,
-// sliders, screenshots and stored-profile mode. The migration screen derives
-// from it with a layout and activation of its own and switches off what it
-// does not do through T2D_ScreenTraits.
+// OnTimer, the start/stop button), the loader callback with migration, the
+// velocity slider and the migration controls, and is the 2D profile screen
+// itself: its layout, labels, screenshots and stored-profile mode. The
+// migration screen derives from it with a layout and activation of its own
+// and switches off what it does not do through T2D_ScreenTraits.
 //
 // Threads and locks: m_Lock (recursive) guards what the thread and the
 // user-interface side share: the project's files and trace count, the trace
@@ -43,6 +45,7 @@
 
 #include <cstdint>
 
+class TButtonSDL_Control;
 class TMeasViewSDL_Control;
 class TMessageSDL_Control;
 class T_SDL_Control;
@@ -76,6 +79,8 @@ const float SAMPLE_TO_FLOAT = 1.0f / 32767.0f;
 
 // GetMSEC of a delayed preview that is not due.
 const uint64_t NO_DEADLINE = UINT64_MAX;
+// Now plus a resource value of milliseconds.
+uint64_t DeadlineAfter(unsigned uValueID);
 
 // The view's gain for a contrast value: 0.3 x 1.11^contrast.
 double ContrastGain(int iContrast);
@@ -90,7 +95,7 @@ int SliderFromDelmean(int iDelmean);
 
 // The whole number of CU ticks (time mode, 1/1024 s) or wheel pulses (wheel
 // mode) between two traces of a project, at least 1. The wheel interval uses
-// the point interval of LengthType's length unit (PT_2D or PT_CS).
+// the point interval of LengthType's length unit (PT_2D or PT_ZEP).
 unsigned GetMeasInterval(const TProject::TSettings& Settings, TProjectType LengthType);
 
 // A marker: a filled green circle half-way down the air gap of the view,
@@ -113,6 +118,12 @@ const TMarkerStyle MARKER_STYLE_CS = {3, 5, 5};
 void DrawMeasViewMarker(const TMeasViewSDL_Control& View, int iZeroRow, long lTrace,
                         const TMarkerStyle& Style);
 
+// The start/stop button of the screen (a verification error when control 73
+// is no button), and its text and images: normal, pushed and disabled from
+// the first image on.
+TButtonSDL_Control* StartStopButton(T_SDL_Interface& Interface);
+void SetStartStopLook(TButtonSDL_Control& Button, unsigned uText, unsigned uFirstImage);
+
 // Replaces the last number in the control's text (a run of '0'-'9', '+', '-',
 // '.') by Text; a text without one is a verification error.
 void UpdateButtonText(T_SDL_Control* pControl, const YString& Text);
@@ -125,7 +136,8 @@ void ClearKnobEventQueue();
 struct TMeasScreenTraits
 {
     // The signal position's project type and the length unit of the wheel
-    // interval: PT_2D, or PT_CS for the CS screen.
+    // interval, the distance ruler and the labels: PT_2D, or PT_ZEP for the
+    // CS screen.
     TProjectType m_LengthType = PT_2D;
     // The CU waits for hand-grip button 1 at the start when the project's
     // RemoteControl is on (CS screen); otherwise no button is waited for.
@@ -160,6 +172,8 @@ public:
     // Aborts and joins the thread, if any.
     void StopMeasThread();
     bool HasMeasThread() const { return m_hMeasThread != nullptr; }
+    // A graceful stop was asked for.
+    bool IsStopRequested() const;
     // Asks the thread for a graceful stop, waits up to 100 ms for it and
     // runs OnIdle once.
     void RequestStop();
@@ -205,6 +219,47 @@ public:
     // Copies the view's offset, total and data width for the thread; call
     // on the user-interface thread whenever the view moves.
     void UpdateViewCopy();
+
+    // The view pipeline of the screens that show their runs in m_pMeasView.
+    // The view's set-up for the open project: EM strip, depth scale, trace
+    // buffers, empty ring, rulers, callbacks, filters and palette.
+    void SetupView();
+    // The loader callback of the view. The plain loader puts the missing
+    // traces, widened to a window of the ring's size in the direction of
+    // travel, one by one through the filters into the ring.
+    static bool StaticLoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                                     int iDirection, void* pScreen);
+    virtual bool LoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                                int iDirection);
+    // Regenerates the view's gain curve when TimeGainValue changed.
+    bool UpdateTimeGainFilter();
+    // The slider preview once its deadline has passed (or at once when
+    // forced), while one of the screen's editors is open.
+    void UpdateDelayedMeasViewFilters(bool bForce);
+    // The view's data width and the rows of a trace.
+    unsigned GetDataWidth() const;
+    unsigned GetDataRows() const;
+    // Control 40: the material and the velocity.
+    void UpdateMaterialLabel();
+    // Control 46: the acquisition mode with its interval.
+    void UpdateAcqModeLabel();
+
+    // The three display-filter sliders (background, contrast, time gain):
+    // their pictures for the project's values, an edit of one of them with
+    // its live preview, the value of a preview step (false: not a filter
+    // slider), and the background window and gain into the view.
+    void PrepareFilterSliders();
+    void EditFilterSlider(T_SDL_Control* pControl);
+    bool EditFilterSliderValue(unsigned uID, double dValue);
+    void ShowFilterValues();
+
+    T_SDL_Image m_DelmeanImage;
+    T_SDL_Image m_ContrastImage;
+    T_SDL_Image m_TimeGainImage;
+    uint64_t m_FiltersDeadline = NO_DEADLINE;
+    int m_LastTimeGainValue = -1;
+    // The velocity (metres per microsecond) m_ResampMap was built for.
+    double m_dMapVelocity = 0;
 
     T_SDL_Interface m_Interface;
     TMeasScreenTraits m_Traits;
@@ -259,11 +314,34 @@ protected:
 
     // Hooks of the derived screens.
     virtual void EditFilterValue(double /*dValue*/) {}
+    // The general settings of a new recording of the screen's length type
+    // (2D or CS project) run over this screen; the settings screen's result.
+    virtual int RunGeneralSettings();
     // After the view drew its data: the project's markers within the view.
     virtual void DrawOverlay();
     void DrawMarker(long lTrace);
     // A new slot would not overwrite a trace the view shows.
     bool MayTakeRingSlot() const;
+    // Control 38: the antenna and the depth its last sample stands for.
+    virtual void UpdateAntennaLabel();
+    // Control 65: the free share of the project disk.
+    virtual void UpdateMemoryLabel();
+    void UpdateDepthRuler();
+    void BuildResampMap();
+    void SetupXRuler();
+    void RerenderAll();
+    bool LoadTraceFloats(unsigned uTrace, int16_t* pEM);
+    // After a finished run: the whole run in the view, no cursor, scrolled to
+    // its end; a run wider than the view takes the focus for scrolling.
+    void ShowFinishedRun();
+    // False when the ring holds the range already; otherwise the range
+    // widened to the ring's size in the direction of travel.
+    bool WidenLoadRange(TSegment<unsigned>& Range, int iDirection) const;
+    // Trace t from the project through the filters into its ring slot.
+    bool LoadTraceIntoRing(unsigned uTrace, bool bWithEM);
+    // Before the link and the screenshot reports: the thread stopped, the open
+    // project's headers saved.
+    virtual void SaveHeadersIfOpen();
 
 private:
     static void* StaticMeasThreadProc(void* pScreen);
@@ -277,7 +355,6 @@ private:
     void AddMissingToRing(unsigned uMissing);
     void AddTraceToRing(const int16_t* pEM);
     void HandleErrorFlag(bool bProjectError);
-    void SaveHeadersIfOpen();
     void Report(unsigned uStringID);
 };
 
@@ -329,27 +406,20 @@ public:
     // Controls 102 and 108 of m_Interface into m_pMessage and m_pMeasView;
     // call after m_Interface was set up.
     void BindControls();
-    // The view's set-up for the open project: EM strip, depth scale, trace
-    // buffers, empty ring, rulers, callbacks, filters and palette.
-    void SetupView();
 
     void Start();
     void Stop();
     void OnIdle() override;
     void OnTimer(unsigned uID) override;
 
-    // The loader callback of the view, and the visible reload around what the
-    // view shows.
-    static bool StaticLoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
-                                     int iDirection, void* pScreen);
-    bool LoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM, int iDirection);
+    // The loader callback of the view with migration, and the visible reload
+    // around what the view shows.
+    bool LoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                        int iDirection) override;
     void ReloadVisible();
     // The ring's traces processed anew without migration.
     void ReloadDatabuffer();
     void ApplyMigration(float* pTraces, unsigned uCount);
-    // Regenerates the view's gain curve when TimeGainValue changed.
-    bool UpdateTimeGainFilter();
-    void UpdateDelayedMeasViewFilters(bool bForce);
     virtual void UpdateDelayMigration();
     // Depth scale and depth ruler for the project's velocity.
     void UpdateMeasRuler(bool bRebuildMap);
@@ -359,10 +429,6 @@ public:
     virtual void UpdateMigrationInterface();
     void UpdateStartStopButton();
 
-    // The view's data width and the rows of a trace.
-    unsigned GetDataWidth() const;
-    unsigned GetDataRows() const;
-
     // m_pMaterial and m_pUserMaterial for the open project.
     void BindMaterials();
     // A velocity the operator chose (settings' unit system): the project
@@ -370,18 +436,11 @@ public:
     // the user-defined one otherwise; the velocity is kept within the chosen
     // material's range. The material label follows.
     void UpdateMaterialAndVelocity(double dVelocity);
-    // Control 40: the material and the velocity.
-    void UpdateMaterialLabel();
-    // Control 46: the acquisition mode with its interval.
-    void UpdateAcqModeLabel();
     // Control 72: the project's name.
     void UpdateNameLabel();
 
-    // The slider pictures of the project's display values and velocity.
+    // The pictures of the display-filter sliders and of the velocity slider.
     void PrepareSliders();
-    // The background, contrast and time-gain sliders (59, 60, 61) edited
-    // with a live preview; the view follows the value the edit ended with.
-    void EditFilterSlider(T_SDL_Control* pControl);
     // The velocity slider (165) edited with a live preview, the velocity then
     // kept within the project's material; true when its whole part changed.
     bool EditVelocitySlider(T_SDL_Control* pControl);
@@ -392,22 +451,15 @@ public:
     TMessageSDL_Control* m_pMessage = nullptr;
     YString m_MigrationText;
     bool m_bViewOnly = false;
-    uint64_t m_FiltersDeadline = NO_DEADLINE;
     uint64_t m_MigrationDeadline = NO_DEADLINE;
-    int m_LastTimeGainValue = -1;
     bool m_bMigration = false;
     bool m_bShowMarkers = true;
     bool m_bDataRecorded = false;
-    // The velocity (metres per microsecond) m_ResampMap was built for.
-    double m_dMapVelocity = 0;
     // The project's material when the screen opened it, and the
     // configuration's "User-defined" one, whose range the velocity slider
     // spans; without such a material the project's own stands in for it.
     const TMaterial* m_pMaterial = nullptr;
     const TMaterial* m_pUserMaterial = nullptr;
-    T_SDL_Image m_DelmeanImage;
-    T_SDL_Image m_ContrastImage;
-    T_SDL_Image m_TimeGainImage;
     T_SDL_Image m_VelocityImage;
     // The stored profile shown and its folder; empty while recording.
     YString m_ProfileName;
@@ -416,26 +468,14 @@ public:
     YStrings m_ScreenshotExts;
 
 protected:
-    // The general settings of a new recording (project type 2D) run over
-    // this screen; the screen's result.
-    virtual int RunGeneralSettings();
     // Labels, start/stop button, migration controls and project name.
     virtual void UpdateInterface();
-    // Control 38: the antenna and the depth its last sample stands for.
-    virtual void UpdateAntennaLabel();
-    // Control 65: the free share of the project disk.
-    virtual void UpdateMemoryLabel();
     void DrawOverlay() override;
     // The live preview of the focused slider.
     void EditFilterValue(double dValue) override;
     // The end of a run: headers, buttons, the whole profile in the view.
     void FinishRun();
-    void UpdateDepthRuler();
-    void BuildResampMap();
-    void SetupXRuler();
-    void RerenderAll();
     bool LoadRun(const TSegment<unsigned>& Run, bool bWithEM);
-    bool LoadTraceFloats(unsigned uTrace, int16_t* pEM);
     void ShowMigrationNotice();
 
 private:

@@ -3,6 +3,7 @@
 #include "YRB_SDL/sdl_control.h"
 #include "app/2d_project_screen.h"
 #include "app/common.h"
+#include "app/cs_project_screen.h"
 #include "app/helpers.h"
 #include "app/message_screens.h"
 #include "app/project_device_globals.h"
@@ -69,6 +70,9 @@ void TMainScreen::OnClick(T_SDL_Control* pControl)
     case CONTROL_NEW_2D:
         Run2D_Profile();
         break;
+    case CONTROL_NEW_CS:
+        RunCS_Project();
+        break;
     case CONTROL_EXIT:
         // As the low-battery switch-off: no saving, no orderly shut-down.
         fflush(stdout);
@@ -105,6 +109,13 @@ void TMainScreen::RunSystemCalibration()
 void TMainScreen::Run2D_Profile()
 {
     T_2D_ProjectScreen Screen;
+    if (Screen.m_Interface.Activate(Screen, &m_Interface) == 6)
+        m_Interface.Deactivate(6);
+}
+
+void TMainScreen::RunCS_Project()
+{
+    T_CS_ProjectScreen Screen;
     if (Screen.m_Interface.Activate(Screen, &m_Interface) == 6)
         m_Interface.Deactivate(6);
 }

@@ -27,6 +27,7 @@ private:
     void AskSwitchOff();
     void RunSystemCalibration();
     void Run2D_Profile();
+    void RunCS_Project();
 };
 
 // Whether the CU's system-calibration value is the one the link puts in

@@ -43,12 +43,6 @@ const T_SDL_ResourceStorage& Resources()
     return g_ProjectDeviceGlobals.m_Resources;
 }
 
-// Now plus a resource value of milliseconds.
-uint64_t DeadlineAfter(unsigned uValueID)
-{
-    return g_TimeGlobals.GetMSEC() + static_cast<uint64_t>(Resources().GetValue(uValueID));
-}
-
 const TSteps<double> OVERLAY_STEPS = {10, 1};
 // The overlay's column range lies this far left of the data area.
 const int OVERLAY_X_SHIFT = 20;

@@ -309,6 +309,14 @@ const unsigned CONTROL_MATERIAL_BASE = 256;
 const unsigned MULTI_IMAGE_MATERIAL_SELECTED = 5;
 const unsigned MULTI_IMAGE_MATERIAL_SELECTED_PUSHED = 6;
 const unsigned MULTI_IMAGE_MATERIAL_SELECTED_DISABLED = 7;
+// The CS project screen: its layout, the button that records the current
+// profile again, the label of the profile's distance from the base line's
+// start, and the refusal of the time acquisition mode (the migration
+// screen's text, which speaks of the survey wheel only).
+const unsigned SCREEN_CS_PROJECT = 10;
+const unsigned CONTROL_CS_REPEAT_PROFILE = 176;
+const unsigned CONTROL_CS_DISTANCE_VALUE = 177;
+const unsigned STRING_WHEEL_MODE_REQUIRED = 213;
 
 // The general settings screen: the project type, antenna, material, depth
 // range (their texts: CONTROL_ANTENNA_TEXT, CONTROL_CAL_DEPTH_TEXT), the

@@ -42,8 +42,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -486,20 +486,9 @@ protected:
         }
     }
 
-    // A measuring screen (the migration screen, the 2D profile screen) while
-    // it waits for the first run, its labels with long texts of the language:
-    // each text clear and inside its control, a slider's caption clear of its
-    // bar, the band around start/stop alone. Buttons are the screen's own
-    // besides its sliders.
-    void CheckMeasuringScreen(unsigned uScreen, const char* pszName,
-                              const std::vector<unsigned>& Buttons, const char* pszTag)
+    // The labels every measuring screen fills, with their longest texts.
+    static void SetLongMeasLabelTexts(T_SDL_Interface& Screen)
     {
-        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uScreen));
-        T_SDL_Interface& Screen = *m_pScreen;
-        const bool bOverlay = Screen.FindControl(CONTROL_OVERLAY_SWITCH).IsValid();
-        const bool bName = Screen.FindControl(CONTROL_PROJECT_NAME).IsValid();
-        if (bName)
-            Screen[CONTROL_PROJECT_NAME]->SetText("2D_0001");
         TMaterial Material;
         Material.m_Name = "User-defined";
         Screen[CONTROL_ANTENNA_LABEL]->SetText(
@@ -509,40 +498,52 @@ protected:
             GetAcqModeDesc(AM_WHEEL) + " Standard wheel: 0.033 " + GetUnitDesc(UNITS_IMP, false));
         Screen[CONTROL_FREE_SPACE_LABEL]->SetText("100%");
         Screen[CONTROL_START_STOP]->SetText(String(STRING_START));
-        Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
-                                           GetOnOffString(false));
-        if (bOverlay)
-            Screen[CONTROL_OVERLAY_SWITCH]->SetText(Screen[CONTROL_OVERLAY_SWITCH]->GetText() +
-                                                    GetOnOffString(false));
-        const unsigned SLIDERS[] = {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN,
-                                    CONTROL_MIGRATION_VELOCITY};
-        T_SDL_Image Images[4];
+    }
+
+    // A measuring screen while it waits for the first run, its labels with
+    // long texts of the language (SetTexts): each text clear and inside its
+    // control, a slider's caption clear of its bar, the band around
+    // start/stop alone.
+    struct TMeasScreenLook
+    {
+        const char* pszName;
+        unsigned uScreen;
+        std::function<void(T_SDL_Interface&)> SetTexts;
+        std::vector<unsigned> Labels;
+        std::vector<unsigned> Buttons;
+        std::vector<unsigned> Sliders;
+    };
+
+    void CheckMeasuringScreen(const TMeasScreenLook& Look, const char* pszTag)
+    {
+        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(Look.uScreen));
+        T_SDL_Interface& Screen = *m_pScreen;
+        SetLongMeasLabelTexts(Screen);
+        Look.SetTexts(Screen);
+        std::vector<T_SDL_Image> Images(Look.Sliders.size());
         TImage Picture;
         Step(
             [&]
             {
-                for (size_t i = 0; i < 4; ++i)
-                    PrepareSliderButton(Screen[SLIDERS[i]], Images[i], 40, TSegment<double>(0, 80));
+                for (size_t i = 0; i < Images.size(); ++i)
+                    PrepareSliderButton(Screen[Look.Sliders[i]], Images[i], 40,
+                                        TSegment<double>(0, 80));
                 GrabSDL_Surface(Display(), Picture);
             });
         Run();
         ASSERT_TRUE(Picture.HasPixels());
-        Picture.SaveAsPNG(PictureName(pszTag, pszName, Picture).c_str());
-        std::vector<unsigned> Labels = {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL,
-                                        CONTROL_ACQ_MODE_LABEL, CONTROL_FREE_SPACE_LABEL};
-        if (bName)
-            Labels.push_back(CONTROL_PROJECT_NAME);
-        for (const unsigned uLabel : Labels)
+        Picture.SaveAsPNG(PictureName(pszTag, Look.pszName, Picture).c_str());
+        for (const unsigned uLabel : Look.Labels)
         {
             // A label's text may start at its left edge; its right edge cuts.
             TRect<int> Rect = Screen[uLabel]->GetRect();
             --Rect.left;
             ExpectClearText(Picture, Rect, "label");
         }
-        for (const unsigned uButton : Buttons)
+        for (const unsigned uButton : Look.Buttons)
             ExpectClearText(Picture, TRect<int>(Screen[uButton]->GetRect()).Shrink(BUTTON_EDGE),
                             "button");
-        for (const unsigned uSlider : SLIDERS)
+        for (const unsigned uSlider : Look.Sliders)
         {
             const TRect<int> Face = TRect<int>(Screen[uSlider]->GetRect()).Shrink(BUTTON_EDGE);
             const int xBar =
@@ -554,7 +555,77 @@ protected:
                        Screen[CONTROL_START_STOP]->GetRect());
     }
 
-    void CheckEveryMigrationScreen()
+    void CheckMigrationScreen(const char* pszTag)
+    {
+        const TMeasScreenLook Look = {
+            "migration",
+            SCREEN_MIGRATION,
+            [](T_SDL_Interface& Screen)
+            {
+                Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
+                                                   GetOnOffString(false));
+                Screen[CONTROL_OVERLAY_SWITCH]->SetText(Screen[CONTROL_OVERLAY_SWITCH]->GetText() +
+                                                        GetOnOffString(false));
+            },
+            {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL, CONTROL_ACQ_MODE_LABEL,
+             CONTROL_FREE_SPACE_LABEL},
+            {CONTROL_START_STOP, CONTROL_OVERLAY_SWITCH, CONTROL_OVERLAY_X, CONTROL_OVERLAY_Y,
+             CONTROL_MEAS_EXIT, CONTROL_MIGRATION},
+            {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN, CONTROL_MIGRATION_VELOCITY}};
+        CheckMeasuringScreen(Look, pszTag);
+    }
+
+    // The CS project screen with the longest project name, distance and
+    // direction it shows, its repeat and marker buttons enabled as while a
+    // profile records (a disabled button's text may fade).
+    void CheckCS_ProjectScreen(const char* pszTag)
+    {
+        const TMeasScreenLook Look = {
+            "cs_project",
+            SCREEN_CS_PROJECT,
+            [](T_SDL_Interface& Screen)
+            {
+                Screen[CONTROL_PROJECT_NAME]->SetText("ZEP_9999");
+                Screen[CONTROL_CS_DISTANCE_VALUE]->SetText(YString("3280.84 ") +
+                                                           GetUnitDesc(UNITS_IMP, false));
+                const YString& Clear = String(STRING_CS_DIRECTION_CLEAR);
+                const YString& Set = String(STRING_CS_DIRECTION_SET);
+                Screen[CONTROL_CS_DIRECTION_VALUE]->SetText(
+                    Clear.GetLength() > Set.GetLength() ? Clear : Set);
+                Screen[CONTROL_CS_REPEAT_PROFILE]->Enable(true);
+                Screen[CONTROL_MARKER]->Enable(true);
+            },
+            {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL, CONTROL_ACQ_MODE_LABEL,
+             CONTROL_FREE_SPACE_LABEL, CONTROL_PROJECT_NAME, CONTROL_CS_DISTANCE_VALUE,
+             CONTROL_CS_DIRECTION_VALUE},
+            {CONTROL_START_STOP, CONTROL_CS_REPEAT_PROFILE, CONTROL_MARKER, CONTROL_MEAS_EXIT},
+            {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN}};
+        CheckMeasuringScreen(Look, pszTag);
+    }
+
+    // The 2D profile screen with its project's name, and the migration and
+    // velocity controls of the wheel mode.
+    void Check2D_ProfileScreen(const char* pszTag)
+    {
+        const TMeasScreenLook Look = {
+            "2d_profile",
+            SCREEN_2D_PROJECT,
+            [](T_SDL_Interface& Screen)
+            {
+                Screen[CONTROL_PROJECT_NAME]->SetText("2D_0001");
+                Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
+                                                   GetOnOffString(false));
+            },
+            {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL, CONTROL_ACQ_MODE_LABEL,
+             CONTROL_FREE_SPACE_LABEL, CONTROL_PROJECT_NAME},
+            {CONTROL_START_STOP, CONTROL_MARKER, CONTROL_SCREENSHOT, CONTROL_MEAS_EXIT,
+             CONTROL_MIGRATION},
+            {CONTROL_DELMEAN, CONTROL_CONTRAST, CONTROL_TIME_GAIN, CONTROL_MIGRATION_VELOCITY}};
+        CheckMeasuringScreen(Look, pszTag);
+    }
+
+    // Check in each language of the unit.
+    void CheckEveryLanguage(const std::function<void(const char*)>& Check)
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
         {
@@ -562,26 +633,23 @@ protected:
                 continue;
             SCOPED_TRACE(File.pszFile);
             ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
-            CheckMeasuringScreen(SCREEN_MIGRATION, "migration",
-                                 {CONTROL_START_STOP, CONTROL_OVERLAY_SWITCH, CONTROL_OVERLAY_X,
-                                  CONTROL_OVERLAY_Y, CONTROL_MEAS_EXIT, CONTROL_MIGRATION},
-                                 File.pszTag);
+            Check(File.pszTag);
         }
+    }
+
+    void CheckEveryMigrationScreen()
+    {
+        CheckEveryLanguage([this](const char* pszTag) { CheckMigrationScreen(pszTag); });
+    }
+
+    void CheckEveryCS_ProjectScreen()
+    {
+        CheckEveryLanguage([this](const char* pszTag) { CheckCS_ProjectScreen(pszTag); });
     }
 
     void CheckEvery2D_ProfileScreen()
     {
-        for (const TLanguageFile& File : LANGUAGE_FILES)
-        {
-            if (File.pszFile == std::string("pre_interface.conf"))
-                continue;
-            SCOPED_TRACE(File.pszFile);
-            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
-            CheckMeasuringScreen(SCREEN_2D_PROJECT, "2d_profile",
-                                 {CONTROL_START_STOP, CONTROL_MARKER, CONTROL_SCREENSHOT,
-                                  CONTROL_MEAS_EXIT, CONTROL_MIGRATION},
-                                 File.pszTag);
-        }
+        CheckEveryLanguage([this](const char* pszTag) { Check2D_ProfileScreen(pszTag); });
     }
 
     // The filter settings screen with the longest values it shows, the band
@@ -882,6 +950,16 @@ TEST_F(InterfaceLook, The2D_ProfileScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, The2D_ProfileScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckEvery2D_ProfileScreen();
+}
+
+TEST_F(InterfaceLook, TheCS_ProjectScreenShowsItsTextsClearly)
+{
+    CheckEveryCS_ProjectScreen();
+}
+
+TEST_F(InterfaceLookLarge, TheCS_ProjectScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckEveryCS_ProjectScreen();
 }
 
 TEST_F(InterfaceLook, TheFilterSettingsScreenShowsItsTextsClearly)

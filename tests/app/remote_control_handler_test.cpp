@@ -104,11 +104,9 @@ TEST_F(RemoteControlTest, ButtonsArriveAsKeyEvents)
     EXPECT_EQ(Keys(milliseconds(3000), 1), std::vector<std::string>({"down 276"}));
     Sim().Request("button 2 click");
     EXPECT_EQ(Keys(milliseconds(3000), 1), std::vector<std::string>({"down 275"}));
-    Sim().Request("button 1 down");
-    Sim().Request("button 2 down");
+    Sim().Request("button both down");
     EXPECT_EQ(Keys(milliseconds(3000), 2), std::vector<std::string>({"down 13", "up 13"}));
-    Sim().Request("button 1 up");
-    Sim().Request("button 2 up");
+    Sim().Request("button both up");
     EXPECT_EQ(Keys(milliseconds(500), 1), std::vector<std::string>());
     EXPECT_TRUE(g_RemoteControlHandler.Stop());
     EXPECT_FALSE(g_RemoteControlHandler.Stop());
@@ -120,8 +118,7 @@ TEST_F(RemoteControlTest, APauseIsAcknowledgedWhenTheCUIsLostWithButtonsHeld)
 {
     g_RemoteControlHandler.Start();
     ASSERT_TRUE(Within(milliseconds(3000), [this] { return !Frames().empty(); }));
-    Sim().Request("button 1 down");
-    Sim().Request("button 2 down");
+    Sim().Request("button both down");
     ASSERT_EQ(Keys(milliseconds(3000), 2), std::vector<std::string>({"down 13", "up 13"}));
     Sim().Request("mute on");
     const auto Start = std::chrono::steady_clock::now();
@@ -129,8 +126,7 @@ TEST_F(RemoteControlTest, APauseIsAcknowledgedWhenTheCUIsLostWithButtonsHeld)
     EXPECT_LT(MsSince(Start), 5000);
     g_RemoteControlHandler.Resume();
     Sim().Request("mute off");
-    Sim().Request("button 1 up");
-    Sim().Request("button 2 up");
+    Sim().Request("button both up");
     // Stop while paused lifts the pause first.
     g_RemoteControlHandler.Pause();
     EXPECT_TRUE(g_RemoteControlHandler.Stop());

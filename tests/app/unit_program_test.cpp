@@ -95,8 +95,8 @@ protected:
     void Right() { Press({"button 2 click"}); }
     void Return()
     {
-        Press({"button 1 down", "button 2 down"});
-        Press({"button 1 up", "button 2 up"});
+        Press({"button both down"});
+        Press({"button both up"});
     }
 
     // A right turn walks the focus backwards: from the first button round
@@ -193,27 +193,39 @@ protected:
     }
 
     // The 2D profile screen is up: its EM query (65) is the CU's last
-    // command but for the button polls and battery reads; the general
-    // settings follow each of theirs with the EM switch (96).
+    // command but for the button polls and battery reads. The general
+    // settings follow each of theirs with the EM switch (96) at most a poll
+    // later, so the query must stand a few polls back.
     bool ProfileScreenIsUp()
     {
         const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+        size_t szPolls = 0;
         for (auto Entry = Journal.rbegin(); Entry != Journal.rend(); ++Entry)
+        {
+            szPolls += Entry->wCode == BUTTONS_COMMAND;
             if (Entry->wCode != BUTTONS_COMMAND && Entry->wCode != BATTERY_COMMAND)
-                return Entry->wCode == EM_PRESENCE_COMMAND;
+                return Entry->wCode == EM_PRESENCE_COMMAND && szPolls >= POLLS_AFTER_EM_QUERY;
+        }
         return false;
     }
 
-    // The general settings of a new 2D profile from the main menu, without
-    // a stored air signal: OK refused (notice), the notice closed (focus on
-    // the search), its instruction, the search, OK once it has ended.
-    void OpenNew2D_Profile()
+    // In the general settings of a new project without a stored air signal:
+    // OK refused (notice), the notice closed (focus on the search), its
+    // instruction closed, the search started.
+    void SearchTheAirSignal()
     {
         for (int i = 0; i < 4; ++i)
         {
             Return();
             std::this_thread::sleep_for(milliseconds(600));
         }
+    }
+
+    // The general settings of a new 2D profile from the main menu: the air
+    // signal searched, OK once the search has ended.
+    void OpenNew2D_Profile()
+    {
+        SearchTheAirSignal();
         for (int i = 0; i < 8 && !ProfileScreenIsUp(); ++i)
         {
             std::this_thread::sleep_for(milliseconds(2000));
@@ -246,6 +258,7 @@ protected:
     std::string m_OutputFile;
     static const unsigned short EM_PRESENCE_COMMAND = 65;
     static const unsigned short BATTERY_COMMAND = 77;
+    static const size_t POLLS_AFTER_EM_QUERY = 3;
 };
 
 // The value of a header line "KEY:value".
@@ -410,4 +423,46 @@ TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
     const size_t szTraces = FileText(ProjectDiskPath("2D_0001.qv3")).size() / (512 * 2);
     EXPECT_LE(40u, szTraces);
     EXPECT_EQ(std::to_string(szTraces), HeaderValue(Header, "LAST TRACE")) << Header;
+}
+
+// Entry 34 of the main menu, from the hand grip: the general settings for a
+// CS project (the air signal searched first, as on a new unit), the CS
+// settings accepted, then the first profile records from the simulated CU:
+// at its start the project's folder holds its header and the profile's
+// files, and "sync" ran; the hand grip stops it, and its headers join the
+// project's.
+TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
+{
+    Start();
+    WaitForTheMainMenu();
+    // From the 2D profile past the 3D grid to the CS project.
+    Left();
+    Left();
+    Return();
+    SearchTheAirSignal();
+    std::this_thread::sleep_for(seconds(3));
+    Return();
+    // The CS settings: a right turn walks back from the line spacing round
+    // to Cancel, then to OK.
+    Right();
+    Right();
+    const size_t szJournalBefore = ToolJournal().size();
+    Return();
+    Return();
+    ASSERT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "1"; }))
+        << Output();
+    const std::string Folder = ProjectDiskPath("ZEP_0001/");
+    EXPECT_NE(std::string::npos, FileText(Folder + "ZEP_0001.zep").find("NUMBER_OF_PROFILES"));
+    EXPECT_EQ("HEADER VERSION:100\r\n", FileText(Folder + "ZEP_0001_P01.mrk"));
+    const std::vector<std::string> Journal = ToolJournal();
+    EXPECT_NE(Journal.end(), std::find(Journal.begin() + static_cast<long>(szJournalBefore),
+                                       Journal.end(), "sync"));
+    Sim().Request("wheel-speed 2000");
+    std::this_thread::sleep_for(seconds(1));
+    Return();
+    EXPECT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "0"; }));
+    EXPECT_TRUE(Within(
+        milliseconds(10000), [&]
+        { return FileText(Folder + "ZEP_0001.zep").find("ZEP_0001_P01") != std::string::npos; }));
+    EXPECT_NE("", FileText(Folder + "ZEP_0001_P01.qvh"));
 }

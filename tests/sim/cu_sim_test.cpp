@@ -618,7 +618,8 @@ TEST_F(CuSimulatorTest, ButtonPressesLatchUntilRead)
     };
     const TCase Cases[] = {
         {"button 1 down", 0x05}, {"", 0x01}, {"button 2 click", 0x09}, {"button 1 up", 0x00},
-        {"button 2 down", 0x0A}, {"", 0x02},
+        {"button 2 down", 0x0A}, {"", 0x02}, {"button both down", 0x0F}, {"button both up", 0x00},
+        {"button both click", 0x0C},
     };
     uint16_t wCounter = 0;
     for (const TCase& Case : Cases)

@@ -1,0 +1,301 @@
+#include "app/cs_project_screen.h"
+
+#include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/sdl_control.h"
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/process.h"
+#include "app/common.h"
+#include "app/cs_project_setting_screen.h"
+#include "app/custom_controls.h"
+#include "app/data_buffer.h"
+#include "app/message_screens.h"
+#include "app/project_device_globals.h"
+#include "app/resource_uses.h"
+#include "app/stepped_editors.h"
+
+namespace
+{
+
+TMeasScreenTraits CS_Traits()
+{
+    TMeasScreenTraits Traits;
+    Traits.m_LengthType = PT_ZEP;
+    Traits.m_bHandGripStart = true;
+    Traits.m_MarkerStyle = MARKER_STYLE_CS;
+    return Traits;
+}
+
+const T_SDL_ResourceStorage& Resources()
+{
+    return g_ProjectDeviceGlobals.m_Resources;
+}
+
+// A settings screen's result other than 1 ends this screen: 6 passes on,
+// anything else is a cancel.
+int LeftSettingsResult(int iResult)
+{
+    return iResult == 6 ? 6 : 2;
+}
+
+} // namespace
+
+T_CS_ProjectScreen::T_CS_ProjectScreen() : TMeasuringScreen(CS_Traits())
+{
+    Init();
+}
+
+T_CS_ProjectScreen::~T_CS_ProjectScreen()
+{
+    StopMeasThread();
+}
+
+void T_CS_ProjectScreen::Init()
+{
+    m_Interface.Setup(Resources().GetInterfaceDef(SCREEN_CS_PROJECT));
+    m_pMeasView = dynamic_cast<TMeasViewSDL_Control*>(m_Interface[CONTROL_MEAS_VIEW]);
+    YRB_CHECK("Measurement view SDL control expected" && m_pMeasView);
+    m_LastTimeGainValue = -1;
+    g_ProjectDeviceGlobals.m_Settings.m_AcqMode = AM_WHEEL;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void T_CS_ProjectScreen::OnActivate()
+{
+    if (!SetUpProject())
+        return;
+    PrepareFilterSliders();
+    if (m_Project.m_Settings.m_AcqMode == AM_TIME)
+    {
+        // The screen closes once the set-up below has run.
+        ShowMessage(Resources().GetString(STRING_ERROR_CAPTION),
+                    Resources().GetString(STRING_WHEEL_MODE_REQUIRED), &m_Interface, nullptr);
+        m_Interface.Deactivate(6);
+    }
+    m_bProjectError = m_bLinkError = m_bFinished = false;
+    m_CurPos = 0;
+    SetupView();
+    m_FiltersDeadline = NO_DEADLINE;
+    UpdateInterface();
+    m_Interface.m_Timers.Add(nullptr, FREE_SPACE_TIMER_ID,
+                             static_cast<unsigned>(Resources().GetValue(VALUE_STATUS_PERIOD)));
+    m_Interface[CONTROL_MARKER]->Enable(false);
+    // A repeat before the first profile would record a profile the project
+    // does not list.
+    m_Interface[CONTROL_CS_REPEAT_PROFILE]->Enable(false);
+}
+
+bool T_CS_ProjectScreen::SetUpProject()
+{
+    const int iGeneral = RunGeneralSettings();
+    if (iGeneral != 1)
+    {
+        m_Interface.Deactivate(LeftSettingsResult(iGeneral));
+        return false;
+    }
+    const TProject::TSettings Settings(g_ProjectDeviceGlobals.m_Settings,
+                                       TProject::GetUnequeProjectName(PT_ZEP), PT_ZEP,
+                                       GetCU_SysCal(PT_ZEP), false, 0, 0);
+    if (!m_Project.Create(Settings))
+    {
+        ReportProjectError();
+        return false;
+    }
+    T_CS_ProjectSettingScreen CS_Settings(m_Project, false);
+    const int iCS = CS_Settings.m_Interface.Activate(CS_Settings, &m_Interface);
+    if (iCS != 1)
+    {
+        m_Interface.Deactivate(LeftSettingsResult(iCS));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sliders
+
+bool T_CS_ProjectScreen::OnPush(T_SDL_Control* pControl)
+{
+    switch (pControl->GetID())
+    {
+    case CONTROL_DELMEAN:
+    case CONTROL_CONTRAST:
+    case CONTROL_TIME_GAIN:
+        EditFilterSlider(pControl);
+        break;
+    default:
+        return true;
+    }
+    TCriticalSectionLocker Locker(m_Lock);
+    return !m_bProjectError && !m_bLinkError;
+}
+
+void T_CS_ProjectScreen::EditFilterValue(double dValue)
+{
+    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
+    if (Focus.IsValid())
+        EditFilterSliderValue(Focus->Get()->GetID(), dValue);
+}
+
+// ---------------------------------------------------------------------------
+// Buttons and profiles
+
+void T_CS_ProjectScreen::OnClick(T_SDL_Control* pControl)
+{
+    switch (pControl->GetID())
+    {
+    case CONTROL_MEAS_EXIT:
+        Exit();
+        break;
+    case CONTROL_START_STOP:
+        if (HasMeasThread())
+            Stop();
+        else
+            StartProfile();
+        break;
+    case CONTROL_CS_REPEAT_PROFILE:
+        if (m_Project.m_Settings.m_szCS_ProfileIndex == 0)
+            break;
+        m_bContinueProfile = false;
+        OnClick(m_Interface[CONTROL_START_STOP]);
+        m_Interface[CONTROL_START_STOP]->SetFocus();
+        break;
+    case CONTROL_MARKER:
+        SetMarkerAtCurrentPosition();
+        break;
+    default:
+        break;
+    }
+}
+
+void T_CS_ProjectScreen::StartProfile()
+{
+    if (!m_bDataRecorded)
+    {
+        // Failures here show as soon as the profile's files are written.
+        m_Project.SaveHeaders("", false);
+        m_Project.InitDataFiles();
+        m_bDataRecorded = true;
+    }
+    g_ProjectDeviceGlobals.m_DataBuffer.m_Window = TSegment<unsigned>(0, 0);
+    m_Project.CreateCSProfile(m_bContinueProfile);
+    m_bContinueProfile = true;
+    RunSync();
+    Start();
+}
+
+void T_CS_ProjectScreen::Start()
+{
+    m_Interface[CONTROL_MEAS_EXIT]->Enable(false);
+    m_Interface[CONTROL_CS_REPEAT_PROFILE]->Enable(false);
+    m_pMeasView->SetTotalData(0, true);
+    m_pMeasView->Redraw(false);
+    StartMeasThread();
+    m_Interface.m_Timers.Add(nullptr, SYNC_GPR_DATA_TIMER_ID, SYNC_GPR_DATA_PERIOD_MS);
+    UpdateInterface();
+    m_Interface[CONTROL_MARKER]->Enable(true);
+}
+
+void T_CS_ProjectScreen::Stop()
+{
+    m_Interface.m_Timers.Remove(nullptr, SYNC_GPR_DATA_TIMER_ID);
+    m_Interface[CONTROL_MARKER]->Enable(false);
+    RequestStop();
+    UpdateInterface();
+}
+
+void T_CS_ProjectScreen::OnIdle()
+{
+    UpdateDelayedMeasViewFilters(false);
+    if (FollowRun(m_FiltersDeadline == NO_DEADLINE) == RF_FINISHED)
+        FinishProfile();
+}
+
+void T_CS_ProjectScreen::FinishProfile()
+{
+    if (!m_Project.UpdateHeaders())
+    {
+        ReportProjectError();
+        return;
+    }
+    RunSync();
+    UpdateStartStopButton();
+    m_Interface[CONTROL_MEAS_EXIT]->Enable(true);
+    m_Interface[CONTROL_CS_REPEAT_PROFILE]->Enable(true);
+    ShowFinishedRun();
+    m_bFinished = false;
+}
+
+void T_CS_ProjectScreen::SaveHeadersIfOpen()
+{
+    TMeasuringScreen::SaveHeadersIfOpen();
+    if (m_Project.m_Settings.m_szCS_ProfileIndex == 0)
+        return;
+    // As with the header save before it, a failure here goes unreported:
+    // the report that follows tells of the lost link.
+    m_Project.UpdateHeaders();
+    RunSync();
+}
+
+void T_CS_ProjectScreen::RunSync()
+{
+    RunShellCommand("sync");
+}
+
+void T_CS_ProjectScreen::OnTimer(unsigned uID)
+{
+    if (uID == FREE_SPACE_TIMER_ID)
+        UpdateMemoryLabel();
+    else if (uID == SYNC_GPR_DATA_TIMER_ID)
+        m_Project.SyncDataFile();
+}
+
+void T_CS_ProjectScreen::Exit()
+{
+    // The additional headers, which a CS project does not have.
+    m_Project.SaveHeaders("", true);
+    g_ProjectDeviceGlobals.UpdateSettings(m_Project.m_Settings, false);
+    m_Interface.Deactivate(1);
+}
+
+// ---------------------------------------------------------------------------
+// What the screen shows
+
+void T_CS_ProjectScreen::UpdateInterface()
+{
+    UpdateDistanceLabel();
+    UpdateMemoryLabel();
+    UpdateMaterialLabel();
+    UpdateAntennaLabel();
+    UpdateAcqModeLabel();
+    UpdateStartStopButton();
+    m_Interface[CONTROL_PROJECT_NAME]->SetText(m_Project.m_Settings.m_Name);
+}
+
+void T_CS_ProjectScreen::UpdateDistanceLabel()
+{
+    const TSettings& Live = g_ProjectDeviceGlobals.m_Settings;
+    const TUnits Units = Live.GetUnits();
+    const bool bSmall = Live.GetSmallCS_LengthUnits();
+    WriteEditedFloat(
+        m_Interface[CONTROL_CS_DISTANCE_VALUE], static_cast<float>(m_Project.GetDistToBaseStart()),
+        static_cast<unsigned>(g_CS_LengthsPrecision[Units][bSmall]), GetUnitDesc(Units, bSmall));
+    m_Interface[CONTROL_CS_DIRECTION_VALUE]->SetText(Resources().GetString(
+        m_Project.m_Settings.m_CS_Direction ? STRING_CS_DIRECTION_SET : STRING_CS_DIRECTION_CLEAR));
+}
+
+void T_CS_ProjectScreen::UpdateStartStopButton()
+{
+    TButtonSDL_Control& Button = *StartStopButton(m_Interface);
+    T_SDL_RedrawLocker<T_SDL_Control> Lock(Button);
+    const bool bRecording = HasMeasThread();
+    SetStartStopLook(Button,
+                     !bRecording         ? STRING_START
+                     : IsStopRequested() ? STRING_STOPPING
+                                         : STRING_STOP,
+                     bRecording ? IMAGE_STOP_NORMAL : IMAGE_START_NORMAL);
+    Button.Enable(!bRecording || !IsStopRequested());
+    if (m_bFinished || (bRecording && !IsStopRequested()))
+        Button.SetFocus();
+}

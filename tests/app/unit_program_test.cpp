@@ -184,6 +184,12 @@ protected:
         return std::string(getenv("BENCH_STATE")) + "/disks/hdc1/" + pszName;
     }
 
+    // The traces of 512 samples a trace file of the project disk holds.
+    static size_t StoredTraces(const char* pszName)
+    {
+        return FileText(ProjectDiskPath(pszName)).size() / (512 * 2);
+    }
+
     size_t CommandCount(unsigned short wCode)
     {
         size_t szN = 0;
@@ -379,7 +385,7 @@ TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
     EXPECT_EQ(std::to_string(ulTraces), HeaderValue(Header, "LAST TRACE")) << Header;
     EXPECT_EQ("1", HeaderValue(Header, "DISTANCE FLAG")) << Header;
     EXPECT_NE("", HeaderValue(Header, "RAW SIGNAL POSITION")) << Header;
-    EXPECT_EQ(ulTraces * 512 * 2, FileText(ProjectDiskPath("2D_0001.qv3")).size());
+    EXPECT_EQ(ulTraces, StoredTraces("2D_0001.qv3"));
     const std::string Markers = FileText(ProjectDiskPath("2D_0001.mrk"));
     EXPECT_LE(2, std::count(Markers.begin(), Markers.end(), '\n')) << Markers;
     const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
@@ -405,6 +411,11 @@ TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
     WaitForTheMainMenu();
     OpenNew2D_Profile();
     StartRecording(40);
+    // What the program has stored when the CU goes quiet must stay stored;
+    // traces still on their way may be lost with the link.
+    size_t szStored = 0;
+    ASSERT_TRUE(Within(milliseconds(10000),
+                       [&] { return (szStored = StoredTraces("2D_0001.qv3")) >= 40; }));
     const size_t szIDs = CommandCount(61);
     Sim().Request("mute on");
     std::this_thread::sleep_for(milliseconds(8000));
@@ -420,8 +431,8 @@ TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
         << "the main menu did not come back; the program wrote:\n"
         << Output();
     const std::string Header = FileText(ProjectDiskPath("2D_0001.qvh"));
-    const size_t szTraces = FileText(ProjectDiskPath("2D_0001.qv3")).size() / (512 * 2);
-    EXPECT_LE(40u, szTraces);
+    const size_t szTraces = StoredTraces("2D_0001.qv3");
+    EXPECT_LE(szStored, szTraces);
     EXPECT_EQ(std::to_string(szTraces), HeaderValue(Header, "LAST TRACE")) << Header;
 }
 

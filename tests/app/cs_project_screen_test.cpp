@@ -9,14 +9,12 @@
 #include "YRB_YTL/critical_section.h"
 #include "YRB_YTL/time_globals.h"
 #include "app/custom_controls.h"
-#include "app/data_buffer.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
-#include "support/app_screen_fixture.h"
 #include "support/command_recorder.h"
-#include "support/cu_link_fixture.h"
 #include "support/general_settings.h"
+#include "support/measuring_bench.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
@@ -38,8 +36,8 @@
 namespace
 {
 
-const std::string DISK = "/mnt/hda1/";
-const double SYSCAL = 4e-6;
+using namespace measuring_bench;
+
 const double PULSES_PER_METRE = 1024;
 const double LINE_SPACING = 0.5;
 // A run of the screen that takes longer fails.
@@ -170,34 +168,18 @@ private:
 // ---------------------------------------------------------------------------
 // The fixture
 
-// The unit's display with the English resources, the project disk mounted
-// and emptied, the factory configuration and settings live (wheel mode,
-// without the remote control, profiles 0.5 m apart), the CU link on the
-// bench's cable with the simulated CU's calibration.
-class CS_ProjectScreen : public TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>
+// The measuring bench with the live settings in wheel mode, without the
+// remote control, profiles 0.5 m apart.
+class CS_ProjectScreen : public TMeasuringBenchTest
 {
 protected:
     typedef TTestCS_Screen::TStep TStep;
 
     void SetUp() override
     {
-        TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>::SetUp();
+        TMeasuringBenchTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc1", "/mnt/hda1");
-        for (const auto& Entry : std::filesystem::directory_iterator(DISK))
-            std::filesystem::remove_all(Entry.path());
-        const std::string DataFolder = YRB_DATA_FOLDER;
-        g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
-        ASSERT_TRUE(g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
-        LoadInterfaceFile("interface.conf");
-        g_ProjectDeviceGlobals.m_DataBuffer.ClearData();
-        ASSERT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
-        {
-            TCriticalSectionLocker Locker(Link().m_StateLock);
-            Link().m_dSysCal = SYSCAL;
-        }
-        Sim().Request("set calibration " + std::to_string(SYSCAL));
         TSettings& Live = Live_();
         Live.m_bRemoteControl = false;
         ASSERT_EQ(UNITS_SI, Live.GetUnits());
@@ -211,11 +193,7 @@ protected:
     void TearDown() override
     {
         m_pScreen_.reset();
-        Sim().Request("wheel-speed 0");
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
-        m_pDisk.reset();
-        TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>::TearDown();
+        TMeasuringBenchTest::TearDown();
     }
 
     static TSettings& Live_() { return g_ProjectDeviceGlobals.m_Settings; }
@@ -302,7 +280,6 @@ protected:
         return Result;
     }
 
-    std::unique_ptr<TMountedDisk> m_pDisk;
     std::unique_ptr<TTestCS_Screen> m_pScreen_;
 };
 

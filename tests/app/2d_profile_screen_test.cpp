@@ -18,9 +18,9 @@
 #include "app/resource_uses.h"
 #include "image/image.h"
 
-#include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
 #include "support/general_settings.h"
+#include "support/measuring_bench.h"
 #include "support/observed_screen.h"
 #include "support/picture_decoders.h"
 #include "support/ytl_text.h"
@@ -47,8 +47,8 @@ namespace
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-const std::string DISK = "/mnt/hda1/";
-const double SYS_CAL = 4e-6;
+using namespace measuring_bench;
+
 const unsigned short EM_PRESENCE_CODE = 65;
 // The sliders' small steps: a right turn adds them.
 const int FILTER_STEP = 2;
@@ -175,30 +175,15 @@ private:
     bool m_bInStep = false;
 };
 
-// The unit's display with the English resources, the project disk mounted
-// and emptied, the factory configuration and settings live (2D intervals of
-// 0.01 m and 0.01 s), the CU link on the bench's cable.
-class ProfileScreen : public TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>
+// The measuring bench with 2D intervals of 0.01 m and 0.01 s live.
+class ProfileScreen : public TMeasuringBenchTest
 {
 protected:
-    using TBase = TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>;
-
     void SetUp() override
     {
-        TBase::SetUp();
+        TMeasuringBenchTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc1", "/mnt/hda1");
-        EmptyDisk();
-        ASSERT_EQ("", LoadShippedSettings());
-        LoadInterfaceFile("interface.conf");
-        g_ProjectDeviceGlobals.m_DataBuffer.ClearData();
-        ASSERT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
-        {
-            TCriticalSectionLocker Locker(Link().m_StateLock);
-            Link().m_dSysCal = SYS_CAL;
-        }
-        Sim().Request("set calibration " + std::to_string(SYS_CAL));
         Sim().Request("set em-values 11 22 33 44");
         Sim().Request("radar object 0.3 0.5");
         Live().m_Units = UNITS_SI;
@@ -207,28 +192,17 @@ protected:
         Live().m_dTimeInterval = 0.01;
     }
 
+    // A tmpfs over the project disk goes before the disk.
     void TearDown() override
     {
         m_pScreen2D.reset();
-        if (!IsOnBench())
+        if (IsOnBench())
         {
-            TBase::TearDown();
-            return;
+            Link().Release();
+            if (m_bTmpfs)
+                TOnBenchTest::Run("command -p umount /mnt/hda1");
         }
-        Sim().Request("wheel-speed 0");
-        Link().Release();
-        if (m_bTmpfs)
-            TOnBenchTest::Run("command -p umount /mnt/hda1");
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
-        m_pDisk.reset();
-        TBase::TearDown();
-    }
-
-    static void EmptyDisk()
-    {
-        for (const auto& Entry : std::filesystem::directory_iterator(DISK))
-            std::filesystem::remove_all(Entry.path());
+        TMeasuringBenchTest::TearDown();
     }
 
     TProfileScreen& Screen(const char* pszName = "")
@@ -245,7 +219,7 @@ protected:
         Live().m_AcqMode = AM_WHEEL;
         TProject Project;
         ASSERT_TRUE(
-            Project.Create(TProject::TSettings(Live(), pszName, PT_2D, SYS_CAL, false, 0, 0)));
+            Project.Create(TProject::TSettings(Live(), pszName, PT_2D, SYSCAL, false, 0, 0)));
         ASSERT_TRUE(Project.SaveHeaders("", false));
         ASSERT_TRUE(Project.InitDataFiles());
         std::vector<int16_t> Trace(Project.GetSamplesPerTrace());
@@ -274,7 +248,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<TMountedDisk> m_pDisk;
     std::unique_ptr<TProfileScreen> m_pScreen2D;
     bool m_bTmpfs = false;
 };

@@ -17,10 +17,10 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
-#include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
 #include "support/filter_references.h"
 #include "support/meas_elements.h"
+#include "support/measuring_bench.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
@@ -45,7 +45,6 @@ using std::chrono::milliseconds;
 
 // The factory configuration's default antenna at every depth range.
 const unsigned SAMPLES = 512;
-const std::string DISK = "/mnt/hda1/";
 // Copies of the ring's layout that a test may pass by reference.
 const unsigned RING_SLOTS = TDataBuffer::SLOTS;
 const unsigned EM_SLOT_OFFSET = TDataBuffer::EM_OFFSET;
@@ -240,35 +239,23 @@ private:
 // ---------------------------------------------------------------------------
 // Fixtures
 
-// The unit's display with the device globals and the English resources, the
-// project disk mounted and emptied, the factory configuration and settings
-// live, and the test screen. TBase is TOnBenchTest or one derived from it.
-template <class TBase> class TMeasScreenTestBase : public TAppScreenTest<TScriptedSinkBase, TBase>
+// The project disk's bench with the test screen. TBase is TOnBenchTest or
+// one derived from it.
+template <class TBase> class TMeasScreenTestBase : public TProjectDiskScreenTest<TBase>
 {
 protected:
     void SetUp() override
     {
-        TAppScreenTest<TScriptedSinkBase, TBase>::SetUp();
+        TProjectDiskScreenTest<TBase>::SetUp();
         if (testing::Test::HasFatalFailure())
             return;
-        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc1", "/mnt/hda1");
-        for (const auto& Entry : std::filesystem::directory_iterator(DISK))
-            std::filesystem::remove_all(Entry.path());
-        const std::string DataFolder = YRB_DATA_FOLDER;
-        g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
-        ASSERT_TRUE(g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
-        this->LoadInterfaceFile("interface.conf");
-        Ring().ClearData();
         m_pMeas = std::make_unique<TTestMeasScreen>();
     }
 
     void TearDown() override
     {
         m_pMeas.reset();
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
-        m_pDisk.reset();
-        TAppScreenTest<TScriptedSinkBase, TBase>::TearDown();
+        TProjectDiskScreenTest<TBase>::TearDown();
     }
 
     // A 2D project of the live settings in the mode; wheel mode takes 0.01 m
@@ -325,7 +312,6 @@ protected:
         return Traces;
     }
 
-    std::unique_ptr<TMountedDisk> m_pDisk;
     std::unique_ptr<TTestMeasScreen> m_pMeas;
 };
 

@@ -6,44 +6,35 @@
 
 #include "app/cs_project_screen.h"
 
-#include "YRB_YTL/critical_section.h"
-#include "YRB_YTL/time_globals.h"
 #include "app/custom_controls.h"
-#include "app/data_buffer.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
-#include "support/app_screen_fixture.h"
 #include "support/command_recorder.h"
-#include "support/cu_link_fixture.h"
 #include "support/general_settings.h"
+#include "support/measuring_bench.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
-const std::string DISK = "/mnt/hda1/";
-const double SYSCAL = 4e-6;
+using namespace measuring_bench;
+
 const double PULSES_PER_METRE = 1024;
 const double LINE_SPACING = 0.5;
-// A run of the screen that takes longer fails.
-const uint64_t RUN_LIMIT_MS = 60000;
 
 std::string ReadFile(const std::string& Path)
 {
@@ -56,68 +47,16 @@ std::string ReadFile(const std::string& Path)
 // ---------------------------------------------------------------------------
 // The screen under a script
 
-// Each idle pass of the screen's loop (or of an editor's inside it) takes
-// the next step before the screen's own idle work; a step that answers
-// false is asked again on the next pass. The general settings answer the
-// scripted result at once; the CS settings run as they are, on keys the
-// test pushed before.
-class TTestCS_Screen : public T_CS_ProjectScreen
+// The general settings answer the scripted result at once; the CS settings
+// run as they are, on keys the test pushed before.
+class TTestCS_Screen : public TScriptedMeasScreen<T_CS_ProjectScreen>
 {
 public:
-    typedef std::function<bool()> TStep;
-
-    // The screen's result. A run held up where the script cannot act (a
-    // message box the script did not expect) is told on the error output
-    // and pushed on with the push key.
-    int Run()
-    {
-        m_qwEnd = g_TimeGlobals.GetMSEC() + RUN_LIMIT_MS;
-        std::promise<void> Done;
-        std::thread Watchdog(
-            [this, Finished = Done.get_future()]
-            {
-                if (Finished.wait_for(std::chrono::milliseconds(RUN_LIMIT_MS + 20000)) ==
-                    std::future_status::ready)
-                    return;
-                fprintf(stderr, "the screen is held up with %zu steps left\n", m_Steps.size());
-                fflush(stderr);
-                do
-                    PushKeys({SDLK_RETURN});
-                while (Finished.wait_for(std::chrono::seconds(1)) != std::future_status::ready);
-            });
-        int iResult = -1;
-        EXPECT_EQ("", ErrorTextOf([&] { iResult = m_Interface.Activate(*this, nullptr); }));
-        Done.set_value();
-        Watchdog.join();
-        return iResult;
-    }
-
-    void OnIdle() override
-    {
-        RunStep();
-        T_CS_ProjectScreen::OnIdle();
-    }
-
     void OnTimer(unsigned uID) override
     {
         m_Ticks.push_back({uID, HasMeasThread()});
         T_CS_ProjectScreen::OnTimer(uID);
     }
-
-    unsigned TraceCount()
-    {
-        TCriticalSectionLocker Locker(m_Lock);
-        return m_Project.m_szNTraces;
-    }
-
-    bool HasLinkError()
-    {
-        TCriticalSectionLocker Locker(m_Lock);
-        return m_bLinkError;
-    }
-
-    bool IsEnabled(unsigned uID) { return m_Interface[uID]->IsEnabled(); }
-    std::string TextOf(unsigned uID) { return Text(m_Interface[uID]->GetText()); }
 
     bool HasTimer(unsigned uID) const
     {
@@ -133,7 +72,6 @@ public:
         bool m_bRecording;
     };
 
-    std::deque<TStep> m_Steps;
     std::vector<TTick> m_Ticks;
     int m_iGeneralResult = 1;
     unsigned m_nGeneralRuns = 0;
@@ -145,59 +83,23 @@ protected:
         ++m_nGeneralRuns;
         return m_bRealGeneralSettings ? T_CS_ProjectScreen::RunGeneralSettings() : m_iGeneralResult;
     }
-
-private:
-    void RunStep()
-    {
-        if (m_Steps.empty())
-            return;
-        if (g_TimeGlobals.GetMSEC() > m_qwEnd)
-        {
-            ADD_FAILURE() << "the script took too long";
-            m_Steps.clear();
-            m_Interface.Deactivate(-1);
-            return;
-        }
-        TStep Step = std::move(m_Steps.front());
-        m_Steps.pop_front();
-        if (!Step())
-            m_Steps.push_front(std::move(Step));
-    }
-
-    uint64_t m_qwEnd = 0;
 };
 
 // ---------------------------------------------------------------------------
 // The fixture
 
-// The unit's display with the English resources, the project disk mounted
-// and emptied, the factory configuration and settings live (wheel mode,
-// without the remote control, profiles 0.5 m apart), the CU link on the
-// bench's cable with the simulated CU's calibration.
-class CS_ProjectScreen : public TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>
+// The measuring bench with the live settings in wheel mode, without the
+// remote control, profiles 0.5 m apart.
+class CS_ProjectScreen : public TMeasuringBenchTest
 {
 protected:
     typedef TTestCS_Screen::TStep TStep;
 
     void SetUp() override
     {
-        TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>::SetUp();
+        TMeasuringBenchTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc1", "/mnt/hda1");
-        for (const auto& Entry : std::filesystem::directory_iterator(DISK))
-            std::filesystem::remove_all(Entry.path());
-        const std::string DataFolder = YRB_DATA_FOLDER;
-        g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
-        ASSERT_TRUE(g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
-        LoadInterfaceFile("interface.conf");
-        g_ProjectDeviceGlobals.m_DataBuffer.ClearData();
-        ASSERT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
-        {
-            TCriticalSectionLocker Locker(Link().m_StateLock);
-            Link().m_dSysCal = SYSCAL;
-        }
-        Sim().Request("set calibration " + std::to_string(SYSCAL));
         TSettings& Live = Live_();
         Live.m_bRemoteControl = false;
         ASSERT_EQ(UNITS_SI, Live.GetUnits());
@@ -211,11 +113,7 @@ protected:
     void TearDown() override
     {
         m_pScreen_.reset();
-        Sim().Request("wheel-speed 0");
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
-        m_pDisk.reset();
-        TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>::TearDown();
+        TMeasuringBenchTest::TearDown();
     }
 
     static TSettings& Live_() { return g_ProjectDeviceGlobals.m_Settings; }
@@ -302,7 +200,6 @@ protected:
         return Result;
     }
 
-    std::unique_ptr<TMountedDisk> m_pDisk;
     std::unique_ptr<TTestCS_Screen> m_pScreen_;
 };
 

@@ -13,9 +13,9 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
-#include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
 #include "support/held_keys.h"
+#include "support/live_trace_fixture.h"
 #include "support/observed_screen.h"
 #include "support/ytl_text.h"
 
@@ -34,9 +34,6 @@ namespace
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-const unsigned AIR_SIGNAL = 9000;
-const double SYS_CAL = 0.0005;
 
 // The filter settings screen, its pushes recorded with the screen's answers.
 class TObservedFiltersScreen : public TObservedScreen<TFiltersSettingsScreen>
@@ -101,36 +98,9 @@ void SetMaxTracesPerSecond(const char* pszValue)
 
 } // namespace
 
-class FiltersSettingsScreen
-    : public TAppScreenTest<TScriptedSinkBase, THeldKeysTestBase<TCuSimulatorTest>>
+class FiltersSettingsScreen : public TKnownAirSignalTest<THeldKeysTestBase<TCuSimulatorTest>>
 {
 protected:
-    using TBase = TAppScreenTest<TScriptedSinkBase, THeldKeysTestBase<TCuSimulatorTest>>;
-
-    void SetUp() override
-    {
-        TBase::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ("", ErrorTextOf([] { LoadInterfaceFile("interface.conf"); }));
-        ASSERT_EQ("", LoadShippedSettings());
-        // The air wave where the stored air-signal position says.
-        ASSERT_TRUE(
-            ConnectToRadar(Sim(), {"set calibration " + std::to_string(SYS_CAL), "radar noise 0",
-                                   "radar air " + std::to_string(65535 - AIR_SIGNAL)}));
-        m_Settings = Globals().m_Settings;
-        m_Settings.SetAirSigPos(m_Settings.m_pAntenna,
-                                m_Settings.m_pAntenna->m_Slope[m_Settings.m_Depth], AIR_SIGNAL);
-    }
-
-    void TearDown() override
-    {
-        Link().Release();
-        TBase::TearDown();
-    }
-
-    static TProjectDeviceGlobals& Globals() { return g_ProjectDeviceGlobals; }
-
     // The trace the screen must show for the settings of its copy, from a
     // trace of the CU as the screen asks for it: filtered, resampled onto
     // the view's rows, gained and clipped, then normalised as the view does.
@@ -184,8 +154,6 @@ protected:
     {
         return Screen.m_Interface.Activate(Screen, nullptr);
     }
-
-    TSettings m_Settings;
 };
 
 // ---------------------------------------------------------------------------

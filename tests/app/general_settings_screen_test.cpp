@@ -11,10 +11,8 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
-#include "support/app_screen_fixture.h"
-#include "support/cu_link_fixture.h"
 #include "support/general_settings.h"
-#include "support/held_keys.h"
+#include "support/live_trace_fixture.h"
 #include "support/observed_screen.h"
 #include "support/ytl_text.h"
 
@@ -24,7 +22,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -36,10 +33,6 @@ namespace
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-const double SYS_CAL = 0.0005;
-// The CU time of the simulator's air pulse.
-const int AIR_TIME = 9000;
-const std::string SAVED_SETTINGS = "/mnt/hda3/settings.conf";
 // The CU commands of a trace request: its parameters, then the trace.
 const unsigned short CMD_AUTO_STACK = 40;
 const unsigned short CMD_STACKS = 2;
@@ -83,44 +76,9 @@ public:
 
 } // namespace
 
-class GeneralSettingsScreen
-    : public TAppScreenTest<TScriptedSinkBase, THeldKeysTestBase<TCuSimulatorTest>>
+class GeneralSettingsScreen : public TAirSignalSearchTest
 {
 protected:
-    using TBase = TAppScreenTest<TScriptedSinkBase, THeldKeysTestBase<TCuSimulatorTest>>;
-
-    void SetUp() override
-    {
-        TBase::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ("", ErrorTextOf([] { LoadInterfaceFile("interface.conf"); }));
-        ASSERT_EQ("", LoadShippedSettings());
-        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc3", "/mnt/hda3");
-        std::filesystem::remove_all(SAVED_SETTINGS);
-        ASSERT_TRUE(ConnectToRadar(Sim(), {"set calibration " + std::to_string(SYS_CAL),
-                                           "radar noise 0", "radar ground 0",
-                                           "radar air " + std::to_string(AIR_TIME) + " 0.5"}));
-        ASSERT_LT(Live().GetAirSigPos(Antenna(), Slope()), 0) << "no air signal to start with";
-    }
-
-    void TearDown() override
-    {
-        Link().Release();
-        if (m_pDisk)
-            std::filesystem::remove_all(SAVED_SETTINGS);
-        m_pDisk.reset();
-        Globals().m_Settings = TSettings();
-        Globals().m_Cfg = TCfg();
-        TBase::TearDown();
-    }
-
-    static TProjectDeviceGlobals& Globals() { return g_ProjectDeviceGlobals; }
-    static TSettings& Live() { return Globals().m_Settings; }
-    static const TAntenna* Antenna() { return Live().m_pAntenna; }
-    static unsigned Slope() { return Antenna()->m_Slope[Live().m_Depth]; }
-    static bool Saved() { return std::filesystem::exists(SAVED_SETTINGS); }
-
     // An air signal for every antenna at every depth range, so that the
     // trace follows whatever is chosen.
     static void GiveAirSignals()
@@ -166,8 +124,6 @@ protected:
     {
         return Screen.m_Interface.Activate(Screen, nullptr);
     }
-
-    std::unique_ptr<TMountedDisk> m_pDisk;
 };
 
 // ---------------------------------------------------------------------------

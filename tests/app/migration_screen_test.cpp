@@ -6,8 +6,6 @@
 
 #include "app/migration_screen.h"
 
-#include "YRB_YTL/critical_section.h"
-#include "YRB_YTL/time_globals.h"
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
 #include "app/project_device_globals.h"
@@ -23,23 +21,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
 using namespace migration_bench;
-
-// A run of the screen that takes longer fails.
-const uint64_t RUN_LIMIT_MS = 60000;
 
 bool IsOnDisk(const std::string& Path)
 {
@@ -72,63 +64,11 @@ std::vector<SDLKey> TurnKeys(int iDelta, bool bReversed)
 // ---------------------------------------------------------------------------
 // The screen under a script
 
-// Each idle pass, of the screen's loop or of an editor's inside it, takes the
-// next step before the screen's own idle work; a step that answers false is
-// asked again on the next pass. A step is taken off the script before it
-// runs, so that the steps after it run inside an editor it opens.
-class TTestMigrationScreen : public TMigrationScreen
+// The migration screen, its ring readable.
+class TTestMigrationScreen : public TScriptedMeasScreen<TMigrationScreen>
 {
 public:
-    typedef std::function<bool()> TStep;
-
-    explicit TTestMigrationScreen(TSettings& Caller) : TMigrationScreen(Caller) {}
-
-    // The screen's result; an error that leaves it fails the test. A run
-    // held up where the script cannot act (a message box the script did not
-    // expect) is told on the error output and pushed on with the push key.
-    int Run()
-    {
-        m_qwEnd = g_TimeGlobals.GetMSEC() + RUN_LIMIT_MS;
-        std::promise<void> Done;
-        std::thread Watchdog(
-            [this, Finished = Done.get_future()]
-            {
-                if (Finished.wait_for(std::chrono::milliseconds(RUN_LIMIT_MS + 20000)) ==
-                    std::future_status::ready)
-                    return;
-                fprintf(stderr, "the screen is held up with %zu steps left\n", m_Steps.size());
-                fflush(stderr);
-                do
-                    PushKeys({SDLK_RETURN});
-                while (Finished.wait_for(std::chrono::seconds(1)) != std::future_status::ready);
-            });
-        int iResult = -1;
-        EXPECT_EQ("", ErrorTextOf([&] { iResult = m_Interface.Activate(*this, nullptr); }));
-        Done.set_value();
-        Watchdog.join();
-        return iResult;
-    }
-
-    void OnIdle() override
-    {
-        RunStep();
-        TMigrationScreen::OnIdle();
-    }
-
-    unsigned TraceCount()
-    {
-        TCriticalSectionLocker Locker(m_Lock);
-        return m_Project.m_szNTraces;
-    }
-
-    bool HasLinkError()
-    {
-        TCriticalSectionLocker Locker(m_Lock);
-        return m_bLinkError;
-    }
-
-    bool IsEnabled(unsigned uID) { return m_Interface[uID]->IsEnabled(); }
-    std::string TextOf(unsigned uID) { return Text(m_Interface[uID]->GetText()); }
+    explicit TTestMigrationScreen(TSettings& Caller) : TScriptedMeasScreen(Caller) {}
 
     // The ring's traces 0 ... N - 1, their rows one after the other.
     std::vector<float> RingBlock(unsigned N) const
@@ -142,28 +82,6 @@ public:
         }
         return Block;
     }
-
-    std::deque<TStep> m_Steps;
-
-private:
-    void RunStep()
-    {
-        if (m_Steps.empty())
-            return;
-        if (g_TimeGlobals.GetMSEC() > m_qwEnd)
-        {
-            ADD_FAILURE() << "the script took too long";
-            m_Steps.clear();
-            m_Interface.Deactivate(-1);
-            return;
-        }
-        TStep Step = std::move(m_Steps.front());
-        m_Steps.pop_front();
-        if (!Step())
-            m_Steps.push_front(std::move(Step));
-    }
-
-    uint64_t m_qwEnd = 0;
 };
 
 // ---------------------------------------------------------------------------

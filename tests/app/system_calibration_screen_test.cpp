@@ -10,9 +10,8 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
-#include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
-#include "support/held_keys.h"
+#include "support/live_trace_fixture.h"
 #include "support/observed_screen.h"
 #include "support/ytl_text.h"
 
@@ -21,7 +20,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,11 +29,7 @@ namespace
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-const double SYS_CAL = 0.0005;
-// The CU time of the simulator's air pulse.
-const int AIR_TIME = 9000;
 const unsigned short SET_SYS_CAL_CODE = 38;
-const std::string SAVED_SETTINGS = "/mnt/hda3/settings.conf";
 
 class TObservedCalibrationScreen : public TObservedScreen<TSystemCalibrationScreen>
 {
@@ -58,43 +52,10 @@ public:
 
 } // namespace
 
-class SystemCalibrationScreen
-    : public TAppScreenTest<TScriptedSinkBase, THeldKeysTestBase<TCuSimulatorTest>>
+class SystemCalibrationScreen : public TAirSignalSearchTest
 {
 protected:
-    using TBase = TAppScreenTest<TScriptedSinkBase, THeldKeysTestBase<TCuSimulatorTest>>;
-
-    void SetUp() override
-    {
-        TBase::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ("", ErrorTextOf([] { LoadInterfaceFile("interface.conf"); }));
-        ASSERT_EQ("", LoadShippedSettings());
-        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc3", "/mnt/hda3");
-        std::filesystem::remove_all(SAVED_SETTINGS);
-        ASSERT_TRUE(ConnectToRadar(Sim(), {"set calibration " + std::to_string(SYS_CAL),
-                                           "radar noise 0", "radar ground 0",
-                                           "radar air " + std::to_string(AIR_TIME) + " 0.5"}));
-        ASSERT_LT(Live().GetAirSigPos(Antenna(), Slope()), 0) << "no air signal to start with";
-    }
-
-    void TearDown() override
-    {
-        Link().Release();
-        if (m_pDisk)
-            std::filesystem::remove_all(SAVED_SETTINGS);
-        m_pDisk.reset();
-        Globals().m_Settings = TSettings();
-        Globals().m_Cfg = TCfg();
-        TBase::TearDown();
-    }
-
-    static TProjectDeviceGlobals& Globals() { return g_ProjectDeviceGlobals; }
-    static TSettings& Live() { return Globals().m_Settings; }
-    static const TAntenna* Antenna() { return Live().m_pAntenna; }
     static TAntenna& EditableAntenna() { return const_cast<TAntenna&>(*Antenna()); }
-    static unsigned Slope() { return Antenna()->m_Slope[Live().m_Depth]; }
 
     // The air signal the search must find for the simulator's pulse.
     static int ExpectedAirSignal()
@@ -139,8 +100,6 @@ protected:
             }
         return Values;
     }
-
-    std::unique_ptr<TMountedDisk> m_pDisk;
 };
 
 // Markers A 100 and B 200 over 0.5 m at one frequency step give 1/30000.

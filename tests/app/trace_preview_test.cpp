@@ -11,8 +11,8 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
-#include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
+#include "support/live_trace_fixture.h"
 #include "support/ytl_text.h"
 
 #include <chrono>
@@ -32,9 +32,6 @@ namespace
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-const unsigned AIR_SIGNAL = 9000;
-const double SYS_CAL = 0.0005;
 
 // Both screens alike: the trace view, the label shown without an air signal,
 // the message control and the calibration's marker texts.
@@ -183,34 +180,15 @@ float LargestMagnitude(const std::vector<float>& Values)
 
 } // namespace
 
-class TracePreview : public TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>
+class TracePreview : public TKnownAirSignalTest<TCuSimulatorTest>
 {
 protected:
-    using TBase = TAppScreenTest<TScriptedSinkBase, TCuSimulatorTest>;
-
-    void SetUp() override
+    // The shipped English file with the test's own layouts.
+    void LoadInterface() override
     {
-        TBase::SetUp();
-        if (HasFatalFailure())
-            return;
         const std::string File = WriteLayouts(std::string(Folder(), Folder().GetLength()) + "/");
-        ASSERT_EQ("", ErrorTextOf([&] { g_ProjectDeviceGlobals.m_Resources.Load(File.c_str()); }));
-        ASSERT_EQ("", LoadShippedSettings());
-        ASSERT_TRUE(
-            ConnectToRadar(Sim(), {"set calibration " + std::to_string(SYS_CAL), "radar noise 0",
-                                   "radar air " + std::to_string(65535 - AIR_SIGNAL)}));
-        m_Settings = Globals().m_Settings;
-        m_Settings.SetAirSigPos(m_Settings.m_pAntenna,
-                                m_Settings.m_pAntenna->m_Slope[m_Settings.m_Depth], AIR_SIGNAL);
+        ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Resources.Load(File.c_str()); }));
     }
-
-    void TearDown() override
-    {
-        Link().Release();
-        TBase::TearDown();
-    }
-
-    static TProjectDeviceGlobals& Globals() { return g_ProjectDeviceGlobals; }
 
     size_t Requests(unsigned uCode)
     {
@@ -219,8 +197,6 @@ protected:
             szN += Entry.wCode == uCode;
         return szN;
     }
-
-    TSettings m_Settings;
 };
 
 // A raw trace spanning 700 counts is shown as it is, one of 701 normalised:

@@ -12,7 +12,6 @@
 #include "support/ytl_text.h"
 
 #include <chrono>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -60,7 +59,7 @@ inline std::string LoadShippedSettings()
 // simulator set up by the requests, the link connected and the journal
 // cleared, so a test counts only what its screen asks. False when the link
 // does not open or connect.
-inline bool ConnectToRadar(TCuSimulator& Sim, std::initializer_list<std::string> SetUp)
+inline bool ConnectToRadar(TCuSimulator& Sim, const std::vector<std::string>& SetUp)
 {
     if (!ErrorTextOf([] { Link().Allocate("eth0"); }).empty())
         return false;

@@ -10,12 +10,12 @@
 
 #include "support/app_screen_fixture.h"
 #include "support/scripted_sink.h"
+#include "support/settings_disk.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -84,9 +84,6 @@ inline std::deque<std::function<void()>> Then(std::deque<std::function<void()>> 
 // the screens save to.
 class TSettingsScreenTest : public TAppScreenTest<>
 {
-public:
-    static inline const std::string SAVED_SETTINGS = "/mnt/hda3/settings.conf";
-
 protected:
     void SetUp() override
     {
@@ -97,23 +94,18 @@ protected:
         const std::string DataFolder = YRB_DATA_FOLDER;
         g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
         ASSERT_TRUE(g_ProjectDeviceGlobals.m_Settings.Load((DataFolder + "settings.conf").c_str()));
-        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc3", "/mnt/hda3");
-        std::filesystem::remove_all(SAVED_SETTINGS);
+        m_pDisk = std::make_unique<TSettingsDisk>();
     }
 
     void TearDown() override
     {
-        if (m_pDisk)
-            std::filesystem::remove_all(SAVED_SETTINGS);
         m_pDisk.reset();
         g_ProjectDeviceGlobals.m_Settings = TSettings();
         g_ProjectDeviceGlobals.m_Cfg = TCfg();
         TAppScreenTest<>::TearDown();
     }
 
-    static bool Saved() { return std::filesystem::exists(SAVED_SETTINGS); }
-
-    std::unique_ptr<TMountedDisk> m_pDisk;
+    std::unique_ptr<TSettingsDisk> m_pDisk;
 };
 
 #endif

@@ -1,0 +1,196 @@
+#ifndef TESTS_SUPPORT_MEASURING_BENCH_H
+#define TESTS_SUPPORT_MEASURING_BENCH_H
+
+// The measuring screens (2D profile, CS project, migration) on the bench:
+// the project disk they record to, the CU link they record from, and a
+// screen run by a script.
+
+#include "YRB_YTL/critical_section.h"
+#include "YRB_YTL/time_globals.h"
+#include "app/cfg.h"
+#include "app/data_buffer.h"
+#include "app/project_device_globals.h"
+#include "app/settings.h"
+
+#include "support/app_screen_fixture.h"
+#include "support/cu_link_fixture.h"
+#include "support/scripted_sink.h"
+#include "support/ytl_text.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace measuring_bench
+{
+
+const std::string DISK = "/mnt/hda1/";
+const double SYSCAL = 4e-6;
+
+} // namespace measuring_bench
+
+// The unit's display with the English resources, the project disk mounted
+// and emptied, the factory configuration and settings live, and the ring
+// empty. TBase is TOnBenchTest or a fixture derived from it.
+template <class TBase>
+class TProjectDiskScreenTest : public TAppScreenTest<TScriptedSinkBase, TBase>
+{
+protected:
+    using TScreenBase = TAppScreenTest<TScriptedSinkBase, TBase>;
+
+    void SetUp() override
+    {
+        TScreenBase::SetUp();
+        if (testing::Test::HasFatalFailure())
+            return;
+        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc1", "/mnt/hda1");
+        EmptyDisk();
+        ASSERT_EQ("", LoadShippedSettings());
+        TScreenBase::LoadInterfaceFile("interface.conf");
+        g_ProjectDeviceGlobals.m_DataBuffer.ClearData();
+    }
+
+    void TearDown() override
+    {
+        g_ProjectDeviceGlobals.m_Settings = TSettings();
+        g_ProjectDeviceGlobals.m_Cfg = TCfg();
+        m_pDisk.reset();
+        TScreenBase::TearDown();
+    }
+
+    static void EmptyDisk()
+    {
+        for (const auto& Entry : std::filesystem::directory_iterator(measuring_bench::DISK))
+            std::filesystem::remove_all(Entry.path());
+    }
+
+    std::unique_ptr<TMountedDisk> m_pDisk;
+};
+
+// The project disk's bench with the CU link on the bench's cable, the link
+// and the simulated CU calibrated alike; the wheel stands still after each
+// test.
+class TMeasuringBenchTest : public TProjectDiskScreenTest<TCuSimulatorTest>
+{
+protected:
+    using TBase = TProjectDiskScreenTest<TCuSimulatorTest>;
+
+    void SetUp() override
+    {
+        using namespace measuring_bench;
+        TBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
+        {
+            TCriticalSectionLocker Locker(Link().m_StateLock);
+            Link().m_dSysCal = SYSCAL;
+        }
+        Sim().Request("set calibration " + std::to_string(SYSCAL));
+    }
+
+    // Off the bench SetUp stopped before the simulator started.
+    void TearDown() override
+    {
+        if (IsOnBench())
+            Sim().Request("wheel-speed 0");
+        TBase::TearDown();
+    }
+};
+
+// A measuring screen run by a script: each idle pass, of the screen's loop
+// or of an editor's inside it, takes the next step before the screen's own
+// idle work; a step that answers false is asked again on the next pass. A
+// step is taken off the script before it runs, so that the steps after it
+// run inside an editor it opens.
+template <class TScreen> class TScriptedMeasScreen : public TScreen
+{
+public:
+    typedef std::function<bool()> TStep;
+
+    // A run of the screen that takes longer fails.
+    static constexpr uint64_t RUN_LIMIT_MS = 60000;
+
+    using TScreen::TScreen;
+
+    // The screen's result; an error that leaves it fails the test. A run
+    // held up where the script cannot act (a message box the script did not
+    // expect) is told on the error output and pushed on with the push key.
+    int Run()
+    {
+        m_qwEnd = g_TimeGlobals.GetMSEC() + RUN_LIMIT_MS;
+        std::promise<void> Done;
+        std::thread Watchdog(
+            [this, Finished = Done.get_future()]
+            {
+                if (Finished.wait_for(std::chrono::milliseconds(RUN_LIMIT_MS + 20000)) ==
+                    std::future_status::ready)
+                    return;
+                fprintf(stderr, "the screen is held up with %zu steps left\n", m_Steps.size());
+                fflush(stderr);
+                do
+                    PushKeys({SDLK_RETURN});
+                while (Finished.wait_for(std::chrono::seconds(1)) != std::future_status::ready);
+            });
+        int iResult = -1;
+        EXPECT_EQ("", ErrorTextOf([&] { iResult = this->m_Interface.Activate(*this, nullptr); }));
+        Done.set_value();
+        Watchdog.join();
+        return iResult;
+    }
+
+    void OnIdle() override
+    {
+        RunStep();
+        TScreen::OnIdle();
+    }
+
+    unsigned TraceCount()
+    {
+        TCriticalSectionLocker Locker(this->m_Lock);
+        return this->m_Project.m_szNTraces;
+    }
+
+    bool HasLinkError()
+    {
+        TCriticalSectionLocker Locker(this->m_Lock);
+        return this->m_bLinkError;
+    }
+
+    bool IsEnabled(unsigned uID) { return this->m_Interface[uID]->IsEnabled(); }
+    std::string TextOf(unsigned uID) { return Text(this->m_Interface[uID]->GetText()); }
+
+    std::deque<TStep> m_Steps;
+
+private:
+    void RunStep()
+    {
+        if (m_Steps.empty())
+            return;
+        if (g_TimeGlobals.GetMSEC() > m_qwEnd)
+        {
+            ADD_FAILURE() << "the script took too long";
+            m_Steps.clear();
+            this->m_Interface.Deactivate(-1);
+            return;
+        }
+        TStep Step = std::move(m_Steps.front());
+        m_Steps.pop_front();
+        if (!Step())
+            m_Steps.push_front(std::move(Step));
+    }
+
+    uint64_t m_qwEnd = 0;
+};
+
+#endif

@@ -1236,10 +1236,8 @@ void TMeasuringScreen::UpdateDelayedMeasViewFilters(bool bForce)
     if (!bForce && g_TimeGlobals.GetMSEC() < m_FiltersDeadline)
         return;
     m_FiltersDeadline = NO_DEADLINE;
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    const unsigned uID = Focus.IsValid() ? Focus->Get()->GetID() : UINT_MAX;
     const TProject::TSettings& S = m_Project.m_Settings;
-    switch (uID)
+    switch (FocusedID())
     {
     case CONTROL_DELMEAN:
         m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(std::max(0, S.m_iDelmeanValue / 2));
@@ -1266,6 +1264,34 @@ void TMeasuringScreen::PrepareFilterSliders()
                         CONTRAST_RANGE);
     PrepareSliderButton(m_Interface[CONTROL_TIME_GAIN], m_TimeGainImage, S.m_iTimeGainValue,
                         TIME_GAIN_RANGE);
+}
+
+bool TMeasuringScreen::OnPush(T_SDL_Control* pControl)
+{
+    if (!EditSlider(pControl))
+        return true;
+    TCriticalSectionLocker Locker(m_Lock);
+    return !m_bProjectError && !m_bLinkError;
+}
+
+bool TMeasuringScreen::EditSlider(T_SDL_Control* pControl)
+{
+    switch (pControl->GetID())
+    {
+    case CONTROL_DELMEAN:
+    case CONTROL_CONTRAST:
+    case CONTROL_TIME_GAIN:
+        EditFilterSlider(pControl);
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned TMeasuringScreen::FocusedID() const
+{
+    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
+    return Focus.IsValid() ? Focus->Get()->GetID() : UINT_MAX;
 }
 
 void TMeasuringScreen::EditFilterSlider(T_SDL_Control* pControl)
@@ -1333,13 +1359,17 @@ bool TMeasuringScreen::EditFilterSliderValue(unsigned uID, double dValue)
     return true;
 }
 
+void TMeasuringScreen::EditFilterValue(double dValue)
+{
+    EditFilterSliderValue(FocusedID(), dValue);
+}
+
 void T_2D_ProjectScreen::UpdateDelayMigration()
 {
     if (!IsOwnEditorOpen() || m_MigrationDeadline == NO_DEADLINE ||
         g_TimeGlobals.GetMSEC() < m_MigrationDeadline)
         return;
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    if (!Focus.IsValid() || Focus->Get()->GetID() != CONTROL_MIGRATION_VELOCITY)
+    if (FocusedID() != CONTROL_MIGRATION_VELOCITY)
         return;
     UpdateMeasRuler(true);
     m_MigrationDeadline = NO_DEADLINE;
@@ -1590,24 +1620,13 @@ void T_2D_ProjectScreen::ShowMigrationControls(bool bShow)
 // ---------------------------------------------------------------------------
 // The 2D profile screen: sliders
 
-bool T_2D_ProjectScreen::OnPush(T_SDL_Control* pControl)
+bool T_2D_ProjectScreen::EditSlider(T_SDL_Control* pControl)
 {
-    switch (pControl->GetID())
-    {
-    case CONTROL_DELMEAN:
-    case CONTROL_CONTRAST:
-    case CONTROL_TIME_GAIN:
-        EditFilterSlider(pControl);
-        break;
-    case CONTROL_MIGRATION_VELOCITY:
-        if (EditVelocitySlider(pControl))
-            ReloadVisible();
-        break;
-    default:
-        return true;
-    }
-    TCriticalSectionLocker Locker(m_Lock);
-    return !m_bProjectError && !m_bLinkError;
+    if (pControl->GetID() != CONTROL_MIGRATION_VELOCITY)
+        return TMeasuringScreen::EditSlider(pControl);
+    if (EditVelocitySlider(pControl))
+        ReloadVisible();
+    return true;
 }
 
 bool T_2D_ProjectScreen::EditVelocitySlider(T_SDL_Control* pControl)
@@ -1632,12 +1651,11 @@ bool T_2D_ProjectScreen::EditVelocitySlider(T_SDL_Control* pControl)
 
 void T_2D_ProjectScreen::EditFilterValue(double dValue)
 {
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    if (!Focus.IsValid())
+    if (FocusedID() != CONTROL_MIGRATION_VELOCITY)
+    {
+        TMeasuringScreen::EditFilterValue(dValue);
         return;
-    const unsigned uID = Focus->Get()->GetID();
-    if (EditFilterSliderValue(uID, dValue) || uID != CONTROL_MIGRATION_VELOCITY)
-        return;
+    }
     UpdateMaterialAndVelocity(dValue);
     UpdateButtonText(m_Interface[CONTROL_MIGRATION_VELOCITY], YString("") + dValue);
     m_MigrationDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);

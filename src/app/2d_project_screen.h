@@ -244,6 +244,10 @@ public:
     // Control 46: the acquisition mode with its interval.
     void UpdateAcqModeLabel();
 
+    // A push on one of the screen's sliders runs its edit (EditSlider) and
+    // answers false when a run failed meanwhile: the failure was reported
+    // and the screen is closing. Other controls answer true.
+    bool OnPush(T_SDL_Control* pControl) override;
     // The three display-filter sliders (background, contrast, time gain):
     // their pictures for the project's values, an edit of one of them with
     // its live preview, the value of a preview step (false: not a filter
@@ -313,7 +317,14 @@ protected:
     bool HandleRunError();
 
     // Hooks of the derived screens.
-    virtual void EditFilterValue(double /*dValue*/) {}
+    // The live preview of the focused slider: here the display-filter
+    // sliders'.
+    virtual void EditFilterValue(double dValue);
+    // Edits the slider pControl is; false for a control that is none of the
+    // screen's sliders. Here the display-filter sliders.
+    virtual bool EditSlider(T_SDL_Control* pControl);
+    // The focused control's ID; UINT_MAX without a focus.
+    unsigned FocusedID() const;
     // The general settings of a new recording of the screen's length type
     // (2D or CS project) run over this screen; the settings screen's result.
     virtual int RunGeneralSettings();
@@ -391,7 +402,6 @@ public:
     ~T_2D_ProjectScreen() override;
 
     void OnActivate() override;
-    bool OnPush(T_SDL_Control* pControl) override;
     void OnClick(T_SDL_Control* pControl) override;
 
     // The project closed with its headers and display values kept, and the
@@ -473,6 +483,8 @@ protected:
     void DrawOverlay() override;
     // The live preview of the focused slider.
     void EditFilterValue(double dValue) override;
+    // The velocity slider besides the display-filter ones.
+    bool EditSlider(T_SDL_Control* pControl) override;
     // The end of a run: headers, buttons, the whole profile in the view.
     void FinishRun();
     bool LoadRun(const TSegment<unsigned>& Run, bool bWithEM);

@@ -113,32 +113,6 @@ bool T_CS_ProjectScreen::SetUpProject()
 }
 
 // ---------------------------------------------------------------------------
-// Sliders
-
-bool T_CS_ProjectScreen::OnPush(T_SDL_Control* pControl)
-{
-    switch (pControl->GetID())
-    {
-    case CONTROL_DELMEAN:
-    case CONTROL_CONTRAST:
-    case CONTROL_TIME_GAIN:
-        EditFilterSlider(pControl);
-        break;
-    default:
-        return true;
-    }
-    TCriticalSectionLocker Locker(m_Lock);
-    return !m_bProjectError && !m_bLinkError;
-}
-
-void T_CS_ProjectScreen::EditFilterValue(double dValue)
-{
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    if (Focus.IsValid())
-        EditFilterSliderValue(Focus->Get()->GetID(), dValue);
-}
-
-// ---------------------------------------------------------------------------
 // Buttons and profiles
 
 void T_CS_ProjectScreen::OnClick(T_SDL_Control* pControl)

@@ -60,6 +60,8 @@ protected:
     void UpdateMigrationInterface() override;
     void UpdateDelayMigration() override;
     void EditFilterValue(double dValue) override;
+    // The velocity slider keeps the overlay's hyperbola with it.
+    bool EditSlider(T_SDL_Control* pControl) override;
     void DrawOverlay() override;
 
 private:

@@ -1666,7 +1666,14 @@ void T_2D_ProjectScreen::EditFilterValue(double dValue)
 
 void T_2D_ProjectScreen::OnClick(T_SDL_Control* pControl)
 {
-    switch (pControl->GetID())
+    const unsigned uID = pControl->GetID();
+    // A screen opened for a new profile offers no screenshot before its
+    // first start.
+    if (uID == CONTROL_START_STOP)
+        m_Interface[CONTROL_SCREENSHOT]->Enable(true);
+    if (ClickRunControl(uID))
+        return;
+    switch (uID)
     {
     case CONTROL_MEAS_EXIT:
         Leave();
@@ -1674,16 +1681,27 @@ void T_2D_ProjectScreen::OnClick(T_SDL_Control* pControl)
     case CONTROL_SCREENSHOT:
         TakeScreenshot();
         break;
+    case CONTROL_MARKER:
+        SetMarkerAtCurrentPosition();
+        break;
+    default:
+        break;
+    }
+}
+
+bool T_2D_ProjectScreen::ClickRunControl(unsigned uID)
+{
+    switch (uID)
+    {
     case CONTROL_START_STOP:
-        m_Interface[CONTROL_SCREENSHOT]->Enable(true);
         if (HasMeasThread())
             Stop();
         else
             Start();
-        break;
+        return true;
     case CONTROL_MIGRATION:
         SwitchMigration();
-        break;
+        return true;
     case CONTROL_NEW_PROFILE:
         // A project that could not be made was reported: nothing to start.
         if (NewProfile())
@@ -1691,12 +1709,9 @@ void T_2D_ProjectScreen::OnClick(T_SDL_Control* pControl)
             m_bFinished = false;
             Start();
         }
-        break;
-    case CONTROL_MARKER:
-        SetMarkerAtCurrentPosition();
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 

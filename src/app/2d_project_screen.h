@@ -407,7 +407,7 @@ public:
     // The project closed with its headers and display values kept, and the
     // next one of the live settings created with the same EM channel; false
     // after it reported the failure.
-    bool NewProfile();
+    virtual bool NewProfile();
     // The display as a picture file "<Folder><Name>_<n>.<ext>", n the next
     // free three-digit index over all screenshot extensions, ext the live
     // setting's; false when it could not be written.
@@ -485,6 +485,11 @@ protected:
     void EditFilterValue(double dValue) override;
     // The velocity slider besides the display-filter ones.
     bool EditSlider(T_SDL_Control* pControl) override;
+    // The run controls the migration screen shares: start/stop, the
+    // migration switch and the new profile, recorded at once; false for any
+    // other control.
+    bool ClickRunControl(unsigned uID);
+    virtual void SwitchMigration();
     // The end of a run: headers, buttons, the whole profile in the view.
     void FinishRun();
     bool LoadRun(const TSegment<unsigned>& Run, bool bWithEM);
@@ -500,7 +505,6 @@ private:
     // A stored profile in the view; false once the screen is closing.
     bool ShowStoredProfile();
     void Leave();
-    void SwitchMigration();
     void ShowMigrationControls(bool bShow);
     void TakeScreenshot();
     // The view across the display's width; the offset is moved back where

@@ -210,28 +210,15 @@ void TMigrationScreen::UpdateDelayMigration()
 
 void TMigrationScreen::OnClick(T_SDL_Control* pControl)
 {
-    switch (pControl->GetID())
+    const unsigned uID = pControl->GetID();
+    if (ClickRunControl(uID))
+        return;
+    switch (uID)
     {
     case CONTROL_MEAS_EXIT:
         TProject::Remove(PROJECT_NAME);
         UpdateSettings(m_Project.m_Settings);
         m_Interface.Deactivate(1);
-        break;
-    case CONTROL_START_STOP:
-        if (HasMeasThread())
-            Stop();
-        else
-            Start();
-        break;
-    case CONTROL_MIGRATION:
-        SwitchMigration();
-        break;
-    case CONTROL_NEW_PROFILE:
-        if (NewProfile())
-        {
-            m_bFinished = false;
-            Start();
-        }
         break;
     case CONTROL_OVERLAY_SWITCH:
         SwitchHyperbola();

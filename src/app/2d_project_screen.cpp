@@ -851,6 +851,14 @@ void T_2D_ProjectScreen::UpdateMaterialAndVelocity(double dVelocity)
     UpdateMaterialLabel();
 }
 
+void TMeasuringScreen::UpdateLabels()
+{
+    UpdateMemoryLabel();
+    UpdateMaterialLabel();
+    UpdateAntennaLabel();
+    UpdateAcqModeLabel();
+}
+
 void TMeasuringScreen::UpdateMemoryLabel()
 {
     m_Interface[CONTROL_FREE_SPACE_LABEL]->SetText(
@@ -1602,10 +1610,7 @@ void T_2D_ProjectScreen::PrepareSliders()
 
 void T_2D_ProjectScreen::UpdateInterface()
 {
-    UpdateMemoryLabel();
-    UpdateMaterialLabel();
-    UpdateAntennaLabel();
-    UpdateAcqModeLabel();
+    UpdateLabels();
     UpdateStartStopButton();
     UpdateMigrationInterface();
     UpdateNameLabel();

@@ -243,6 +243,9 @@ public:
     void UpdateMaterialLabel();
     // Control 46: the acquisition mode with its interval.
     void UpdateAcqModeLabel();
+    // The four labels every measuring screen shows: free space, material,
+    // antenna and acquisition mode.
+    void UpdateLabels();
 
     // A push on one of the screen's sliders runs its edit (EditSlider) and
     // answers false when a run failed meanwhile: the failure was reported

@@ -239,10 +239,7 @@ void T_CS_ProjectScreen::Exit()
 void T_CS_ProjectScreen::UpdateInterface()
 {
     UpdateDistanceLabel();
-    UpdateMemoryLabel();
-    UpdateMaterialLabel();
-    UpdateAntennaLabel();
-    UpdateAcqModeLabel();
+    UpdateLabels();
     UpdateStartStopButton();
     m_Interface[CONTROL_PROJECT_NAME]->SetText(m_Project.m_Settings.m_Name);
 }

@@ -289,10 +289,7 @@ void TMigrationScreen::UpdateSettings(const TSettings& Source)
 
 void TMigrationScreen::UpdateInterface()
 {
-    UpdateMemoryLabel();
-    UpdateMaterialLabel();
-    UpdateAntennaLabel();
-    UpdateAcqModeLabel();
+    UpdateLabels();
     UpdateStartStopButton();
     UpdateMigrationInterface();
 }

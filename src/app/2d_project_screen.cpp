@@ -851,6 +851,14 @@ void T_2D_ProjectScreen::UpdateMaterialAndVelocity(double dVelocity)
     UpdateMaterialLabel();
 }
 
+void TMeasuringScreen::UpdateLabels()
+{
+    UpdateMemoryLabel();
+    UpdateMaterialLabel();
+    UpdateAntennaLabel();
+    UpdateAcqModeLabel();
+}
+
 void TMeasuringScreen::UpdateMemoryLabel()
 {
     m_Interface[CONTROL_FREE_SPACE_LABEL]->SetText(
@@ -1236,10 +1244,8 @@ void TMeasuringScreen::UpdateDelayedMeasViewFilters(bool bForce)
     if (!bForce && g_TimeGlobals.GetMSEC() < m_FiltersDeadline)
         return;
     m_FiltersDeadline = NO_DEADLINE;
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    const unsigned uID = Focus.IsValid() ? Focus->Get()->GetID() : UINT_MAX;
     const TProject::TSettings& S = m_Project.m_Settings;
-    switch (uID)
+    switch (FocusedID())
     {
     case CONTROL_DELMEAN:
         m_pMeasView->m_szBG_HalfWindow = static_cast<unsigned>(std::max(0, S.m_iDelmeanValue / 2));
@@ -1266,6 +1272,34 @@ void TMeasuringScreen::PrepareFilterSliders()
                         CONTRAST_RANGE);
     PrepareSliderButton(m_Interface[CONTROL_TIME_GAIN], m_TimeGainImage, S.m_iTimeGainValue,
                         TIME_GAIN_RANGE);
+}
+
+bool TMeasuringScreen::OnPush(T_SDL_Control* pControl)
+{
+    if (!EditSlider(pControl))
+        return true;
+    TCriticalSectionLocker Locker(m_Lock);
+    return !m_bProjectError && !m_bLinkError;
+}
+
+bool TMeasuringScreen::EditSlider(T_SDL_Control* pControl)
+{
+    switch (pControl->GetID())
+    {
+    case CONTROL_DELMEAN:
+    case CONTROL_CONTRAST:
+    case CONTROL_TIME_GAIN:
+        EditFilterSlider(pControl);
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned TMeasuringScreen::FocusedID() const
+{
+    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
+    return Focus.IsValid() ? Focus->Get()->GetID() : UINT_MAX;
 }
 
 void TMeasuringScreen::EditFilterSlider(T_SDL_Control* pControl)
@@ -1333,13 +1367,17 @@ bool TMeasuringScreen::EditFilterSliderValue(unsigned uID, double dValue)
     return true;
 }
 
+void TMeasuringScreen::EditFilterValue(double dValue)
+{
+    EditFilterSliderValue(FocusedID(), dValue);
+}
+
 void T_2D_ProjectScreen::UpdateDelayMigration()
 {
     if (!IsOwnEditorOpen() || m_MigrationDeadline == NO_DEADLINE ||
         g_TimeGlobals.GetMSEC() < m_MigrationDeadline)
         return;
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    if (!Focus.IsValid() || Focus->Get()->GetID() != CONTROL_MIGRATION_VELOCITY)
+    if (FocusedID() != CONTROL_MIGRATION_VELOCITY)
         return;
     UpdateMeasRuler(true);
     m_MigrationDeadline = NO_DEADLINE;
@@ -1572,10 +1610,7 @@ void T_2D_ProjectScreen::PrepareSliders()
 
 void T_2D_ProjectScreen::UpdateInterface()
 {
-    UpdateMemoryLabel();
-    UpdateMaterialLabel();
-    UpdateAntennaLabel();
-    UpdateAcqModeLabel();
+    UpdateLabels();
     UpdateStartStopButton();
     UpdateMigrationInterface();
     UpdateNameLabel();
@@ -1590,24 +1625,13 @@ void T_2D_ProjectScreen::ShowMigrationControls(bool bShow)
 // ---------------------------------------------------------------------------
 // The 2D profile screen: sliders
 
-bool T_2D_ProjectScreen::OnPush(T_SDL_Control* pControl)
+bool T_2D_ProjectScreen::EditSlider(T_SDL_Control* pControl)
 {
-    switch (pControl->GetID())
-    {
-    case CONTROL_DELMEAN:
-    case CONTROL_CONTRAST:
-    case CONTROL_TIME_GAIN:
-        EditFilterSlider(pControl);
-        break;
-    case CONTROL_MIGRATION_VELOCITY:
-        if (EditVelocitySlider(pControl))
-            ReloadVisible();
-        break;
-    default:
-        return true;
-    }
-    TCriticalSectionLocker Locker(m_Lock);
-    return !m_bProjectError && !m_bLinkError;
+    if (pControl->GetID() != CONTROL_MIGRATION_VELOCITY)
+        return TMeasuringScreen::EditSlider(pControl);
+    if (EditVelocitySlider(pControl))
+        ReloadVisible();
+    return true;
 }
 
 bool T_2D_ProjectScreen::EditVelocitySlider(T_SDL_Control* pControl)
@@ -1632,12 +1656,11 @@ bool T_2D_ProjectScreen::EditVelocitySlider(T_SDL_Control* pControl)
 
 void T_2D_ProjectScreen::EditFilterValue(double dValue)
 {
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    if (!Focus.IsValid())
+    if (FocusedID() != CONTROL_MIGRATION_VELOCITY)
+    {
+        TMeasuringScreen::EditFilterValue(dValue);
         return;
-    const unsigned uID = Focus->Get()->GetID();
-    if (EditFilterSliderValue(uID, dValue) || uID != CONTROL_MIGRATION_VELOCITY)
-        return;
+    }
     UpdateMaterialAndVelocity(dValue);
     UpdateButtonText(m_Interface[CONTROL_MIGRATION_VELOCITY], YString("") + dValue);
     m_MigrationDeadline = DeadlineAfter(VALUE_PREVIEW_DELAY);
@@ -1648,7 +1671,14 @@ void T_2D_ProjectScreen::EditFilterValue(double dValue)
 
 void T_2D_ProjectScreen::OnClick(T_SDL_Control* pControl)
 {
-    switch (pControl->GetID())
+    const unsigned uID = pControl->GetID();
+    // A screen opened for a new profile offers no screenshot before its
+    // first start.
+    if (uID == CONTROL_START_STOP)
+        m_Interface[CONTROL_SCREENSHOT]->Enable(true);
+    if (ClickRunControl(uID))
+        return;
+    switch (uID)
     {
     case CONTROL_MEAS_EXIT:
         Leave();
@@ -1656,16 +1686,27 @@ void T_2D_ProjectScreen::OnClick(T_SDL_Control* pControl)
     case CONTROL_SCREENSHOT:
         TakeScreenshot();
         break;
+    case CONTROL_MARKER:
+        SetMarkerAtCurrentPosition();
+        break;
+    default:
+        break;
+    }
+}
+
+bool T_2D_ProjectScreen::ClickRunControl(unsigned uID)
+{
+    switch (uID)
+    {
     case CONTROL_START_STOP:
-        m_Interface[CONTROL_SCREENSHOT]->Enable(true);
         if (HasMeasThread())
             Stop();
         else
             Start();
-        break;
+        return true;
     case CONTROL_MIGRATION:
         SwitchMigration();
-        break;
+        return true;
     case CONTROL_NEW_PROFILE:
         // A project that could not be made was reported: nothing to start.
         if (NewProfile())
@@ -1673,12 +1714,9 @@ void T_2D_ProjectScreen::OnClick(T_SDL_Control* pControl)
             m_bFinished = false;
             Start();
         }
-        break;
-    case CONTROL_MARKER:
-        SetMarkerAtCurrentPosition();
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 

@@ -243,7 +243,14 @@ public:
     void UpdateMaterialLabel();
     // Control 46: the acquisition mode with its interval.
     void UpdateAcqModeLabel();
+    // The four labels every measuring screen shows: free space, material,
+    // antenna and acquisition mode.
+    void UpdateLabels();
 
+    // A push on one of the screen's sliders runs its edit (EditSlider) and
+    // answers false when a run failed meanwhile: the failure was reported
+    // and the screen is closing. Other controls answer true.
+    bool OnPush(T_SDL_Control* pControl) override;
     // The three display-filter sliders (background, contrast, time gain):
     // their pictures for the project's values, an edit of one of them with
     // its live preview, the value of a preview step (false: not a filter
@@ -313,7 +320,14 @@ protected:
     bool HandleRunError();
 
     // Hooks of the derived screens.
-    virtual void EditFilterValue(double /*dValue*/) {}
+    // The live preview of the focused slider: here the display-filter
+    // sliders'.
+    virtual void EditFilterValue(double dValue);
+    // Edits the slider pControl is; false for a control that is none of the
+    // screen's sliders. Here the display-filter sliders.
+    virtual bool EditSlider(T_SDL_Control* pControl);
+    // The focused control's ID; UINT_MAX without a focus.
+    unsigned FocusedID() const;
     // The general settings of a new recording of the screen's length type
     // (2D or CS project) run over this screen; the settings screen's result.
     virtual int RunGeneralSettings();
@@ -391,13 +405,12 @@ public:
     ~T_2D_ProjectScreen() override;
 
     void OnActivate() override;
-    bool OnPush(T_SDL_Control* pControl) override;
     void OnClick(T_SDL_Control* pControl) override;
 
     // The project closed with its headers and display values kept, and the
     // next one of the live settings created with the same EM channel; false
     // after it reported the failure.
-    bool NewProfile();
+    virtual bool NewProfile();
     // The display as a picture file "<Folder><Name>_<n>.<ext>", n the next
     // free three-digit index over all screenshot extensions, ext the live
     // setting's; false when it could not be written.
@@ -473,6 +486,13 @@ protected:
     void DrawOverlay() override;
     // The live preview of the focused slider.
     void EditFilterValue(double dValue) override;
+    // The velocity slider besides the display-filter ones.
+    bool EditSlider(T_SDL_Control* pControl) override;
+    // The run controls the migration screen shares: start/stop, the
+    // migration switch and the new profile, recorded at once; false for any
+    // other control.
+    bool ClickRunControl(unsigned uID);
+    virtual void SwitchMigration();
     // The end of a run: headers, buttons, the whole profile in the view.
     void FinishRun();
     bool LoadRun(const TSegment<unsigned>& Run, bool bWithEM);
@@ -488,7 +508,6 @@ private:
     // A stored profile in the view; false once the screen is closing.
     bool ShowStoredProfile();
     void Leave();
-    void SwitchMigration();
     void ShowMigrationControls(bool bShow);
     void TakeScreenshot();
     // The view across the display's width; the offset is moved back where

@@ -113,32 +113,6 @@ bool T_CS_ProjectScreen::SetUpProject()
 }
 
 // ---------------------------------------------------------------------------
-// Sliders
-
-bool T_CS_ProjectScreen::OnPush(T_SDL_Control* pControl)
-{
-    switch (pControl->GetID())
-    {
-    case CONTROL_DELMEAN:
-    case CONTROL_CONTRAST:
-    case CONTROL_TIME_GAIN:
-        EditFilterSlider(pControl);
-        break;
-    default:
-        return true;
-    }
-    TCriticalSectionLocker Locker(m_Lock);
-    return !m_bProjectError && !m_bLinkError;
-}
-
-void T_CS_ProjectScreen::EditFilterValue(double dValue)
-{
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    if (Focus.IsValid())
-        EditFilterSliderValue(Focus->Get()->GetID(), dValue);
-}
-
-// ---------------------------------------------------------------------------
 // Buttons and profiles
 
 void T_CS_ProjectScreen::OnClick(T_SDL_Control* pControl)
@@ -265,10 +239,7 @@ void T_CS_ProjectScreen::Exit()
 void T_CS_ProjectScreen::UpdateInterface()
 {
     UpdateDistanceLabel();
-    UpdateMemoryLabel();
-    UpdateMaterialLabel();
-    UpdateAntennaLabel();
-    UpdateAcqModeLabel();
+    UpdateLabels();
     UpdateStartStopButton();
     m_Interface[CONTROL_PROJECT_NAME]->SetText(m_Project.m_Settings.m_Name);
 }

@@ -33,7 +33,6 @@ public:
     ~T_CS_ProjectScreen() override;
 
     void OnActivate() override;
-    bool OnPush(T_SDL_Control* pControl) override;
     void OnClick(T_SDL_Control* pControl) override;
     void OnTimer(unsigned uID) override;
     void OnIdle() override;
@@ -56,7 +55,6 @@ public:
     bool m_bDataRecorded = false;
 
 protected:
-    void EditFilterValue(double dValue) override;
     // The interrupted profile's headers join the project's after a lost link.
     void SaveHeadersIfOpen() override;
 

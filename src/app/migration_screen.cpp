@@ -124,25 +124,19 @@ double TMigrationScreen::VelocityInMetres() const
 
 bool TMigrationScreen::OnPush(T_SDL_Control* pControl)
 {
-    switch (pControl->GetID())
-    {
-    case CONTROL_OVERLAY_X:
-    case CONTROL_OVERLAY_Y:
-        EditOverlay(pControl);
-        return true;
-    case CONTROL_DELMEAN:
-    case CONTROL_CONTRAST:
-    case CONTROL_TIME_GAIN:
-        EditFilterSlider(pControl);
-        break;
-    case CONTROL_MIGRATION_VELOCITY:
-        EditVelocity(pControl);
-        break;
-    default:
-        return true;
-    }
-    TCriticalSectionLocker Locker(m_Lock);
-    return !m_bProjectError && !m_bLinkError;
+    const unsigned uID = pControl->GetID();
+    if (uID != CONTROL_OVERLAY_X && uID != CONTROL_OVERLAY_Y)
+        return T_2D_ProjectScreen::OnPush(pControl);
+    EditOverlay(pControl);
+    return true;
+}
+
+bool TMigrationScreen::EditSlider(T_SDL_Control* pControl)
+{
+    if (pControl->GetID() != CONTROL_MIGRATION_VELOCITY)
+        return TMeasuringScreen::EditSlider(pControl);
+    EditVelocity(pControl);
+    return true;
 }
 
 // The ranges are the view's data area in display coordinates, while the apex
@@ -174,10 +168,7 @@ void TMigrationScreen::EditVelocity(T_SDL_Control* pControl)
 
 void TMigrationScreen::EditFilterValue(double dValue)
 {
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    if (!Focus.IsValid())
-        return;
-    switch (Focus->Get()->GetID())
+    switch (FocusedID())
     {
     case CONTROL_OVERLAY_X:
         m_HyperbolaX = static_cast<int>(dValue);
@@ -203,8 +194,7 @@ void TMigrationScreen::UpdateDelayMigration()
         g_TimeGlobals.GetMSEC() < m_MigrationDeadline)
         return;
     m_MigrationDeadline = NO_DEADLINE;
-    const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
-    const unsigned uID = Focus.IsValid() ? Focus->Get()->GetID() : UINT_MAX;
+    const unsigned uID = FocusedID();
     if (uID == CONTROL_OVERLAY_X || uID == CONTROL_OVERLAY_Y)
         ReloadVisible();
     else if (uID == CONTROL_MIGRATION_VELOCITY)
@@ -220,28 +210,15 @@ void TMigrationScreen::UpdateDelayMigration()
 
 void TMigrationScreen::OnClick(T_SDL_Control* pControl)
 {
-    switch (pControl->GetID())
+    const unsigned uID = pControl->GetID();
+    if (ClickRunControl(uID))
+        return;
+    switch (uID)
     {
     case CONTROL_MEAS_EXIT:
         TProject::Remove(PROJECT_NAME);
         UpdateSettings(m_Project.m_Settings);
         m_Interface.Deactivate(1);
-        break;
-    case CONTROL_START_STOP:
-        if (HasMeasThread())
-            Stop();
-        else
-            Start();
-        break;
-    case CONTROL_MIGRATION:
-        SwitchMigration();
-        break;
-    case CONTROL_NEW_PROFILE:
-        if (NewProfile())
-        {
-            m_bFinished = false;
-            Start();
-        }
         break;
     case CONTROL_OVERLAY_SWITCH:
         SwitchHyperbola();
@@ -312,10 +289,7 @@ void TMigrationScreen::UpdateSettings(const TSettings& Source)
 
 void TMigrationScreen::UpdateInterface()
 {
-    UpdateMemoryLabel();
-    UpdateMaterialLabel();
-    UpdateAntennaLabel();
-    UpdateAcqModeLabel();
+    UpdateLabels();
     UpdateStartStopButton();
     UpdateMigrationInterface();
 }

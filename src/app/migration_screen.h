@@ -39,11 +39,12 @@ public:
 
     // A fresh temporary project of the project's own settings, keeping the
     // display values; false after it reported the failure.
-    bool NewProfile();
+    bool NewProfile() override;
     // The display values, the material and the velocity of Source into the
     // caller's settings.
     void UpdateSettings(const TSettings& Source);
-    void SwitchMigration();
+    // Switching migration on switches the overlay off.
+    void SwitchMigration() override;
     void SwitchHyperbola();
 
     TSettings& m_CallerSettings;
@@ -60,6 +61,8 @@ protected:
     void UpdateMigrationInterface() override;
     void UpdateDelayMigration() override;
     void EditFilterValue(double dValue) override;
+    // The velocity slider keeps the overlay's hyperbola with it.
+    bool EditSlider(T_SDL_Control* pControl) override;
     void DrawOverlay() override;
 
 private:

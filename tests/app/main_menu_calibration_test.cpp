@@ -17,6 +17,7 @@
 #include "support/cu_link_fixture.h"
 #include "support/key_driver.h"
 #include "support/observed_screen.h"
+#include "support/settings_disk.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +34,6 @@ namespace
 
 using std::chrono::milliseconds;
 
-const std::string SAVED_SETTINGS = "/mnt/hda3/settings.conf";
 const unsigned short IDENTIFY_CODE = 61;
 const unsigned short SET_SYS_CAL_CODE = 38;
 const unsigned short SINGLE_TRACE_CODE = 14;
@@ -79,8 +78,7 @@ protected:
             return;
         ASSERT_EQ("", ErrorTextOf([] { LoadInterfaceFile("interface.conf"); }));
         ASSERT_EQ("", LoadShippedSettings());
-        m_pDisk = std::make_unique<TMountedDisk>("/dev/hdc3", "/mnt/hda3");
-        std::filesystem::remove_all(SAVED_SETTINGS);
+        m_pDisk = std::make_unique<TSettingsDisk>();
         TSettings& Live = g_ProjectDeviceGlobals.m_Settings;
         Live.SetAirSigPos(Live.m_pAntenna, Live.m_pAntenna->m_Slope[Live.m_Depth],
                           AIR_SIGNAL_POSITION);
@@ -93,8 +91,6 @@ protected:
     {
         StopMainScreenThreads();
         Link().Release();
-        if (m_pDisk)
-            std::filesystem::remove_all(SAVED_SETTINGS);
         m_pDisk.reset();
         g_ProjectDeviceGlobals.m_Settings = TSettings();
         g_ProjectDeviceGlobals.m_Cfg = TCfg();
@@ -128,7 +124,7 @@ protected:
 
     double Calibrated() const { return 2 * DISTANCE / (MARKER_SPAN * 300.0 * m_uFreqSteps); }
 
-    std::unique_ptr<TMountedDisk> m_pDisk;
+    std::unique_ptr<TSettingsDisk> m_pDisk;
     unsigned m_uFreqSteps = 0;
 };
 
@@ -160,7 +156,7 @@ TEST_F(MainMenuCalibration, TheEntryIsOfferedUntilTheCU_IsCalibrated)
     EXPECT_EQ("", Driver.Finish());
     EXPECT_NEAR(Calibrated(), GetCU_SysCal(PT_2D), 1e-15);
     EXPECT_NEAR(Calibrated(), std::stod(Sim().Request("get calibration")), 1e-15);
-    EXPECT_TRUE(std::filesystem::exists(SAVED_SETTINGS));
+    EXPECT_TRUE(Saved());
 }
 
 // The CU refuses the value: the calibration screen tells so and ends with 6,
@@ -214,5 +210,5 @@ TEST_F(MainMenuCalibration, ARefusedValueTakesTheUnitBackThroughTheStartScreen)
     EXPECT_NEAR(UNCALIBRATED, std::stod(Sim().Request("get calibration")), 1e-8);
     EXPECT_EQ(m_uFreqSteps, Antenna.m_FreqSteps[Before.m_Depth]);
     EXPECT_TRUE(g_ProjectDeviceGlobals.m_Settings == Before);
-    EXPECT_FALSE(std::filesystem::exists(SAVED_SETTINGS));
+    EXPECT_FALSE(Saved());
 }

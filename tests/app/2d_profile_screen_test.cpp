@@ -99,20 +99,6 @@ public:
                                             : m_iSettings;
     }
 
-    // Stop runs the idle handler itself: the steps do not run again inside
-    // a step.
-    void OnIdle() override
-    {
-        if (m_bInStep)
-        {
-            T_2D_ProjectScreen::OnIdle();
-            return;
-        }
-        m_bInStep = true;
-        TObservedScreen<T_2D_ProjectScreen>::OnIdle();
-        m_bInStep = false;
-    }
-
     void Click(unsigned uID)
     {
         Do([this, uID] { OnClick(m_Interface[uID]); });
@@ -170,9 +156,6 @@ public:
 
     int m_iSettings = 1;
     unsigned m_nSettingsRuns = 0;
-
-private:
-    bool m_bInStep = false;
 };
 
 // The measuring bench with 2D intervals of 0.01 m and 0.01 s live.

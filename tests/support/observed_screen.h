@@ -6,7 +6,9 @@
 // nested one (an edit, a button), first does what the screen does and then
 // looks at the test's first step, which is taken again until it answers
 // true. With no step left the screen ends with 0; a screen still up after
-// the time limit fails the test and ends every loop.
+// the time limit fails the test and ends every loop. A step may run the
+// screen's idle handler itself (a measuring screen's Stop does): the steps
+// do not run again inside it.
 
 #include "YRB_SDL/sdl_tls_item.h"
 
@@ -25,6 +27,8 @@ public:
     void OnIdle() override
     {
         TScreen::OnIdle();
+        if (m_bInStep)
+            return;
         if (std::chrono::steady_clock::now() > m_Deadline)
         {
             ADD_FAILURE() << "the screen did not end within its time";
@@ -40,7 +44,10 @@ public:
             this->m_Interface.Deactivate(0);
             return;
         }
-        if (m_Steps.front()())
+        m_bInStep = true;
+        const bool bDone = m_Steps.front()();
+        m_bInStep = false;
+        if (bDone)
             m_Steps.pop_front();
     }
 
@@ -58,6 +65,9 @@ public:
 
     std::deque<std::function<bool()>> m_Steps;
     std::chrono::steady_clock::time_point m_Deadline;
+
+private:
+    bool m_bInStep = false;
 };
 
 #endif

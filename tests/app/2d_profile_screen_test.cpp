@@ -223,13 +223,7 @@ protected:
         return Names;
     }
 
-    size_t EmPresenceQueries()
-    {
-        size_t n = 0;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
-            n += Entry.wCode == EM_PRESENCE_CODE;
-        return n;
-    }
+    size_t EmPresenceQueries() { return CommandCount(EM_PRESENCE_CODE); }
 
     std::unique_ptr<TProfileScreen> m_pScreen2D;
     bool m_bTmpfs = false;

@@ -81,10 +81,7 @@ std::function<void()> Key(SDLKey Key)
 
 size_t TraceRequests(const std::vector<TCuJournalEntry>& Journal)
 {
-    size_t szN = 0;
-    for (const TCuJournalEntry& Entry : Journal)
-        szN += Entry.wCode == 14;
-    return szN;
+    return CountCommands(Journal, 14);
 }
 
 // The definition the screens are built from, changed for one test.

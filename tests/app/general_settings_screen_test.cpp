@@ -112,13 +112,7 @@ protected:
         return Request;
     }
 
-    size_t TraceRequests()
-    {
-        size_t szN = 0;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
-            szN += Entry.wCode == CMD_SINGLE_TRACE;
-        return szN;
-    }
+    size_t TraceRequests() { return CommandCount(CMD_SINGLE_TRACE); }
 
     static int Run(TObservedGeneralScreen& Screen)
     {

@@ -356,13 +356,7 @@ protected:
         return Show("Press a button", false, bButton1, bButton2, uTimeOut, true);
     }
 
-    size_t ButtonReads()
-    {
-        size_t szN = 0;
-        for (const TCuJournalEntry& Entry : Sim().TakeJournal())
-            szN += Entry.wCode == 93;
-        return szN;
-    }
+    size_t ButtonReads() { return CountCommands(Sim().TakeJournal(), 93); }
 };
 
 TEST_F(MessageControlOnCU, AWatchedButtonEndsItAndButton1WinsWhenBothWerePressed)

@@ -321,13 +321,7 @@ protected:
         ASSERT_TRUE(g_ProjectDeviceGlobals.m_CU_Link.zrConnect(false));
     }
 
-    size_t ButtonPolls()
-    {
-        size_t szN = 0;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
-            szN += Entry.wCode == 93;
-        return szN;
-    }
+    size_t ButtonPolls() { return CommandCount(93); }
 };
 
 TEST_F(MainScreen, ShowsTheMenuWithTheVersionAndOffersCalibrationOnlyOnAnUncalibratedCU)

@@ -189,14 +189,6 @@ protected:
         const std::string File = WriteLayouts(std::string(Folder(), Folder().GetLength()) + "/");
         ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Resources.Load(File.c_str()); }));
     }
-
-    size_t Requests(unsigned uCode)
-    {
-        size_t szN = 0;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
-            szN += Entry.wCode == uCode;
-        return szN;
-    }
 };
 
 // A raw trace spanning 700 counts is shown as it is, one of 701 normalised:
@@ -214,7 +206,7 @@ TEST_F(TracePreview, TheGeneralScreensTraceIsNormalisedOnlyWhenStrong)
         Sim().Request("clear-journal");
         Sim().Request("next 14 hold");
         TPreviewScreen Screen(TPK_GENERAL_SETTINGS, m_Settings);
-        Screen.Until([&] { return Requests(14) == 1; });
+        Screen.Until([&] { return CommandCount(14) == 1; });
         Screen.Do(
             [&]
             {
@@ -246,7 +238,7 @@ TEST_F(TracePreview, WithoutAnAirSignalTheLabelStandsInForTheView)
         EXPECT_EQ(0, Screen.Run());
         EXPECT_TRUE(Screen.m_Interface[CONTROL_NO_AIR_SIGNAL]->IsVisible());
         EXPECT_FALSE(Screen.m_Preview.m_pTraceView->IsVisible());
-        EXPECT_EQ(0u, Requests(14));
+        EXPECT_EQ(0u, CommandCount(14));
     }
 }
 
@@ -275,7 +267,7 @@ TEST_F(TracePreview, TheCalibrationShowsTheSamplesAsTheyAreOnAViewOfTheirSize)
         });
     EXPECT_EQ(0, Screen.Run());
     Preview.StopTraceThread();
-    EXPECT_EQ(0u, Requests(65) + Requests(92));
+    EXPECT_EQ(0u, CommandCount(65) + CommandCount(92));
     EXPECT_EQ(0.0, Preview.m_pTraceView->m_dDepthRange);
     EXPECT_EQ(SAMPLES, Preview.m_pTraceView->GetRows());
     EXPECT_EQ(256u, Preview.m_szMarker2);
@@ -346,7 +338,7 @@ TEST_F(TracePreview, TheDisplayWaitsWhileTheMessageShows)
         [&]
         {
             EXPECT_TRUE(Screen.Shown().empty());
-            return steady_clock::now() - Start > milliseconds(500) && Requests(14) > 0;
+            return steady_clock::now() - Start > milliseconds(500) && CommandCount(14) > 0;
         });
     Screen.Do([&] { Screen.m_Preview.m_pMessage->HideOverlaid(); });
     Screen.Until([&] { return !Screen.Shown().empty(); });

@@ -68,13 +68,7 @@ protected:
 
     std::string Output() const { return FileText(m_OutputFile); }
 
-    size_t ButtonPolls()
-    {
-        size_t szN = 0;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
-            szN += Entry.wCode == BUTTONS_COMMAND;
-        return szN;
-    }
+    size_t ButtonPolls() { return CommandCount(BUTTONS_COMMAND); }
 
     // The main menu is up once the remote control asks for the buttons.
     void WaitForTheMainMenu()
@@ -188,14 +182,6 @@ protected:
     static size_t StoredTraces(const char* pszName)
     {
         return FileText(ProjectDiskPath(pszName)).size() / (512 * 2);
-    }
-
-    size_t CommandCount(unsigned short wCode)
-    {
-        size_t szN = 0;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
-            szN += Entry.wCode == wCode;
-        return szN;
     }
 
     // The 2D profile screen is up: its EM query (65) is the CU's last

@@ -8,11 +8,20 @@
 #include "sim/cu_simulator.h"
 #include "support/bench_test.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
+
+// How many commands of the code a journal of the simulator holds.
+inline size_t CountCommands(const std::vector<TCuJournalEntry>& Journal, unsigned short wCode)
+{
+    return static_cast<size_t>(std::count_if(Journal.begin(), Journal.end(),
+                                             [wCode](const TCuJournalEntry& Entry)
+                                             { return Entry.wCode == wCode; }));
+}
 
 class TCuSimulatorTest : public TOnBenchTest
 {
@@ -42,6 +51,9 @@ protected:
         const std::vector<TCuJournalEntry> Journal = Sim().Journal();
         return Journal.empty() ? TCuJournalEntry() : Journal.back();
     }
+
+    // How many commands of the code the simulator received so far.
+    size_t CommandCount(unsigned short wCode) { return CountCommands(Sim().Journal(), wCode); }
 
     // Whether the condition comes true within the time; it is looked at
     // every 2 ms.

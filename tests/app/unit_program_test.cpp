@@ -73,7 +73,7 @@ protected:
     // The main menu is up once the remote control asks for the buttons.
     void WaitForTheMainMenu()
     {
-        ASSERT_TRUE(Within(milliseconds(60000), [&] { return ButtonPolls() >= 3; }))
+        ASSERT_TRUE(Eventually([&] { return ButtonPolls() >= 3; }))
             << "no button polls; the program wrote:\n"
             << Output();
     }
@@ -136,8 +136,7 @@ protected:
     void ExpectHaltedAsleep(bool bMainThread)
     {
         TProcessSample Previous = Sample(bMainThread);
-        ASSERT_TRUE(Within(milliseconds(10000),
-                           [&]
+        ASSERT_TRUE(Eventually([&]
                            {
                                std::this_thread::sleep_for(milliseconds(500));
                                const TProcessSample Now = Sample(bMainThread);
@@ -224,7 +223,7 @@ protected:
             if (!ProfileScreenIsUp())
                 Return();
         }
-        ASSERT_TRUE(Within(milliseconds(5000), [&] { return ProfileScreenIsUp(); }))
+        ASSERT_TRUE(Eventually([&] { return ProfileScreenIsUp(); }))
             << "the 2D profile screen did not open; the program wrote:\n"
             << Output() << "\nthe CU got:\n"
             << Codes();
@@ -237,13 +236,12 @@ protected:
     {
         Return();
         ASSERT_TRUE(
-            Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "1"; }))
+            Eventually([&] { return Sim().Request("get streaming") == "1"; }))
             << "no recording; the program wrote:\n"
             << Output() << "\nthe CU got:\n"
             << Codes();
         Sim().Request("wheel-speed 2000");
-        ASSERT_TRUE(Within(milliseconds(20000),
-                           [&] { return std::stoul(Sim().Request("get traces")) >= uTraces; }));
+        ASSERT_TRUE(Eventually([&] { return std::stoul(Sim().Request("get traces")) >= uTraces; }));
     }
 
     pid_t m_Pid = -1;
@@ -271,7 +269,7 @@ TEST_F(UnitProgram, SwitchesOffFromTheHandGripSavingBothFilesAndTellingTheCU)
     WaitForTheMainMenu();
     const size_t szJournalBefore = ToolJournal().size();
     ConfirmSwitchOff();
-    ASSERT_TRUE(Within(milliseconds(20000), [&] { return PoweredOff(); }))
+    ASSERT_TRUE(Eventually([&] { return PoweredOff(); }))
         << "the CU was not told to power off; the program wrote:\n"
         << Output();
     EXPECT_EQ(0u, Output().find("Starting program\n"));
@@ -295,7 +293,7 @@ TEST_F(UnitProgram, AQuitEventInTheMainMenuHaltsSilentlyAfterAKeyOfTheHandGrip)
     std::this_thread::sleep_for(milliseconds(1000));
     EXPECT_FALSE(PoweredOff());
     Left();
-    ASSERT_TRUE(Within(milliseconds(20000), [&] { return PoweredOff(); }))
+    ASSERT_TRUE(Eventually([&] { return PoweredOff(); }))
         << "the modules were not released; the program wrote:\n"
         << Output();
     // The hand grip is no longer polled once the modules are gone.
@@ -311,8 +309,7 @@ TEST_F(UnitProgram, WithoutDisplaySettingsItPrintsTheErrorAndHaltsAsleep)
 {
     ASSERT_EQ(0, unlink("/root/mon1/sdlsettings.conf"));
     Start();
-    ASSERT_TRUE(Within(milliseconds(20000),
-                       [&] { return Output().find("sdlsettings.conf") != std::string::npos; }))
+    ASSERT_TRUE(Eventually([&] { return Output().find("sdlsettings.conf") != std::string::npos; }))
         << Output();
     EXPECT_EQ(
         "Starting program\n\"Error (ThreadID: 0)\": \"File not found: \"sdlsettings.conf\".\"\n",
@@ -327,9 +324,8 @@ TEST_F(UnitProgram, AReadOnlyConfigurationDiskMakesTheSettingsSaveFatalButNotThe
     ASSERT_EQ(0, Run("umount /mnt/hda3 && mount -r /dev/hdc3 /mnt/hda3"));
     const size_t szBefore = Output().size();
     ConfirmSwitchOff();
-    ASSERT_TRUE(Within(milliseconds(20000), [&] { return PoweredOff(); })) << Output();
-    ASSERT_TRUE(Within(milliseconds(5000),
-                       [&] { return Output().find("Error", szBefore) != std::string::npos; }));
+    ASSERT_TRUE(Eventually([&] { return PoweredOff(); })) << Output();
+    ASSERT_TRUE(Eventually([&] { return Output().find("Error", szBefore) != std::string::npos; }));
     // The modules are released before the error is shown.
     const std::string Printed = Output().substr(Output().find("Error", szBefore));
     EXPECT_EQ(0u, Printed.find("Error (ThreadID: 0)\": \"Error creating file "
@@ -356,7 +352,7 @@ TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
     Right(); // start/stop
     Return();
     Sim().Request("wheel-speed 0");
-    ASSERT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "0"; }));
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }));
     std::this_thread::sleep_for(milliseconds(1000));
     Left(); // from the next profile past the disabled marker to the screenshot
     Return();
@@ -364,7 +360,7 @@ TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
     Left(); // exit
     Return();
     const size_t szPolls = ButtonPolls();
-    ASSERT_TRUE(Within(milliseconds(10000), [&] { return ButtonPolls() > szPolls + 3; }));
+    ASSERT_TRUE(Eventually([&] { return ButtonPolls() > szPolls + 3; }));
 
     const unsigned long ulTraces = std::stoul(Sim().Request("get traces"));
     const std::string Header = FileText(ProjectDiskPath("2D_0001.qvh"));
@@ -400,8 +396,7 @@ TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
     // What the program has stored when the CU goes quiet must stay stored;
     // traces still on their way may be lost with the link.
     size_t szStored = 0;
-    ASSERT_TRUE(Within(milliseconds(10000),
-                       [&] { return (szStored = StoredTraces("2D_0001.qv3")) >= 40; }));
+    ASSERT_TRUE(Eventually([&] { return (szStored = StoredTraces("2D_0001.qv3")) >= 40; }));
     const size_t szIDs = CommandCount(61);
     Sim().Request("mute on");
     std::this_thread::sleep_for(milliseconds(8000));
@@ -409,11 +404,11 @@ TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
     Sim().Request("wheel-speed 0");
     std::this_thread::sleep_for(milliseconds(1000));
     Return(); // closes the report
-    ASSERT_TRUE(Within(milliseconds(30000), [&] { return CommandCount(61) > szIDs; }))
+    ASSERT_TRUE(Eventually([&] { return CommandCount(61) > szIDs; }))
         << "no reconnection; the program wrote:\n"
         << Output();
     const size_t szPolls = ButtonPolls();
-    ASSERT_TRUE(Within(milliseconds(30000), [&] { return ButtonPolls() > szPolls + 3; }))
+    ASSERT_TRUE(Eventually([&] { return ButtonPolls() > szPolls + 3; }))
         << "the main menu did not come back; the program wrote:\n"
         << Output();
     const std::string Header = FileText(ProjectDiskPath("2D_0001.qvh"));
@@ -446,7 +441,7 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
     const size_t szJournalBefore = ToolJournal().size();
     Return();
     Return();
-    ASSERT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "1"; }))
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; }))
         << Output();
     const std::string Folder = ProjectDiskPath("ZEP_0001/");
     EXPECT_NE(std::string::npos, FileText(Folder + "ZEP_0001.zep").find("NUMBER_OF_PROFILES"));
@@ -457,9 +452,8 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
     Sim().Request("wheel-speed 2000");
     std::this_thread::sleep_for(seconds(1));
     Return();
-    EXPECT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "0"; }));
-    EXPECT_TRUE(Within(
-        milliseconds(10000), [&]
+    EXPECT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }));
+    EXPECT_TRUE(Eventually([&]
         { return FileText(Folder + "ZEP_0001.zep").find("ZEP_0001_P01") != std::string::npos; }));
     EXPECT_NE("", FileText(Folder + "ZEP_0001_P01.qvh"));
 }

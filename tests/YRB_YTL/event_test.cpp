@@ -108,10 +108,12 @@ TEST(Event, WaitEndsWhenAnotherThreadSetsTheEvent)
     {
         SCOPED_TRACE(dwMS);
         TEvent Event(false, false);
-        std::thread Setter = StartGuarded([&Event] {
-            std::this_thread::sleep_for(milliseconds(50));
-            SetEvent(Event);
-        });
+        std::thread Setter = StartGuarded(
+            [&Event]
+            {
+                std::this_thread::sleep_for(milliseconds(50));
+                SetEvent(Event);
+            });
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Event, dwMS));
         EXPECT_FALSE(Taken(Event)) << "the waiter must have taken the signal";
         Setter.join();
@@ -152,10 +154,12 @@ TEST(Event, OneSignalOfAnAutoResetEventWakesOneWaiter)
     std::vector<std::thread> Waiters;
     for (int i = 0; i < 3; ++i)
     {
-        Waiters.push_back(StartGuarded([&] {
-            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Event, HANG_LIMIT_MS));
-            ++iDone;
-        }));
+        Waiters.push_back(StartGuarded(
+            [&]
+            {
+                EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Event, HANG_LIMIT_MS));
+                ++iDone;
+            }));
     }
     std::this_thread::sleep_for(milliseconds(50));
     for (int iSignals = 1; iSignals <= 3; ++iSignals)
@@ -276,7 +280,8 @@ TEST_F(WaitClockTest, ClockSetBackEndsARunningTimedWait)
 TEST_F(WaitClockTest, ClockPastTheTimeOutEndsTheWaitWithoutWaiting)
 {
     TEvent Event(false, false);
-    g_WaitClock = [] {
+    g_WaitClock = []
+    {
         // The first reading is the start; every later one is a day on.
         return uint64_t(g_iFakeClockReads++ == 0 ? 0 : 86400000);
     };

@@ -982,11 +982,11 @@ TEST_F(MeasScreenOnBench, FlushTimerRunsOnlyWhileRecording)
     ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, true)));
     Meas().SetupView();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(1, RunScreen({AwaitTicks(FREE_SPACE_TIMER_ID, 1), Start(),
-                            AwaitTicks(SYNC_GPR_DATA_TIMER_ID, 2), Do([this] { Meas().Stop(); }),
-                            [this] { return Meas().m_bFinished; },
-                            AwaitTicks(FREE_SPACE_TIMER_ID, 2),
-                            Do([this] { Meas().m_Interface.Deactivate(1); })}));
+    EXPECT_EQ(1,
+              RunScreen({AwaitTicks(FREE_SPACE_TIMER_ID, 1), Start(),
+                         AwaitTicks(SYNC_GPR_DATA_TIMER_ID, 2), Do([this] { Meas().Stop(); }),
+                         [this] { return Meas().m_bFinished; }, AwaitTicks(FREE_SPACE_TIMER_ID, 2),
+                         Do([this] { Meas().m_Interface.Deactivate(1); })}));
     const std::string Printed = testing::internal::GetCapturedStdout();
     unsigned nFlushes = 0, nFreeSpace = 0;
     for (const TTestMeasScreen::TTick& Tick : Meas().m_Ticks)
@@ -1080,7 +1080,8 @@ TEST_F(MeasScreenOnBench, HeldStopShowsStoppingUntilTheCuAcknowledges)
                                               Text(Meas().Button(CONTROL_START_STOP).GetText()));
                                     Meas().Stop();
                                 }),
-                            Do(ExpectStopping), [this] { return CommandCount(13) > 0; }, Do(ExpectStopping),
+                            Do(ExpectStopping), [this] { return CommandCount(13) > 0; },
+                            Do(ExpectStopping),
                             Do(
                                 [this]
                                 {

@@ -287,13 +287,14 @@ protected:
     unsigned short AwaitCommand(unsigned short wCode)
     {
         unsigned short wCounter = 0;
-        EXPECT_TRUE(Eventually([&]
-                           {
-                               for (const TCuJournalEntry& Entry : Sim().Journal())
-                                   if (Entry.wCode == wCode)
-                                       wCounter = Entry.wCounter;
-                               return wCounter != 0;
-                           }))
+        EXPECT_TRUE(Eventually(
+            [&]
+            {
+                for (const TCuJournalEntry& Entry : Sim().Journal())
+                    if (Entry.wCode == wCode)
+                        wCounter = Entry.wCounter;
+                return wCounter != 0;
+            }))
             << "no command " << wCode;
         return wCounter;
     }
@@ -653,13 +654,14 @@ TEST_F(CuLinkStreamOnBench, BacklogComesInWholeBatches)
         if (bHeld)
             return;
         bHeld = true;
-        Eventually([]
-               {
-                   unsigned uBegin = 0, uEnd = 0;
-                   g_Ethernet.data_come(uBegin, uEnd);
-                   return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS >
-                          MEAS_BUFFER_WORDS + 20000;
-               });
+        Eventually(
+            []
+            {
+                unsigned uBegin = 0, uEnd = 0;
+                g_Ethernet.data_come(uBegin, uEnd);
+                return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS >
+                       MEAS_BUFFER_WORDS + 20000;
+            });
     };
     Recorder.m_szFinishAfter = 300;
     TMeasureRun Run(Settings, Recorder);
@@ -712,12 +714,13 @@ TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_TIME, 10, false), Recorder);
         std::vector<unsigned> Sent;
-        ASSERT_TRUE(Eventually([&]
-                           {
-                               const std::vector<unsigned> More = Codes();
-                               Sent.insert(Sent.end(), More.begin(), More.end());
-                               return std::count(Sent.begin(), Sent.end(), 12u) == 1;
-                           }));
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                const std::vector<unsigned> More = Codes();
+                Sent.insert(Sent.end(), More.begin(), More.end());
+                return std::count(Sent.begin(), Sent.end(), 12u) == 1;
+            }));
         ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
         EXPECT_EQ(bHeld, Pressed[0]);
         EXPECT_EQ(bHeld, Pressed[1]);

@@ -84,11 +84,12 @@ protected:
     {
         EXPECT_EQ(0, g_Ethernet.vd_inject(wCode, 0));
         TCuJournalEntry Entry;
-        EXPECT_TRUE(Eventually([&]
-                           {
-                               Entry = LastCommand();
-                               return Entry.wCounter == g_Ethernet.GetCounter();
-                           }))
+        EXPECT_TRUE(Eventually(
+            [&]
+            {
+                Entry = LastCommand();
+                return Entry.wCounter == g_Ethernet.GetCounter();
+            }))
             << "command " << wCode << " did not reach the CU";
         return Entry;
     }
@@ -100,16 +101,17 @@ protected:
     {
         Sim().Request("send answer " + std::to_string(wMarker));
         std::vector<unsigned short> Counters;
-        const bool bReached = Eventually([&]
-                                     {
-                                         while (g_Ethernet.read_answ() == 0)
-                                         {
-                                             if (g_Ethernet.GetAnswer().m_wCounter == wMarker)
-                                                 return true;
-                                             Counters.push_back(g_Ethernet.GetAnswer().m_wCounter);
-                                         }
-                                         return false;
-                                     });
+        const bool bReached = Eventually(
+            [&]
+            {
+                while (g_Ethernet.read_answ() == 0)
+                {
+                    if (g_Ethernet.GetAnswer().m_wCounter == wMarker)
+                        return true;
+                    Counters.push_back(g_Ethernet.GetAnswer().m_wCounter);
+                }
+                return false;
+            });
         EXPECT_TRUE(bReached) << "the marker answer never came through";
         return Counters;
     }
@@ -214,8 +216,7 @@ TEST_F(EthernetOnBench, ClosedTransportForgetsTheCu)
     testing::internal::CaptureStdout();
     g_Ethernet.eth_Close();
     EXPECT_EQ("eth destructor: thread is down\n", testing::internal::GetCapturedStdout());
-    ASSERT_TRUE(
-        Eventually([&] { return LastCommand().wCode == ETH_CODE_WAKE_UP; }));
+    ASSERT_TRUE(Eventually([&] { return LastCommand().wCode == ETH_CODE_WAKE_UP; }));
     EXPECT_EQ(CU, LastCommand().Destination);
     EXPECT_EQ(-3, g_Ethernet.vd_inject(61, 0));
 
@@ -311,8 +312,8 @@ TEST_F(EthernetOnBench, FullRingsKeepTheOldestAndRecover)
 {
     Sim().Request("send answer 7 count=120");
     Sim().Request("send error 8 1 count=110");
-    ASSERT_TRUE(
-        Eventually([] { return g_Ethernet.check_error(3) == 21 && g_Ethernet.check_error(4) == 11; }));
+    ASSERT_TRUE(Eventually(
+        [] { return g_Ethernet.check_error(3) == 21 && g_Ethernet.check_error(4) == 11; }));
     std::vector<unsigned short> Answers;
     while (g_Ethernet.read_answ() == 0)
         Answers.push_back(g_Ethernet.GetAnswer().m_wCounter);

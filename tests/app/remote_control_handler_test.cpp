@@ -16,7 +16,6 @@
 namespace
 {
 
-
 // One read: "P" held, "L" latched, "-" neither, per button ("P-": button 1
 // held, button 2 up).
 struct TRead

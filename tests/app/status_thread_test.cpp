@@ -27,7 +27,6 @@
 namespace
 {
 
-
 TProjectDeviceGlobals& Globals()
 {
     return g_ProjectDeviceGlobals;
@@ -247,14 +246,15 @@ TEST_F(StatusThreadTest, DimsAfterTheIdleTimeAndAKeyBringsTheBrightnessBack)
     PressKey();
     // On a busy machine the key may be taken after a single step of the
     // clock, which then only starts the next idle time: keep stepping.
-    EXPECT_TRUE(Eventually([this]
-                       {
-                           for (const std::string& Frame : Frames())
-                               if (Frame.rfind("96/0 500", 0) == 0)
-                                   return true;
-                           TTestClock::Advance(10000);
-                           return false;
-                       }));
+    EXPECT_TRUE(Eventually(
+        [this]
+        {
+            for (const std::string& Frame : Frames())
+                if (Frame.rfind("96/0 500", 0) == 0)
+                    return true;
+            TTestClock::Advance(10000);
+            return false;
+        }));
     EXPECT_EQ(SimValue("backlight"), 255) << "dimmed again without a level in between";
 }
 
@@ -387,8 +387,8 @@ TEST_F(StatusThreadTest, RecordingsWhileTheThreadWarnsNeitherStallNorStopTheGPS)
             iRun % 2 ? "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47"
                      : "$GPGGA,123519.00,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,*47";
         const int iStatus = iRun % 2 ? TGPSHandler::STATUS_FIX : TGPSHandler::STATUS_NO_COORDINATES;
-        EXPECT_TRUE(Receiver.SendLinesUntil(
-            {pszSentence}, [&] { return g_GPSHandler.GetGPSStatus() == iStatus; }))
+        EXPECT_TRUE(Receiver.SendLinesUntil({pszSentence},
+                                            [&] { return g_GPSHandler.GetGPSStatus() == iStatus; }))
             << "the GPS refresh stopped during the recording";
         SetEvent(Finish);
         Measuring.join();

@@ -97,16 +97,15 @@ protected:
             Sim().Request(pszLine);
         if (bStreaming)
         {
-            ASSERT_TRUE(Eventually([&] { return (std::stoul(Sim().Request("get buttons")) &
-                                                 LATCHED_BUTTONS) == 0; }))
+            ASSERT_TRUE(Eventually(
+                [&] { return (std::stoul(Sim().Request("get buttons")) & LATCHED_BUTTONS) == 0; }))
                 << "the stream did not carry the buttons";
             std::this_thread::sleep_for(KEY_PACE);
             return;
         }
         const size_t szPolls = ButtonPolls();
-        ASSERT_TRUE(Eventually([&] {
-            return ButtonPolls() >= szPolls + 2 || Sim().Request("get streaming") == "1";
-        }))
+        ASSERT_TRUE(Eventually(
+            [&] { return ButtonPolls() >= szPolls + 2 || Sim().Request("get streaming") == "1"; }))
             << "the remote control stopped polling; the program wrote:\n"
             << Output();
     }
@@ -162,14 +161,15 @@ protected:
     void ExpectHaltedAsleep(bool bMainThread)
     {
         TProcessSample Previous = Sample(bMainThread);
-        ASSERT_TRUE(Eventually([&]
-                           {
-                               std::this_thread::sleep_for(milliseconds(500));
-                               const TProcessSample Now = Sample(bMainThread);
-                               const bool bSettled = Now.ulTicks == Previous.ulTicks;
-                               Previous = Now;
-                               return bSettled;
-                           }));
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                std::this_thread::sleep_for(milliseconds(500));
+                const TProcessSample Now = Sample(bMainThread);
+                const bool bSettled = Now.ulTicks == Previous.ulTicks;
+                Previous = Now;
+                return bSettled;
+            }));
         const TProcessSample First = Sample(bMainThread);
         TProcessSample Last = First;
         EXPECT_EQ('S', First.cState);
@@ -293,8 +293,7 @@ protected:
     void StartRecording(unsigned uTraces)
     {
         Return();
-        ASSERT_TRUE(
-            Eventually([&] { return Sim().Request("get streaming") == "1"; }))
+        ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; }))
             << "no recording; the program wrote:\n"
             << Output() << "\nthe CU got:\n"
             << Codes();
@@ -516,8 +515,7 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
     const size_t szJournalBefore = ToolJournal().size();
     Return();
     Return();
-    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; }))
-        << Output();
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; })) << Output();
     const std::string Folder = ProjectDiskPath("ZEP_0001/");
     EXPECT_NE(std::string::npos, FileText(Folder + "ZEP_0001.zep").find("NUMBER_OF_PROFILES"));
     EXPECT_EQ("HEADER VERSION:100\r\n", FileText(Folder + "ZEP_0001_P01.mrk"));
@@ -528,7 +526,8 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
     ASSERT_TRUE(Eventually([&] { return std::stoul(Sim().Request("get traces")) >= 20; }));
     Return();
     EXPECT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }));
-    EXPECT_TRUE(Eventually([&]
+    EXPECT_TRUE(Eventually(
+        [&]
         { return FileText(Folder + "ZEP_0001.zep").find("ZEP_0001_P01") != std::string::npos; }));
     EXPECT_NE("", FileText(Folder + "ZEP_0001_P01.qvh"));
 }

@@ -192,8 +192,8 @@ protected:
 
     // Every frame that arrives until those seen so far satisfy the test,
     // however busy the cable.
-    std::vector<TCuFrame> ArrivingUntil(
-        const std::function<bool(const std::vector<TCuFrame>&)>& Enough)
+    std::vector<TCuFrame>
+    ArrivingUntil(const std::function<bool(const std::vector<TCuFrame>&)>& Enough)
     {
         std::vector<TCuFrame> Frames;
         const auto End = HangDeadline();
@@ -665,9 +665,9 @@ TEST_F(CuSimulatorTest, TimeModeStream)
               {{1, 8, 0}, {4, 16, 0}, {3, 50000, 50000}, {6, 100, 0}, {22, 0, 0}, {96, 20, 1}});
     Send(Command(++wCounter, 12));
     // Eight traces and, a second apart, two battery values.
-    std::vector<TCuFrame> Frames = ArrivingUntil(
-        [](const std::vector<TCuFrame>& Seen)
-        { return ElementCount(Seen, 'f') >= 8 && ElementCount(Seen, 'M') >= 2; });
+    std::vector<TCuFrame> Frames =
+        ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                      { return ElementCount(Seen, 'f') >= 8 && ElementCount(Seen, 'M') >= 2; });
     ASSERT_FALSE(Frames.empty());
     EXPECT_EQ(1, Frames[0].cKind);
     EXPECT_EQ(wCounter, Frames[0].wCounter) << "the start is answered first";

@@ -72,12 +72,13 @@ public:
     int Run(int iSettings = 1)
     {
         m_iSettings = iSettings;
-        m_Deadline = steady_clock::now() + milliseconds(60000);
+        m_Deadline = HangDeadline();
         std::promise<void> Done;
         std::thread Watchdog(
             [Finished = Done.get_future()]
             {
-                if (Finished.wait_for(milliseconds(70000)) == std::future_status::ready)
+                if (Finished.wait_for(HANG_LIMIT + std::chrono::seconds(10)) ==
+                    std::future_status::ready)
                     return;
                 ADD_FAILURE() << "the screen waited for a key: an unexpected report";
                 do

@@ -19,6 +19,7 @@
 
 #include "support/cu_link_fixture.h"
 #include "support/filter_references.h"
+#include "support/hang_limit.h"
 #include "support/meas_elements.h"
 #include "support/measuring_bench.h"
 #include "support/ytl_text.h"
@@ -26,6 +27,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -49,7 +51,7 @@ const unsigned SAMPLES = 512;
 const unsigned RING_SLOTS = TDataBuffer::SLOTS;
 const unsigned EM_SLOT_OFFSET = TDataBuffer::EM_OFFSET;
 // A step that waits longer than this fails the test.
-const uint64_t STEP_LIMIT_MS = 20000;
+const uint64_t STEP_LIMIT_MS = std::chrono::milliseconds(HANG_LIMIT).count();
 
 // A segment as "first-last", for comparisons.
 std::string Seg(const TSegment<unsigned>& Segment)
@@ -832,8 +834,8 @@ protected:
 
     // The steps in order, then the screen's run; its result.
     // A report the test did not expect waits for a key in a message box of
-    // its own, where no step runs: a watchdog keys the push key after a
-    // minute, so that the test fails instead of hanging.
+    // its own, where no step runs: a watchdog keys the push key after the
+    // hang limit, so that the test fails instead of hanging.
     int RunScreen(std::initializer_list<TTestMeasScreen::TStep> Steps)
     {
         for (const TTestMeasScreen::TStep& Step : Steps)
@@ -842,7 +844,7 @@ protected:
         std::thread Watchdog(
             [&bDone, &bFired]
             {
-                const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                const auto Limit = HangDeadline();
                 while (!bDone)
                 {
                     std::this_thread::sleep_for(milliseconds(100));
@@ -879,14 +881,15 @@ protected:
         return [this, uCount] { return Meas().TraceCount() >= uCount; };
     }
 
-    TTestMeasScreen::TStep Wait(uint64_t qwMS)
+    // Until the timer has ticked so many times in all.
+    TTestMeasScreen::TStep AwaitTicks(unsigned uID, size_t szCount)
     {
-        auto pEnd = std::make_shared<uint64_t>(0);
-        return [pEnd, qwMS]
+        return [this, uID, szCount]
         {
-            if (*pEnd == 0)
-                *pEnd = g_TimeGlobals.GetMSEC() + qwMS;
-            return g_TimeGlobals.GetMSEC() >= *pEnd;
+            const std::vector<TTestMeasScreen::TTick>& Ticks = Meas().m_Ticks;
+            return static_cast<size_t>(std::count_if(Ticks.begin(), Ticks.end(),
+                                                     [uID](const TTestMeasScreen::TTick& Tick)
+                                                     { return Tick.m_uID == uID; })) >= szCount;
         };
     }
 
@@ -979,9 +982,11 @@ TEST_F(MeasScreenOnBench, FlushTimerRunsOnlyWhileRecording)
     ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, true)));
     Meas().SetupView();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(1, RunScreen({Wait(2300), Start(), Wait(4500), Do([this] { Meas().Stop(); }),
-                            [this] { return Meas().m_bFinished; }, Wait(4500),
-                            Do([this] { Meas().m_Interface.Deactivate(1); })}));
+    EXPECT_EQ(1,
+              RunScreen({AwaitTicks(FREE_SPACE_TIMER_ID, 1), Start(),
+                         AwaitTicks(SYNC_GPR_DATA_TIMER_ID, 2), Do([this] { Meas().Stop(); }),
+                         [this] { return Meas().m_bFinished; }, AwaitTicks(FREE_SPACE_TIMER_ID, 2),
+                         Do([this] { Meas().m_Interface.Deactivate(1); })}));
     const std::string Printed = testing::internal::GetCapturedStdout();
     unsigned nFlushes = 0, nFreeSpace = 0;
     for (const TTestMeasScreen::TTick& Tick : Meas().m_Ticks)
@@ -1075,7 +1080,8 @@ TEST_F(MeasScreenOnBench, HeldStopShowsStoppingUntilTheCuAcknowledges)
                                               Text(Meas().Button(CONTROL_START_STOP).GetText()));
                                     Meas().Stop();
                                 }),
-                            Do(ExpectStopping), Wait(150), Do(ExpectStopping),
+                            Do(ExpectStopping), [this] { return CommandCount(13) > 0; },
+                            Do(ExpectStopping),
                             Do(
                                 [this]
                                 {

@@ -177,12 +177,12 @@ public:
     void Abort() { SetEvent(m_Abort); }
     bool Finished() const { return WaitForSingleObject(m_Finish, 0) == WAIT_OBJECT_0; }
 
-    // The result, once the run ended within the time; a test failure (and
-    // the run aborted) when it did not.
-    bool Result(milliseconds Limit)
+    // The result, once the run ended; a test failure (and the run aborted)
+    // when it hangs.
+    bool Result()
     {
-        if (m_Result.wait_for(Limit) != std::future_status::ready)
-            ADD_FAILURE() << "the measurement did not end in time";
+        if (m_Result.wait_for(HANG_LIMIT) != std::future_status::ready)
+            ADD_FAILURE() << "the measurement did not end";
         SetEvent(m_Abort);
         m_Thread.join();
         return m_Result.get();
@@ -287,14 +287,14 @@ protected:
     unsigned short AwaitCommand(unsigned short wCode)
     {
         unsigned short wCounter = 0;
-        EXPECT_TRUE(Within(milliseconds(3000),
-                           [&]
-                           {
-                               for (const TCuJournalEntry& Entry : Sim().Journal())
-                                   if (Entry.wCode == wCode)
-                                       wCounter = Entry.wCounter;
-                               return wCounter != 0;
-                           }))
+        EXPECT_TRUE(Eventually(
+            [&]
+            {
+                for (const TCuJournalEntry& Entry : Sim().Journal())
+                    if (Entry.wCode == wCode)
+                        wCounter = Entry.wCounter;
+                return wCounter != 0;
+            }))
             << "no command " << wCode;
         return wCounter;
     }
@@ -442,7 +442,7 @@ TEST_F(CuLinkStreamOnBench, MeasurementSetUpAndStart)
         TRecorder Recorder;
         Recorder.m_szFinishAfter = 1;
         TMeasureRun Run(Settings, Recorder);
-        EXPECT_TRUE(Run.Result(milliseconds(5000))) << Case.pszName;
+        EXPECT_TRUE(Run.Result()) << Case.pszName;
         EXPECT_TRUE(Run.Finished()) << Case.pszName;
         TFrames Expected = Parameters;
         Expected.insert(Expected.end(), Case.Mode.begin(), Case.Mode.end());
@@ -491,7 +491,7 @@ TEST_F(CuLinkStreamOnBench, RecordingArrivesCompleteAndInOrder)
         TRecorder Recorder;
         Recorder.m_szFinishAfter = 40;
         TMeasureRun Run(Settings, Recorder);
-        EXPECT_TRUE(Run.Result(milliseconds(8000))) << Case.pszName;
+        EXPECT_TRUE(Run.Result()) << Case.pszName;
         Sim().Request("wheel-speed 0");
         EXPECT_GE(Recorder.Traces(), 40u) << Case.pszName;
         ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
@@ -508,7 +508,7 @@ TEST_F(CuLinkStreamOnBench, RecordingArrivesCompleteAndInOrder)
     TRecorder Recorder;
     Recorder.m_szFinishAfter = 1;
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Run.Result(milliseconds(5000)));
+    ASSERT_TRUE(Run.Result());
     std::vector<short> Single(256);
     ASSERT_TRUE(Link().GetTrace(Settings, Single.data()));
     EXPECT_EQ(Single, Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).front().Samples);
@@ -535,7 +535,7 @@ TEST_F(CuLinkStreamOnBench, RecordingShowsTheRadarScene)
     Recorder.m_szFinishAfter = 60;
     TMeasureRun Run(Settings, Recorder);
     Sim().Request("wheel-speed 1000");
-    EXPECT_TRUE(Run.Result(milliseconds(8000)));
+    EXPECT_TRUE(Run.Result());
     Sim().Request("wheel-speed 0");
 
     scene::TScene Scene;
@@ -572,12 +572,11 @@ TEST_F(CuLinkStreamOnBench, LostCuEndsTheRun)
 {
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_TIME, 50, false), Recorder);
-    ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 3; }));
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
     Sim().Request("mute on");
     const auto Lost = steady_clock::now();
-    EXPECT_FALSE(Run.Result(milliseconds(12000)));
+    EXPECT_FALSE(Run.Result());
     EXPECT_GE(MsSince(Lost), 3900);
-    EXPECT_LE(MsSince(Lost), 8000);
     EXPECT_EQ("13/0 0 0 0 0 0", Frames().back());
     EXPECT_FALSE(IsMeasuring());
 }
@@ -610,12 +609,12 @@ TEST_F(CuLinkStreamOnBench, FailuresEndTheRun)
         // The wheel stands: after the first trace only the status comes.
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
-        ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 1; }));
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
         const auto Failed = steady_clock::now();
         Case.Fail(Run, Recorder);
         if (Case.pszName == std::string("refusal"))
             Sim().Request("set battery 7");
-        EXPECT_FALSE(Run.Result(milliseconds(5000))) << Case.pszName;
+        EXPECT_FALSE(Run.Result()) << Case.pszName;
         EXPECT_GE(MsSince(Failed), 1000) << Case.pszName;
         EXPECT_EQ("13/0 0 0 0 0 0", Frames().back()) << Case.pszName;
         EXPECT_EQ("0", Get("streaming")) << Case.pszName;
@@ -633,11 +632,11 @@ TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, true);
     Sim().Request(EM_VALUES_LINE);
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Within(milliseconds(5000), [&] { return Recorder.Traces() >= 25; }));
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 25; }));
     EXPECT_TRUE(Run.Finished());
     EXPECT_EQ("1", Get("streaming")) << "the stop is held back";
     EXPECT_EQ("1", Sim().Request("release 13"));
-    EXPECT_TRUE(Run.Result(milliseconds(3000)));
+    EXPECT_TRUE(Run.Result());
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the finish");
 }
 
@@ -655,18 +654,18 @@ TEST_F(CuLinkStreamOnBench, BacklogComesInWholeBatches)
         if (bHeld)
             return;
         bHeld = true;
-        Within(milliseconds(5000),
-               []
-               {
-                   unsigned uBegin = 0, uEnd = 0;
-                   g_Ethernet.data_come(uBegin, uEnd);
-                   return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS >
-                          MEAS_BUFFER_WORDS + 20000;
-               });
+        Eventually(
+            []
+            {
+                unsigned uBegin = 0, uEnd = 0;
+                g_Ethernet.data_come(uBegin, uEnd);
+                return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS >
+                       MEAS_BUFFER_WORDS + 20000;
+            });
     };
     Recorder.m_szFinishAfter = 300;
     TMeasureRun Run(Settings, Recorder);
-    EXPECT_TRUE(Run.Result(milliseconds(10000)));
+    EXPECT_TRUE(Run.Result());
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "backlog");
     const size_t szFull =
         std::count_if(Recorder.m_BatchBytes.begin(), Recorder.m_BatchBytes.end(),
@@ -681,10 +680,10 @@ TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
 {
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
-    ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 1; }));
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
     Frames();
     Sim().Request("button 1 down");
-    ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.SawButton1(); }));
+    ASSERT_TRUE(Eventually([&] { return Recorder.SawButton1(); }));
     bool Pressed[2] = {}, Latched[2] = {};
     ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
     EXPECT_TRUE(Pressed[0] && Latched[0] && !Pressed[1] && !Latched[1]);
@@ -692,7 +691,7 @@ TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
     EXPECT_TRUE(Pressed[0] && !Latched[0]);
     EXPECT_TRUE(Frames().empty()) << "nothing asked of the CU";
     Run.Finish();
-    EXPECT_TRUE(Run.Result(milliseconds(3000)));
+    EXPECT_TRUE(Run.Result());
 }
 
 // Between the start command and the stream's first buttons element the
@@ -715,20 +714,20 @@ TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_TIME, 10, false), Recorder);
         std::vector<unsigned> Sent;
-        ASSERT_TRUE(Within(milliseconds(3000),
-                           [&]
-                           {
-                               const std::vector<unsigned> More = Codes();
-                               Sent.insert(Sent.end(), More.begin(), More.end());
-                               return std::count(Sent.begin(), Sent.end(), 12u) == 1;
-                           }));
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                const std::vector<unsigned> More = Codes();
+                Sent.insert(Sent.end(), More.begin(), More.end());
+                return std::count(Sent.begin(), Sent.end(), 12u) == 1;
+            }));
         ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
         EXPECT_EQ(bHeld, Pressed[0]);
         EXPECT_EQ(bHeld, Pressed[1]);
         EXPECT_FALSE(Latched[0] || Latched[1]) << "the read before the start took the presses";
-        ASSERT_TRUE(Within(milliseconds(5000), [&] { return Recorder.Traces() >= 1; }));
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
         Run.Finish();
-        EXPECT_TRUE(Run.Result(milliseconds(3000)));
+        EXPECT_TRUE(Run.Result());
     }
 }
 

@@ -37,7 +37,6 @@ public:
     explicit TObservedCalibrationScreen(const TSettings& Settings)
         : TObservedScreen<TSystemCalibrationScreen>(Settings)
     {
-        m_Deadline = steady_clock::now() + milliseconds(30000);
     }
 
     // The focus on a button and a push on it.

@@ -90,7 +90,8 @@ const TCommandStep WHEEL_CALIBRATION[] = {{CMD_TRIGGER, 0, TRIGGER_WHEEL},
                                           {CMD_MODE, SUB_WHEEL, 1}};
 
 const unsigned DATA_POLL_MS = 10;
-// About 4 s without data is a lost CU; after the stop, a gap of about
+// About 4 s without data is a lost CU, and so is a stop whose answer has
+// not come that long after the data ended; after the stop, a gap of about
 // 110 ms ends the data.
 const unsigned DATA_POLLS_RUNNING = 401;
 const unsigned DATA_POLLS_STOPPING = 11;
@@ -749,24 +750,44 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
             bStopping = true;
         }
         unsigned uBegin = 0, uEnd = 0;
-        if (!WaitForData(bStopping ? DATA_POLLS_STOPPING : DATA_POLLS_RUNNING, uBegin, uEnd))
+        if (WaitForData(bStopping ? DATA_POLLS_STOPPING : DATA_POLLS_RUNNING, uBegin, uEnd))
         {
-            if (!bStopSent || !StopAcknowledged(wStopCounter))
-                return EndRunFailed(PURGE_AFTER_END_MS);
-            if (Settings.m_bStopBeep)
-                Beep();
-            Purge(PURGE_AFTER_END_MS);
-            SetMeasuring(false);
-            return true;
+            if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
+                return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+            continue;
         }
-        const size_t szBytes = TakeBatch(uBegin, uEnd);
-        LatchButtons(szBytes);
-        TMeasElemEnum Enum(m_MeasBuffer, szBytes);
-        ++Enum;
-        if (!pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) ||
-            Enum.m_Kind == MEK_ERROR || g_Ethernet.read_err() == 0)
-            return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+        if (!bStopSent || !StopAcknowledged(wStopCounter))
+            return EndRunFailed(PURGE_AFTER_END_MS);
+        return EndRunStopped(Settings, pCallback, pUser);
     }
+}
+
+// The callback's refusal, a malformed element or a CU error report end the
+// run.
+bool T_CU_Link::HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                            unsigned uBegin, unsigned uEnd)
+{
+    const size_t szBytes = TakeBatch(uBegin, uEnd);
+    LatchButtons(szBytes);
+    TMeasElemEnum Enum(m_MeasBuffer, szBytes);
+    ++Enum;
+    return pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) &&
+           Enum.m_Kind != MEK_ERROR && g_Ethernet.read_err() != 0;
+}
+
+// The acknowledgement's packet commits the data packet sent ahead of it,
+// the stream's last: handed on before the run ends.
+bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser)
+{
+    unsigned uBegin = 0, uEnd = 0;
+    while (g_Ethernet.data_come(uBegin, uEnd))
+        if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
+            return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+    if (Settings.m_bStopBeep)
+        Beep();
+    Purge(PURGE_AFTER_END_MS);
+    SetMeasuring(false);
+    return true;
 }
 
 bool T_CU_Link::EndRunFailed(unsigned uPurgeMS)
@@ -821,12 +842,18 @@ void T_CU_Link::LatchButtons(size_t szBytes)
     memcpy(m_LatchedButtons, Buttons, sizeof Buttons);
 }
 
+// A CU under load may answer the stop well after its last data.
 bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)
 {
-    while (g_Ethernet.read_answ() == 0)
-        if (g_Ethernet.GetAnswer().m_wCounter == wStopCounter)
-            return true;
-    return false;
+    for (unsigned uPoll = 1;; ++uPoll)
+    {
+        while (g_Ethernet.read_answ() == 0)
+            if (g_Ethernet.GetAnswer().m_wCounter == wStopCounter)
+                return true;
+        if (uPoll >= DATA_POLLS_RUNNING)
+            return false;
+        SleepRealTime(DATA_POLL_MS);
+    }
 }
 
 // The command lock is held from the parameters to the decoded trace, so two

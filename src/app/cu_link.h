@@ -269,9 +269,17 @@ private:
     // Ends a run that failed: the stop sent without waiting, the link
     // drained for uPurgeMS.
     bool EndRunFailed(unsigned uPurgeMS);
+    // Ends a run whose stop the CU acknowledged.
+    bool EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser);
+    // The batch [uBegin, uEnd) of the data ring to the callback; false when
+    // the run must end.
+    bool HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                     unsigned uBegin, unsigned uEnd);
     // The next batch out of the data ring into m_MeasBuffer; its byte count.
     size_t TakeBatch(unsigned uBegin, unsigned uEnd);
     void LatchButtons(size_t szBytes);
+    // Waits up to the running limit for the answer that carries the stop's
+    // counter.
     bool StopAcknowledged(unsigned short wStopCounter);
     // The committed elements after command 14: the samples of the last
     // trace among them into pSamples.

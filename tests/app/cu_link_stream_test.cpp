@@ -640,6 +640,47 @@ TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the finish");
 }
 
+// A CU under load may answer the stop long after its last data: the run
+// waits for the answer up to the running limit and ends well, with every
+// trace and the stream's last position, which only the late answer's packet
+// commits. A stop answer that never comes fails the run after that limit,
+// with a second stop.
+TEST_F(CuLinkStreamOnBench, ALateStopAnswerStillEndsTheRunWell)
+{
+    const struct
+    {
+        const char* pszAnswer;
+        bool bAnswered;
+    } Cases[] = {{"delay 300", true}, {"delay 1000", true}, {"lost", false}};
+    const TFrames Acknowledged = {"13/0 0 0 0 0 0", "20/0 3 0 0 0 0"};
+    const TFrames Lost = {"13/0 0 0 0 0 0", "13/0 0 0 0 0 0"};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszAnswer);
+        Sim().Request(std::string("next 13 ") + Case.pszAnswer);
+        T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+        Settings.m_bStopBeep = true;
+        TRecorder Recorder;
+        TMeasureRun Run(Settings, Recorder);
+        ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 3; }));
+        Frames(); // the set-up and the start
+        const auto Finished = steady_clock::now();
+        Run.Finish();
+        EXPECT_EQ(Case.bAnswered, Run.Result(milliseconds(12000)));
+        EXPECT_EQ(Case.bAnswered ? Acknowledged : Lost, Frames());
+        EXPECT_FALSE(IsMeasuring());
+        if (!Case.bAnswered)
+        {
+            EXPECT_GE(MsSince(Finished), 4000) << "the answer was awaited";
+            continue;
+        }
+        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszAnswer);
+        EXPECT_EQ(Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).size() + 1,
+                  Only(Recorder.m_Seen, T_CU_Link::MEK_TIME_POSITION).size())
+            << "the stream's last position";
+    }
+}
+
 // With the callback held back, more than a batch's 100000 words queue up:
 // they come in several batches, none cut between a trace and its EM
 // values, and the run goes on.

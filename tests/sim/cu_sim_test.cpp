@@ -401,6 +401,7 @@ TEST_F(CuSimulatorTest, ScriptedAnswers)
     Scripted.resize(24, 0);
     const TCase Cases[] = {
         {"next 61 silent", {}},
+        {"next 61 lost", {}},
         {"next * silent", {}},
         {"next 61 error 7", {{3, 100, {0, 61, 0, 7}}, {1, 100, Zeros}}},
         {"next 61 error-only 7", {{3, 100, {0, 61, 0, 7}}}},
@@ -422,7 +423,7 @@ TEST_F(CuSimulatorTest, ScriptedAnswers)
             EXPECT_EQ(61, Frames[i].cCode) << Case.pszScript << " " << i;
         }
     }
-    EXPECT_EQ(7u, Sim().Journal().size()) << "a silenced command is still journaled";
+    EXPECT_EQ(8u, Sim().Journal().size()) << "a silenced command is still journaled";
 }
 
 TEST_F(CuSimulatorTest, DelayedAndSpacedStaleAnswersKeepTheirTimes)
@@ -834,6 +835,12 @@ TEST_F(CuSimulatorTest, OnlyAnsweredCommandsAreCarriedOut)
     EXPECT_EQ(3u, Frames.size());
     EXPECT_EQ("9", Sim().Request("get backlight"));
     EXPECT_EQ("0", Sim().Request("get buttons"));
+
+    // An answer lost on the cable: the command was carried out all the same.
+    Sim().Request("next 96 lost");
+    Send(Command(++wCounter, 96, CU, {500, 0, 12}));
+    EXPECT_TRUE(Arriving().empty());
+    EXPECT_EQ("12", Sim().Request("get backlight"));
 
     // A scripted payload replaces the command set's answer, not its work.
     Sim().Request("button 2 click");

@@ -662,11 +662,11 @@ TEST_F(CuLinkStreamOnBench, ALateStopAnswerStillEndsTheRunWell)
         Settings.m_bStopBeep = true;
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 3; }));
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
         Frames(); // the set-up and the start
         const auto Finished = steady_clock::now();
         Run.Finish();
-        EXPECT_EQ(Case.bAnswered, Run.Result(milliseconds(12000)));
+        EXPECT_EQ(Case.bAnswered, Run.Result());
         EXPECT_EQ(Case.bAnswered ? Acknowledged : Lost, Frames());
         EXPECT_FALSE(IsMeasuring());
         if (!Case.bAnswered)

@@ -117,6 +117,8 @@ bool T_CS_ProjectScreen::SetUpProject()
 
 void T_CS_ProjectScreen::OnClick(T_SDL_Control* pControl)
 {
+    if (!TakesClicks())
+        return;
     switch (pControl->GetID())
     {
     case CONTROL_MEAS_EXIT:

@@ -33,6 +33,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -166,6 +167,16 @@ public:
         return T_2D_ProjectScreen::ProcessTrace(lTrace, lInterval, pSamples, pEM);
     }
 
+    // A load that throws, as an unexpected failure inside the idle
+    // handler's work would.
+    bool LoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                        int iDirection) override
+    {
+        if (m_bThrowOnLoad)
+            ThrowErrorText("The load threw.");
+        return T_2D_ProjectScreen::LoaderCallback(Range, uRows, bWithEM, iDirection);
+    }
+
     bool IsRecording() const
     {
         return m_hMeasThread && WaitForSingleObject(m_StopEvent, 0) != WAIT_OBJECT_0;
@@ -191,6 +202,7 @@ public:
     std::deque<TStep> m_Steps;
     // The screen's own idle work waits (errors are not yet reported).
     bool m_bHoldRun = false;
+    bool m_bThrowOnLoad = false;
     std::vector<TTick> m_Ticks;
     // The samples of every trace the callback stored, in order (measurement
     // thread; read once the thread was joined).
@@ -941,6 +953,9 @@ TEST_F(MeasScreenOnBench, RecordingReachesTheProjectCompleteAndInOrder)
         Meas().SetupView();
         EXPECT_EQ(1, RunScreen({Start(), AwaitTraces(40), Do([this] { Meas().Stop(); }),
                                 [this] { return Meas().m_bFinished; },
+                                // A profile that holds traces is not started
+                                // again: only a new profile is.
+                                Start(), Do([this] { EXPECT_FALSE(Meas().HasMeasThread()); }),
                                 Do([this] { Meas().m_Interface.Deactivate(1); })}))
             << Case.pszName;
         Sim().Request("wheel-speed 0");
@@ -1048,6 +1063,33 @@ TEST_F(MeasScreenOnBench, FullDiskReportsTheProjectErrorFirst)
     EXPECT_GT(uCount, 3u);
     EXPECT_EQ(uCount * SAMPLES * sizeof(int16_t),
               std::filesystem::file_size(Text(TProject::Get2D_TraceFileName("2D_0001"))));
+}
+
+// An exception out of the idle handler's work while a run records unwinds
+// the screen without holding its lock: the measurement thread goes on
+// storing traces, and the screen still joins it.
+TEST_F(MeasScreenOnBench, AnExceptionWhileFollowingTheRunReleasesTheLock)
+{
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    Meas().SetupView();
+    Meas().m_Steps = {Start(), AwaitTraces(5), Do([this] { Meas().m_bThrowOnLoad = true; })};
+    EXPECT_EQ("The load threw.",
+              ErrorTextOf([this] { Meas().m_Interface.Activate(Meas(), nullptr); }));
+    const bool bFree = std::async(std::launch::async,
+                                  [this]
+                                  {
+                                      TCriticalSectionTryLocker Locker(Meas().m_Lock);
+                                      return Locker.IsHeld();
+                                  })
+                           .get();
+    EXPECT_TRUE(bFree) << "the screen's lock stayed held";
+    if (!bFree)
+        Meas().m_Lock.Unlock();
+    const unsigned uCount = Meas().TraceCount();
+    EXPECT_TRUE(TCuSimulatorTest::Within(milliseconds(5000),
+                                         [this, uCount] { return Meas().TraceCount() > uCount; }));
+    Meas().StopMeasThread();
+    EXPECT_FALSE(Meas().HasMeasThread());
 }
 
 // A stop the CU holds back: the button shows the stopping text, disabled,

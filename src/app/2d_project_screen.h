@@ -185,7 +185,7 @@ public:
     // 6. The link and the screenshot report save the open project's headers;
     // the screenshot report stops a running thread first.
     void ReportCU_LinkError();
-    void ReportProjectError();
+    virtual void ReportProjectError();
     void ReportScreenshotError();
 
     // The edit-value callback a screen installs for its own value editors

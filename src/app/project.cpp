@@ -484,6 +484,8 @@ void TProject::AllocateOffsetMaps()
 void TProject::Release()
 {
     m_szNTraces = UINT_MAX;
+    // The selection points into the maps and files that go here.
+    ClearSelection();
     m_pVertOffsets.Set(nullptr);
     m_pHorzOffsets.Set(nullptr);
     m_pVertEM_Offsets.Set(nullptr);

@@ -179,8 +179,8 @@ public:
     bool Open(const YString& Name, const YString& Folder, const ::TSettings& Settings,
               TProjectType Type);
     bool Open(const YString& Name, const ::TSettings& Settings, TProjectType Type);
-    // Closes every file and frees the maps. The 3D selection is left as it
-    // is; nothing uses it before a line is selected again.
+    // Closes every file, frees the maps and clears the 3D selection, which
+    // pointed into them.
     void Release();
     // Deletes every file a project of that name can have; a name that is
     // empty or leads out of the project disk's folder deletes nothing. Never

@@ -265,8 +265,18 @@ TEST_F(GridTest, SelectionCountsTheLine)
     EXPECT_EQ(m_Project.m_pSelEM_File, nullptr);
     EXPECT_EQ(m_Project.m_pSelEM_Offsets, nullptr);
 
-    // A released project has no maps to select from.
+    // The line selected when the project is released goes with its maps; a
+    // released project has no maps to select from.
+    m_Project.SelectHorzProfile(1, TProject::WHOLE_LINE);
     m_Project.Release();
+    ASSERT_EQ(m_Project.m_pSelOffsets, nullptr);
+    EXPECT_EQ(m_Project.m_pSelDataFile, nullptr);
+    EXPECT_EQ(m_Project.m_pSelEM_File, nullptr);
+    EXPECT_EQ(m_Project.m_pSelEM_Offsets, nullptr);
+    std::vector<int16_t> Loaded(SAMPLES);
+    EXPECT_FALSE(m_Project.LoadTraces(TSegment<unsigned>(0, 1), Loaded.data(), nullptr));
+    EXPECT_EQ(Text(GetErrorText()), "Verification failed: \"m_pSelDataFile && m_pSelOffsets\".");
+    GetErrorText() = "";
     EXPECT_EQ(ErrorOf([&] { m_Project.SelectVertProfile(0, 0); }),
               "Verification failed: \"pMap && (pEM_Map || !HasEM())\".");
     EXPECT_EQ(m_Project.m_pSelOffsets, nullptr);

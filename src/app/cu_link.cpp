@@ -798,11 +798,15 @@ size_t T_CU_Link::TakeBatch(unsigned uBegin, unsigned uEnd)
     return 2 * size_t(uWords);
 }
 
-// The last buttons element of the batch wins.
+// The held flags follow the batch's last buttons element. A latch that any
+// element set stays until a read of the buttons reports it: a click shorter
+// than the remote control's poll comes as a press and a release, and the
+// release must not hide it.
 void T_CU_Link::LatchButtons(size_t szBytes)
 {
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
-    unsigned char Buttons[4];
+    bool Pressed[BUTTON_COUNT] = {};
+    bool Latched[BUTTON_COUNT] = {};
     bool bFound = false;
     for (++Enum; Enum.m_Kind > MEK_ERROR; ++Enum)
     {
@@ -811,14 +815,18 @@ void T_CU_Link::LatchButtons(size_t szBytes)
         bFound = true;
         for (unsigned i = 0; i < BUTTON_COUNT; ++i)
         {
-            Buttons[i] = Enum.m_bPressed[i];
-            Buttons[BUTTON_COUNT + i] = Enum.m_bLatched[i];
+            Pressed[i] = Enum.m_bPressed[i];
+            Latched[i] = Latched[i] || Enum.m_bLatched[i];
         }
     }
     if (!bFound)
         return;
     TCriticalSectionLocker Locker(culink_mtx1);
-    memcpy(m_LatchedButtons, Buttons, sizeof Buttons);
+    for (unsigned i = 0; i < BUTTON_COUNT; ++i)
+    {
+        m_LatchedButtons[i] = Pressed[i];
+        m_LatchedButtons[BUTTON_COUNT + i] |= Latched[i];
+    }
 }
 
 bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)

@@ -245,9 +245,10 @@ public:
     // The system calibration last read from or written to the CU. Under
     // m_StateLock.
     double m_dSysCal;
-    // From the last buttons element of a measurement batch, or the last
-    // read of the buttons outside one: button 1 held, button 2 held, button
-    // 1 latched, button 2 latched. Under culink_mtx1.
+    // Button 1 held, button 2 held, button 1 latched, button 2 latched: the
+    // held flags from the last buttons element of a measurement batch, or
+    // the last read of the buttons outside one; the latched ones gathered
+    // from every element since the last read. Under culink_mtx1.
     unsigned char m_LatchedButtons[4];
     TCriticalSection culink_mtx1;
     // Beeping allowed; the device globals copy the user's setting here.

@@ -15,6 +15,7 @@
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
 #include "app/project_device_globals.h"
+#include "app/remote_control_handler.h"
 #include "app/resource_uses.h"
 #include "image/image.h"
 
@@ -178,6 +179,7 @@ protected:
     // A tmpfs over the project disk goes before the disk.
     void TearDown() override
     {
+        g_RemoteControlHandler.Stop();
         m_pScreen2D.reset();
         if (IsOnBench())
         {
@@ -754,6 +756,50 @@ TEST_F(ProfileScreen, AFailureWhileStartStopIsHeldKeepsTheProfile)
     const size_t szTraces = TracesOnDisk("2D_0001");
     EXPECT_GE(szTraces, 22u);
     EXPECT_EQ(long(szTraces), HeaderLastTrace("2D_0001"));
+}
+
+// A click of the hand grip's button 1 shorter than a poll of the buttons,
+// while recording: the stream tells its press and its release before the
+// next poll, which still sees the click, so the focus moves on to the
+// marker button and the next Return sets a marker instead of stopping the
+// recording.
+TEST_F(ProfileScreen, AShortHandGripClickWhileRecordingSetsAMarker)
+{
+    Live().m_AcqMode = AM_TIME;
+    ASSERT_TRUE(g_RemoteControlHandler.Start());
+    const auto HeldInStream = []
+    {
+        TCriticalSectionLocker Locker(Link().culink_mtx1);
+        return Link().m_LatchedButtons[0] != 0;
+    };
+    TProfileScreen& S = Screen();
+    S.Click(CONTROL_START_STOP);
+    S.Until([&S] { return S.TraceCount() >= 10; });
+    // The poller waits, so that the click falls between two of its polls.
+    S.Do([] { g_RemoteControlHandler.Pause(); });
+    S.Do([this] { Sim().Request("button 1 down"); });
+    S.Until(HeldInStream);
+    S.Do([this] { Sim().Request("button 1 up"); });
+    S.Until([&] { return !HeldInStream(); });
+    S.Do([] { g_RemoteControlHandler.Resume(); });
+    S.Until([&S] { return S.m_Interface.m_FocusedControl->Get()->GetID() == CONTROL_MARKER; });
+    S.Do([this] { Sim().Request("button both down"); });
+    S.Until([&S] { return S.m_Project.m_Settings.m_Markers.GetN() == 1; });
+    S.Do([this] { Sim().Request("button both up"); });
+    S.Do(
+        [&S]
+        {
+            EXPECT_TRUE(S.HasMeasThread());
+            EXPECT_FALSE(S.IsStopRequested());
+        });
+    S.Click(CONTROL_START_STOP);
+    S.Until([&S] { return S.m_bFinished; });
+    S.Click(CONTROL_MEAS_EXIT);
+    EXPECT_EQ(1, S.Run());
+    EXPECT_TRUE(g_RemoteControlHandler.Stop());
+    DropPendingEvents();
+    const std::string Markers = FileText(DISK + "2D_0001.mrk");
+    EXPECT_EQ(2, std::count(Markers.begin(), Markers.end(), '\n')) << Markers;
 }
 
 // ---------------------------------------------------------------------------

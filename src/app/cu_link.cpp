@@ -276,6 +276,8 @@ unsigned char GetBacklightLevel(unsigned uBrightness)
     return static_cast<unsigned char>(255 - uPercent * 255 / 100);
 }
 
+std::atomic<void (*)()> g_pButtonReadHook{nullptr};
+
 T_CU_Link::T_CU_Link()
     : m_CommandLock(true), m_StateLock(true), m_bMeasuring(false), m_CU_ID(),
       m_dSysCal(DEFAULT_SYSCAL), m_LatchedButtons(), culink_mtx1(true), m_bBeepEnabled(true)
@@ -463,17 +465,21 @@ bool T_CU_Link::GetBatteryState(double& dVolts)
     return true;
 }
 
+// While measuring the answer comes from the stream at once, without waiting
+// for any transaction, so a hand-grip Stop always comes through. Otherwise
+// the look at the measuring flag is taken again together with the command:
+// a measurement that starts meanwhile sends its start command only after
+// this read (no command while measuring), and no stream has begun when the
+// read's state is stored.
 bool T_CU_Link::GetHF_ButtonsState(bool* pPressed, bool* pLatched)
 {
     if (!IsMeasuring())
     {
-        VD_Ethernet::TAnswer Reply;
-        if (!SendCommand(CMD_BUTTONS, 0, &Reply))
-            return false;
-        const unsigned short wWord = ReadWord(Reply.m_Payload);
-        DecodeHF_ButtonsState(wWord, pPressed, pLatched);
-        RememberHeldButtons(wWord);
-        return true;
+        if (void (*pHook)() = g_pButtonReadHook)
+            pHook();
+        TCriticalSectionLocker Transactions(VD_Ethernet::GetTransactionLock());
+        if (!IsMeasuring())
+            return ReadButtonsFromCU(pPressed, pLatched);
     }
     TCriticalSectionLocker Locker(culink_mtx1);
     for (unsigned i = 0; i < BUTTON_COUNT; ++i)
@@ -484,6 +490,17 @@ bool T_CU_Link::GetHF_ButtonsState(bool* pPressed, bool* pLatched)
             pLatched[i] = m_LatchedButtons[BUTTON_COUNT + i] != 0;
         m_LatchedButtons[BUTTON_COUNT + i] = 0;
     }
+    return true;
+}
+
+bool T_CU_Link::ReadButtonsFromCU(bool* pPressed, bool* pLatched)
+{
+    VD_Ethernet::TAnswer Reply;
+    if (!SendCommand(CMD_BUTTONS, 0, &Reply))
+        return false;
+    const unsigned short wWord = ReadWord(Reply.m_Payload);
+    DecodeHF_ButtonsState(wWord, pPressed, pLatched);
+    RememberHeldButtons(wWord);
     return true;
 }
 

@@ -579,6 +579,11 @@ int VD_Ethernet::TakeErrorReports(unsigned short wCounter)
     return 0;
 }
 
+TCriticalSection& VD_Ethernet::GetTransactionLock()
+{
+    return eth_mtx5;
+}
+
 int VD_Ethernet::cmd_inject_nw(unsigned short wCode, unsigned short wSub, unsigned p1, unsigned p2,
                                unsigned p3, unsigned p4, unsigned p5, unsigned short* pCounter)
 {

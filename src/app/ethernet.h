@@ -8,6 +8,8 @@
 // for the answer that echoes its counter. Every multi-byte field on the wire
 // is big-endian. The only user is the CU link; nothing here throws.
 
+#include "YRB_YTL/critical_section.h"
+
 #include <cstdint>
 
 const unsigned ETH_ADDRESS_SIZE = 6;
@@ -117,6 +119,11 @@ public:
     // the first read-out plus 100 x the data ring's overflows, clearing all
     // three. Any other type comes back unchanged.
     int check_error(int iType);
+
+    // The lock of the transactions: while a thread holds it, no other
+    // thread's command goes out, so a look at the link's state and the
+    // command sent upon it form one step.
+    static TCriticalSection& GetTransactionLock();
 
     const unsigned short* GetDataRing() const { return m_DataRing; }
     unsigned short* GetDataRing() { return m_DataRing; }

@@ -10,6 +10,7 @@
 
 #include "YRB_YTL/critical_section.h"
 
+#include <atomic>
 #include <cstdint>
 
 const unsigned ETH_ADDRESS_SIZE = 6;
@@ -155,6 +156,11 @@ extern VD_Ethernet g_Ethernet;
 
 // The receiver thread; its argument is the data ring.
 void* eth_Collect(void* pDataRing);
+
+// Called by the receiver before each wait on the capture; null in the
+// program. Tests hold the receiver there, as a busy unit may, while the CU
+// goes on sending; they set it while the receiver runs.
+extern std::atomic<void (*)()> g_pBeforeCaptureWait;
 
 // The receiver's state as each start of eth_Collect sets it: no packet seen
 // yet, no status, data accepted.

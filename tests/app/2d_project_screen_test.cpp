@@ -13,6 +13,7 @@
 #include "YRB_YTL/time_globals.h"
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
+#include "app/ethernet.h"
 #include "app/filters.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
@@ -1090,6 +1091,55 @@ TEST_F(MeasScreenOnBench, AnExceptionWhileFollowingTheRunReleasesTheLock)
                                          [this, uCount] { return Meas().TraceCount() > uCount; }));
     Meas().StopMeasThread();
     EXPECT_FALSE(Meas().HasMeasThread());
+}
+
+// The receiver held while the CU streams at the unit's fastest time
+// interval, until it has sent a second's traces: the capture keeps what
+// came meanwhile, so every trace the CU sent reaches the project as the CU
+// sent it (the antenna stands still, so each is the same trace), and none is
+// filled in as missed.
+TEST_F(MeasScreenOnBench, AStalledReceiverLosesNoTrace)
+{
+    static std::atomic<bool> s_bHold{false}, s_bHeld{false};
+    struct THold
+    {
+        static void Wait()
+        {
+            while (s_bHold)
+            {
+                s_bHeld = true;
+                std::this_thread::sleep_for(milliseconds(1));
+            }
+        }
+        THold() { g_pBeforeCaptureWait = Wait; }
+        ~THold()
+        {
+            s_bHold = false;
+            g_pBeforeCaptureWait = nullptr;
+        }
+    } Hold;
+    TProject::TSettings ProjectSettings = Settings(AM_TIME, false);
+    ProjectSettings.m_dTimeInterval = TIME_INTERVAL_LIMITS.m_First;
+    ASSERT_TRUE(Meas().m_Project.Create(ProjectSettings));
+    Meas().SetupView();
+    unsigned long ulSentBefore = 0;
+    EXPECT_EQ(1, RunScreen({Start(), AwaitTraces(20), Do([] { s_bHold = true; }),
+                            [] { return s_bHeld.load(); }, Do([&] { ulSentBefore = TracesSent(); }),
+                            [&] { return TracesSent() >= ulSentBefore + 100; },
+                            Do([] { s_bHold = false; }),
+                            [&] { return Meas().TraceCount() >= ulSentBefore + 100; },
+                            Do([this] { Meas().Stop(); }), [this] { return Meas().m_bFinished; },
+                            Do([this] { Meas().m_Interface.Deactivate(1); })}));
+    const unsigned uCount = Meas().m_Project.m_szNTraces;
+    EXPECT_EQ(TracesSent(), uCount);
+    EXPECT_EQ(uCount, Meas().m_Received.size()) << "traces were filled in as missed";
+    Meas().m_Project.Release();
+    const std::vector<std::vector<int16_t>> Stored = StoredTraces("2D_0001");
+    EXPECT_EQ(Meas().m_Received, Stored);
+    ASSERT_FALSE(Stored.empty());
+    EXPECT_NE(std::vector<int16_t>(SAMPLES), Stored[0]);
+    for (size_t t = 0; t < Stored.size(); ++t)
+        ASSERT_EQ(Stored[0], Stored[t]) << "trace " << t;
 }
 
 // A stop the CU holds back: the button shows the stopping text, disabled,

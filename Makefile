@@ -4,7 +4,7 @@ ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
 
-.PHONY: deps test tsan run bench release clean
+.PHONY: deps test tsan run bench soak release clean
 
 deps:
 	./scripts/install-deps.sh
@@ -27,6 +27,12 @@ release: deps
 
 bench: release
 	$(RELEASE_DIR)/bench/yrb_bench
+
+# A recording of TRACES traces from the CU simulator at the CU's finest
+# interval, on the simulated unit (bench/recording_soak.cpp); not in `make test`.
+TRACES ?= 1000000
+soak: release
+	sim/bench --data $(RELEASE_DIR)/runtime/ -- $(RELEASE_DIR)/bench/yrb_recording_soak $(TRACES)
 
 run: deps
 	@./scripts/run-unit.sh

@@ -6,7 +6,7 @@ TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 5
 
-.PHONY: deps test tsan run bench release fuzz fuzz-smoke clean
+.PHONY: deps test tsan run bench soak release fuzz fuzz-smoke clean
 
 deps:
 	./scripts/install-deps.sh
@@ -35,6 +35,12 @@ release: deps
 
 bench: release
 	$(RELEASE_DIR)/bench/yrb_bench
+
+# A recording of TRACES traces from the CU simulator at the CU's finest
+# interval, on the simulated unit (bench/recording_soak.cpp); not in `make test`.
+TRACES ?= 1000000
+soak: release
+	sim/bench --data $(RELEASE_DIR)/runtime/ -- $(RELEASE_DIR)/bench/yrb_recording_soak $(TRACES)
 
 # The libFuzzer targets (clang), not part of `make test`.
 fuzz:

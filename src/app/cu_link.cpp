@@ -277,6 +277,8 @@ unsigned char GetBacklightLevel(unsigned uBrightness)
     return static_cast<unsigned char>(255 - uPercent * 255 / 100);
 }
 
+std::atomic<void (*)()> g_pButtonReadHook{nullptr};
+
 T_CU_Link::T_CU_Link()
     : m_CommandLock(true), m_StateLock(true), m_bMeasuring(false), m_CU_ID(),
       m_dSysCal(DEFAULT_SYSCAL), m_LatchedButtons(), culink_mtx1(true), m_bBeepEnabled(true)
@@ -464,17 +466,21 @@ bool T_CU_Link::GetBatteryState(double& dVolts)
     return true;
 }
 
+// While measuring the answer comes from the stream at once, without waiting
+// for any transaction, so a hand-grip Stop always comes through. Otherwise
+// the look at the measuring flag is taken again together with the command:
+// a measurement that starts meanwhile sends its start command only after
+// this read (no command while measuring), and no stream has begun when the
+// read's state is stored.
 bool T_CU_Link::GetHF_ButtonsState(bool* pPressed, bool* pLatched)
 {
     if (!IsMeasuring())
     {
-        VD_Ethernet::TAnswer Reply;
-        if (!SendCommand(CMD_BUTTONS, 0, &Reply))
-            return false;
-        const unsigned short wWord = ReadWord(Reply.m_Payload);
-        DecodeHF_ButtonsState(wWord, pPressed, pLatched);
-        RememberHeldButtons(wWord);
-        return true;
+        if (void (*pHook)() = g_pButtonReadHook)
+            pHook();
+        TCriticalSectionLocker Transactions(VD_Ethernet::GetTransactionLock());
+        if (!IsMeasuring())
+            return ReadButtonsFromCU(pPressed, pLatched);
     }
     TCriticalSectionLocker Locker(culink_mtx1);
     for (unsigned i = 0; i < BUTTON_COUNT; ++i)
@@ -485,6 +491,17 @@ bool T_CU_Link::GetHF_ButtonsState(bool* pPressed, bool* pLatched)
             pLatched[i] = m_LatchedButtons[BUTTON_COUNT + i] != 0;
         m_LatchedButtons[BUTTON_COUNT + i] = 0;
     }
+    return true;
+}
+
+bool T_CU_Link::ReadButtonsFromCU(bool* pPressed, bool* pLatched)
+{
+    VD_Ethernet::TAnswer Reply;
+    if (!SendCommand(CMD_BUTTONS, 0, &Reply))
+        return false;
+    const unsigned short wWord = ReadWord(Reply.m_Payload);
+    DecodeHF_ButtonsState(wWord, pPressed, pLatched);
+    RememberHeldButtons(wWord);
     return true;
 }
 
@@ -819,11 +836,15 @@ size_t T_CU_Link::TakeBatch(unsigned uBegin, unsigned uEnd)
     return 2 * size_t(uWords);
 }
 
-// The last buttons element of the batch wins.
+// The held flags follow the batch's last buttons element. A latch that any
+// element set stays until a read of the buttons reports it: a click shorter
+// than the remote control's poll comes as a press and a release, and the
+// release must not hide it.
 void T_CU_Link::LatchButtons(size_t szBytes)
 {
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
-    unsigned char Buttons[4];
+    bool Pressed[BUTTON_COUNT] = {};
+    bool Latched[BUTTON_COUNT] = {};
     bool bFound = false;
     for (++Enum; Enum.m_Kind > MEK_ERROR; ++Enum)
     {
@@ -832,14 +853,18 @@ void T_CU_Link::LatchButtons(size_t szBytes)
         bFound = true;
         for (unsigned i = 0; i < BUTTON_COUNT; ++i)
         {
-            Buttons[i] = Enum.m_bPressed[i];
-            Buttons[BUTTON_COUNT + i] = Enum.m_bLatched[i];
+            Pressed[i] = Enum.m_bPressed[i];
+            Latched[i] = Latched[i] || Enum.m_bLatched[i];
         }
     }
     if (!bFound)
         return;
     TCriticalSectionLocker Locker(culink_mtx1);
-    memcpy(m_LatchedButtons, Buttons, sizeof Buttons);
+    for (unsigned i = 0; i < BUTTON_COUNT; ++i)
+    {
+        m_LatchedButtons[i] = Pressed[i];
+        m_LatchedButtons[BUTTON_COUNT + i] |= Latched[i];
+    }
 }
 
 // A CU under load may answer the stop well after its last data.

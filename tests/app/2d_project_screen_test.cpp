@@ -13,6 +13,7 @@
 #include "YRB_YTL/time_globals.h"
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
+#include "app/ethernet.h"
 #include "app/filters.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
@@ -35,6 +36,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -168,6 +170,16 @@ public:
         return T_2D_ProjectScreen::ProcessTrace(lTrace, lInterval, pSamples, pEM);
     }
 
+    // A load that throws, as an unexpected failure inside the idle
+    // handler's work would.
+    bool LoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                        int iDirection) override
+    {
+        if (m_bThrowOnLoad)
+            ThrowErrorText("The load threw.");
+        return T_2D_ProjectScreen::LoaderCallback(Range, uRows, bWithEM, iDirection);
+    }
+
     bool IsRecording() const
     {
         return m_hMeasThread && WaitForSingleObject(m_StopEvent, 0) != WAIT_OBJECT_0;
@@ -193,6 +205,7 @@ public:
     std::deque<TStep> m_Steps;
     // The screen's own idle work waits (errors are not yet reported).
     bool m_bHoldRun = false;
+    bool m_bThrowOnLoad = false;
     std::vector<TTick> m_Ticks;
     // The samples of every trace the callback stored, in order (measurement
     // thread; read once the thread was joined).
@@ -944,6 +957,9 @@ TEST_F(MeasScreenOnBench, RecordingReachesTheProjectCompleteAndInOrder)
         Meas().SetupView();
         EXPECT_EQ(1, RunScreen({Start(), AwaitTraces(40), Do([this] { Meas().Stop(); }),
                                 [this] { return Meas().m_bFinished; },
+                                // A profile that holds traces is not started
+                                // again: only a new profile is.
+                                Start(), Do([this] { EXPECT_FALSE(Meas().HasMeasThread()); }),
                                 Do([this] { Meas().m_Interface.Deactivate(1); })}))
             << Case.pszName;
         Sim().Request("wheel-speed 0");
@@ -1053,6 +1069,81 @@ TEST_F(MeasScreenOnBench, FullDiskReportsTheProjectErrorFirst)
     EXPECT_GT(uCount, 3u);
     EXPECT_EQ(uCount * SAMPLES * sizeof(int16_t),
               std::filesystem::file_size(Text(TProject::Get2D_TraceFileName("2D_0001"))));
+}
+
+// An exception out of the idle handler's work while a run records unwinds
+// the screen without holding its lock: the measurement thread goes on
+// storing traces, and the screen still joins it.
+TEST_F(MeasScreenOnBench, AnExceptionWhileFollowingTheRunReleasesTheLock)
+{
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    Meas().SetupView();
+    Meas().m_Steps = {Start(), AwaitTraces(5), Do([this] { Meas().m_bThrowOnLoad = true; })};
+    EXPECT_EQ("The load threw.",
+              ErrorTextOf([this] { Meas().m_Interface.Activate(Meas(), nullptr); }));
+    const bool bFree = std::async(std::launch::async,
+                                  [this]
+                                  {
+                                      TCriticalSectionTryLocker Locker(Meas().m_Lock);
+                                      return Locker.IsHeld();
+                                  })
+                           .get();
+    EXPECT_TRUE(bFree) << "the screen's lock stayed held";
+    if (!bFree)
+        Meas().m_Lock.Unlock();
+    const unsigned uCount = Meas().TraceCount();
+    EXPECT_TRUE(Eventually([this, uCount] { return Meas().TraceCount() > uCount; }));
+    Meas().StopMeasThread();
+    EXPECT_FALSE(Meas().HasMeasThread());
+}
+
+// The receiver held while the CU streams at the unit's fastest time
+// interval, until it has sent a second's traces: the capture keeps what
+// came meanwhile, so every trace the CU sent reaches the project as the CU
+// sent it (the antenna stands still, so each is the same trace), and none is
+// filled in as missed.
+TEST_F(MeasScreenOnBench, AStalledReceiverLosesNoTrace)
+{
+    static std::atomic<bool> s_bHold{false}, s_bHeld{false};
+    struct THold
+    {
+        static void Wait()
+        {
+            while (s_bHold)
+            {
+                s_bHeld = true;
+                std::this_thread::sleep_for(milliseconds(1));
+            }
+        }
+        THold() { g_pBeforeCaptureWait = Wait; }
+        ~THold()
+        {
+            s_bHold = false;
+            g_pBeforeCaptureWait = nullptr;
+        }
+    } Hold;
+    TProject::TSettings ProjectSettings = Settings(AM_TIME, false);
+    ProjectSettings.m_dTimeInterval = TIME_INTERVAL_LIMITS.m_First;
+    ASSERT_TRUE(Meas().m_Project.Create(ProjectSettings));
+    Meas().SetupView();
+    unsigned long ulSentBefore = 0;
+    EXPECT_EQ(1, RunScreen({Start(), AwaitTraces(20), Do([] { s_bHold = true; }),
+                            [] { return s_bHeld.load(); }, Do([&] { ulSentBefore = TracesSent(); }),
+                            [&] { return TracesSent() >= ulSentBefore + 100; },
+                            Do([] { s_bHold = false; }),
+                            [&] { return Meas().TraceCount() >= ulSentBefore + 100; },
+                            Do([this] { Meas().Stop(); }), [this] { return Meas().m_bFinished; },
+                            Do([this] { Meas().m_Interface.Deactivate(1); })}));
+    const unsigned uCount = Meas().m_Project.m_szNTraces;
+    EXPECT_EQ(TracesSent(), uCount);
+    EXPECT_EQ(uCount, Meas().m_Received.size()) << "traces were filled in as missed";
+    Meas().m_Project.Release();
+    const std::vector<std::vector<int16_t>> Stored = StoredTraces("2D_0001");
+    EXPECT_EQ(Meas().m_Received, Stored);
+    ASSERT_FALSE(Stored.empty());
+    EXPECT_NE(std::vector<int16_t>(SAMPLES), Stored[0]);
+    for (size_t t = 0; t < Stored.size(); ++t)
+        ASSERT_EQ(Stored[0], Stored[t]) << "trace " << t;
 }
 
 // A stop the CU holds back: the button shows the stopping text, disabled,

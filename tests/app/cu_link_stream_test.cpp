@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -770,6 +771,58 @@ TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
         Run.Finish();
         EXPECT_TRUE(Run.Result());
     }
+}
+
+// A button read that found no measurement running is held up before it
+// asks the CU while a measurement starts: it asks nothing after the start
+// command (no command goes to a measuring CU), and answers from the stream.
+TEST_F(CuLinkStreamOnBench, AButtonReadNeverFollowsTheStartCommand)
+{
+    static std::function<void()> s_OnRead;
+    struct THook
+    {
+        static void Call()
+        {
+            const std::function<void()> OnRead = std::move(s_OnRead);
+            s_OnRead = nullptr;
+            if (OnRead)
+                OnRead();
+        }
+        THook() { g_pButtonReadHook = Call; }
+        ~THook()
+        {
+            g_pButtonReadHook = nullptr;
+            s_OnRead = nullptr;
+        }
+    } Hook;
+    Frames();
+    TRecorder Recorder;
+    std::unique_ptr<TMeasureRun> pRun;
+    std::vector<unsigned> Sent;
+    s_OnRead = [&]
+    {
+        pRun = std::make_unique<TMeasureRun>(Recording(AM_TIME, 10, false), Recorder);
+        EXPECT_TRUE(Eventually(
+            [&]
+            {
+                const std::vector<unsigned> More = Codes();
+                Sent.insert(Sent.end(), More.begin(), More.end());
+                return std::count(Sent.begin(), Sent.end(), 12u) == 1;
+            }))
+            << "no start command";
+    };
+    bool Pressed[2] = {true, true}, Latched[2] = {true, true};
+    EXPECT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
+    ASSERT_TRUE(pRun);
+    EXPECT_FALSE(Pressed[0] || Pressed[1] || Latched[0] || Latched[1]);
+    EXPECT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
+    pRun->Finish();
+    EXPECT_TRUE(pRun->Result());
+    const std::vector<unsigned> More = Codes();
+    Sent.insert(Sent.end(), More.begin(), More.end());
+    const auto Start = std::find(Sent.begin(), Sent.end(), 12u);
+    ASSERT_NE(Sent.end(), Start);
+    EXPECT_EQ(Sent.end(), std::find(Start, Sent.end(), 93u)) << "a button read after the start";
 }
 
 TEST_F(CuLinkStreamOnBench, SingleTrace)

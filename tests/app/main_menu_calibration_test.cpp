@@ -129,7 +129,8 @@ protected:
 };
 
 // Entry 184 is there while the CU has no calibration; once a calibration was
-// accepted the menu no longer offers it, without being left.
+// accepted the menu no longer offers it, without being left, and the focus
+// stands on its first entry.
 TEST_F(MainMenuCalibration, TheEntryIsOfferedUntilTheCU_IsCalibrated)
 {
     ASSERT_TRUE(Link().zrConnect(false));
@@ -148,7 +149,13 @@ TEST_F(MainMenuCalibration, TheEntryIsOfferedUntilTheCU_IsCalibrated)
         });
     // Back in the menu after the calibration.
     Menu.Until([] { return std::fabs(GetCU_SysCal(PT_2D) - UNCALIBRATED) > 1e-8; });
-    Menu.Do([&] { EXPECT_FALSE(Menu.m_Interface[CONTROL_SYSTEM_CALIBRATION]->IsVisible()); });
+    Menu.Do(
+        [&]
+        {
+            EXPECT_FALSE(Menu.m_Interface[CONTROL_SYSTEM_CALIBRATION]->IsVisible());
+            // The band went from the hidden entry to the first one shown.
+            EXPECT_TRUE(Menu.m_Interface[CONTROL_NEW_2D]->IsFocused());
+        });
     TKeyDriver Driver({PushOK_OnTheLiveTrace()}, DRIVER_LIMIT);
     int iResult = -1;
     EXPECT_NO_THROW(iResult = Menu.m_Interface.Activate(Menu, nullptr));

@@ -33,6 +33,13 @@ bool IsOnBench();
 // bench themselves.
 std::string SimFolder();
 
+// The disks as a unit that has run before leaves them at a clean shut-down
+// (sim/bench --clean-shut-down): the configuration files of "/root/mon1/"
+// as the unit's own and predefined copies, and the clean shut-down marker.
+// Tests of a normal start ask for it before the program starts; without it
+// the disks are those of a unit's first start.
+void LeaveDisksAfterCleanShutDown();
+
 std::vector<std::string> ToolJournal();
 
 unsigned ToolCallCount(const std::string& Tool);

@@ -812,6 +812,8 @@ struct TButtonLook
 };
 
 const TSize<int> TEXT_IMAGE_OFFSET(6, 6);
+// A caption at the left keeps clear of the face's edge.
+const TSize<int> LEFT_CAPTION_OFFSET(8, 0);
 
 // The line gauges: the text image at the top right, the gauge at the left.
 const TButtonLook GAUGE_LOOK = {TSize<TAlignment>(ALIGN_MAX, ALIGN_MIN),
@@ -842,7 +844,7 @@ void PrepareGaugeButton(T_SDL_Control* pControl, T_SDL_Image& Image, unsigned uB
     if (!Look.m_bCaptionLeft)
         return;
     Button.SetTextAlignment(TSize<TAlignment>(ALIGN_MIN, ALIGN_MID));
-    Button.SetTextOffset(TSize<int>(6, 0));
+    Button.SetTextOffset(LEFT_CAPTION_OFFSET);
 }
 
 // ---------------------------------------------------------------------------

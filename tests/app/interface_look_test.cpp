@@ -17,6 +17,7 @@
 #include "YRB_SDL/basic_controls.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_image.h"
+#include "YRB_SDL/sdl_text.h"
 #include "YRB_SDL/sdl_transfer.h"
 #include "YRB_YTL/critical_section.h"
 #include "YRB_YTL/structured_info.h"
@@ -40,6 +41,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +57,9 @@ const double MIN_TEXT_CONTRAST = 7.0;
 const double MIN_BAND_CONTRAST = 3.0;
 // The edge of a button's face that its text keeps clear of.
 const int BUTTON_EDGE = 2;
+// How far a button's text stays from that edge at the sides, so as not to
+// seem to touch it.
+const int TEXT_GAP = 5;
 // The message control's border.
 const int NOTICE_BORDER = 8;
 // The hidden sequence that closes a box, and the box's result for it.
@@ -107,6 +113,212 @@ const TScreenLook SCREENS[] = {
     {"main", SCREEN_MAIN, CONTROL_SYSTEM_CALIBRATION, CONTROL_NEW_2D},
 };
 
+// ---------------------------------------------------------------------------
+// Texts that fit
+
+// The texts drawn on the display while it lives.
+class TTextRecorder
+{
+public:
+    TTextRecorder()
+    {
+        g_SDL_TextWatcher = [this](const T_SDL_DrawnText& Text)
+        {
+            if (Text.m_pSurface == Display())
+                m_Texts.push_back(Text);
+        };
+    }
+    ~TTextRecorder() { g_SDL_TextWatcher = nullptr; }
+    TTextRecorder(const TTextRecorder&) = delete;
+    TTextRecorder& operator=(const TTextRecorder&) = delete;
+
+    // What was drawn since the last call.
+    std::vector<T_SDL_DrawnText> Take()
+    {
+        std::vector<T_SDL_DrawnText> Texts;
+        Texts.swap(m_Texts);
+        return Texts;
+    }
+
+private:
+    std::vector<T_SDL_DrawnText> m_Texts;
+};
+
+bool Inside(const TRect<int>& Inner, const TRect<int>& Outer)
+{
+    return Inner.left >= Outer.left && Inner.top >= Outer.top && Inner.right <= Outer.right &&
+           Inner.bottom <= Outer.bottom;
+}
+
+bool Overlap(const TRect<int>& a, const TRect<int>& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Describe(const T_SDL_DrawnText& Drawn)
+{
+    return "\"" + Text(Drawn.m_Text) + "\" at " + RectText(Drawn.m_Rect);
+}
+
+// Of the strings, the one widest in the font.
+template <class TStrings> unsigned WidestString(_sge_TTFont* pFont, const TStrings& Strings)
+{
+    unsigned uWidest = *std::begin(Strings);
+    size_t szWidest = 0;
+    for (const unsigned uID : Strings)
+    {
+        const char* pszText = g_ProjectDeviceGlobals.m_Resources.GetString(uID);
+        const size_t szWidth = GetSDL_TextSize(pFont, pszText).width;
+        if (szWidth > szWidest)
+        {
+            uWidest = uID;
+            szWidest = szWidth;
+        }
+    }
+    return uWidest;
+}
+
+// Of the strings a button may show, the widest in its font.
+unsigned Widest(const T_SDL_Control* pControl, std::initializer_list<unsigned> Strings)
+{
+    return WidestString(dynamic_cast<const TButtonSDL_Control&>(*pControl).GetFont()->m_pFont,
+                        Strings);
+}
+
+// What a control may fill with text: a button's face inside its edge, and
+// clear of its sides.
+TRect<int> TextRoom(const T_SDL_Control& Control)
+{
+    TRect<int> Room = Control.GetRect();
+    const auto* pButton = dynamic_cast<const TButtonSDL_Control*>(&Control);
+    if (pButton && pButton->HasFace())
+    {
+        Room.Shrink(BUTTON_EDGE);
+        Room.left += TEXT_GAP;
+        Room.right -= TEXT_GAP;
+    }
+    return Room;
+}
+
+// The control redrawn alone on the running screen: every line of text it
+// draws lies inside the control and the display, off its button's picture,
+// and is not cut by the clip it was drawn with. Answers the texts.
+std::vector<T_SDL_DrawnText> CheckControlTexts(const T_SDL_Control& Control)
+{
+    TTextRecorder Recorder;
+    Control.Redraw(false);
+    const TRect<int> Room = TextRoom(Control);
+    const auto* pButton = dynamic_cast<const TButtonSDL_Control*>(&Control);
+    const TRect<int> Picture = pButton ? pButton->GetTextImageRect() : TRect<int>();
+    std::vector<T_SDL_DrawnText> Texts = Recorder.Take();
+    for (const T_SDL_DrawnText& Text : Texts)
+    {
+        EXPECT_FALSE(Picture.IsValid() && Overlap(Text.m_Rect, Picture))
+            << Describe(Text) << " lies on the picture at " << RectText(Picture);
+        EXPECT_TRUE(Inside(Text.m_Rect, Room))
+            << Describe(Text) << " leaves control " << Control.GetID() << " " << RectText(Room);
+        EXPECT_TRUE(Inside(Text.m_Rect, WholeDisplay())) << Describe(Text) << " leaves the display";
+        EXPECT_TRUE(Inside(Text.m_Rect, Text.m_Clip))
+            << Describe(Text) << " is cut by " << RectText(Text.m_Clip);
+    }
+    return Texts;
+}
+
+// Every shown control's texts fit it, and no two texts of the screen overlap.
+void CheckTextsFit(T_SDL_Interface& Screen)
+{
+    std::vector<T_SDL_DrawnText> All;
+    for (T_SDL_ControlIterator Iter = Screen.m_Controls.GetFirst(); Iter.IsValid();
+         Iter = Iter.GetNext())
+    {
+        const T_SDL_Control& Control = *Iter->Get();
+        if (!Control.IsVisible())
+            continue;
+        const std::vector<T_SDL_DrawnText> Texts = CheckControlTexts(Control);
+        All.insert(All.end(), Texts.begin(), Texts.end());
+    }
+    for (size_t i = 0; i < All.size(); ++i)
+        for (size_t j = i + 1; j < All.size(); ++j)
+        {
+            const bool bSame = All[i].m_Rect == All[j].m_Rect && All[i].m_Text == All[j].m_Text;
+            EXPECT_TRUE(bSame || !Overlap(All[i].m_Rect, All[j].m_Rect))
+                << Describe(All[i]) << " overlaps " << Describe(All[j]);
+        }
+}
+
+// A notice shown over the screen with the text, its texts checked; then gone.
+void CheckNoticeTexts(T_SDL_Control& Notice, const YString& Text)
+{
+    Notice.SetText(Text);
+    Notice.ShowOverlaid(false);
+    CheckControlTexts(Notice);
+    Notice.HideOverlaid();
+}
+
+// The air-signal search's instruction with its longest unit.
+YString LongestAirSignalInstruction()
+{
+    YString Longest;
+    for (const TUnits Units : {UNITS_SI, UNITS_IMP})
+        for (const bool bSmall : {false, true})
+        {
+            TTokens Tokens;
+            Tokens.Add("[units]", GetLongUnitDescLC(Units, bSmall));
+            const YString Text = Tokens.Process(
+                g_ProjectDeviceGlobals.m_Resources.GetString(STRING_CAL_AIR_SIGNAL_PREPARE));
+            if (Text.GetLength() > Longest.GetLength())
+                Longest = Text;
+        }
+    return Longest;
+}
+
+// The live trace with the longest texts it draws: the deepest depth range
+// in the small unit, its ruler, the guide lines and the EM values at their
+// widest.
+void SetLongTraceView(T_SDL_Control& Control)
+{
+    auto& View = dynamic_cast<TTraceViewSDL_Control&>(Control);
+    const std::vector<float> Trace(View.GetRect().GetHeight(), 0.5f);
+    View.SetTraceData(Trace.data(), static_cast<unsigned>(Trace.size()), 10, false);
+    const float EM[4] = {-1, -1, -1, -1};
+    View.SetEM_Data(EM);
+    View.m_dDepthRange = 9999.99;
+    View.m_dRulerSpan = 9999.99;
+    View.m_RulerUnits = YString("[") + GetUnitDesc(UNITS_SI, true) + "]";
+    View.m_bShowGuideLines = true;
+    View.SetGuideRow(1, 100);
+    View.SetGuideRow(2, 200);
+}
+
+// A box run only to check its texts on its first pass.
+class TTextCheckedBox : public TMessageScreen
+{
+public:
+    using TMessageScreen::TMessageScreen;
+
+    void OnIdle() override
+    {
+        CheckTextsFit(m_Interface);
+        m_Interface.Deactivate(0);
+    }
+};
+
+// The captions and texts the program shows in its boxes; a file that does
+// not hold one has it empty.
+const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_DISK_CHECK_CAPTION,
+                                            STRING_QUESTION_CAPTION};
+const std::vector<unsigned> BOX_TEXTS = {
+    STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED, STRING_DISK_CHECK,
+    STRING_SWITCH_OFF_QUESTION, STRING_LINK_LOST,          STRING_LINK_LOST_SAVE_QUESTION};
+
+// The widest of the strings in the boxes' font.
+const char* WidestBoxString(const std::vector<unsigned>& Strings)
+{
+    const T_SDL_ResourceStorage& Resources = g_ProjectDeviceGlobals.m_Resources;
+    return Resources.GetString(
+        WidestString(Resources.GetFont(FONT_LABEL_MEDIUM)->m_pFont, Strings));
+}
+
 // Grabs the display on its first pass and ends.
 class TGrabbedMaterialScreen : public TMaterialTypeScreen
 {
@@ -118,6 +330,7 @@ public:
     void OnIdle() override
     {
         GrabSDL_Surface(Display(), m_Picture);
+        CheckTextsFit(m_Interface);
         m_Interface.Deactivate(0);
     }
 
@@ -133,6 +346,8 @@ public:
     void OnIdle() override
     {
         GrabSDL_Surface(Display(), m_Picture);
+        CheckTextsFit(m_Interface);
+        CheckNoticeTexts(*m_Preview.m_pMessage, LongestAirSignalInstruction());
         m_Interface.Deactivate(0);
     }
 
@@ -367,7 +582,12 @@ protected:
         (*m_pScreen)[Look.uShown]->Show(true);
         m_pScreen->SetControlText(CONTROL_VERSION, GetVersionString(true));
         TImage Picture;
-        Step([&] { GrabSDL_Surface(Display(), Picture); });
+        Step(
+            [&]
+            {
+                GrabSDL_Surface(Display(), Picture);
+                CheckTextsFit(*m_pScreen);
+            });
         Run();
         ASSERT_TRUE(Picture.HasPixels());
         Picture.SaveAsPNG(PictureName(pszTag, Look.pszName, Picture).c_str());
@@ -434,7 +654,13 @@ protected:
     // A screen of the program as it opens, run once and grabbed.
     template <class TScreen> static void Grab(TScreen& Screen, TImage& Picture)
     {
-        Screen.Run({[&] { GrabSDL_Surface(Display(), Picture); }}, 0);
+        Screen.Run(
+            {[&]
+             {
+                 GrabSDL_Surface(Display(), Picture);
+                 CheckTextsFit(Screen.m_Interface);
+             }},
+            0);
         ASSERT_TRUE(Picture.HasPixels());
     }
 
@@ -486,6 +712,33 @@ protected:
         }
     }
 
+    // The view without data shows its no-data picture at the top left of the
+    // data area on the view's fill: the picture's ground is the fill, and its
+    // marks stand out of it as a text does.
+    static void CheckNoDataPicture(const TMeasViewSDL_Control& View, const TImage& Picture)
+    {
+        const TRect<int> Data = View.GetDataRect();
+        const SDL_Surface* pNoData =
+            g_ProjectDeviceGlobals.m_Resources.GetImage(IMAGE_MEAS_VIEW_NO_DATA)->m_pSurface;
+        const TRect<int> Place(Data.left, Data.top, Data.left + pNoData->w, Data.top + pNoData->h);
+        const TInk Ink = InkOf(Picture, Place);
+        EXPECT_EQ(RGB(Picture, Data.right - 1, Data.bottom - 1), Ink.m_uBackground);
+        EXPECT_GE(Ink.m_dContrast, MIN_TEXT_CONTRAST);
+        EXPECT_TRUE(Inside(Place, Data)) << RectText(Place);
+    }
+
+    // The radargram's rulers with their longest labels and units: a profile
+    // thousands of units long, the deepest depth range in the small unit.
+    static void SetLongRulers(TMeasViewSDL_Control& View)
+    {
+        View.m_XUnits = YString("[") + GetUnitDesc(UNITS_IMP, false) + "]";
+        View.m_dXOrigin = 9990;
+        View.m_dXStep = 0.01;
+        View.m_YUnits = YString("[") + GetUnitDesc(UNITS_SI, true) + "]";
+        View.m_YRange = TSegment<double>(0, 9999);
+        View.m_bLinearDepth = true;
+    }
+
     // The labels every measuring screen fills, with their longest texts.
     static void SetLongMeasLabelTexts(T_SDL_Interface& Screen)
     {
@@ -497,7 +750,11 @@ protected:
         Screen[CONTROL_ACQ_MODE_LABEL]->SetText(
             GetAcqModeDesc(AM_WHEEL) + " Standard wheel: 0.033 " + GetUnitDesc(UNITS_IMP, false));
         Screen[CONTROL_FREE_SPACE_LABEL]->SetText("100%");
-        Screen[CONTROL_START_STOP]->SetText(String(STRING_START));
+        SetLongRulers(dynamic_cast<TMeasViewSDL_Control&>(*Screen[CONTROL_MEAS_VIEW]));
+        SetStartStopLook(*StartStopButton(Screen),
+                         Widest(Screen[CONTROL_START_STOP],
+                                {STRING_START, STRING_STOP, STRING_STOPPING}),
+                         IMAGE_STOP_NORMAL);
     }
 
     // A measuring screen while it waits for the first run, its labels with
@@ -529,6 +786,7 @@ protected:
                     PrepareSliderButton(Screen[Look.Sliders[i]], Images[i], 40,
                                         TSegment<double>(0, 80));
                 GrabSDL_Surface(Display(), Picture);
+                CheckTextsFit(Screen);
             });
         Run();
         ASSERT_TRUE(Picture.HasPixels());
@@ -551,6 +809,8 @@ protected:
             ExpectClearText(Picture, TRect<int>(Face.left, Face.top, xBar, Face.bottom),
                             "slider caption");
         }
+        CheckNoDataPicture(dynamic_cast<TMeasViewSDL_Control&>(*Screen[CONTROL_MEAS_VIEW]),
+                           Picture);
         CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
                        Screen[CONTROL_START_STOP]->GetRect());
     }
@@ -678,8 +938,14 @@ protected:
                  {CONTROL_TG_LIN_VALUE, CONTROL_TG_EXP_VALUE, CONTROL_TG_START_VALUE})
                 WriteEditedInteger(Screen[uID], 3000, nullptr);
             WriteEditedInteger(Screen[CONTROL_TG_GAIN_VALUE], 255, nullptr);
+            SetLongTraceView(*Screen[CONTROL_TRACE_VIEW]);
             TImage Picture;
-            Step([&] { GrabSDL_Surface(Display(), Picture); });
+            Step(
+                [&]
+                {
+                    GrabSDL_Surface(Display(), Picture);
+                    CheckTextsFit(Screen);
+                });
             Run();
             ASSERT_TRUE(Picture.HasPixels());
             Picture.SaveAsPNG(PictureName(File.pszTag, "filters", Picture).c_str());
@@ -722,8 +988,16 @@ protected:
             WriteEditedFloat(Screen[CONTROL_GS_POINT_INTERVAL_VALUE], 100.0, 1,
                              GetUnitDesc(UNITS_SI, true));
             Screen.SetControlText(CONTROL_GS_WHEEL_TEXT, "Standard wheel");
+            SetLongTraceView(*Screen[CONTROL_TRACE_VIEW]);
             TImage Picture;
-            Step([&] { GrabSDL_Surface(Display(), Picture); });
+            Step(
+                [&]
+                {
+                    GrabSDL_Surface(Display(), Picture);
+                    CheckTextsFit(Screen);
+                    CheckNoticeTexts(*Screen[CONTROL_PREVIEW_MESSAGE],
+                                     LongestAirSignalInstruction());
+                });
             Run();
             ASSERT_TRUE(Picture.HasPixels());
             Picture.SaveAsPNG(PictureName(File.pszTag, "general", Picture).c_str());
@@ -823,8 +1097,19 @@ protected:
                 ASSERT_TRUE(Picture.HasPixels());
                 Picture.SaveAsPNG(PictureName(File.pszTag, Box.pszName, Picture).c_str());
                 CheckBox(Box, Picture);
+                CheckBoxTexts(Box, File.pszThirdButton);
             }
         }
+    }
+
+    // The box with the widest caption and text it shows: they fit.
+    static void CheckBoxTexts(const TBox& Box, const char* pszThirdButton)
+    {
+        TTextCheckedBox Checked(Box.uScreen, WidestBoxString(BOX_CAPTIONS),
+                                WidestBoxString(BOX_TEXTS), Box.uFocus);
+        if (Box.uScreen == SCREEN_YES_NO_CANCEL_MESSAGE)
+            Checked.m_Interface.SetControlText(CONTROL_CANCEL, pszThirdButton);
+        EXPECT_EQ(0, Checked.m_Interface.Activate(Checked, nullptr));
     }
 };
 

@@ -482,12 +482,12 @@ protected:
              {
                  PushKey(SDLK_LEFT, SDL_KEYUP);
                  // From the new profile to the overlay, which it turns on,
-                 // on past its position buttons and exit to the velocity,
-                 // three big steps up there, and back to exit.
+                 // on past its position buttons and the migration switch to
+                 // the velocity, three big steps up there, and on to exit.
                  PushKeys({SDLK_LEFT, SDLK_RETURN});
-                 PushKeys(std::vector<SDLKey>(5, SDLK_LEFT));
+                 PushKeys(std::vector<SDLKey>(4, SDLK_LEFT));
                  PushKeys({SDLK_RETURN, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_RETURN});
-                 PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+                 PushKeys({SDLK_LEFT, SDLK_RETURN});
              }},
         };
     }

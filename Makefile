@@ -29,7 +29,7 @@ bench: release
 	$(RELEASE_DIR)/bench/yrb_bench
 
 run: deps
-	@./scripts/run-unit.sh
+	@JOBS=$(JOBS) ./scripts/run-unit.sh
 
 clean:
 	rm -rf build

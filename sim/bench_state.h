@@ -12,6 +12,8 @@
 //              the bench started ("*": every call) ends with STATUS
 //              without acting; the first matching line counts;
 //   calls/TOOL how often TOOL was called;
+//   times      one line per tool call: the tool's name, when it started
+//              and when it ended, in seconds of the clock;
 //   clock, hwclock  the times "date" and "hwclock" set;
 //   rebooted   the command line that rebooted the unit.
 // The functions throw std::runtime_error when the state cannot be read or

@@ -162,8 +162,8 @@ TRect<int> GetSDL_TextInkRect(_sge_TTFont* pFont, const char* pszLine, const TPo
     const int iAscent = sge_TTF_FontAscent(pFont);
     const int iPad = iHeight;
     const int iWidth = GetLineWidthOf(pFont, pszLine) + 2 * iPad;
-    SDL_Surface* pScratch =
-        SDL_CreateRGBSurface(SDL_SWSURFACE, iWidth, iHeight + 2 * iPad, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_Surface* pScratch = SDL_CreateRGBSurface(SDL_SWSURFACE, iWidth, iHeight + 2 * iPad, 32,
+                                                 0xFF0000, 0xFF00, 0xFF, 0);
     if (!pScratch)
         return TRect<int>();
     sge_tt_textout(pScratch, pFont, pszLine, static_cast<Sint16>(iPad),
@@ -172,8 +172,8 @@ TRect<int> GetSDL_TextInkRect(_sge_TTFont* pFont, const char* pszLine, const TPo
     SDL_LockSurface(pScratch);
     for (int y = 0; y < pScratch->h; ++y)
     {
-        const Uint32* pRow = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pScratch->pixels) +
-                                                             y * pScratch->pitch);
+        const Uint32* pRow = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(pScratch->pixels) + y * pScratch->pitch);
         for (int x = 0; x < pScratch->w; ++x)
         {
             if (!pRow[x])
@@ -228,8 +228,8 @@ YString WrapSDL_Text(_sge_TTFont* pFont, const char* pszText, int iWidth)
                     for (const char* pWord = Line.GetDataPtr(); *pWord;)
                     {
                         const char* pEnd = std::strchr(pWord, ' ');
-                        const size_t szLength = pEnd ? static_cast<size_t>(pEnd - pWord)
-                                                     : std::strlen(pWord);
+                        const size_t szLength =
+                            pEnd ? static_cast<size_t>(pEnd - pWord) : std::strlen(pWord);
                         const YString Word(pWord, szLength);
                         YString Longer = Current.IsEmpty() ? Word : Current + " " + Word;
                         if (!Current.IsEmpty() && GetLineWidth(pFont, Longer) > iWidth)

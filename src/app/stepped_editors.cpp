@@ -647,8 +647,7 @@ unsigned Length(int iLength)
 TButtonSDL_Control& ButtonOf(T_SDL_Control* pControl)
 {
     TButtonSDL_Control* pButton = dynamic_cast<TButtonSDL_Control*>(pControl);
-    YRB_CHECK_AT("Button control expected" && pButton, SOURCE_NAME,
-                 BUTTON_EXPECTED_LINE);
+    YRB_CHECK_AT("Button control expected" && pButton, SOURCE_NAME, BUTTON_EXPECTED_LINE);
     return *pButton;
 }
 

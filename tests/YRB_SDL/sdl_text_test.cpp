@@ -396,7 +396,8 @@ TEST_F(SDL_Text, WrappingBreaksAtBlanksToFitTheWidth)
     for (const TCase& Case : CASES)
     {
         const YString Wrapped = WrapSDL_Text(m_pFont, Case.pszText, Case.iWidth);
-        EXPECT_STREQ(Case.pszWrapped, Wrapped.GetDataPtr()) << Case.pszText << " in " << Case.iWidth;
+        EXPECT_STREQ(Case.pszWrapped, Wrapped.GetDataPtr())
+            << Case.pszText << " in " << Case.iWidth;
     }
 }
 

@@ -297,10 +297,10 @@ void SetLongTraceView(T_SDL_Control& Control)
 // not hold one has it empty.
 const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_DISK_CHECK_CAPTION,
                                             STRING_QUESTION_CAPTION};
-const std::vector<unsigned> BOX_TEXTS = {
-    STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED, STRING_DISK_CHECK,
-    STRING_SWITCH_OFF_QUESTION, STRING_LINK_LOST,          STRING_LINK_LOST_SAVE_QUESTION,
-    STRING_CAL_SAVE_QUESTION};
+const std::vector<unsigned> BOX_TEXTS = {STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED,
+                                         STRING_DISK_CHECK,          STRING_SWITCH_OFF_QUESTION,
+                                         STRING_LINK_LOST,           STRING_LINK_LOST_SAVE_QUESTION,
+                                         STRING_CAL_SAVE_QUESTION};
 
 // The widest of the strings in the boxes' font.
 const char* WidestBoxString(const std::vector<unsigned>& Strings)
@@ -330,8 +330,10 @@ YString LongestDepthDesc()
         TUnits Units;
         bool bSmall;
         double dDepth;
-    } Depths[] = {{UNITS_SI, true, 3932.2}, {UNITS_SI, false, 39.32},
-                  {UNITS_IMP, true, 1548.1}, {UNITS_IMP, false, 129.01}};
+    } Depths[] = {{UNITS_SI, true, 3932.2},
+                  {UNITS_SI, false, 39.32},
+                  {UNITS_IMP, true, 1548.1},
+                  {UNITS_IMP, false, 129.01}};
     for (const TDepth Depth : {DEPTH_SHALLOW, DEPTH_MEDIUM, DEPTH_DEEP})
         for (const auto& In : Depths)
         {
@@ -382,8 +384,8 @@ void FillMeasuringScreen(T_SDL_Interface& Screen)
     Material.m_Name = "User-defined";
     Screen[CONTROL_ANTENNA_LABEL]->SetText(YString("2000 MHz, ") + LongestDepthDesc());
     Screen[CONTROL_MATERIAL_LABEL]->SetText(Material.GetDesc(984.3, UNITS_IMP));
-    Screen[CONTROL_ACQ_MODE_LABEL]->SetText(
-        GetAcqModeDesc(AM_WHEEL) + " Standard wheel: 0.033 " + GetUnitDesc(UNITS_IMP, false));
+    Screen[CONTROL_ACQ_MODE_LABEL]->SetText(GetAcqModeDesc(AM_WHEEL) + " Standard wheel: 0.033 " +
+                                            GetUnitDesc(UNITS_IMP, false));
     Screen[CONTROL_FREE_SPACE_LABEL]->SetText("100%");
     SetLongRulers(dynamic_cast<TMeasViewSDL_Control&>(*Screen[CONTROL_MEAS_VIEW]));
     SetStartStopLook(
@@ -406,8 +408,7 @@ void FillCS_Project(T_SDL_Interface& Screen)
 {
     FillMeasuringScreen(Screen);
     Screen[CONTROL_PROJECT_NAME]->SetText("ZEP_9999");
-    Screen[CONTROL_CS_DISTANCE_VALUE]->SetText(YString("3280.84 ") +
-                                               GetUnitDesc(UNITS_IMP, false));
+    Screen[CONTROL_CS_DISTANCE_VALUE]->SetText(YString("3280.84 ") + GetUnitDesc(UNITS_IMP, false));
     Screen[CONTROL_CS_DIRECTION_VALUE]->SetText(String(Widest(
         Screen[CONTROL_CS_DIRECTION_VALUE], {STRING_CS_DIRECTION_CLEAR, STRING_CS_DIRECTION_SET})));
     Screen[CONTROL_CS_REPEAT_PROFILE]->Enable(true);
@@ -845,13 +846,12 @@ protected:
     // A screen of the program as it opens, run once and grabbed.
     template <class TScreen> static void Grab(TScreen& Screen, TImage& Picture)
     {
-        Screen.Run(
-            {[&]
-             {
-                 GrabSDL_Surface(Display(), Picture);
-                 CheckTextsFit(Screen.m_Interface);
-             }},
-            0);
+        Screen.Run({[&]
+                    {
+                        GrabSDL_Surface(Display(), Picture);
+                        CheckTextsFit(Screen.m_Interface);
+                    }},
+                   0);
         ASSERT_TRUE(Picture.HasPixels());
     }
 
@@ -1210,9 +1210,11 @@ protected:
             SCOPED_TRACE(File.pszFile);
             ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
             std::vector<unsigned> Screens;
-            ASSERT_EQ("", ErrorTextOf([&] {
-                          Screens = DefinedScreens(std::string(YRB_DATA_FOLDER) + File.pszFile);
-                      }));
+            ASSERT_EQ("", ErrorTextOf(
+                              [&] {
+                                  Screens =
+                                      DefinedScreens(std::string(YRB_DATA_FOLDER) + File.pszFile);
+                              }));
             for (const unsigned uScreen : Screens)
             {
                 if (LAID_OUT_BY_THEIR_SCREENS.count(uScreen))

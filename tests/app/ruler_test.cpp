@@ -250,18 +250,18 @@ TEST_F(RulerTest, LabelsStandWholeAndApartOnAThinRuler)
         TSegment<double> m_Range;
         const char* m_pszUnits;
     } Cases[] = {
-        {{1, 0}, {0, 5.9}, "[m]"},        {{1, 0}, {9990, 9996}, "[ft]"},
-        {{1, 0}, {5.9, 0}, "[m]"},        {{0, 1}, {0, 4.6}, "[cm]"},
-        {{0, -1}, {0, 4.6}, "[cm]"},      {{0, 1}, {0, 9999}, "[in]"},
-        {{0, -1}, {0.35, 7.1}, nullptr},  {{1, 0}, {0.02, 0.6}, "[s]"},
+        {{1, 0}, {0, 5.9}, "[m]"},       {{1, 0}, {9990, 9996}, "[ft]"},
+        {{1, 0}, {5.9, 0}, "[m]"},       {{0, 1}, {0, 4.6}, "[cm]"},
+        {{0, -1}, {0, 4.6}, "[cm]"},     {{0, 1}, {0, 9999}, "[in]"},
+        {{0, -1}, {0.35, 7.1}, nullptr}, {{1, 0}, {0.02, 0.6}, "[s]"},
     };
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(std::to_string(Case.m_Range.m_First) + " " +
                      std::to_string(Case.m_Range.m_Last));
         const bool bVertical = Case.m_Direction.width == 0;
-        const TSize<unsigned> Size = bVertical ? TSize<unsigned>(THICKNESS, 200)
-                                               : TSize<unsigned>(560, THICKNESS);
+        const TSize<unsigned> Size =
+            bVertical ? TSize<unsigned>(THICKNESS, 200) : TSize<unsigned>(560, THICKNESS);
         const TRect<int> Ruler(20, 10, 20 + static_cast<int>(Size.width),
                                10 + static_cast<int>(Size.height));
         std::vector<T_SDL_DrawnText> Texts;
@@ -284,8 +284,8 @@ TEST_F(RulerTest, LabelsStandWholeAndApartOnAThinRuler)
             {
                 TRect<int> Both = Ink;
                 Both &= Texts[j].m_Rect;
-                EXPECT_FALSE(Both.IsValid()) << Text(Texts[i].m_Text) << " runs into "
-                                             << Text(Texts[j].m_Text);
+                EXPECT_FALSE(Both.IsValid())
+                    << Text(Texts[i].m_Text) << " runs into " << Text(Texts[j].m_Text);
             }
         }
     }

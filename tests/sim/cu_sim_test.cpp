@@ -453,7 +453,8 @@ TEST_F(CuSimulatorTest, TakingTheJournalReadsAndForgetsItInOneStep)
 {
     Send(Command(5, 61));
     Send(Command(6, 61));
-    ASSERT_TRUE(Within(std::chrono::milliseconds(1000), [this] { return Sim().Journal().size() == 2; }));
+    ASSERT_TRUE(
+        Within(std::chrono::milliseconds(1000), [this] { return Sim().Journal().size() == 2; }));
     const std::vector<TCuJournalEntry> Taken = Sim().TakeJournal();
     ASSERT_EQ(2u, Taken.size());
     EXPECT_EQ(6, Taken.back().wCounter);
@@ -618,8 +619,10 @@ TEST_F(CuSimulatorTest, ButtonPressesLatchUntilRead)
         uint8_t cWord;
     };
     const TCase Cases[] = {
-        {"button 1 down", 0x05}, {"", 0x01}, {"button 2 click", 0x09}, {"button 1 up", 0x00},
-        {"button 2 down", 0x0A}, {"", 0x02}, {"button both down", 0x0F}, {"button both up", 0x00},
+        {"button 1 down", 0x05},     {"", 0x01},
+        {"button 2 click", 0x09},    {"button 1 up", 0x00},
+        {"button 2 down", 0x0A},     {"", 0x02},
+        {"button both down", 0x0F},  {"button both up", 0x00},
         {"button both click", 0x0C},
     };
     uint16_t wCounter = 0;

@@ -534,7 +534,11 @@ TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
     EXPECT_EQ(ulTraces, StoredTraces("2D_0001.qv3"));
     const std::string Markers = FileText(ProjectDiskPath("2D_0001.mrk"));
     EXPECT_LE(2, std::count(Markers.begin(), Markers.end(), '\n')) << Markers;
+    // A normal start: the configuration chain finds the unit's own files,
+    // and the clean shut-down spares the project disk its forced check.
     EXPECT_EQ(std::string::npos, Output().find("File not found")) << Output();
+    const std::vector<std::string> Tools = ToolJournal();
+    EXPECT_EQ(Tools.end(), std::find(Tools.begin(), Tools.end(), "e2fsck -p -y -f /dev/hdc1"));
     const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
     ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;
     EXPECT_EQ(640u, Picture.m_uWidth);

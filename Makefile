@@ -1,5 +1,8 @@
 # The two commands that matter: `make test` and `make run`.
 JOBS ?= $(shell nproc)
+# Many tests wait on the CU simulator's real time rather than work: twice as
+# many run at once as there are build jobs.
+TEST_JOBS ?= $(shell expr 2 \* $(JOBS))
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
@@ -18,7 +21,7 @@ test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DYRB_SANITIZE=ON; \
 	cmake --build $(ASAN_DIR) -j $(JOBS); \
 	built=$$(date +%s); status=0; \
-	(cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)) || status=$$?; \
+	(cd $(ASAN_DIR) && ctest --output-on-failure -j $(TEST_JOBS)) || status=$$?; \
 	echo "make test: built in $$((built - start)) s, tests ran $$(($$(date +%s) - built)) s"; \
 	exit $$status
 

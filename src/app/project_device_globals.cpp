@@ -231,8 +231,12 @@ bool TProjectDeviceGlobals::LoadCFGConfig()
     if (LoadCfgLevel(*this, InFolder(USER_CONFIG_FOLDER, CFG_FILE_NAME), {}, bLoaded, LoadError))
         return true;
     printf("fail to load user def. config file\n");
+    // A predefined copy that loaded stays live even when it could not be
+    // copied to the user partition (the next start tries again): the factory
+    // level would be copied over it, and an upgrade may have installed it.
     if (LoadCfgLevel(*this, InFolder(PREDEF_CONFIG_FOLDER, CFG_FILE_NAME), {USER_CONFIG_FOLDER},
-                     bLoaded, LoadError))
+                     bLoaded, LoadError) ||
+        bLoaded)
         return true;
     printf("fail to load predef.config file\n");
     if (LoadCfgLevel(*this, CFG_FILE_NAME, {PREDEF_CONFIG_FOLDER, USER_CONFIG_FOLDER}, bLoaded,

@@ -3,16 +3,24 @@ JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 5
 
-.PHONY: deps test tsan run bench release clean
+.PHONY: deps test tsan run bench soak release fuzz fuzz-smoke clean
 
 deps:
 	./scripts/install-deps.sh
 
+# The build and the run of the tests are timed apart: both must stay well
+# inside the CI's limit on two cores.
 test: deps
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DYRB_SANITIZE=ON
-	cmake --build $(ASAN_DIR) -j $(JOBS)
-	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+	@set -e; start=$$(date +%s); \
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DYRB_SANITIZE=ON; \
+	cmake --build $(ASAN_DIR) -j $(JOBS); \
+	built=$$(date +%s); status=0; \
+	(cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)) || status=$$?; \
+	echo "make test: built in $$((built - start)) s, tests ran $$(($$(date +%s) - built)) s"; \
+	exit $$status
 
 # The application tests under ThreadSanitizer; run it before landing a change
 # to a measurement thread or to what it shares with the screens.
@@ -27,6 +35,23 @@ release: deps
 
 bench: release
 	$(RELEASE_DIR)/bench/yrb_bench
+
+# A recording of TRACES traces from the CU simulator at the CU's finest
+# interval, on the simulated unit (bench/recording_soak.cpp); not in `make test`.
+TRACES ?= 1000000
+soak: release
+	sim/bench --data $(RELEASE_DIR)/runtime/ -- $(RELEASE_DIR)/bench/yrb_recording_soak $(TRACES)
+
+# The libFuzzer targets (clang), not part of `make test`.
+fuzz:
+	./scripts/install-deps.sh clang libclang-rt-14-dev
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	      -DYRB_BUILD_FUZZ=ON -DYRB_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS from its start corpus in fuzz/corpus/.
+fuzz-smoke: fuzz
+	./scripts/fuzz-smoke $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 run: deps
 	@./scripts/run-unit.sh

@@ -44,5 +44,9 @@ function(yrb_test_folder name dir)
       CROSSCOMPILING_EMULATOR "${YRB_BENCH};--data;${YRB_DATA_FOLDER};--")
     list(APPEND properties LABELS bench SKIP_RETURN_CODE 77)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  # Listing the cases runs the program (on the bench, where it has to start
+  # the namespaces first): a loaded two-core machine needs minutes, not the
+  # default five seconds.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600
+                       PROPERTIES ${properties})
 endfunction()

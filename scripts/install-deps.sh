@@ -1,12 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the simulated bench
-# need, but only those that are missing.
+# need, and those named as arguments, but only those that are missing.
 set -eu
 
 PACKAGES="build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev \
 libsdl1.2-dev libsdl-sge-dev libjpeg-dev libpng-dev libtiff-dev libpcap-dev \
 fonts-dejavu-core xvfb \
-bash util-linux mount iproute2 tar gzip"
+bash util-linux mount iproute2 tar gzip $*"
 
 missing=""
 for p in $PACKAGES; do

@@ -100,8 +100,9 @@ void TSimulatedCU::OnFrame(const uint8_t* pFrame, size_t szLength)
     OnCommand(Command);
 }
 
-// The CU obeys a command it answers; one it leaves unanswered or answers
-// with an error report changes nothing. A held command waits whole.
+// The CU obeys a command it answers, also when the answer is lost on the
+// way; one it leaves unanswered or answers with an error report changes
+// nothing. A held command waits whole.
 void TSimulatedCU::OnCommand(const TCommand& Command)
 {
     m_Journal.push_back(Command);
@@ -121,7 +122,8 @@ void TSimulatedCU::OnCommand(const TCommand& Command)
 void TSimulatedCU::React(const TCommand& Command, const TAction* pAction)
 {
     TBytes Payload;
-    if (!pAction || pAction->Kind == TAction::DELAY || pAction->Kind == TAction::STALE)
+    if (!pAction || pAction->Kind == TAction::DELAY || pAction->Kind == TAction::STALE ||
+        pAction->Kind == TAction::LOST)
     {
         m_Measurement.TurnWheel(TClock::now());
         Payload = m_Commands.Execute(Command);
@@ -233,6 +235,7 @@ void TSimulatedCU::Answer(const TCommand& Command, const TBytes& Payload, const 
         SendError(Command, static_cast<uint16_t>(pAction->uValue));
         break;
     case TAction::HOLD:
+    case TAction::LOST:
         break;
     }
 }
@@ -417,6 +420,8 @@ std::string TSimulatedCU::Next(const TWords& Words)
         ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_ONLY;
     else if (Kind == "hold")
         ExpectWords(Words, 3, 3), Action.Kind = TAction::HOLD;
+    else if (Kind == "lost")
+        ExpectWords(Words, 3, 3), Action.Kind = TAction::LOST;
     else
         throw TBadLine("unknown action \"" + Kind + "\"");
     if (Words.size() > 3)

@@ -53,7 +53,8 @@ private:
             STALE,
             ERROR_WITH_ANSWER,
             ERROR_ONLY,
-            HOLD
+            HOLD,
+            LOST
         } Kind;
         unsigned uValue = 0;
         unsigned uInterval = 0;

@@ -227,6 +227,9 @@ void TButtonSDL_Control::OnKNOB(unsigned uCode)
         return;
     RunSDL_MessageLoop(*this, &TButtonSDL_Control::HandleEvent, Interface.m_Timers,
                        *Interface.m_pEventSink, m_bPushed);
+    // A press that the loop's exit flag ended gives no click, and the
+    // button looks released all the same.
+    Push(false);
 }
 
 // The click comes while the button still looks pushed, so that a screen

@@ -256,11 +256,13 @@ T_SDL_LoopExitFlag::T_SDL_LoopExitFlag()
     : m_Item(T_SDL_TLS_Item::Get()), m_pSavedFlag(m_Item.m_pExitFlag), m_bExit(false)
 {
     m_Item.m_pExitFlag = &m_bExit;
+    ++m_Item.m_szLoopDepth;
 }
 
 T_SDL_LoopExitFlag::~T_SDL_LoopExitFlag()
 {
     m_Item.m_pExitFlag = m_pSavedFlag;
+    --m_Item.m_szLoopDepth;
 }
 
 void sdl_common_detail::TakeSDL_Event(const SDL_Event& Event)

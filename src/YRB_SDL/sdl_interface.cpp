@@ -6,6 +6,7 @@
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_resource_storage.h"
 #include "YRB_SDL/sdl_text.h"
+#include "YRB_SDL/sdl_tls_item.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/string_conv.h"
 #include "YRB_YTL/tokens.h"
@@ -214,12 +215,18 @@ int T_SDL_Interface::Activate(T_SDL_InterfaceEventSink& Sink, const T_SDL_Interf
             m_bActivating = false;
             m_bActive = true;
             Redraw(true);
+            m_szLoopDepth = T_SDL_TLS_Item::Get().m_szLoopDepth + 1;
             RunSDL_MessageLoop(*this, &T_SDL_Interface::HandleEvent, m_Timers, Sink, m_bActive);
         }
     }
     if (pParent)
         pParent->Redraw(true);
     return m_iResult;
+}
+
+bool T_SDL_Interface::IsNestedLoopOpen() const
+{
+    return IsRunning() && T_SDL_TLS_Item::Get().m_szLoopDepth > m_szLoopDepth;
 }
 
 void T_SDL_Interface::Deactivate(int iResult)

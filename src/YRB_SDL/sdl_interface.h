@@ -158,6 +158,9 @@ public:
 
     // Whether the screen's loop runs (OnActivate has ended).
     bool IsRunning() const { return m_bActive && !m_bActivating; }
+    // Whether a loop runs inside the screen's own on the calling thread: a
+    // pressed button, an edit or a scroll that passes its idle calls on.
+    bool IsNestedLoopOpen() const;
 
     T_SDL_ControlList m_Controls;
     T_SDL_InterfaceEventSink* m_pEventSink;
@@ -171,6 +174,8 @@ public:
     unsigned m_ExtFocusColor;
     TSize<unsigned> m_ExtFocusSize;
     int m_iResult = 1;
+    // The loop depth of the screen's own loop while it runs.
+    size_t m_szLoopDepth = 0;
     bool m_bActive;
     bool m_bActivating;
     mutable size_t m_szRedrawLockCount;

@@ -24,6 +24,8 @@ public:
     // The exit flag of the innermost message loop of this thread, null when
     // none runs. Setting the flag ends that loop at its next check.
     bool* m_pExitFlag = nullptr;
+    // The message loops open on this thread, the innermost counted last.
+    size_t m_szLoopDepth = 0;
     // Called by a list whenever its selected row changes; a screen that
     // wants the calls saves both fields, sets them and restores them.
     TSelectItemCallback m_pSelectItemCallback = nullptr;

@@ -23,7 +23,8 @@ private:
     pthread_mutex_t m_Mutex;
 };
 
-// Holds a section for one scope, so it is released on every way out of it.
+// Holds a section for one scope, so it is released on every way out of it;
+// Unlock releases it before the scope ends, and the end then leaves it alone.
 class TCriticalSectionLocker
 {
 public:
@@ -31,13 +32,22 @@ public:
     {
         m_Section.Lock();
     }
-    ~TCriticalSectionLocker() { m_Section.Unlock(); }
+    ~TCriticalSectionLocker() { Unlock(); }
 
     TCriticalSectionLocker(const TCriticalSectionLocker&) = delete;
     TCriticalSectionLocker& operator=(const TCriticalSectionLocker&) = delete;
 
+    void Unlock()
+    {
+        if (!m_bHeld)
+            return;
+        m_bHeld = false;
+        m_Section.Unlock();
+    }
+
 private:
     TCriticalSection& m_Section;
+    bool m_bHeld = true;
 };
 
 // Tries a section for one scope; holds it to the end of the scope when the

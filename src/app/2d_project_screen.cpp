@@ -682,61 +682,64 @@ bool TMeasuringScreen::IsOwnEditorOpen() const
 
 TMeasuringScreen::TRunFollow TMeasuringScreen::FollowRun(bool bRedrawNew)
 {
+    TCriticalSectionLocker Locker(m_Lock);
+    if (HandleRunError(Locker))
+        return RF_ERROR;
     if (!m_hMeasThread)
         return RF_RUNNING;
-    m_Lock.Lock();
-    if (HandleRunError())
+    // A failed load has set the project error.
+    if (TakeDataChanged() && m_pMeasView && !ShowNewTraces(bRedrawNew))
+    {
+        HandleRunError(Locker);
         return RF_ERROR;
-    if (TakeDataChanged() && m_pMeasView)
-    {
-        TMeasViewSDL_Control& View = *m_pMeasView;
-        const unsigned uCount = m_Project.m_szNTraces;
-        if (!View.SetTotalData(uCount, bRedrawNew))
-        {
-            m_bProjectError = true;
-            HandleRunError();
-            return RF_ERROR;
-        }
-        if (uCount != 0)
-            View.SetCurPos(m_CurPos);
-        const int64_t Width = View.GetDataRect().GetWidth();
-        // No cursor counts as one before the first trace.
-        const int64_t Cursor =
-            View.m_szCurPos == TMeasViewSDL_Control::NONE ? -1 : int64_t(View.m_szCurPos);
-        const int64_t Offset = View.m_szDataOffset;
-        if (Cursor < Offset || Cursor >= Offset + Width)
-            View.SetDataOffset(
-                static_cast<unsigned>(std::max<int64_t>(0, Cursor + CURSOR_MARGIN - Width)));
-        UpdateViewCopy();
     }
-    bool bFinished = false;
-    if (IsSignalled(m_StopEvent) && IsSignalled(m_FinishedEvent))
-    {
-        StopMeasThread();
-        m_bFinished = bFinished = true;
-    }
-    m_Lock.Unlock();
-    return bFinished ? RF_FINISHED : RF_RUNNING;
+    if (!IsSignalled(m_StopEvent) || !IsSignalled(m_FinishedEvent))
+        return RF_RUNNING;
+    StopMeasThread();
+    m_bFinished = true;
+    return RF_FINISHED;
 }
 
-bool TMeasuringScreen::HandleRunError()
+bool TMeasuringScreen::ShowNewTraces(bool bRedrawNew)
+{
+    TMeasViewSDL_Control& View = *m_pMeasView;
+    const unsigned uCount = m_Project.m_szNTraces;
+    if (!View.SetTotalData(uCount, bRedrawNew))
+        return false;
+    if (uCount != 0)
+        View.SetCurPos(m_CurPos);
+    const int64_t Width = View.GetDataRect().GetWidth();
+    // No cursor counts as one before the first trace.
+    const int64_t Cursor =
+        View.m_szCurPos == TMeasViewSDL_Control::NONE ? -1 : int64_t(View.m_szCurPos);
+    const int64_t Offset = View.m_szDataOffset;
+    bool bLoaded = true;
+    if (Cursor < Offset || Cursor >= Offset + Width)
+        bLoaded = View.SetDataOffset(
+            static_cast<unsigned>(std::max<int64_t>(0, Cursor + CURSOR_MARGIN - Width)));
+    UpdateViewCopy();
+    return bLoaded;
+}
+
+bool TMeasuringScreen::HandleRunError(TCriticalSectionLocker& Locker)
 {
     if (!m_bProjectError && !m_bLinkError)
         return false;
     const bool bProjectError = m_bProjectError;
-    m_Lock.Unlock();
+    Locker.Unlock();
     HandleErrorFlag(bProjectError);
     return true;
 }
 
 void TMeasuringScreen::HandleErrorFlag(bool bProjectError)
 {
-    if (IsOwnEditorOpen())
+    if (m_Interface.IsNestedLoopOpen())
     {
-        // The editor closes first; the screen's own loop reports the error.
-        bool* pExit = T_SDL_TLS_Item::Get().m_pExitFlag;
-        if (pExit)
-            *pExit = true;
+        // A press, an edit or a scroll of the screen ends first, so that
+        // nothing it would do next acts on a screen that is closing: a
+        // button's release would start the project's files afresh. The
+        // screen's own loop reports the error.
+        *T_SDL_TLS_Item::Get().m_pExitFlag = true;
         return;
     }
     StopMeasThread();
@@ -744,6 +747,12 @@ void TMeasuringScreen::HandleErrorFlag(bool bProjectError)
         ReportProjectError();
     else
         ReportCU_LinkError();
+}
+
+bool TMeasuringScreen::TakesClicks()
+{
+    TCriticalSectionLocker Locker(m_Lock);
+    return m_Interface.IsRunning() && !m_bProjectError && !m_bLinkError;
 }
 
 // The thread goes first: headers are never written while it writes the
@@ -1135,11 +1144,17 @@ void T_2D_ProjectScreen::ShowMigrationNotice()
     m_pMessage->ShowOverlaid(false);
 }
 
+// Every load of the view comes through here: a profile that cannot be read
+// back is a project error, which the idle handler reports.
 bool TMeasuringScreen::LoadTraceFloats(unsigned uTrace, int16_t* pEM)
 {
     int16_t* pSamples = reinterpret_cast<int16_t*>(m_RawTrace.GetDataPtr());
     if (!m_Project.LoadTraces(TSegment<unsigned>(uTrace, uTrace + 1), pSamples, pEM))
+    {
+        TCriticalSectionLocker Locker(m_Lock);
+        m_bProjectError = true;
         return false;
+    }
     WidenSamples(m_RawTrace.GetDataPtr(), ProjectSamples(m_Project));
     return true;
 }
@@ -1433,8 +1448,12 @@ void T_2D_ProjectScreen::UpdateStartStopButton()
     }
 }
 
+// Only NewProfile makes a fresh profile: one that holds traces (or none
+// at all) is never started again, which would empty its files.
 void T_2D_ProjectScreen::Start()
 {
+    if (m_Project.m_szNTraces != 0)
+        return;
     m_Interface.m_Timers.Remove(nullptr, FREE_SPACE_TIMER_ID);
     m_Project.SaveHeaders("", false);
     m_Project.InitDataFiles();
@@ -1671,6 +1690,8 @@ void T_2D_ProjectScreen::EditFilterValue(double dValue)
 
 void T_2D_ProjectScreen::OnClick(T_SDL_Control* pControl)
 {
+    if (!TakesClicks())
+        return;
     const unsigned uID = pControl->GetID();
     // A screen opened for a new profile offers no screenshot before its
     // first start.

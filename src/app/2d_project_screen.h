@@ -185,7 +185,7 @@ public:
     // 6. The link and the screenshot report save the open project's headers;
     // the screenshot report stops a running thread first.
     void ReportCU_LinkError();
-    void ReportProjectError();
+    virtual void ReportProjectError();
     void ReportScreenshotError();
 
     // The edit-value callback a screen installs for its own value editors
@@ -312,12 +312,19 @@ protected:
     };
 
     // The part of every recording screen's idle handler after its delayed
-    // updates: errors, new traces into the view, the end of a run. No thread:
-    // RF_RUNNING with nothing done. bRedrawNew is the view's new-traces flag.
+    // updates: errors (also those of a view load while no run records), new
+    // traces into the view, the end of a run. bRedrawNew is the view's
+    // new-traces flag.
     TRunFollow FollowRun(bool bRedrawNew);
     // The first error flag set, handled; false when none is set. Called with
-    // m_Lock held, which it releases before reporting.
-    bool HandleRunError();
+    // m_Lock held by Locker, which it releases before reporting.
+    bool HandleRunError(TCriticalSectionLocker& Locker);
+    // The run's traces into the view, which follows the cursor; false when
+    // a load failed.
+    bool ShowNewTraces(bool bRedrawNew);
+    // A closing screen, or one whose run failed, takes no click: the
+    // failure is reported, and nothing may start on its project.
+    bool TakesClicks();
 
     // Hooks of the derived screens.
     // The live preview of the focused slider: here the display-filter

@@ -6,6 +6,7 @@
 #include "YRB_YTL/tokens.h"
 #include "app/common.h"
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -58,6 +59,17 @@ template <class T> T ReadParameter(TInfoNodeConstIterator Node, const char* pszN
     return ReadFromString<T>(Node->GetParameterValue(pszName));
 }
 
+// For values every recording writes into its headers: a value their reader
+// refuses would make each recording made with the record unopenable. The
+// message quotes the value as the file has it.
+void CheckRecordedValue(bool bValid, const char* pszRecord, TInfoNodeConstIterator Node,
+                        const char* pszKey, const char* pszRule)
+{
+    if (!bValid)
+        ThrowErrorText(YString(pszRecord) + " \"" + Node->m_Name + "\" has " + pszKey + " = " +
+                       Node->GetParameterValue(pszKey) + "; it must be " + pszRule + ".");
+}
+
 template <class T> bool IsListed(const TList<T>& List, const YString& Name)
 {
     return FindRecord(List, Name, static_cast<const T*>(nullptr)) != nullptr;
@@ -103,6 +115,8 @@ void ReadAntenna(TInfoNodeConstIterator Node, TAntenna& Antenna)
     Antenna.m_dSeparation = ReadParameter<double>(Node, "Separation");
     Antenna.m_dEMSeparation = ReadParameter<double>(Node, "EMSeparation");
     Check(Compare(Antenna.m_dFrequency, 0.0) > 0, "Compare(Antenna.m_dFrequency, 0.0) > 0");
+    CheckRecordedValue(std::isfinite(Antenna.m_dSeparation) && Sign(Antenna.m_dSeparation) > 0,
+                       "Antenna", Node, "Separation", "finite and at least 1e-8");
     const TInfoNodeConstIterator Depths = TStructuredInfo::GetNode(Node, "Depths");
     for (unsigned i = 0; i < NUM_DEPTHS; ++i)
     {
@@ -128,6 +142,9 @@ void ReadAntenna(TInfoNodeConstIterator Node, TAntenna& Antenna)
 void ReadWheel(TInfoNodeConstIterator Node, TWheel& Wheel)
 {
     Wheel.m_dPulsesPerMeter = ReadParameter<double>(Node, "PulsesPerMeter");
+    // A negative count stands for a wheel that counts backwards.
+    CheckRecordedValue(std::isfinite(Wheel.m_dPulsesPerMeter) && Sign(Wheel.m_dPulsesPerMeter) != 0,
+                       "Wheel", Node, "PulsesPerMeter", "finite and at least 1e-8 in magnitude");
     Wheel.m_bHasDirection = ReadParameter<bool>(Node, "HasDirection");
     Wheel.m_bIsReverse = ReadParameter<bool>(Node, "IsReverse");
     Wheel.m_bEditable = ReadParameter<bool>(Node, "Editable");

@@ -117,6 +117,8 @@ bool T_CS_ProjectScreen::SetUpProject()
 
 void T_CS_ProjectScreen::OnClick(T_SDL_Control* pControl)
 {
+    if (!TakesClicks())
+        return;
     switch (pControl->GetID())
     {
     case CONTROL_MEAS_EXIT:
@@ -155,6 +157,10 @@ void T_CS_ProjectScreen::StartProfile()
     g_ProjectDeviceGlobals.m_DataBuffer.m_Window = TSegment<unsigned>(0, 0);
     m_Project.CreateCSProfile(m_bContinueProfile);
     m_bContinueProfile = true;
+    // The profile is listed with its header from its start, as a 2D
+    // profile's header is written at its start: a crash or a power cut
+    // while it records leaves a profile that opens with its traces.
+    m_Project.UpdateHeaders();
     RunSync();
     Start();
 }
@@ -204,10 +210,21 @@ void T_CS_ProjectScreen::FinishProfile()
 void T_CS_ProjectScreen::SaveHeadersIfOpen()
 {
     TMeasuringScreen::SaveHeadersIfOpen();
+    UpdateInterruptedProfile();
+}
+
+void T_CS_ProjectScreen::ReportProjectError()
+{
+    UpdateInterruptedProfile();
+    TMeasuringScreen::ReportProjectError();
+}
+
+// The thread has been stopped. As with the header save before it, a failure
+// here goes unreported: the report that follows tells of the failure.
+void T_CS_ProjectScreen::UpdateInterruptedProfile()
+{
     if (m_Project.m_Settings.m_szCS_ProfileIndex == 0)
         return;
-    // As with the header save before it, a failure here goes unreported:
-    // the report that follows tells of the lost link.
     m_Project.UpdateHeaders();
     RunSync();
 }

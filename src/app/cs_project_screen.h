@@ -13,11 +13,12 @@
 // to the live settings.
 //
 // What is written when: nothing at set-up; the project's folder and ".zep"
-// at the first start; each start the profile's empty files, then "sync";
-// while recording the traces, GPS lines and markers, flushed every 2 s; at
-// the end of a run the ".zep" and the profile's ".qvh", then "sync". A lost
-// CU link writes the headers of the interrupted profile as well, so that it
-// opens with the traces recorded before the loss.
+// at the first start; each start the profile's empty files, the ".zep"
+// listing it and its ".qvh", then "sync"; while recording the traces, GPS
+// lines and markers, flushed every 2 s; at the end of a run the ".zep" and
+// the profile's ".qvh", then "sync". A lost CU link or a failed write
+// writes the headers of the interrupted profile as well, so that they count
+// the traces recorded before the failure.
 //
 // Results: 1 after the exit, 2 when a settings screen was left, 6 after a
 // reported error, a refused time acquisition mode, or a settings screen that
@@ -54,11 +55,15 @@ public:
     // The project's folder and header file were written at the first start.
     bool m_bDataRecorded = false;
 
+    // The interrupted profile's headers follow the traces it holds.
+    void ReportProjectError() override;
+
 protected:
     // The interrupted profile's headers join the project's after a lost link.
     void SaveHeadersIfOpen() override;
 
 private:
+    void UpdateInterruptedProfile();
     void Init();
     // Project settings and settings screens; false when the screen ends.
     bool SetUpProject();

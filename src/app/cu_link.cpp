@@ -90,7 +90,8 @@ const TCommandStep WHEEL_CALIBRATION[] = {{CMD_TRIGGER, 0, TRIGGER_WHEEL},
                                           {CMD_MODE, SUB_WHEEL, 1}};
 
 const unsigned DATA_POLL_MS = 10;
-// About 4 s without data is a lost CU; after the stop, a gap of about
+// About 4 s without data is a lost CU, and so is a stop whose answer has
+// not come that long after the data ended; after the stop, a gap of about
 // 110 ms ends the data.
 const unsigned DATA_POLLS_RUNNING = 401;
 const unsigned DATA_POLLS_STOPPING = 11;
@@ -275,6 +276,8 @@ unsigned char GetBacklightLevel(unsigned uBrightness)
     const unsigned uPercent = uBrightness > 100 ? 100 : uBrightness;
     return static_cast<unsigned char>(255 - uPercent * 255 / 100);
 }
+
+std::atomic<void (*)()> g_pButtonReadHook{nullptr};
 
 T_CU_Link::T_CU_Link()
     : m_CommandLock(true), m_StateLock(true), m_bMeasuring(false), m_CU_ID(),
@@ -486,17 +489,21 @@ bool T_CU_Link::GetBatteryState(double& dVolts)
     return true;
 }
 
+// While measuring the answer comes from the stream at once, without waiting
+// for any transaction, so a hand-grip Stop always comes through. Otherwise
+// the look at the measuring flag is taken again together with the command:
+// a measurement that starts meanwhile sends its start command only after
+// this read (no command while measuring), and no stream has begun when the
+// read's state is stored.
 bool T_CU_Link::GetHF_ButtonsState(bool* pPressed, bool* pLatched)
 {
     if (!IsMeasuring())
     {
-        VD_Ethernet::TAnswer Reply;
-        if (!SendCommand(CMD_BUTTONS, 0, &Reply))
-            return false;
-        const unsigned short wWord = ReadWord(Reply.m_Payload);
-        DecodeHF_ButtonsState(wWord, pPressed, pLatched);
-        RememberHeldButtons(wWord);
-        return true;
+        if (void (*pHook)() = g_pButtonReadHook)
+            pHook();
+        TCriticalSectionLocker Transactions(VD_Ethernet::GetTransactionLock());
+        if (!IsMeasuring())
+            return ReadButtonsFromCU(pPressed, pLatched);
     }
     TCriticalSectionLocker Locker(culink_mtx1);
     for (unsigned i = 0; i < BUTTON_COUNT; ++i)
@@ -507,6 +514,17 @@ bool T_CU_Link::GetHF_ButtonsState(bool* pPressed, bool* pLatched)
             pLatched[i] = m_LatchedButtons[BUTTON_COUNT + i] != 0;
         m_LatchedButtons[BUTTON_COUNT + i] = 0;
     }
+    return true;
+}
+
+bool T_CU_Link::ReadButtonsFromCU(bool* pPressed, bool* pLatched)
+{
+    VD_Ethernet::TAnswer Reply;
+    if (!SendCommand(CMD_BUTTONS, 0, &Reply))
+        return false;
+    const unsigned short wWord = ReadWord(Reply.m_Payload);
+    DecodeHF_ButtonsState(wWord, pPressed, pLatched);
+    RememberHeldButtons(wWord);
     return true;
 }
 
@@ -773,24 +791,44 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
             bStopping = true;
         }
         unsigned uBegin = 0, uEnd = 0;
-        if (!WaitForData(bStopping ? DATA_POLLS_STOPPING : DATA_POLLS_RUNNING, uBegin, uEnd))
+        if (WaitForData(bStopping ? DATA_POLLS_STOPPING : DATA_POLLS_RUNNING, uBegin, uEnd))
         {
-            if (!bStopSent || !StopAcknowledged(wStopCounter))
-                return EndRunFailed(PURGE_AFTER_END_MS);
-            if (Settings.m_bStopBeep)
-                Beep();
-            Purge(PURGE_AFTER_END_MS);
-            SetMeasuring(false);
-            return true;
+            if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
+                return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+            continue;
         }
-        const size_t szBytes = TakeBatch(uBegin, uEnd);
-        LatchButtons(szBytes);
-        TMeasElemEnum Enum(m_MeasBuffer, szBytes);
-        ++Enum;
-        if (!pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) ||
-            Enum.m_Kind == MEK_ERROR || g_Ethernet.read_err() == 0)
-            return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+        if (!bStopSent || !StopAcknowledged(wStopCounter))
+            return EndRunFailed(PURGE_AFTER_END_MS);
+        return EndRunStopped(Settings, pCallback, pUser);
     }
+}
+
+// The callback's refusal, a malformed element or a CU error report end the
+// run.
+bool T_CU_Link::HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                            unsigned uBegin, unsigned uEnd)
+{
+    const size_t szBytes = TakeBatch(uBegin, uEnd);
+    LatchButtons(szBytes);
+    TMeasElemEnum Enum(m_MeasBuffer, szBytes);
+    ++Enum;
+    return pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) &&
+           Enum.m_Kind != MEK_ERROR && g_Ethernet.read_err() != 0;
+}
+
+// The acknowledgement's packet commits the data packet sent ahead of it,
+// the stream's last: handed on before the run ends.
+bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser)
+{
+    unsigned uBegin = 0, uEnd = 0;
+    while (g_Ethernet.data_come(uBegin, uEnd))
+        if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
+            return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+    if (Settings.m_bStopBeep)
+        Beep();
+    Purge(PURGE_AFTER_END_MS);
+    SetMeasuring(false);
+    return true;
 }
 
 bool T_CU_Link::EndRunFailed(unsigned uPurgeMS)
@@ -822,11 +860,15 @@ size_t T_CU_Link::TakeBatch(unsigned uBegin, unsigned uEnd)
     return 2 * size_t(uWords);
 }
 
-// The last buttons element of the batch wins.
+// The held flags follow the batch's last buttons element. A latch that any
+// element set stays until a read of the buttons reports it: a click shorter
+// than the remote control's poll comes as a press and a release, and the
+// release must not hide it.
 void T_CU_Link::LatchButtons(size_t szBytes)
 {
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
-    unsigned char Buttons[4];
+    bool Pressed[BUTTON_COUNT] = {};
+    bool Latched[BUTTON_COUNT] = {};
     bool bFound = false;
     for (++Enum; Enum.m_Kind > MEK_ERROR; ++Enum)
     {
@@ -835,22 +877,32 @@ void T_CU_Link::LatchButtons(size_t szBytes)
         bFound = true;
         for (unsigned i = 0; i < BUTTON_COUNT; ++i)
         {
-            Buttons[i] = Enum.m_bPressed[i];
-            Buttons[BUTTON_COUNT + i] = Enum.m_bLatched[i];
+            Pressed[i] = Enum.m_bPressed[i];
+            Latched[i] = Latched[i] || Enum.m_bLatched[i];
         }
     }
     if (!bFound)
         return;
     TCriticalSectionLocker Locker(culink_mtx1);
-    memcpy(m_LatchedButtons, Buttons, sizeof Buttons);
+    for (unsigned i = 0; i < BUTTON_COUNT; ++i)
+    {
+        m_LatchedButtons[i] = Pressed[i];
+        m_LatchedButtons[BUTTON_COUNT + i] |= Latched[i];
+    }
 }
 
+// A CU under load may answer the stop well after its last data.
 bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)
 {
-    while (g_Ethernet.read_answ() == 0)
-        if (g_Ethernet.GetAnswer().m_wCounter == wStopCounter)
-            return true;
-    return false;
+    for (unsigned uPoll = 1;; ++uPoll)
+    {
+        while (g_Ethernet.read_answ() == 0)
+            if (g_Ethernet.GetAnswer().m_wCounter == wStopCounter)
+                return true;
+        if (uPoll >= DATA_POLLS_RUNNING)
+            return false;
+        SleepRealTime(DATA_POLL_MS);
+    }
 }
 
 // The command lock is held from the parameters to the decoded trace, so two

@@ -19,6 +19,7 @@
 #include "app/comdefs.h"
 #include "app/ethernet.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,11 @@ const unsigned MEAS_BUFFER_WORDS = 100000;
 // floor(B / 100 x 255), 0 the brightest, 255 dark. A brightness above 100
 // (a stored setting can hold up to 255) counts as 100.
 unsigned char GetBacklightLevel(unsigned uBrightness);
+
+// Called by a read of the hand-grip buttons that found no measurement
+// running, before it asks the CU; null in the program. Tests hold the reader
+// there while a measurement starts.
+extern std::atomic<void (*)()> g_pButtonReadHook;
 
 class T_CU_Link
 {
@@ -253,9 +259,10 @@ public:
     // The system calibration last read from or written to the CU. Under
     // m_StateLock.
     double m_dSysCal;
-    // From the last buttons element of a measurement batch, or the last
-    // read of the buttons outside one: button 1 held, button 2 held, button
-    // 1 latched, button 2 latched. Under culink_mtx1.
+    // Button 1 held, button 2 held, button 1 latched, button 2 latched: the
+    // held flags from the last buttons element of a measurement batch, or
+    // the last read of the buttons outside one; the latched ones gathered
+    // from every element since the last read. Under culink_mtx1.
     unsigned char m_LatchedButtons[4];
     TCriticalSection culink_mtx1;
     // Beeping allowed; the device globals copy the user's setting here.
@@ -266,6 +273,8 @@ public:
 private:
     bool IsMeasuring();
     void SetMeasuring(bool bMeasuring);
+    // Command 93 and what it tells, while no measurement runs.
+    bool ReadButtonsFromCU(bool* pPressed, bool* pLatched);
     void RememberHeldButtons(unsigned short wWord);
     bool SendMeasurementSetUp(const TMeasSettings& Settings);
     void LightDimmedBacklight();
@@ -278,9 +287,17 @@ private:
     // Ends a run that failed: the stop sent without waiting, the link
     // drained for uPurgeMS.
     bool EndRunFailed(unsigned uPurgeMS);
+    // Ends a run whose stop the CU acknowledged.
+    bool EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser);
+    // The batch [uBegin, uEnd) of the data ring to the callback; false when
+    // the run must end.
+    bool HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                     unsigned uBegin, unsigned uEnd);
     // The next batch out of the data ring into m_MeasBuffer; its byte count.
     size_t TakeBatch(unsigned uBegin, unsigned uEnd);
     void LatchButtons(size_t szBytes);
+    // Waits up to the running limit for the answer that carries the stop's
+    // counter.
     bool StopAcknowledged(unsigned short wStopCounter);
     // The committed elements after command 14: the samples of the last
     // trace among them into pSamples.

@@ -1021,7 +1021,11 @@ bool TMeasViewSDL_Control::SetDataOffset(unsigned uOffset)
         return true;
     m_szDataOffset = uOffset;
     if (!Load(uOffset > uOld ? 1 : -1))
+    {
+        // The columns and the ruler still show the old offset's traces.
+        m_szDataOffset = uOld;
         return false;
+    }
     if (uOffset < GetVisibleEnd())
     {
         const unsigned uWidth = static_cast<unsigned>(GetDataRect().GetWidth());
@@ -1464,18 +1468,26 @@ unsigned TMeasViewSDL_Control::HandleEvent(T_YSDL_Event Event, unsigned uCode)
     case SDL_KNOB_LEFT:
     case SDL_KNOB_PUSHED_LEFT:
         if (m_bScrollArmed && m_szDataOffset > 0)
-            SetDataOffset(m_szDataOffset > uStep ? m_szDataOffset - uStep : 0);
+            ScrollTo(m_szDataOffset > uStep ? m_szDataOffset - uStep : 0);
         break;
     case SDL_KNOB_RIGHT:
     case SDL_KNOB_PUSHED_RIGHT:
         if (m_bScrollArmed && m_szDataOffset < GetScrollRange())
-            SetDataOffset(static_cast<unsigned>(
+            ScrollTo(static_cast<unsigned>(
                 std::min<uint64_t>(uint64_t(m_szDataOffset) + uStep, GetScrollRange())));
         break;
     default:
         break;
     }
     return 0;
+}
+
+// Traces that cannot be loaded end the scroll mode; the owner's loader has
+// told the owner, which reports it.
+void TMeasViewSDL_Control::ScrollTo(unsigned uOffset)
+{
+    if (!SetDataOffset(uOffset))
+        m_bScrollLoop = false;
 }
 
 T_SDL_Control::TDefinition*

@@ -409,7 +409,8 @@ public:
     // The profile has uTotal traces now; bNewTraces says that the ones added
     // are new recordings, whose arrival changes their neighbours' background.
     bool SetTotalData(unsigned uTotal, bool bNewTraces);
-    // Scrolls so that uOffset is the first trace shown.
+    // Scrolls so that uOffset is the first trace shown; a failed load keeps
+    // the old offset.
     bool SetDataOffset(unsigned uOffset);
     // NONE hides the cursor.
     void SetCurPos(unsigned uPos);
@@ -486,6 +487,8 @@ private:
     // The last trace the scroll bar reaches: the count, or a cursor beyond it.
     unsigned GetExtent() const;
     bool Load(int iDirection) const;
+    // A turn of the scroll mode.
+    void ScrollTo(unsigned uOffset);
     void CallRedrawCallback() const;
     // The screen-buffer copy of one target, with the cursor and zero band.
     void DrawTarget(const TRect<int>& Target) const;

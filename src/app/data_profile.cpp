@@ -1,5 +1,6 @@
 #include "app/data_profile.h"
 
+#include "YRB_YTL/debug.h"
 #include "app/project.h"
 
 #include <cstdint>
@@ -47,11 +48,20 @@ void TDataProfile::Release()
     m_pData = nullptr;
 }
 
+// Each trace is read into its own floats, which hold the project's samples
+// only when the counts agree.
 bool TDataProfile::Load()
 {
+    TProject& Project = *m_Settings.m_pProject;
+    if (m_Settings.m_szNSamples != Project.GetSamplesPerTrace())
+    {
+        UpdateErrorText(YString::Formatted("A line of %u samples cannot hold the project's "
+                                           "traces of %u samples.",
+                                           m_Settings.m_szNSamples, Project.GetSamplesPerTrace()));
+        return false;
+    }
     if (!Allocate())
         return false;
-    TProject& Project = *m_Settings.m_pProject;
     if (m_Settings.m_Stage == GVS_PARALLEL_Y)
         Project.SelectVertProfile(m_Settings.m_szIndex, TProject::WHOLE_LINE);
     else if (m_Settings.m_Stage == GVS_PARALLEL_X)

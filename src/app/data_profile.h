@@ -33,8 +33,9 @@ public:
     // memory for it.
     bool Allocate();
     void Release();
-    // Every trace of the line, as floats. False when a trace cannot be read
-    // (the project's error text says why); the traces before it stay loaded.
+    // Every trace of the line, as floats. False when the sample count is not
+    // the project's, or when a trace cannot be read (the thread's error text
+    // says why); the traces before it stay loaded.
     bool Load();
 
     TSettings m_Settings;

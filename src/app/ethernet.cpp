@@ -23,6 +23,11 @@ namespace
 
 const char* const INTERFACE_NAME = "eth0";
 const int SNAPSHOT_LENGTH = 65535;
+// The kernel's buffer of the capture. Frames that come while the receiver
+// does not read (a loaded unit) wait here; with the default of 2 MB, and a
+// block of it given up at every read time-out, a stall of a third of a
+// second lost traces. 32 MB keep a stall of seconds.
+const int CAPTURE_BUFFER_BYTES = 32 * 1024 * 1024;
 const int READ_TIME_OUT_MS = 10;
 const unsigned ANSWER_POLL_MS = 8;
 const unsigned SEND_PAUSE_MS = 5;
@@ -218,7 +223,8 @@ pcap_t* OpenCapture()
     if (!pHandle)
         return nullptr;
     if (pcap_set_snaplen(pHandle, SNAPSHOT_LENGTH) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
-        pcap_set_timeout(pHandle, READ_TIME_OUT_MS) != 0 || pcap_activate(pHandle) < 0 ||
+        pcap_set_timeout(pHandle, READ_TIME_OUT_MS) != 0 ||
+        pcap_set_buffer_size(pHandle, CAPTURE_BUFFER_BYTES) != 0 || pcap_activate(pHandle) < 0 ||
         pcap_setnonblock(pHandle, 1, Error) != 0 || pcap_get_selectable_fd(pHandle) < 0)
     {
         pcap_close(pHandle);
@@ -393,6 +399,8 @@ void ReadOneFrame(unsigned short* pRing)
         rec_error_1 = CAPTURE_FAILED;
         return;
     }
+    if (void (*pWait)() = g_pBeforeCaptureWait)
+        pWait();
     pollfd Wait = {pcap_get_selectable_fd(handle), POLLIN, 0};
     pcap_pkthdr* pHeader = nullptr;
     const unsigned char* pData = nullptr;
@@ -412,6 +420,7 @@ void ReadOneFrame(unsigned short* pRing)
 } // namespace
 
 VD_Ethernet g_Ethernet;
+std::atomic<void (*)()> g_pBeforeCaptureWait{nullptr};
 
 unsigned short inv_short(unsigned short wValue)
 {
@@ -577,6 +586,11 @@ int VD_Ethernet::TakeErrorReports(unsigned short wCounter)
             return 200 + m_Error.m_Words[3];
     }
     return 0;
+}
+
+TCriticalSection& VD_Ethernet::GetTransactionLock()
+{
+    return eth_mtx5;
 }
 
 int VD_Ethernet::cmd_inject_nw(unsigned short wCode, unsigned short wSub, unsigned p1, unsigned p2,

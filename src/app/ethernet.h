@@ -8,6 +8,9 @@
 // for the answer that echoes its counter. Every multi-byte field on the wire
 // is big-endian. The only user is the CU link; nothing here throws.
 
+#include "YRB_YTL/critical_section.h"
+
+#include <atomic>
 #include <cstdint>
 
 const unsigned ETH_ADDRESS_SIZE = 6;
@@ -119,6 +122,11 @@ public:
     // three. Any other type comes back unchanged.
     int check_error(int iType);
 
+    // The lock of the transactions: while a thread holds it, no other
+    // thread's command goes out, so a look at the link's state and the
+    // command sent upon it form one step.
+    static TCriticalSection& GetTransactionLock();
+
     const unsigned short* GetDataRing() const { return m_DataRing; }
     unsigned short* GetDataRing() { return m_DataRing; }
     const TAnswer& GetAnswer() const { return m_Answer; }
@@ -149,6 +157,11 @@ extern VD_Ethernet g_Ethernet;
 
 // The receiver thread; its argument is the data ring.
 void* eth_Collect(void* pDataRing);
+
+// Called by the receiver before each wait on the capture; null in the
+// program. Tests hold the receiver there, as a busy unit may, while the CU
+// goes on sending; they set it while the receiver runs.
+extern std::atomic<void (*)()> g_pBeforeCaptureWait;
 
 // The receiver's state as each start of eth_Collect sets it: no packet seen
 // yet, no status, data accepted.

@@ -1,6 +1,7 @@
 #include "app/filters.h"
 
 #include "YRB_YTL/critical_section.h"
+#include "YRB_YTL/debug.h"
 #include "app/settings.h"
 
 #include <algorithm>
@@ -162,6 +163,9 @@ double DC_Level(const float* pIn, unsigned n)
 
 void TResampMap::AllocateLinear(unsigned nIn, unsigned nOut, bool bFit)
 {
+    // The step divides by nOut - 1, and the last output reads source sample
+    // nIn - 2.
+    YRB_CHECK(nIn >= 2 && nOut >= 2);
     m_SrcIndices.SetN(nOut, bFit);
     m_Fractions.SetN(nOut, bFit);
     m_ValidRange = TSegment<unsigned>(0, nOut);

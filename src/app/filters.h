@@ -59,8 +59,9 @@ public:
 
     TResampMap() = default;
 
-    // nIn and nOut at least 2; bFit gives spare capacity back. The last output
-    // is the last source sample.
+    // nIn and nOut at least 2 (fewer is a verification error, the map
+    // unchanged); bFit gives spare capacity back. The last output is the last
+    // source sample.
     void AllocateLinear(unsigned nIn, unsigned nOut, bool bFit);
     // The linear map of the settings' samples onto their outputs, with the
     // output of the ground-surface sample.

@@ -210,6 +210,8 @@ void TMigrationScreen::UpdateDelayMigration()
 
 void TMigrationScreen::OnClick(T_SDL_Control* pControl)
 {
+    if (!TakesClicks())
+        return;
     const unsigned uID = pControl->GetID();
     if (ClickRunControl(uID))
         return;

@@ -484,6 +484,8 @@ void TProject::AllocateOffsetMaps()
 void TProject::Release()
 {
     m_szNTraces = UINT_MAX;
+    // The selection points into the maps and files that go here.
+    ClearSelection();
     m_pVertOffsets.Set(nullptr);
     m_pHorzOffsets.Set(nullptr);
     m_pVertEM_Offsets.Set(nullptr);
@@ -523,12 +525,19 @@ YString TProject::GetUnequeProjectName(TProjectType Type)
 
 void TProject::SyncDataFile()
 {
-    if (m_DataFile.IsOpen())
-        m_DataFile.SyncData();
+    SyncTraceFiles();
     if (HasEM())
         m_EM_File.Sync();
     m_MarkerFile.Sync();
     m_GPSFile.Sync();
+}
+
+void TProject::SyncTraceFiles()
+{
+    for (TUnbufferFile* pFile :
+         {&m_DataFile, &m_VertDataFile, &m_HorzDataFile, &m_VertEM_File, &m_HorzEM_File})
+        if (pFile->IsOpen())
+            pFile->SyncData();
 }
 
 TProject::TGridGeometry TProject::GetGridGeometry() const
@@ -756,12 +765,16 @@ void TProject::Init3DDataFiles()
                    VertLines(Grid));
     CreateCellFile(m_HorzDataFile, GetProjectFileName(Name, "_2.qv6"), m_pHorzOffsets.Get(),
                    uTraceSize, HorzLines(Grid));
-    if (!HasEM())
-        return;
-    CreateCellFile(m_VertEM_File, GetVertEM_FileName(Name), m_pVertEM_Offsets.Get(),
-                   CELL_EM_DATA_SIZE, VertLines(Grid));
-    CreateCellFile(m_HorzEM_File, GetProjectFileName(Name, "_2.emm"), m_pHorzEM_Offsets.Get(),
-                   CELL_EM_DATA_SIZE, HorzLines(Grid));
+    if (HasEM())
+    {
+        CreateCellFile(m_VertEM_File, GetVertEM_FileName(Name), m_pVertEM_Offsets.Get(),
+                       CELL_EM_DATA_SIZE, VertLines(Grid));
+        CreateCellFile(m_HorzEM_File, GetProjectFileName(Name, "_2.emm"), m_pHorzEM_Offsets.Get(),
+                       CELL_EM_DATA_SIZE, HorzLines(Grid));
+    }
+    // The cell numbers reach the disk before any trace is recorded, so that
+    // a power cut leaves files whose maps can be rebuilt.
+    SyncTraceFiles();
 }
 
 void TProject::OpenMarkerFile(const YString& FileName)

@@ -179,8 +179,8 @@ public:
     bool Open(const YString& Name, const YString& Folder, const ::TSettings& Settings,
               TProjectType Type);
     bool Open(const YString& Name, const ::TSettings& Settings, TProjectType Type);
-    // Closes every file and frees the maps. The 3D selection is left as it
-    // is; nothing uses it before a line is selected again.
+    // Closes every file, frees the maps and clears the 3D selection, which
+    // pointed into them.
     void Release();
     // Deletes every file a project of that name can have; a name that is
     // empty or leads out of the project disk's folder deletes nothing. Never
@@ -190,8 +190,8 @@ public:
     // ever shows for that type ("2D_0008").
     static YString GetUnequeProjectName(TProjectType Type);
 
-    // Flushes what was written to the data, EM, marker and GPS files onto the
-    // disk; results are not checked.
+    // Flushes what was written to the data (2D trace file or 3D cell files),
+    // EM, marker and GPS files onto the disk; results are not checked.
     void SyncDataFile();
     // The palette of the colour map at the position in the configuration, or
     // of the live settings' one, in the display's pixel format, with the
@@ -383,6 +383,8 @@ public:
 
 private:
     void ClearSelection();
+    // The trace file and the cell files that are open.
+    void SyncTraceFiles();
     void AllocateOffsetMaps();
     void BuildThresholdBand();
     void Init2DDataFiles();

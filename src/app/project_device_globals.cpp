@@ -562,6 +562,7 @@ void TProjectDeviceGlobals::UpdateStatusThreadProc()
                 throw TTerminationException(SOURCE_NAME, STATUS_TERMINATED_LINE);
             if (!bSuspended)
                 Pass.Run();
+            ++m_uStatusPasses;
         }
     }
     catch (...)

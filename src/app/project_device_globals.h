@@ -14,6 +14,7 @@
 #include "app/data_buffer.h"
 #include "app/settings.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The screen buffer: one block of pixels in the display's format, used as a
@@ -121,6 +122,9 @@ public:
     T_CU_Link m_CU_Link;
     TEvent m_StatusTerminateEvent;
     void* m_StatusThread = nullptr;
+    // The status thread's passes, suspended or not: what it did not do in a
+    // few more passes it does not do at all.
+    std::atomic<unsigned> m_uStatusPasses{0};
     T_SDL_Image m_TempRulerImage;
     // SB_WIDTH x SB_HEIGHT pixels, row after row.
     unsigned char* m_pScreenBuffer = nullptr;

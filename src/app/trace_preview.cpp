@@ -421,6 +421,7 @@ void TTracePreview::TraceThreadProc()
         {
             if (TakeRecords(State))
                 RunCycle(State);
+            ++m_uWorkerPasses;
             if (WaitForSingleObject(m_StopEvent, CYCLE_WAIT_MS) == WAIT_OBJECT_0)
                 throw TTerminationException(SOURCE_NAME, STOPPED_LINE);
         }

@@ -27,6 +27,8 @@
 #include "app/project_tls_item.h"
 #include "app/settings.h"
 
+#include <atomic>
+
 class TMessageSDL_Control;
 class TTraceViewSDL_Control;
 
@@ -155,6 +157,9 @@ public:
     unsigned m_szTracePeriod = 0;
     TEvent m_StopEvent;
     void* m_hTraceThread = nullptr;
+    // The worker's passes, whether or not they asked for a trace: what did
+    // not happen after a few more passes does not happen at all.
+    std::atomic<unsigned> m_uWorkerPasses{0};
     TCriticalSection m_CriticalSection{true};
 
     // Request records, written by the user-interface thread.

@@ -162,7 +162,9 @@ void TUnbufferFile::SetLength(uint64_t uLength)
     m_szLength = uLength;
 }
 
+int (*g_pUnbufferFileSync)(int iFile) = fdatasync;
+
 int TUnbufferFile::SyncData() const
 {
-    return fdatasync(m_hFile);
+    return g_pUnbufferFileSync(m_hFile);
 }

@@ -46,7 +46,8 @@ public:
     uint64_t Tell() const;
     // Cuts the file, or extends it with zero bytes, by its name.
     void SetLength(uint64_t uLength);
-    // Puts the written data on the disk; answers the system's result.
+    // Puts the written data on the disk (g_pUnbufferFileSync); answers the
+    // system's result.
     int SyncData() const;
 
     bool IsAllocated() const { return m_bAllocated; }
@@ -65,5 +66,9 @@ private:
     int m_hFile = NO_FILE;
     YString m_FileName;
 };
+
+// The system call that puts a file's written data on the disk, in one place
+// so that tests can see which files are synced. The program never changes it.
+extern int (*g_pUnbufferFileSync)(int iFile);
 
 #endif

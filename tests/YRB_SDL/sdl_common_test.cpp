@@ -451,8 +451,11 @@ TEST_F(SDLMessageLoop, ExitFlagEndsOnlyTheInnermostLoop)
     EXPECT_TRUE(bInnerRun);
 }
 
+// On the test's clock, so that the pass comes before a fourth period is due
+// however slowly the machine runs.
 TEST_F(SDLMessageLoop, LateTimerFiresOnceAndDropsMissedPeriods)
 {
+    TTestClock Clock;
     while (g_TimeGlobals.GetMSEC() < 400)
         Sleep(5);
     m_Timers.Add(nullptr, 7, 100);

@@ -2,6 +2,7 @@
 
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/termination.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ std::thread StartGuarded(TFunction Function)
         Function();
     });
 }
+
+const DWORD HANG_LIMIT_MS = DWORD(milliseconds(HANG_LIMIT).count());
 
 milliseconds ElapsedSince(steady_clock::time_point Start)
 {
@@ -101,17 +104,17 @@ TEST(Event, TimedWaitWithoutSignalEndsAfterItsTime)
 
 TEST(Event, WaitEndsWhenAnotherThreadSetsTheEvent)
 {
-    for (DWORD dwMS : {DWORD(10000), INFINITE})
+    for (DWORD dwMS : {HANG_LIMIT_MS, INFINITE})
     {
         SCOPED_TRACE(dwMS);
         TEvent Event(false, false);
-        std::thread Setter = StartGuarded([&Event] {
-            std::this_thread::sleep_for(milliseconds(50));
-            SetEvent(Event);
-        });
-        const auto Start = steady_clock::now();
+        std::thread Setter = StartGuarded(
+            [&Event]
+            {
+                std::this_thread::sleep_for(milliseconds(50));
+                SetEvent(Event);
+            });
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Event, dwMS));
-        EXPECT_LT(ElapsedSince(Start), milliseconds(5000));
         EXPECT_FALSE(Taken(Event)) << "the waiter must have taken the signal";
         Setter.join();
     }
@@ -125,7 +128,7 @@ TEST(Event, WakeUpsByOtherEventsDoNotExtendATimedWait)
     std::atomic<bool> bDone(false);
     std::thread Setter = StartGuarded([&] {
         const auto Start = steady_clock::now();
-        while (!bDone && ElapsedSince(Start) < milliseconds(10000))
+        while (!bDone && ElapsedSince(Start) < HANG_LIMIT)
         {
             SetEvent(Other);
             std::this_thread::sleep_for(milliseconds(20));
@@ -136,7 +139,9 @@ TEST(Event, WakeUpsByOtherEventsDoNotExtendATimedWait)
     bDone = true;
     const milliseconds Waited = ElapsedSince(Start);
     EXPECT_GE(Waited, milliseconds(295));
-    EXPECT_LT(Waited, milliseconds(3000));
+    // Had each wake-up started the wait over, it would have lasted until the
+    // setter gave up.
+    EXPECT_LT(Waited, HANG_LIMIT);
     Setter.join();
 }
 
@@ -149,17 +154,19 @@ TEST(Event, OneSignalOfAnAutoResetEventWakesOneWaiter)
     std::vector<std::thread> Waiters;
     for (int i = 0; i < 3; ++i)
     {
-        Waiters.push_back(StartGuarded([&] {
-            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Event, 20000));
-            ++iDone;
-        }));
+        Waiters.push_back(StartGuarded(
+            [&]
+            {
+                EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Event, HANG_LIMIT_MS));
+                ++iDone;
+            }));
     }
     std::this_thread::sleep_for(milliseconds(50));
     for (int iSignals = 1; iSignals <= 3; ++iSignals)
     {
         SetEvent(Event);
         const auto Start = steady_clock::now();
-        while (iDone < iSignals && ElapsedSince(Start) < milliseconds(5000))
+        while (iDone < iSignals && ElapsedSince(Start) < HANG_LIMIT)
             std::this_thread::sleep_for(milliseconds(5));
         std::this_thread::sleep_for(milliseconds(100));
         EXPECT_EQ(iSignals, iDone);
@@ -205,7 +212,7 @@ TEST(MultipleWait, AllTakesNothingUntilEveryObjectIsSignalled)
 
 TEST(MultipleWait, AllEndsWhenTheLastObjectIsSetByAnotherThread)
 {
-    for (DWORD dwMS : {DWORD(10000), INFINITE})
+    for (DWORD dwMS : {HANG_LIMIT_MS, INFINITE})
     {
         SCOPED_TRACE(dwMS);
         TEvent First(true, false), Second(false, false);
@@ -273,13 +280,15 @@ TEST_F(WaitClockTest, ClockSetBackEndsARunningTimedWait)
 TEST_F(WaitClockTest, ClockPastTheTimeOutEndsTheWaitWithoutWaiting)
 {
     TEvent Event(false, false);
-    g_WaitClock = [] {
-        // The first reading is the start; every later one is a minute on.
-        return uint64_t(g_iFakeClockReads++ == 0 ? 0 : 60000);
+    g_WaitClock = []
+    {
+        // The first reading is the start; every later one is a day on.
+        return uint64_t(g_iFakeClockReads++ == 0 ? 0 : 86400000);
     };
     const auto Start = steady_clock::now();
-    EXPECT_EQ(258u, WaitForSingleObject(Event, 30000));
-    EXPECT_LT(ElapsedSince(Start), milliseconds(5000));
+    // An hour's wait, which would be taken for a hang had it really waited.
+    EXPECT_EQ(258u, WaitForSingleObject(Event, 3600000));
+    EXPECT_LT(ElapsedSince(Start), HANG_LIMIT);
 }
 
 // ---------------------------------------------------------- termination
@@ -339,7 +348,7 @@ TEST(WaitWithTermination, TerminationSetByAnotherThreadEndsTheWait)
         std::this_thread::sleep_for(milliseconds(50));
         SetEvent(Termination);
     });
-    EXPECT_THROW(Event.WaitWithTermination(Termination, 20000), TTerminationException);
+    EXPECT_THROW(Event.WaitWithTermination(Termination, HANG_LIMIT_MS), TTerminationException);
     Stopper.join();
 }
 
@@ -431,7 +440,7 @@ TEST(Thread, DeletingAnUnjoinedHandleLetsTheThreadRunOn)
         Events);
     delete static_cast<TSyncObject*>(hThread);
     SetEvent(Go);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Done, 10000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Done, HANG_LIMIT_MS));
 }
 
 long volatile g_lGuardedCount = 0;

@@ -2,6 +2,7 @@
 #include "YRB_YTL/timer.h"
 
 #include "YRB_YTL/event.h"
+#include "support/hang_limit.h"
 #include "support/test_clock.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ void SleepMs(int iMs)
     std::this_thread::sleep_for(std::chrono::milliseconds(iMs));
 }
 
+// An hour: slept for real, it would be taken for a hang.
+const QWORD LONG_SLEEP_MS = 3600000;
+
 // Runs the module clock for each test, as main does for the program.
 class TimerTest : public testing::Test
 {
@@ -33,8 +37,12 @@ TEST_F(TimerTest, ModuleClockCountsFromItsStart)
     EXPECT_EQ("Time globals", g_TimeGlobals.GetName());
     EXPECT_EQ(1u, g_TimeGlobals.GetRefCount());
 
+    // Started again, it counts no more than the real time since its start.
+    g_TimeGlobals.UnInitialize();
+    const QWORD qwRealStart = GetRealTimeMS();
+    g_TimeGlobals.Initialize();
     const uint64_t qwStart = g_TimeGlobals.GetMSEC();
-    EXPECT_LT(qwStart, 1000u);
+    EXPECT_LE(qwStart, GetRealTimeMS() - qwRealStart);
     SleepMs(60);
     EXPECT_GE(g_TimeGlobals.GetMSEC(), qwStart + 50);
 }
@@ -47,11 +55,12 @@ TEST_F(TimerTest, SuspendedModuleClockStandsStill)
     EXPECT_EQ(qwFrozen, g_TimeGlobals.GetMSEC());
 
     // The time spent suspended is not counted.
+    const QWORD qwRealResume = GetRealTimeMS();
     ASSERT_TRUE(g_TimeGlobals.Resume());
     SleepMs(20);
     const uint64_t qwResumed = g_TimeGlobals.GetMSEC();
     EXPECT_GE(qwResumed, qwFrozen + 15);
-    EXPECT_LT(qwResumed, qwFrozen + 150);
+    EXPECT_LE(qwResumed - qwFrozen, GetRealTimeMS() - qwRealResume + 1);
 }
 
 TEST(TimeGlobals, StoppedModuleRefusesSuspension)
@@ -66,9 +75,10 @@ TEST(TimeGlobals, StoppedModuleRefusesSuspension)
     EXPECT_EQ(0u, Clock.GetRefCount());
 
     // Starting again resets the suspension and the count.
+    const QWORD qwRealStart = GetRealTimeMS();
     Clock.Initialize();
     EXPECT_EQ(0u, Clock.GetSuspendCount());
-    EXPECT_LT(Clock.GetMSEC(), 1000u);
+    EXPECT_LE(Clock.GetMSEC(), GetRealTimeMS() - qwRealStart);
     Clock.UnInitialize();
 }
 
@@ -100,17 +110,18 @@ TEST_F(TimerTest, TestClockMovesOnlyBySleepsAndReads)
 {
     const QWORD qwBefore = g_TimeGlobals.GetMSEC();
     QWORD qwUnder;
+    QWORD qwRealUnder;
     QWORD qwRealSpent;
     {
         TTestClock Clock;
         const QWORD qwRealStart = GetRealTimeMS();
         const QWORD qwStart = g_TimeGlobals.GetMSEC();
         EXPECT_GE(qwStart, qwBefore);
-        Sleep(60000);
-        EXPECT_GE(g_TimeGlobals.GetMSEC(), qwStart + 60000);
+        Sleep(LONG_SLEEP_MS);
+        EXPECT_GE(g_TimeGlobals.GetMSEC(), qwStart + LONG_SLEEP_MS);
         // A pause of a worker loop passes as fast.
-        EXPECT_FALSE(IsTerminated(nullptr, 60000));
-        EXPECT_GE(g_TimeGlobals.GetMSEC(), qwStart + 120000);
+        EXPECT_FALSE(IsTerminated(nullptr, LONG_SLEEP_MS));
+        EXPECT_GE(g_TimeGlobals.GetMSEC(), qwStart + 2 * LONG_SLEEP_MS);
 
         // Every read moves the clock, so a loop waiting for it ends.
         const QWORD qwSpinStart = g_TimeGlobals.GetMSEC();
@@ -124,13 +135,16 @@ TEST_F(TimerTest, TestClockMovesOnlyBySleepsAndReads)
         TTestClock::Advance(500);
         EXPECT_GE(Timer.GetElapsedTime(), 500u);
         qwUnder = g_TimeGlobals.GetMSEC();
-        qwRealSpent = GetRealTimeMS() - qwRealStart;
+        qwRealUnder = GetRealTimeMS();
+        qwRealSpent = qwRealUnder - qwRealStart;
     }
-    EXPECT_LT(qwRealSpent, 60000u);
-    // Taken out again, the clock goes on from where it stood.
+    // Two hours of sleeps took no longer than a hang.
+    EXPECT_LT(qwRealSpent, QWORD(std::chrono::milliseconds(HANG_LIMIT).count()));
+    // Taken out again, the clock goes on from where it stood, by the real
+    // time since.
     const QWORD qwAfter = g_TimeGlobals.GetMSEC();
     EXPECT_GE(qwAfter, qwUnder);
-    EXPECT_LT(qwAfter, qwUnder + 1000);
+    EXPECT_LE(qwAfter - qwUnder, GetRealTimeMS() - qwRealUnder + 1);
 }
 
 // --- the stopwatch -----------------------------------------------------------
@@ -186,10 +200,11 @@ TEST_F(TimerTest, SuspendedTimerStandsStill)
     EXPECT_EQ(qwFrozen, Timer.GetElapsedTime(g_TimeGlobals.GetMSEC() + 100000));
     SleepMs(200);
 
+    const QWORD qwRealResume = GetRealTimeMS();
     ASSERT_TRUE(Timer.Resume());
     const uint64_t qwLater = Timer.GetElapsedTime(g_TimeGlobals.GetMSEC() + 1000);
     EXPECT_GE(qwLater, qwFrozen + 1000);
-    EXPECT_LT(qwLater, qwFrozen + 1000 + 150);
+    EXPECT_LE(qwLater - qwFrozen - 1000, GetRealTimeMS() - qwRealResume + 1);
 }
 
 TEST_F(TimerTest, UnallocatedTimerRefusesSuspension)

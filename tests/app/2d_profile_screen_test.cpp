@@ -16,6 +16,7 @@
 #include "app/data_buffer.h"
 #include "app/helpers.h"
 #include "app/project_device_globals.h"
+#include "app/remote_control_handler.h"
 #include "app/resource_uses.h"
 #include "image/image.h"
 
@@ -24,6 +25,7 @@
 #include "support/measuring_bench.h"
 #include "support/observed_screen.h"
 #include "support/picture_decoders.h"
+#include "support/watched_run.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
@@ -67,28 +69,11 @@ class TProfileScreen : public TObservedScreen<T_2D_ProjectScreen>
 public:
     using TObservedScreen<T_2D_ProjectScreen>::TObservedScreen;
 
-    // A report the test did not expect waits for a key in a message box of
-    // its own, where no step runs: past the time limit a watchdog keys the
-    // push key until the screen has ended, and the test fails.
     int Run(int iSettings = 1)
     {
         m_iSettings = iSettings;
-        m_Deadline = steady_clock::now() + milliseconds(60000);
-        std::promise<void> Done;
-        std::thread Watchdog(
-            [Finished = Done.get_future()]
-            {
-                if (Finished.wait_for(milliseconds(70000)) == std::future_status::ready)
-                    return;
-                ADD_FAILURE() << "the screen waited for a key: an unexpected report";
-                do
-                    PushKeys({SDLK_RETURN});
-                while (Finished.wait_for(milliseconds(1000)) != std::future_status::ready);
-            });
-        const int iResult = m_Interface.Activate(*this, nullptr);
-        Done.set_value();
-        Watchdog.join();
-        return iResult;
+        m_Deadline = HangDeadline();
+        return RunWatched([this] { return m_Interface.Activate(*this, nullptr); });
     }
 
     // REAL_SETTINGS runs the general settings screen itself.
@@ -179,6 +164,7 @@ protected:
     // A tmpfs over the project disk goes before the disk.
     void TearDown() override
     {
+        g_RemoteControlHandler.Stop();
         m_pScreen2D.reset();
         if (IsOnBench())
         {
@@ -214,6 +200,30 @@ protected:
             ASSERT_TRUE(Project.SaveTraces(Trace.data(), nullptr, 1));
         }
         ASSERT_TRUE(Project.SaveHeaders("", false));
+    }
+
+    // The last trace the profile's header counts; -1 without a header.
+    static long HeaderLastTrace(const char* pszName)
+    {
+        const std::string Text = FileText(DISK + pszName + ".qvh");
+        const std::string Key = "LAST TRACE:";
+        const size_t szAt = Text.find(Key);
+        return szAt == std::string::npos ? -1 : std::stol(Text.substr(szAt + Key.size()));
+    }
+
+    // The traces the profile's trace file holds.
+    static size_t TracesOnDisk(const char* pszName)
+    {
+        return std::filesystem::file_size(DISK + pszName + ".qv3") / (512 * sizeof(int16_t));
+    }
+
+    // Events the screen left unread.
+    static void DropPendingEvents()
+    {
+        SDL_Event Event;
+        while (SDL_PollEvent(&Event))
+        {
+        }
     }
 
     static std::vector<std::string> DiskFiles()
@@ -711,6 +721,87 @@ TEST_F(ProfileScreen, AFailedScreenshotEndsTheRecordingWithItsTracesKept)
 }
 
 // ---------------------------------------------------------------------------
+// Failures and the hand grip
+
+// A failure found while start/stop is held down ends the press first: the
+// report comes from the screen's own loop, and neither the key's release
+// nor a further press starts anything on the closing screen. The profile
+// keeps every trace it stored, and its header counts them.
+TEST_F(ProfileScreen, AFailureWhileStartStopIsHeldKeepsTheProfile)
+{
+    Live().m_AcqMode = AM_TIME;
+    TProfileScreen& S = Screen();
+    S.Click(CONTROL_START_STOP);
+    S.Until([&S] { return S.TraceCount() >= 22; });
+    S.Do([] { PushKey(SDLK_RETURN); });
+    S.Until([&S] { return S.m_Interface.IsNestedLoopOpen(); });
+    S.Do([this] { Sim().Request("mute on"); });
+    // The report closes the screen.
+    S.Until([] { return false; });
+    // Once the report has saved the header: the held key's release, a press
+    // that closes the message box, and another press.
+    std::thread Keys(
+        []
+        {
+            EXPECT_TRUE(Eventually([] { return HeaderLastTrace("2D_0001") >= 22; }));
+            PushKey(SDLK_RETURN, SDL_KEYUP);
+            PushKeys({SDLK_RETURN, SDLK_RETURN});
+        });
+    EXPECT_EQ(6, S.Run());
+    Keys.join();
+    DropPendingEvents();
+    Sim().Request("mute off");
+    EXPECT_FALSE(S.HasMeasThread());
+    const size_t szTraces = TracesOnDisk("2D_0001");
+    EXPECT_GE(szTraces, 22u);
+    EXPECT_EQ(long(szTraces), HeaderLastTrace("2D_0001"));
+}
+
+// A click of the hand grip's button 1 shorter than a poll of the buttons,
+// while recording: the stream tells its press and its release before the
+// next poll, which still sees the click, so the focus moves on to the
+// marker button and the next Return sets a marker instead of stopping the
+// recording.
+TEST_F(ProfileScreen, AShortHandGripClickWhileRecordingSetsAMarker)
+{
+    Live().m_AcqMode = AM_TIME;
+    ASSERT_TRUE(g_RemoteControlHandler.Start());
+    const auto HeldInStream = []
+    {
+        TCriticalSectionLocker Locker(Link().culink_mtx1);
+        return Link().m_LatchedButtons[0] != 0;
+    };
+    TProfileScreen& S = Screen();
+    S.Click(CONTROL_START_STOP);
+    S.Until([&S] { return S.TraceCount() >= 10; });
+    // The poller waits, so that the click falls between two of its polls.
+    S.Do([] { g_RemoteControlHandler.Pause(); });
+    S.Do([this] { Sim().Request("button 1 down"); });
+    S.Until(HeldInStream);
+    S.Do([this] { Sim().Request("button 1 up"); });
+    S.Until([&] { return !HeldInStream(); });
+    S.Do([] { g_RemoteControlHandler.Resume(); });
+    S.Until([&S] { return S.m_Interface.m_FocusedControl->Get()->GetID() == CONTROL_MARKER; });
+    S.Do([this] { Sim().Request("button both down"); });
+    S.Until([&S] { return S.m_Project.m_Settings.m_Markers.GetN() == 1; });
+    S.Do([this] { Sim().Request("button both up"); });
+    S.Do(
+        [&S]
+        {
+            EXPECT_TRUE(S.HasMeasThread());
+            EXPECT_FALSE(S.IsStopRequested());
+        });
+    S.Click(CONTROL_START_STOP);
+    S.Until([&S] { return S.m_bFinished; });
+    S.Click(CONTROL_MEAS_EXIT);
+    EXPECT_EQ(1, S.Run());
+    EXPECT_TRUE(g_RemoteControlHandler.Stop());
+    DropPendingEvents();
+    const std::string Markers = FileText(DISK + "2D_0001.mrk");
+    EXPECT_EQ(2, std::count(Markers.begin(), Markers.end(), '\n')) << Markers;
+}
+
+// ---------------------------------------------------------------------------
 // A stored profile
 
 // A stored profile longer than the view opens finished: no start, next
@@ -752,6 +843,37 @@ TEST_F(ProfileScreen, AStoredProfileOpensScrollsAndHandsNothingBack)
     EXPECT_EQ(1, S.Run());
     EXPECT_EQ(0u, S.m_nSettingsRuns);
     EXPECT_EQ(iContrast, Live().m_iContrastValue);
+}
+
+// A stored profile that can no longer be read while it is scrolled: the
+// view stays where it was, and the screen reports the project error and
+// closes with 6.
+TEST_F(ProfileScreen, AStoredProfileThatCannotBeReadWhileScrollingIsReported)
+{
+    StoreProfile("2D_0007", 900);
+    TProfileScreen& S = Screen("2D_0007");
+    S.Do(
+        [&S]
+        {
+            ASSERT_EQ(0u, S.m_pMeasView->m_szDataOffset);
+            S.m_Interface.SetFocus(S.m_Interface.GetControl(CONTROL_MEAS_VIEW), true);
+            PushKey(SDLK_RETURN);
+        });
+    S.Do([] { PushKey(SDLK_RETURN, SDL_KEYUP); });
+    S.Do(
+        []
+        {
+            std::filesystem::resize_file(DISK + "2D_0007.qv3", 0);
+            // A turn right, then the key that closes the report.
+            PushKeys({SDLK_RIGHT, SDLK_RETURN});
+        });
+    // The report closes the screen.
+    S.Until([] { return false; });
+    EXPECT_EQ(6, S.Run());
+    DropPendingEvents();
+    EXPECT_EQ(0u, S.m_pMeasView->m_szDataOffset);
+    TCriticalSectionLocker Locker(S.m_Lock);
+    EXPECT_TRUE(S.m_bProjectError);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,19 +13,23 @@
 #include "YRB_YTL/time_globals.h"
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
+#include "app/ethernet.h"
 #include "app/filters.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
 #include "support/cu_link_fixture.h"
 #include "support/filter_references.h"
+#include "support/hang_limit.h"
 #include "support/meas_elements.h"
 #include "support/measuring_bench.h"
+#include "support/watched_run.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -33,6 +37,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,7 +54,7 @@ const unsigned SAMPLES = 512;
 const unsigned RING_SLOTS = TDataBuffer::SLOTS;
 const unsigned EM_SLOT_OFFSET = TDataBuffer::EM_OFFSET;
 // A step that waits longer than this fails the test.
-const uint64_t STEP_LIMIT_MS = 20000;
+const uint64_t STEP_LIMIT_MS = std::chrono::milliseconds(HANG_LIMIT).count();
 
 // A segment as "first-last", for comparisons.
 std::string Seg(const TSegment<unsigned>& Segment)
@@ -166,6 +171,16 @@ public:
         return T_2D_ProjectScreen::ProcessTrace(lTrace, lInterval, pSamples, pEM);
     }
 
+    // A load that throws, as an unexpected failure inside the idle
+    // handler's work would.
+    bool LoaderCallback(TSegment<unsigned> Range, unsigned uRows, bool bWithEM,
+                        int iDirection) override
+    {
+        if (m_bThrowOnLoad)
+            ThrowErrorText("The load threw.");
+        return T_2D_ProjectScreen::LoaderCallback(Range, uRows, bWithEM, iDirection);
+    }
+
     bool IsRecording() const
     {
         return m_hMeasThread && WaitForSingleObject(m_StopEvent, 0) != WAIT_OBJECT_0;
@@ -191,6 +206,7 @@ public:
     std::deque<TStep> m_Steps;
     // The screen's own idle work waits (errors are not yet reported).
     bool m_bHoldRun = false;
+    bool m_bThrowOnLoad = false;
     std::vector<TTick> m_Ticks;
     // The samples of every trace the callback stored, in order (measurement
     // thread; read once the thread was joined).
@@ -831,38 +847,11 @@ protected:
     }
 
     // The steps in order, then the screen's run; its result.
-    // A report the test did not expect waits for a key in a message box of
-    // its own, where no step runs: a watchdog keys the push key after a
-    // minute, so that the test fails instead of hanging.
     int RunScreen(std::initializer_list<TTestMeasScreen::TStep> Steps)
     {
         for (const TTestMeasScreen::TStep& Step : Steps)
             Meas().m_Steps.push_back(Step);
-        std::atomic<bool> bDone{false}, bFired{false};
-        std::thread Watchdog(
-            [&bDone, &bFired]
-            {
-                const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (!bDone)
-                {
-                    std::this_thread::sleep_for(milliseconds(100));
-                    if (std::chrono::steady_clock::now() < Limit)
-                        continue;
-                    bFired = true;
-                    for (const Uint8 uType : {SDL_KEYDOWN, SDL_KEYUP})
-                    {
-                        SDL_Event Event{};
-                        Event.type = Event.key.type = uType;
-                        Event.key.keysym.sym = SDLK_RETURN;
-                        SDL_PushEvent(&Event);
-                    }
-                }
-            });
-        const int iResult = Meas().m_Interface.Activate(Meas(), nullptr);
-        bDone = true;
-        Watchdog.join();
-        EXPECT_FALSE(bFired) << "the screen waited for a key: an unexpected report";
-        return iResult;
+        return RunWatched([this] { return Meas().m_Interface.Activate(Meas(), nullptr); });
     }
 
     TTestMeasScreen::TStep Start()
@@ -879,14 +868,15 @@ protected:
         return [this, uCount] { return Meas().TraceCount() >= uCount; };
     }
 
-    TTestMeasScreen::TStep Wait(uint64_t qwMS)
+    // Until the timer has ticked so many times in all.
+    TTestMeasScreen::TStep AwaitTicks(unsigned uID, size_t szCount)
     {
-        auto pEnd = std::make_shared<uint64_t>(0);
-        return [pEnd, qwMS]
+        return [this, uID, szCount]
         {
-            if (*pEnd == 0)
-                *pEnd = g_TimeGlobals.GetMSEC() + qwMS;
-            return g_TimeGlobals.GetMSEC() >= *pEnd;
+            const std::vector<TTestMeasScreen::TTick>& Ticks = Meas().m_Ticks;
+            return static_cast<size_t>(std::count_if(Ticks.begin(), Ticks.end(),
+                                                     [uID](const TTestMeasScreen::TTick& Tick)
+                                                     { return Tick.m_uID == uID; })) >= szCount;
         };
     }
 
@@ -941,6 +931,9 @@ TEST_F(MeasScreenOnBench, RecordingReachesTheProjectCompleteAndInOrder)
         Meas().SetupView();
         EXPECT_EQ(1, RunScreen({Start(), AwaitTraces(40), Do([this] { Meas().Stop(); }),
                                 [this] { return Meas().m_bFinished; },
+                                // A profile that holds traces is not started
+                                // again: only a new profile is.
+                                Start(), Do([this] { EXPECT_FALSE(Meas().HasMeasThread()); }),
                                 Do([this] { Meas().m_Interface.Deactivate(1); })}))
             << Case.pszName;
         Sim().Request("wheel-speed 0");
@@ -979,9 +972,11 @@ TEST_F(MeasScreenOnBench, FlushTimerRunsOnlyWhileRecording)
     ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, true)));
     Meas().SetupView();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(1, RunScreen({Wait(2300), Start(), Wait(4500), Do([this] { Meas().Stop(); }),
-                            [this] { return Meas().m_bFinished; }, Wait(4500),
-                            Do([this] { Meas().m_Interface.Deactivate(1); })}));
+    EXPECT_EQ(1,
+              RunScreen({AwaitTicks(FREE_SPACE_TIMER_ID, 1), Start(),
+                         AwaitTicks(SYNC_GPR_DATA_TIMER_ID, 2), Do([this] { Meas().Stop(); }),
+                         [this] { return Meas().m_bFinished; }, AwaitTicks(FREE_SPACE_TIMER_ID, 2),
+                         Do([this] { Meas().m_Interface.Deactivate(1); })}));
     const std::string Printed = testing::internal::GetCapturedStdout();
     unsigned nFlushes = 0, nFreeSpace = 0;
     for (const TTestMeasScreen::TTick& Tick : Meas().m_Ticks)
@@ -1050,6 +1045,81 @@ TEST_F(MeasScreenOnBench, FullDiskReportsTheProjectErrorFirst)
               std::filesystem::file_size(Text(TProject::Get2D_TraceFileName("2D_0001"))));
 }
 
+// An exception out of the idle handler's work while a run records unwinds
+// the screen without holding its lock: the measurement thread goes on
+// storing traces, and the screen still joins it.
+TEST_F(MeasScreenOnBench, AnExceptionWhileFollowingTheRunReleasesTheLock)
+{
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    Meas().SetupView();
+    Meas().m_Steps = {Start(), AwaitTraces(5), Do([this] { Meas().m_bThrowOnLoad = true; })};
+    EXPECT_EQ("The load threw.",
+              ErrorTextOf([this] { Meas().m_Interface.Activate(Meas(), nullptr); }));
+    const bool bFree = std::async(std::launch::async,
+                                  [this]
+                                  {
+                                      TCriticalSectionTryLocker Locker(Meas().m_Lock);
+                                      return Locker.IsHeld();
+                                  })
+                           .get();
+    EXPECT_TRUE(bFree) << "the screen's lock stayed held";
+    if (!bFree)
+        Meas().m_Lock.Unlock();
+    const unsigned uCount = Meas().TraceCount();
+    EXPECT_TRUE(Eventually([this, uCount] { return Meas().TraceCount() > uCount; }));
+    Meas().StopMeasThread();
+    EXPECT_FALSE(Meas().HasMeasThread());
+}
+
+// The receiver held while the CU streams at the unit's fastest time
+// interval, until it has sent a second's traces: the capture keeps what
+// came meanwhile, so every trace the CU sent reaches the project as the CU
+// sent it (the antenna stands still, so each is the same trace), and none is
+// filled in as missed.
+TEST_F(MeasScreenOnBench, AStalledReceiverLosesNoTrace)
+{
+    static std::atomic<bool> s_bHold{false}, s_bHeld{false};
+    struct THold
+    {
+        static void Wait()
+        {
+            while (s_bHold)
+            {
+                s_bHeld = true;
+                std::this_thread::sleep_for(milliseconds(1));
+            }
+        }
+        THold() { g_pBeforeCaptureWait = Wait; }
+        ~THold()
+        {
+            s_bHold = false;
+            g_pBeforeCaptureWait = nullptr;
+        }
+    } Hold;
+    TProject::TSettings ProjectSettings = Settings(AM_TIME, false);
+    ProjectSettings.m_dTimeInterval = TIME_INTERVAL_LIMITS.m_First;
+    ASSERT_TRUE(Meas().m_Project.Create(ProjectSettings));
+    Meas().SetupView();
+    unsigned long ulSentBefore = 0;
+    EXPECT_EQ(1, RunScreen({Start(), AwaitTraces(20), Do([] { s_bHold = true; }),
+                            [] { return s_bHeld.load(); }, Do([&] { ulSentBefore = TracesSent(); }),
+                            [&] { return TracesSent() >= ulSentBefore + 100; },
+                            Do([] { s_bHold = false; }),
+                            [&] { return Meas().TraceCount() >= ulSentBefore + 100; },
+                            Do([this] { Meas().Stop(); }), [this] { return Meas().m_bFinished; },
+                            Do([this] { Meas().m_Interface.Deactivate(1); })}));
+    const unsigned uCount = Meas().m_Project.m_szNTraces;
+    EXPECT_EQ(TracesSent(), uCount);
+    EXPECT_EQ(uCount, Meas().m_Received.size()) << "traces were filled in as missed";
+    Meas().m_Project.Release();
+    const std::vector<std::vector<int16_t>> Stored = StoredTraces("2D_0001");
+    EXPECT_EQ(Meas().m_Received, Stored);
+    ASSERT_FALSE(Stored.empty());
+    EXPECT_NE(std::vector<int16_t>(SAMPLES), Stored[0]);
+    for (size_t t = 0; t < Stored.size(); ++t)
+        ASSERT_EQ(Stored[0], Stored[t]) << "trace " << t;
+}
+
 // A stop the CU holds back: the button shows the stopping text, disabled,
 // and the run is not finished; once the CU acknowledges, the next idle pass
 // finalises it.
@@ -1075,7 +1145,8 @@ TEST_F(MeasScreenOnBench, HeldStopShowsStoppingUntilTheCuAcknowledges)
                                               Text(Meas().Button(CONTROL_START_STOP).GetText()));
                                     Meas().Stop();
                                 }),
-                            Do(ExpectStopping), Wait(150), Do(ExpectStopping),
+                            Do(ExpectStopping), [this] { return CommandCount(13) > 0; },
+                            Do(ExpectStopping),
                             Do(
                                 [this]
                                 {

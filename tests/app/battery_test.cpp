@@ -10,6 +10,7 @@
 #include "YRB_YTL/time_globals.h"
 
 #include "support/editor_screen.h"
+#include "support/hang_limit.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,8 @@ TEST_F(BatteryTest, BandsStartFiveInAndKeepToTheirRows)
          }});
 }
 
+const uint64_t HANG_LIMIT_MS = std::chrono::milliseconds(HANG_LIMIT).count();
+
 // The status period is value 1; each period redraws with the latest reading.
 TEST_F(BatteryTest, TheTimerRedrawsWithTheLatestReading)
 {
@@ -150,7 +153,7 @@ TEST_F(BatteryTest, TheTimerRedrawsWithTheLatestReading)
     std::function<void()> Wait = [&]
     {
         bSeen = BandLengths(*pBattery).first == 51;
-        if (!bSeen && g_TimeGlobals.GetMSEC() - qwStart < 5000)
+        if (!bSeen && g_TimeGlobals.GetMSEC() - qwStart < HANG_LIMIT_MS)
             Step(Wait);
     };
     Step(Wait);

@@ -265,6 +265,16 @@ TEST_F(CfgTest, BrokenFilesFailAndChangeNothing)
         Failed + "HitsSegmentBounds(Antenna.m_NSamples[i], NSAMPLES_LIMITS)\".";
     const std::string StepRange =
         Failed + "HitsSegmentBounds(Antenna.m_FreqSteps[i], SZSEGMENT(1, 0xFFFF))\".";
+    const auto Separation = [](const char* pszAntenna, const char* pszValue)
+    {
+        return std::string("Antenna \"") + pszAntenna + "\" has Separation = " + pszValue +
+               "; it must be finite and at least 1e-8.";
+    };
+    const auto PulsesPerMeter = [](const char* pszWheel, const char* pszValue)
+    {
+        return std::string("Wheel \"") + pszWheel + "\" has PulsesPerMeter = " + pszValue +
+               "; it must be finite and at least 1e-8 in magnitude.";
+    };
     struct TCase
     {
         std::string File;
@@ -284,6 +294,14 @@ TEST_F(CfgTest, BrokenFilesFailAndChangeNothing)
         {BaseWith("Frequency = 400", "Frequency = high"), "Invalid format: \"high\"."},
         {BaseWith("Shielded = true", "Shielded = maybe"), "Invalid format: \"maybe\"."},
         {BaseWith("Separation = 0.17", "Separation = x"), "Invalid format: \"x\"."},
+        // A separation or a wheel count that recordings' headers would be
+        // refused for on reopening.
+        {BaseWith("Separation = 0.17", "Separation = 0"), Separation("Alpha", "0")},
+        {BaseWith("Separation = 0.17", "Separation = 0.000000009"),
+         Separation("Alpha", "0.000000009")},
+        {BaseWith("Separation = 0.06", "Separation = -0.06"), Separation("Beta", "-0.06")},
+        {BaseWith("Separation = 0.17", "Separation = nan"), Separation("Alpha", "nan")},
+        {BaseWith("Separation = 0.06", "Separation = 1e999"), Separation("Beta", "1e999")},
         {BaseWith("EMSeparation = 0.300", "EM = 0.300"), "Parameter \"EMSeparation\" not found."},
         {BaseWith("\t\tDepths\n", "\t\tDepth\n"), "Info node \"Depths\" not found."},
         {BaseWith("Deep = 2, 512, 64", "Deeper = 2, 512, 64"), "Parameter \"Deep\" not found."},
@@ -312,6 +330,14 @@ TEST_F(CfgTest, BrokenFilesFailAndChangeNothing)
         {BaseWith("Wheel B\n", "WHEEL a\n"), "Duplicate Wheel name detected: \"WHEEL a\"."},
         {BaseWith("PulsesPerMeter = 1024.00", "Pulses = 1024.00"),
          "Parameter \"PulsesPerMeter\" not found."},
+        {BaseWith("PulsesPerMeter = 1024.00", "PulsesPerMeter = 0"),
+         PulsesPerMeter("Wheel A", "0")},
+        {BaseWith("PulsesPerMeter = 512.50", "PulsesPerMeter = -0.000000009"),
+         PulsesPerMeter("Wheel B", "-0.000000009")},
+        {BaseWith("PulsesPerMeter = 1024.00", "PulsesPerMeter = -nan"),
+         PulsesPerMeter("Wheel A", "-nan")},
+        {BaseWith("PulsesPerMeter = 512.50", "PulsesPerMeter = -inf"),
+         PulsesPerMeter("Wheel B", "-inf")},
         {BaseWith("IsReverse = false", "IsReverse = no"), "Invalid format: \"no\"."},
         {BaseWith("Editable = false", "Default\n\t\tEditable = false"),
          "More than one default Wheel specified."},
@@ -375,10 +401,13 @@ TEST_F(CfgTest, DefaultsAreTheMarkedRecordsElseTheFirst)
 }
 
 // Blanks around the depth numbers, ten materials, names and keys the file
-// does not know: all accepted.
+// does not know, a wheel counting backwards, the smallest separation a
+// recording's header takes: all accepted.
 TEST_F(CfgTest, TolerantReading)
 {
-    std::string File = BaseWith("0, 512, 16", " 1 ,512,  8 ");
+    std::string File = With(With(BaseWith("0, 512, 16", " 1 ,512,  8 "), "PulsesPerMeter = 512.50",
+                                 "PulsesPerMeter = -512.50"),
+                            "Separation = 0.06", "Separation = 0.00000002");
     File.replace(File.find("Materials\n{\n"), 12, "Materials\n{\n" + Materials(8));
     File.replace(File.find("System\n{\n"), 9, "System\n{\n\tColour = red\n");
     LoadText(m_Cfg, File + "Extra\n{\n\tKey = value\n}\n");
@@ -387,6 +416,8 @@ TEST_F(CfgTest, TolerantReading)
     EXPECT_EQ(Alpha.m_NSamples[DEPTH_SHALLOW], 512u);
     EXPECT_EQ(Alpha.m_FreqSteps[DEPTH_SHALLOW], 8u);
     EXPECT_EQ(m_Cfg.m_Materials.GetN(), 10u);
+    EXPECT_EQ(m_Cfg.m_Wheels.GetLast()->m_dPulsesPerMeter, -512.5);
+    EXPECT_EQ(m_Cfg.m_Antennas.GetLast()->m_dSeparation, 0.00000002);
 }
 
 // The imperial range follows from the metric one, rounded to tens except at

@@ -316,7 +316,7 @@ TEST_F(CS_ProjectScreen, SeveralProfilesFromABaseLine)
                     EXPECT_EQ(Distance[uProfile - 1], Screen().TextOf(CONTROL_CS_DISTANCE_VALUE));
                     EXPECT_EQ(ReadFile(DISK + "ZEP_0001/" + Name + ".mrk"),
                               "HEADER VERSION:100\r\n");
-                    EXPECT_FALSE(std::filesystem::exists(DISK + "ZEP_0001/" + Name + ".qvh"));
+                    EXPECT_TRUE(std::filesystem::exists(DISK + "ZEP_0001/" + Name + ".qvh"));
                     EXPECT_EQ("sync", Commands.PlainCommands().back());
                     EXPECT_TRUE(Screen().HasTimer(SYNC_GPR_DATA_TIMER_ID));
                     EXPECT_FALSE(Screen().IsEnabled(CONTROL_MEAS_EXIT));
@@ -416,6 +416,32 @@ TEST_F(CS_ProjectScreen, TheRepeatButtonRecordsTheCurrentProfileAgain)
     EXPECT_EQ("ZEP_0001_P01", Text(Project.Profiles[0].m_Name));
     EXPECT_EQ(90, Project.Profiles[0].m_Angle);
     EXPECT_EQ(std::vector<unsigned>{uSecond}, Project.TraceCounts);
+}
+
+// A profile is listed, with its header, from its start, recorded anew as
+// well: while it records, the project opens from the disk, as after a crash
+// or a power cut, with the profile and the traces it holds.
+TEST_F(CS_ProjectScreen, AProfileOpensFromTheDiskWhileItRecords)
+{
+    AcceptCS_Settings();
+    const TStep Reopened = Do(
+        []
+        {
+            const TReopened Project = Reopen("ZEP_0001");
+            ASSERT_EQ(1u, Project.Profiles.size());
+            EXPECT_EQ("ZEP_0001_P01", Text(Project.Profiles[0].m_Name));
+            EXPECT_GE(Project.TraceCounts.at(0), 20u);
+        });
+    std::deque<TStep> Steps;
+    for (const unsigned uButton : {CONTROL_START_STOP, CONTROL_CS_REPEAT_PROFILE})
+    {
+        std::vector<TStep> Run = Record(uButton, 20);
+        // Before the stop.
+        Run.insert(Run.begin() + 4, Reopened);
+        Append(Steps, Run);
+    }
+    Steps.push_back(Click(CONTROL_MEAS_EXIT));
+    EXPECT_EQ(1, Run(Steps));
 }
 
 // With the remote control on, the CU's hand-grip buttons are read once

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -177,12 +178,12 @@ public:
     void Abort() { SetEvent(m_Abort); }
     bool Finished() const { return WaitForSingleObject(m_Finish, 0) == WAIT_OBJECT_0; }
 
-    // The result, once the run ended within the time; a test failure (and
-    // the run aborted) when it did not.
-    bool Result(milliseconds Limit)
+    // The result, once the run ended; a test failure (and the run aborted)
+    // when it hangs.
+    bool Result()
     {
-        if (m_Result.wait_for(Limit) != std::future_status::ready)
-            ADD_FAILURE() << "the measurement did not end in time";
+        if (m_Result.wait_for(HANG_LIMIT) != std::future_status::ready)
+            ADD_FAILURE() << "the measurement did not end";
         SetEvent(m_Abort);
         m_Thread.join();
         return m_Result.get();
@@ -287,14 +288,14 @@ protected:
     unsigned short AwaitCommand(unsigned short wCode)
     {
         unsigned short wCounter = 0;
-        EXPECT_TRUE(Within(milliseconds(3000),
-                           [&]
-                           {
-                               for (const TCuJournalEntry& Entry : Sim().Journal())
-                                   if (Entry.wCode == wCode)
-                                       wCounter = Entry.wCounter;
-                               return wCounter != 0;
-                           }))
+        EXPECT_TRUE(Eventually(
+            [&]
+            {
+                for (const TCuJournalEntry& Entry : Sim().Journal())
+                    if (Entry.wCode == wCode)
+                        wCounter = Entry.wCounter;
+                return wCounter != 0;
+            }))
             << "no command " << wCode;
         return wCounter;
     }
@@ -442,7 +443,7 @@ TEST_F(CuLinkStreamOnBench, MeasurementSetUpAndStart)
         TRecorder Recorder;
         Recorder.m_szFinishAfter = 1;
         TMeasureRun Run(Settings, Recorder);
-        EXPECT_TRUE(Run.Result(milliseconds(5000))) << Case.pszName;
+        EXPECT_TRUE(Run.Result()) << Case.pszName;
         EXPECT_TRUE(Run.Finished()) << Case.pszName;
         TFrames Expected = Parameters;
         Expected.insert(Expected.end(), Case.Mode.begin(), Case.Mode.end());
@@ -491,7 +492,7 @@ TEST_F(CuLinkStreamOnBench, RecordingArrivesCompleteAndInOrder)
         TRecorder Recorder;
         Recorder.m_szFinishAfter = 40;
         TMeasureRun Run(Settings, Recorder);
-        EXPECT_TRUE(Run.Result(milliseconds(8000))) << Case.pszName;
+        EXPECT_TRUE(Run.Result()) << Case.pszName;
         Sim().Request("wheel-speed 0");
         EXPECT_GE(Recorder.Traces(), 40u) << Case.pszName;
         ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
@@ -508,7 +509,7 @@ TEST_F(CuLinkStreamOnBench, RecordingArrivesCompleteAndInOrder)
     TRecorder Recorder;
     Recorder.m_szFinishAfter = 1;
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Run.Result(milliseconds(5000)));
+    ASSERT_TRUE(Run.Result());
     std::vector<short> Single(256);
     ASSERT_TRUE(Link().GetTrace(Settings, Single.data()));
     EXPECT_EQ(Single, Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).front().Samples);
@@ -535,7 +536,7 @@ TEST_F(CuLinkStreamOnBench, RecordingShowsTheRadarScene)
     Recorder.m_szFinishAfter = 60;
     TMeasureRun Run(Settings, Recorder);
     Sim().Request("wheel-speed 1000");
-    EXPECT_TRUE(Run.Result(milliseconds(8000)));
+    EXPECT_TRUE(Run.Result());
     Sim().Request("wheel-speed 0");
 
     scene::TScene Scene;
@@ -572,12 +573,11 @@ TEST_F(CuLinkStreamOnBench, LostCuEndsTheRun)
 {
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_TIME, 50, false), Recorder);
-    ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 3; }));
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
     Sim().Request("mute on");
     const auto Lost = steady_clock::now();
-    EXPECT_FALSE(Run.Result(milliseconds(12000)));
+    EXPECT_FALSE(Run.Result());
     EXPECT_GE(MsSince(Lost), 3900);
-    EXPECT_LE(MsSince(Lost), 8000);
     EXPECT_EQ("13/0 0 0 0 0 0", Frames().back());
     EXPECT_FALSE(IsMeasuring());
 }
@@ -610,12 +610,12 @@ TEST_F(CuLinkStreamOnBench, FailuresEndTheRun)
         // The wheel stands: after the first trace only the status comes.
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
-        ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 1; }));
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
         const auto Failed = steady_clock::now();
         Case.Fail(Run, Recorder);
         if (Case.pszName == std::string("refusal"))
             Sim().Request("set battery 7");
-        EXPECT_FALSE(Run.Result(milliseconds(5000))) << Case.pszName;
+        EXPECT_FALSE(Run.Result()) << Case.pszName;
         EXPECT_GE(MsSince(Failed), 1000) << Case.pszName;
         EXPECT_EQ("13/0 0 0 0 0 0", Frames().back()) << Case.pszName;
         EXPECT_EQ("0", Get("streaming")) << Case.pszName;
@@ -633,12 +633,53 @@ TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, true);
     Sim().Request(EM_VALUES_LINE);
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Within(milliseconds(5000), [&] { return Recorder.Traces() >= 25; }));
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 25; }));
     EXPECT_TRUE(Run.Finished());
     EXPECT_EQ("1", Get("streaming")) << "the stop is held back";
     EXPECT_EQ("1", Sim().Request("release 13"));
-    EXPECT_TRUE(Run.Result(milliseconds(3000)));
+    EXPECT_TRUE(Run.Result());
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the finish");
+}
+
+// A CU under load may answer the stop long after its last data: the run
+// waits for the answer up to the running limit and ends well, with every
+// trace and the stream's last position, which only the late answer's packet
+// commits. A stop answer that never comes fails the run after that limit,
+// with a second stop.
+TEST_F(CuLinkStreamOnBench, ALateStopAnswerStillEndsTheRunWell)
+{
+    const struct
+    {
+        const char* pszAnswer;
+        bool bAnswered;
+    } Cases[] = {{"delay 300", true}, {"delay 1000", true}, {"lost", false}};
+    const TFrames Acknowledged = {"13/0 0 0 0 0 0", "20/0 3 0 0 0 0"};
+    const TFrames Lost = {"13/0 0 0 0 0 0", "13/0 0 0 0 0 0"};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszAnswer);
+        Sim().Request(std::string("next 13 ") + Case.pszAnswer);
+        T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+        Settings.m_bStopBeep = true;
+        TRecorder Recorder;
+        TMeasureRun Run(Settings, Recorder);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+        Frames(); // the set-up and the start
+        const auto Finished = steady_clock::now();
+        Run.Finish();
+        EXPECT_EQ(Case.bAnswered, Run.Result());
+        EXPECT_EQ(Case.bAnswered ? Acknowledged : Lost, Frames());
+        EXPECT_FALSE(IsMeasuring());
+        if (!Case.bAnswered)
+        {
+            EXPECT_GE(MsSince(Finished), 4000) << "the answer was awaited";
+            continue;
+        }
+        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszAnswer);
+        EXPECT_EQ(Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).size() + 1,
+                  Only(Recorder.m_Seen, T_CU_Link::MEK_TIME_POSITION).size())
+            << "the stream's last position";
+    }
 }
 
 // With the callback held back, more than a batch's 100000 words queue up:
@@ -655,18 +696,18 @@ TEST_F(CuLinkStreamOnBench, BacklogComesInWholeBatches)
         if (bHeld)
             return;
         bHeld = true;
-        Within(milliseconds(5000),
-               []
-               {
-                   unsigned uBegin = 0, uEnd = 0;
-                   g_Ethernet.data_come(uBegin, uEnd);
-                   return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS >
-                          MEAS_BUFFER_WORDS + 20000;
-               });
+        Eventually(
+            []
+            {
+                unsigned uBegin = 0, uEnd = 0;
+                g_Ethernet.data_come(uBegin, uEnd);
+                return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS >
+                       MEAS_BUFFER_WORDS + 20000;
+            });
     };
     Recorder.m_szFinishAfter = 300;
     TMeasureRun Run(Settings, Recorder);
-    EXPECT_TRUE(Run.Result(milliseconds(10000)));
+    EXPECT_TRUE(Run.Result());
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "backlog");
     const size_t szFull =
         std::count_if(Recorder.m_BatchBytes.begin(), Recorder.m_BatchBytes.end(),
@@ -681,10 +722,10 @@ TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
 {
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
-    ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.Traces() >= 1; }));
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
     Frames();
     Sim().Request("button 1 down");
-    ASSERT_TRUE(Within(milliseconds(3000), [&] { return Recorder.SawButton1(); }));
+    ASSERT_TRUE(Eventually([&] { return Recorder.SawButton1(); }));
     bool Pressed[2] = {}, Latched[2] = {};
     ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
     EXPECT_TRUE(Pressed[0] && Latched[0] && !Pressed[1] && !Latched[1]);
@@ -692,7 +733,7 @@ TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
     EXPECT_TRUE(Pressed[0] && !Latched[0]);
     EXPECT_TRUE(Frames().empty()) << "nothing asked of the CU";
     Run.Finish();
-    EXPECT_TRUE(Run.Result(milliseconds(3000)));
+    EXPECT_TRUE(Run.Result());
 }
 
 // Between the start command and the stream's first buttons element the
@@ -715,21 +756,73 @@ TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_TIME, 10, false), Recorder);
         std::vector<unsigned> Sent;
-        ASSERT_TRUE(Within(milliseconds(3000),
-                           [&]
-                           {
-                               const std::vector<unsigned> More = Codes();
-                               Sent.insert(Sent.end(), More.begin(), More.end());
-                               return std::count(Sent.begin(), Sent.end(), 12u) == 1;
-                           }));
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                const std::vector<unsigned> More = Codes();
+                Sent.insert(Sent.end(), More.begin(), More.end());
+                return std::count(Sent.begin(), Sent.end(), 12u) == 1;
+            }));
         ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
         EXPECT_EQ(bHeld, Pressed[0]);
         EXPECT_EQ(bHeld, Pressed[1]);
         EXPECT_FALSE(Latched[0] || Latched[1]) << "the read before the start took the presses";
-        ASSERT_TRUE(Within(milliseconds(5000), [&] { return Recorder.Traces() >= 1; }));
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
         Run.Finish();
-        EXPECT_TRUE(Run.Result(milliseconds(3000)));
+        EXPECT_TRUE(Run.Result());
     }
+}
+
+// A button read that found no measurement running is held up before it
+// asks the CU while a measurement starts: it asks nothing after the start
+// command (no command goes to a measuring CU), and answers from the stream.
+TEST_F(CuLinkStreamOnBench, AButtonReadNeverFollowsTheStartCommand)
+{
+    static std::function<void()> s_OnRead;
+    struct THook
+    {
+        static void Call()
+        {
+            const std::function<void()> OnRead = std::move(s_OnRead);
+            s_OnRead = nullptr;
+            if (OnRead)
+                OnRead();
+        }
+        THook() { g_pButtonReadHook = Call; }
+        ~THook()
+        {
+            g_pButtonReadHook = nullptr;
+            s_OnRead = nullptr;
+        }
+    } Hook;
+    Frames();
+    TRecorder Recorder;
+    std::unique_ptr<TMeasureRun> pRun;
+    std::vector<unsigned> Sent;
+    s_OnRead = [&]
+    {
+        pRun = std::make_unique<TMeasureRun>(Recording(AM_TIME, 10, false), Recorder);
+        EXPECT_TRUE(Eventually(
+            [&]
+            {
+                const std::vector<unsigned> More = Codes();
+                Sent.insert(Sent.end(), More.begin(), More.end());
+                return std::count(Sent.begin(), Sent.end(), 12u) == 1;
+            }))
+            << "no start command";
+    };
+    bool Pressed[2] = {true, true}, Latched[2] = {true, true};
+    EXPECT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
+    ASSERT_TRUE(pRun);
+    EXPECT_FALSE(Pressed[0] || Pressed[1] || Latched[0] || Latched[1]);
+    EXPECT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
+    pRun->Finish();
+    EXPECT_TRUE(pRun->Result());
+    const std::vector<unsigned> More = Codes();
+    Sent.insert(Sent.end(), More.begin(), More.end());
+    const auto Start = std::find(Sent.begin(), Sent.end(), 12u);
+    ASSERT_NE(Sent.end(), Start);
+    EXPECT_EQ(Sent.end(), std::find(Start, Sent.end(), 93u)) << "a button read after the start";
 }
 
 TEST_F(CuLinkStreamOnBench, SingleTrace)

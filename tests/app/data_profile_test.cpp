@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -120,6 +121,26 @@ TEST_F(DataProfileTest, ATraceThatFailsEndsTheLoad)
               Floats(Traces(0, 5)));
     EXPECT_EQ(std::vector<float>(Profile.m_pData + 5 * SAMPLES, Profile.m_pData + 9 * SAMPLES),
               std::vector<float>(4 * SAMPLES, 0.0f));
+}
+
+// A line whose sample count is not the project's would have its traces
+// read past their floats: it loads nothing and says why.
+TEST_F(DataProfileTest, ASampleCountOtherThanTheProjectsIsRefused)
+{
+    Record(GVS_PARALLEL_Y, 0, 0, 9);
+    for (const unsigned uSamples : {SAMPLES / 4, SAMPLES - 2, SAMPLES + 2})
+    {
+        SCOPED_TRACE(uSamples);
+        TDataProfile::TSettings Settings = ProfileSettings(GVS_PARALLEL_Y, 0, 9);
+        Settings.m_szNSamples = uSamples;
+        TDataProfile Profile(Settings);
+        EXPECT_FALSE(Profile.Load());
+        EXPECT_EQ(Text(GetErrorText()), "A line of " + std::to_string(uSamples) +
+                                            " samples cannot hold the project's traces of " +
+                                            std::to_string(SAMPLES) + " samples.");
+        GetErrorText() = "";
+        EXPECT_EQ(Profile.m_pData, nullptr);
+    }
 }
 
 } // namespace

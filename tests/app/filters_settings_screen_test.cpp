@@ -42,7 +42,6 @@ public:
     TObservedFiltersScreen(const TSettings& Settings, TProjectType ProjectType)
         : TObservedScreen<TFiltersSettingsScreen>(Settings, ProjectType)
     {
-        m_Deadline = steady_clock::now() + milliseconds(20000);
     }
 
     bool OnPush(T_SDL_Control* pControl) override
@@ -212,6 +211,7 @@ TEST_F(FiltersSettingsScreen, GainedValuesNearTheBoundsStayAsTheyAre)
 // worker's 20 ms pause limits them.
 TEST_F(FiltersSettingsScreen, TheCU_IsAskedNoMoreOftenThanTheRateAllows)
 {
+    const size_t REQUESTS_WATCHED = 8;
     const struct
     {
         const char* pszRate;
@@ -228,6 +228,7 @@ TEST_F(FiltersSettingsScreen, TheCU_IsAskedNoMoreOftenThanTheRateAllows)
             size_t szCount;
         };
         std::vector<TSeen> Seen;
+        std::atomic<size_t> szLatest(0);
         std::atomic<bool> bStop(false);
         std::thread Watcher(
             [&]
@@ -237,12 +238,12 @@ TEST_F(FiltersSettingsScreen, TheCU_IsAskedNoMoreOftenThanTheRateAllows)
                     const size_t szCount = TraceRequests(Sim().Journal());
                     if (szCount && (Seen.empty() || szCount > Seen.back().szCount))
                         Seen.push_back({steady_clock::now(), szCount});
+                    szLatest = szCount;
                     std::this_thread::sleep_for(milliseconds(2));
                 }
             });
         TObservedFiltersScreen Screen(m_Settings, PT_2D);
-        const auto Start = steady_clock::now();
-        Screen.Until([&] { return steady_clock::now() - Start >= milliseconds(2000); });
+        Screen.Until([&] { return szLatest >= REQUESTS_WATCHED; });
         EXPECT_EQ(0, Run(Screen));
         Screen.m_Preview.StopTraceThread();
         bStop = true;
@@ -252,7 +253,7 @@ TEST_F(FiltersSettingsScreen, TheCU_IsAskedNoMoreOftenThanTheRateAllows)
             std::chrono::duration<double, std::milli>(Seen.back().Time - Seen.front().Time).count();
         const size_t szRequests = Seen.back().szCount - Seen.front().szCount + 1;
         EXPECT_LE(static_cast<double>(szRequests), 2 + dSpan / Case.dPeriod) << dSpan;
-        EXPECT_GE(Seen.back().szCount, 2u);
+        EXPECT_GE(Seen.back().szCount, REQUESTS_WATCHED);
     }
 }
 

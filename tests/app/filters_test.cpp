@@ -4,6 +4,7 @@
 
 #include "support/filter_references.h"
 #include "support/trace_geometry.h"
+#include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,27 @@ TEST(FiltersTest, LinearMapRounding)
     }
     EXPECT_EQ(Map.m_SrcIndices[299], 298u);
     EXPECT_EQ(Map.m_Fractions[299], 1.0f);
+}
+
+// Fewer than two inputs or outputs have no step between them: refused, and
+// the map stays as it was.
+TEST(FiltersTest, LinearMapNeedsTwoInputsAndTwoOutputs)
+{
+    TResampMap Map;
+    Map.AllocateLinear(5, 9, true);
+    const struct
+    {
+        unsigned m_nIn;
+        unsigned m_nOut;
+    } Cases[] = {{5, 1}, {5, 0}, {1, 9}, {0, 9}, {1, 1}};
+    for (const auto& Case : Cases)
+    {
+        EXPECT_EQ(ErrorTextOf([&] { Map.AllocateLinear(Case.m_nIn, Case.m_nOut, false); }),
+                  "Verification failed: \"nIn >= 2 && nOut >= 2\".")
+            << Case.m_nIn << " to " << Case.m_nOut;
+        EXPECT_EQ(Map.GetNOut(), 9u);
+        EXPECT_EQ(Map.m_SrcIndices[8], 3u);
+    }
 }
 
 TEST(FiltersTest, ResampleData)

@@ -48,7 +48,6 @@ public:
     explicit TObservedGeneralScreen(TProjectType Type)
         : TObservedScreen<TGeneralSettingsScreen>(Type)
     {
-        m_Deadline = steady_clock::now() + milliseconds(30000);
     }
 
     // The focus on a button and a push on it.

@@ -368,7 +368,8 @@ TEST_F(MeasViewTest, ScrollingRendersOnlyTheNewlyVisibleTraces)
     }
 }
 
-// A failed load leaves the new count or offset and draws nothing.
+// A failed load leaves the new count, but the old offset, whose traces the
+// columns still show, and draws nothing.
 TEST_F(MeasViewTest, FailedLoadsReturnFalse)
 {
     AddView();
@@ -376,7 +377,7 @@ TEST_F(MeasViewTest, FailedLoadsReturnFalse)
     EXPECT_FALSE(m_pView->SetTotalData(100, false));
     EXPECT_EQ(m_pView->m_szTotalData, 100u);
     EXPECT_FALSE(m_pView->SetDataOffset(50));
-    EXPECT_EQ(m_pView->m_szDataOffset, 50u);
+    EXPECT_EQ(m_pView->m_szDataOffset, 0u);
     EXPECT_FALSE(m_pView->RestoreBuffers());
     m_pView->Clear();
     EXPECT_FALSE(m_pView->HasData());
@@ -505,6 +506,31 @@ TEST_F(MeasViewTest, ScrollModeStopsAtTheStart)
     Step([&] { EXPECT_FALSE(m_pView->m_bScrollLoop); });
     Run();
     EXPECT_EQ(m_pView->m_szDataOffset, 0u);
+}
+
+// Traces that cannot be loaded end the scroll mode where it stood.
+TEST_F(MeasViewTest, AFailedLoadEndsTheScrollMode)
+{
+    AddView();
+    m_pView->SetTotalData(5000, false);
+    m_pView->SetDataOffset(300);
+    Step([&] { PushKey(SDLK_RETURN); });
+    Step([&] { PushKey(SDLK_RETURN, SDL_KEYUP); });
+    Step(
+        [&]
+        {
+            m_Log.m_bSucceed = false;
+            PushKey(SDLK_RIGHT);
+        });
+    Step(
+        [&]
+        {
+            EXPECT_FALSE(m_pView->m_bScrollLoop);
+            EXPECT_EQ(m_pView->m_szDataOffset, 300u);
+            m_pView->m_bScrollLoop = false;
+        });
+    Run();
+    EXPECT_EQ(m_pSink->m_Clicked, std::vector<T_SDL_Control*>{m_pView});
 }
 
 // A screen that keeps the push to itself gets no click and no scroll mode.

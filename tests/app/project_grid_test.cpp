@@ -1,4 +1,5 @@
 #include "app/project.h"
+#include "app/unbuffer_file.h"
 
 #include "support/project_fixture.h"
 #include "support/ytl_text.h"
@@ -9,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -18,6 +21,18 @@ namespace
 namespace fs = std::filesystem;
 
 using GridFileTest = TProjectDataTest;
+
+// The data syncs of the trace and cell files go to the function for the
+// scope.
+class TSyncSeam
+{
+public:
+    explicit TSyncSeam(int (*pSync)(int)) { g_pUnbufferFileSync = pSync; }
+    ~TSyncSeam() { g_pUnbufferFileSync = fdatasync; }
+
+    TSyncSeam(const TSyncSeam&) = delete;
+    TSyncSeam& operator=(const TSyncSeam&) = delete;
+};
 
 // ---------------------------------------------------------------------------
 // 3D grids
@@ -250,11 +265,52 @@ TEST_F(GridTest, SelectionCountsTheLine)
     EXPECT_EQ(m_Project.m_pSelEM_File, nullptr);
     EXPECT_EQ(m_Project.m_pSelEM_Offsets, nullptr);
 
-    // A released project has no maps to select from.
+    // The line selected when the project is released goes with its maps; a
+    // released project has no maps to select from.
+    m_Project.SelectHorzProfile(1, TProject::WHOLE_LINE);
     m_Project.Release();
+    ASSERT_EQ(m_Project.m_pSelOffsets, nullptr);
+    EXPECT_EQ(m_Project.m_pSelDataFile, nullptr);
+    EXPECT_EQ(m_Project.m_pSelEM_File, nullptr);
+    EXPECT_EQ(m_Project.m_pSelEM_Offsets, nullptr);
+    std::vector<int16_t> Loaded(SAMPLES);
+    EXPECT_FALSE(m_Project.LoadTraces(TSegment<unsigned>(0, 1), Loaded.data(), nullptr));
+    EXPECT_EQ(Text(GetErrorText()), "Verification failed: \"m_pSelDataFile && m_pSelOffsets\".");
+    GetErrorText() = "";
     EXPECT_EQ(ErrorOf([&] { m_Project.SelectVertProfile(0, 0); }),
               "Verification failed: \"pMap && (pEM_Map || !HasEM())\".");
     EXPECT_EQ(m_Project.m_pSelOffsets, nullptr);
+}
+
+// The cell files reach the disk when recording starts, with their cell
+// numbers, and at every flush of the project's files, with or without EM.
+TEST_F(GridTest, CellFilesAreSyncedAtTheStartAndAtEveryFlush)
+{
+    static std::multiset<std::string> s_Synced;
+    const TSyncSeam Seam(
+        [](int iFile)
+        {
+            s_Synced.insert(
+                fs::read_symlink("/proc/self/fd/" + std::to_string(iFile)).filename().string());
+            return 0;
+        });
+    for (const bool bHasEM : {true, false})
+    {
+        SCOPED_TRACE(bHasEM ? "with EM" : "without EM");
+        std::multiset<std::string> Cells = {"3D_0001_1.qv6", "3D_0001_2.qv6"};
+        if (bHasEM)
+            Cells.insert({"3D_0001_1.emm", "3D_0001_2.emm"});
+        s_Synced.clear();
+        Start(0.5, bHasEM);
+        EXPECT_EQ(s_Synced, Cells);
+        s_Synced.clear();
+        m_Project.SelectVertProfile(0, 0);
+        const std::vector<int16_t> Samples = Traces(0, 1);
+        const std::vector<int16_t> EM = EMValues(0, 1);
+        ASSERT_TRUE(m_Project.SaveTraces(Samples.data(), EM.data(), 1));
+        m_Project.SyncDataFile();
+        EXPECT_EQ(s_Synced, Cells);
+    }
 }
 
 // Nothing is read or written outside the map: such calls fail and leave the

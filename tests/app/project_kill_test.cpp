@@ -134,14 +134,16 @@ class RecordingKillTest : public TProjectHeadersTest
 {
 protected:
     // Runs until killed; a 2D project writes its headers first, as the screen
-    // does, a cross-section project has written them before its profile.
+    // does, a cross-section project has written the project's before its
+    // profile and writes the profile's right after it made its files.
     void RecordProfile(TProject& Project, TTestGPSReceiver& Receiver, unsigned uWriter,
                        const std::function<void(const TProgress&)>& Report)
     {
         const bool bCS = Project.m_Settings.m_ProjectType == PT_ZEP;
         if (!bCS && !Project.SaveHeaders("", false))
             _exit(1);
-        if (!(bCS ? Project.CreateCSProfile(true) : Project.InitDataFiles()))
+        if (!(bCS ? Project.CreateCSProfile(true) && Project.UpdateHeaders()
+                  : Project.InitDataFiles()))
             _exit(1);
         TProgress Progress = {true, 0, 0, 0};
         Report(Progress);
@@ -258,21 +260,38 @@ protected:
         }
     }
 
-    // The profile being recorded has no header yet: the project opens with
-    // the profiles recorded before, the profile is refused.
-    static void ExpectCSReopens()
+    // A profile that was started is listed and opens from the project's
+    // folder with every trace saved; one that was not opens or fails, and
+    // nothing changes.
+    static void ExpectCSReopens(const TProgress& Progress)
     {
         TProject Project;
         ASSERT_TRUE(Project.Open("ZEP_0001", g_ProjectDeviceGlobals.m_Settings, PT_ZEP));
         ASSERT_TRUE(Project.LoadZEHeaders());
-        EXPECT_EQ(Project.m_Settings.m_CS_Profiles.GetN(), 0u);
+        const size_t szListed = Project.m_Settings.m_CS_Profiles.GetN();
+        if (Progress.m_bStarted)
+        {
+            ASSERT_EQ(szListed, 1u);
+        }
+        if (szListed == 0)
+            return;
+        EXPECT_EQ(Text(Project.m_Settings.m_CS_Profiles[0].m_Name), "ZEP_0001_P01");
         const std::map<std::string, std::string> Before = DiskState();
-        EXPECT_FALSE(
-            Project.Open("ZEP_0001_P01", "ZEP_0001/", g_ProjectDeviceGlobals.m_Settings, PT_2D));
-        EXPECT_EQ(Text(GetErrorText()), "File not found: \"/mnt/hda1/ZEP_0001/ZEP_0001_P01.qvh\".\n"
-                                        "Verification failed: \"LoadHeaders()\".");
-        GetErrorText() = "";
-        EXPECT_EQ(DiskState(), Before);
+        TProject Profile;
+        if (!Profile.Open("ZEP_0001_P01", "ZEP_0001/", g_ProjectDeviceGlobals.m_Settings, PT_2D))
+        {
+            EXPECT_FALSE(Progress.m_bStarted) << Text(GetErrorText());
+            GetErrorText() = "";
+            EXPECT_EQ(DiskState(), Before);
+            return;
+        }
+        const unsigned n = Profile.m_szNTraces;
+        EXPECT_GE(n, Progress.m_uTraces);
+        EXPECT_GE(Profile.m_Settings.m_Markers.GetN(), Progress.m_uMarkers);
+        const unsigned uSamples = Profile.GetSamplesPerTrace();
+        std::vector<int16_t> Samples(n * uSamples);
+        ASSERT_TRUE(Profile.LoadTraces(TSegment<unsigned>(0, n), Samples.data(), nullptr));
+        EXPECT_TRUE(Samples == Traces(0, n, uSamples)) << "traces changed";
     }
 };
 
@@ -319,7 +338,7 @@ TEST_F(RecordingKillTest, AKilledProfileRecordingLeavesWholeRecords)
             if (Type == PT_2D)
                 Expect2DReopens(Progress);
             else
-                ExpectCSReopens();
+                ExpectCSReopens(Progress);
         }
     }
 }

@@ -934,4 +934,37 @@ TEST_F(OpenTest, EveryRecordingOpens)
     }
 }
 
+// The shipped configuration makes no recording unopenable: a 2D recording,
+// by time and by wheel, with each antenna and each wheel opens again with
+// them.
+TEST_F(OpenTest, RecordingsWithEveryShippedAntennaAndWheelOpen)
+{
+    const TCfg& Cfg = g_ProjectDeviceGlobals.m_Cfg;
+    for (TListConstIterator<TAntenna> A = Cfg.m_Antennas.GetFirst(); A.IsValid(); A = A.GetNext())
+        for (TListConstIterator<TWheel> W = Cfg.m_Wheels.GetFirst(); W.IsValid(); W = W.GetNext())
+            for (const TAcqMode Mode : {AM_TIME, AM_WHEEL})
+            {
+                SCOPED_TRACE(Text(A->m_Name) + ", " + Text(W->m_Name) + ", " +
+                             Text(g_AcqMode_StringConv.Write(Mode)));
+                TProject::TSettings Settings = RecordingSettings(PT_2D, "2D_0001");
+                Settings.m_pAntenna = &*A;
+                Settings.m_pWheel = &*W;
+                Settings.m_AcqMode = Mode;
+                {
+                    TProject Project;
+                    StartWithHeaders(Project, Settings);
+                    Save(Project, 0, 3);
+                    ASSERT_TRUE(Project.SaveHeaders("", false)) << Text(GetErrorText());
+                }
+                TProject Project;
+                ASSERT_TRUE(Project.Open("2D_0001", g_ProjectDeviceGlobals.m_Settings, PT_2D))
+                    << Text(GetErrorText());
+                EXPECT_EQ(Text(Project.m_Antenna.m_Name), Text(A->m_Name));
+                EXPECT_EQ(Text(Project.m_Wheel.m_Name), Text(W->m_Name));
+                EXPECT_EQ(Project.m_szNTraces, 3u);
+                Project.Release();
+                TProject::Remove("2D_0001");
+            }
+}
+
 } // namespace

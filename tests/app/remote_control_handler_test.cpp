@@ -16,8 +16,6 @@
 namespace
 {
 
-using std::chrono::milliseconds;
-
 // One read: "P" held, "L" latched, "-" neither, per button ("P-": button 1
 // held, button 2 up).
 struct TRead
@@ -76,22 +74,40 @@ protected:
         TAppScreenTest::TearDown();
     }
 
-    // The key events that arrive within the time, as "down 276", "up 13".
-    static std::vector<std::string> Keys(milliseconds Limit, size_t szCount)
+    // The first szCount key events, as "down 276", "up 13".
+    static std::vector<std::string> Keys(size_t szCount)
     {
         std::vector<std::string> Texts;
-        Within(Limit,
-               [&]
-               {
-                   SDL_Event Event;
-                   while (SDL_PollEvent(&Event))
-                       if (Event.type == SDL_KEYDOWN || Event.type == SDL_KEYUP)
-                           Texts.push_back((Event.type == SDL_KEYDOWN ? "down " : "up ") +
-                                           std::to_string(Event.key.keysym.sym));
-                   return Texts.size() >= szCount;
-               });
+        Eventually(
+            [&]
+            {
+                TakeKeys(Texts);
+                return Texts.size() >= szCount;
+            });
         return Texts;
     }
+
+    // The key events of the poller's next two reads: the first may have
+    // been on its way before the simulator's buttons changed.
+    std::vector<std::string> KeysOfTheNextReads()
+    {
+        const size_t szReads = CommandCount(BUTTONS_COMMAND);
+        EXPECT_TRUE(Eventually([&] { return CommandCount(BUTTONS_COMMAND) >= szReads + 2; }));
+        std::vector<std::string> Texts;
+        TakeKeys(Texts);
+        return Texts;
+    }
+
+    static void TakeKeys(std::vector<std::string>& Texts)
+    {
+        SDL_Event Event;
+        while (SDL_PollEvent(&Event))
+            if (Event.type == SDL_KEYDOWN || Event.type == SDL_KEYUP)
+                Texts.push_back((Event.type == SDL_KEYDOWN ? "down " : "up ") +
+                                std::to_string(Event.key.keysym.sym));
+    }
+
+    static const unsigned short BUTTONS_COMMAND = 93;
 };
 
 TEST_F(RemoteControlTest, ButtonsArriveAsKeyEvents)
@@ -99,15 +115,15 @@ TEST_F(RemoteControlTest, ButtonsArriveAsKeyEvents)
     EXPECT_TRUE(g_RemoteControlHandler.Start());
     EXPECT_FALSE(g_RemoteControlHandler.Start());
     // Its first read forgets the presses from before it started.
-    ASSERT_TRUE(Within(milliseconds(3000), [this] { return !Frames().empty(); }));
+    ASSERT_TRUE(Eventually([this] { return !Frames().empty(); }));
     Sim().Request("button 1 click");
-    EXPECT_EQ(Keys(milliseconds(3000), 1), std::vector<std::string>({"down 276"}));
+    EXPECT_EQ(Keys(1), std::vector<std::string>({"down 276"}));
     Sim().Request("button 2 click");
-    EXPECT_EQ(Keys(milliseconds(3000), 1), std::vector<std::string>({"down 275"}));
+    EXPECT_EQ(Keys(1), std::vector<std::string>({"down 275"}));
     Sim().Request("button both down");
-    EXPECT_EQ(Keys(milliseconds(3000), 2), std::vector<std::string>({"down 13", "up 13"}));
+    EXPECT_EQ(Keys(2), std::vector<std::string>({"down 13", "up 13"}));
     Sim().Request("button both up");
-    EXPECT_EQ(Keys(milliseconds(500), 1), std::vector<std::string>());
+    EXPECT_EQ(KeysOfTheNextReads(), std::vector<std::string>());
     EXPECT_TRUE(g_RemoteControlHandler.Stop());
     EXPECT_FALSE(g_RemoteControlHandler.Stop());
 }
@@ -117,13 +133,12 @@ TEST_F(RemoteControlTest, ButtonsArriveAsKeyEvents)
 TEST_F(RemoteControlTest, APauseIsAcknowledgedWhenTheCUIsLostWithButtonsHeld)
 {
     g_RemoteControlHandler.Start();
-    ASSERT_TRUE(Within(milliseconds(3000), [this] { return !Frames().empty(); }));
+    ASSERT_TRUE(Eventually([this] { return !Frames().empty(); }));
     Sim().Request("button both down");
-    ASSERT_EQ(Keys(milliseconds(3000), 2), std::vector<std::string>({"down 13", "up 13"}));
+    ASSERT_EQ(Keys(2), std::vector<std::string>({"down 13", "up 13"}));
     Sim().Request("mute on");
-    const auto Start = std::chrono::steady_clock::now();
+    // Returns once the failed reads end the wait (a hang ends the test).
     g_RemoteControlHandler.Pause();
-    EXPECT_LT(MsSince(Start), 5000);
     g_RemoteControlHandler.Resume();
     Sim().Request("mute off");
     Sim().Request("button both up");

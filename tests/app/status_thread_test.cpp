@@ -28,8 +28,6 @@
 namespace
 {
 
-using std::chrono::milliseconds;
-
 TProjectDeviceGlobals& Globals()
 {
     return g_ProjectDeviceGlobals;
@@ -101,8 +99,15 @@ protected:
 
     int SimValue(const char* pszName) { return std::stoi(Sim().Request(std::string("get ") + pszName)); }
 
-    // Passes of the thread in real time, without waiting on its clock.
-    static void LetRun(unsigned uMS) { std::this_thread::sleep_for(milliseconds(uMS)); }
+    // Twenty more passes of the thread: 100 ms of its clock, over every
+    // period the timings set but the dimming's. What it has not done then,
+    // it does not do.
+    static void LetRun(unsigned uPasses = 20)
+    {
+        const unsigned uFrom = Globals().m_uStatusPasses;
+        EXPECT_TRUE(Eventually([&] { return Globals().m_uStatusPasses >= uFrom + uPasses; }))
+            << "the status thread stands still";
+    }
 
     std::unique_ptr<TTestClock> m_pClock;
 };
@@ -147,12 +152,12 @@ TEST_F(StatusThreadTest, WarnsWithTwoBeepsAtMostOnceIn30Seconds)
 {
     Sim().Request("set battery " + RawBattery(9.2));
     Globals().InternalStartUpdateStatusThread();
-    ASSERT_TRUE(Within(milliseconds(3000), [this] { return SimValue("beeps") == 2; }));
+    ASSERT_TRUE(Eventually([this] { return SimValue("beeps") == 2; }));
     EXPECT_NEAR(Globals().GetBatteryVoltage(), 9.2, 0.025);
-    LetRun(300);
+    LetRun();
     EXPECT_EQ(SimValue("beeps"), 2);
     TTestClock::Advance(BATTERY_WARNING_QUIET_MS);
-    EXPECT_TRUE(Within(milliseconds(3000), [this] { return SimValue("beeps") == 4; }));
+    EXPECT_TRUE(Eventually([this] { return SimValue("beeps") == 4; }));
 }
 
 // While a recording runs the battery is not even read; while another thread
@@ -162,42 +167,42 @@ TEST_F(StatusThreadTest, NoWarningWhileMeasuringOrWhileTheLinkIsBusy)
     Sim().Request("set battery " + RawBattery(9.2));
     SetMeasuring(true);
     Globals().InternalStartUpdateStatusThread();
-    LetRun(300);
+    LetRun();
     EXPECT_EQ(SimValue("beeps"), 0);
     EXPECT_EQ(Globals().GetBatteryVoltage(), 10.0);
     EXPECT_TRUE(Frames().empty());
 
     Link().m_CommandLock.Lock();
     SetMeasuring(false);
-    EXPECT_TRUE(Within(milliseconds(3000), [] { return Globals().GetBatteryVoltage() < 9.3; }));
-    LetRun(300);
+    EXPECT_TRUE(Eventually([] { return Globals().GetBatteryVoltage() < 9.3; }));
+    LetRun();
     EXPECT_EQ(SimValue("beeps"), 0);
     Link().m_CommandLock.Unlock();
-    EXPECT_TRUE(Within(milliseconds(3000), [this] { return SimValue("beeps") == 2; }));
+    EXPECT_TRUE(Eventually([this] { return SimValue("beeps") == 2; }));
 }
 
 TEST_F(StatusThreadTest, ASuspendedThreadAcknowledgesAndSendsNothing)
 {
     Globals().InternalStartUpdateStatusThread();
-    EXPECT_TRUE(Within(milliseconds(3000), [this] { return !Frames().empty(); }));
+    EXPECT_TRUE(Eventually([this] { return !Frames().empty(); }));
     Globals().SuspendUpdateThread(true);
     {
         TCriticalSectionLocker Locker(Globals().m_StatusLock);
         EXPECT_TRUE(Globals().m_bSuspended);
     }
     Frames();
-    LetRun(300);
+    LetRun();
     EXPECT_TRUE(Frames().empty());
     Globals().ResumeUpdateThread(true);
-    EXPECT_TRUE(Within(milliseconds(3000), [this] { return !Frames().empty(); }));
+    EXPECT_TRUE(Eventually([this] { return !Frames().empty(); }));
 }
 
 TEST_F(StatusThreadTest, AShortValueTableEndsTheThreadWithTheMessageShown)
 {
     Globals().m_Resources.Load(WriteTimings(Folder(), {{1, 20}, {16, 5}}));
     testing::internal::CaptureStdout();
+    // Its first look at the table fails, before it looks at the stop.
     Globals().InternalStartUpdateStatusThread();
-    LetRun(300);
     Globals().InternalStopUpdateStatusThread();
     const std::string Output = testing::internal::GetCapturedStdout();
     EXPECT_NE(Output.find("Verification failed: \"szID < m_Values.GetN()\"."), std::string::npos)
@@ -215,42 +220,42 @@ TEST_F(StatusThreadTest, DimsAfterTheIdleTimeAndAKeyBringsTheBrightnessBack)
     Sim().Request("set battery " + RawBattery(12));
     HasReceivedSDLEvent();
     Globals().InternalStartUpdateStatusThread();
-    LetRun(300);
+    LetRun();
     EXPECT_EQ(SimValue("backlight"), 0) << "dimmed before the idle time";
 
     TTestClock::Advance(10000);
-    ASSERT_TRUE(Within(milliseconds(3000), [this] { return SimValue("backlight") == 255; }));
+    ASSERT_TRUE(Eventually([this] { return SimValue("backlight") == 255; }));
     PressKey();
-    EXPECT_TRUE(Within(milliseconds(3000), [&] { return SimValue("backlight") == iLevel; }));
+    EXPECT_TRUE(Eventually([&] { return SimValue("backlight") == iLevel; }));
 
     // A key seen while another thread holds the link waits for it.
     TTestClock::Advance(10000);
-    ASSERT_TRUE(Within(milliseconds(3000), [this] { return SimValue("backlight") == 255; }));
+    ASSERT_TRUE(Eventually([this] { return SimValue("backlight") == 255; }));
     Link().m_CommandLock.Lock();
     PressKey();
-    LetRun(300);
+    LetRun();
     EXPECT_EQ(SimValue("backlight"), 255);
     Link().m_CommandLock.Unlock();
-    EXPECT_TRUE(Within(milliseconds(3000), [&] { return SimValue("backlight") == iLevel; }));
+    EXPECT_TRUE(Eventually([&] { return SimValue("backlight") == iLevel; }));
 
     // A brightness changed meanwhile was sent by whoever changed it: the key
     // only ends the dimmed state.
     TTestClock::Advance(10000);
-    ASSERT_TRUE(Within(milliseconds(3000), [this] { return SimValue("backlight") == 255; }));
+    ASSERT_TRUE(Eventually([this] { return SimValue("backlight") == 255; }));
     Globals().m_Settings.m_BacklightingValue = 80;
     Frames();
     PressKey();
     // On a busy machine the key may be taken after a single step of the
     // clock, which then only starts the next idle time: keep stepping.
-    EXPECT_TRUE(Within(milliseconds(10000),
-                       [this]
-                       {
-                           for (const std::string& Frame : Frames())
-                               if (Frame.rfind("96/0 500", 0) == 0)
-                                   return true;
-                           TTestClock::Advance(10000);
-                           return false;
-                       }));
+    EXPECT_TRUE(Eventually(
+        [this]
+        {
+            for (const std::string& Frame : Frames())
+                if (Frame.rfind("96/0 500", 0) == 0)
+                    return true;
+            TTestClock::Advance(10000);
+            return false;
+        }));
     EXPECT_EQ(SimValue("backlight"), 255) << "dimmed again without a level in between";
 }
 
@@ -262,7 +267,7 @@ TEST_F(StatusThreadTest, NeverDimsWhileMeasuringOrWithPowerSaveOff)
     for (int i = 0; i < 5; ++i)
     {
         TTestClock::Advance(10000);
-        LetRun(50);
+        LetRun(2);
     }
     EXPECT_EQ(SimValue("backlight"), 0);
 
@@ -272,7 +277,7 @@ TEST_F(StatusThreadTest, NeverDimsWhileMeasuringOrWithPowerSaveOff)
     Globals().InternalStartUpdateStatusThread();
     PressKey();
     TTestClock::Advance(20000);
-    LetRun(300);
+    LetRun();
     EXPECT_EQ(SimValue("backlight"), 0);
     EXPECT_TRUE(HasReceivedSDLEvent()) << "the key was taken";
 }
@@ -330,7 +335,7 @@ TEST_F(StatusThreadTest, NoSwitchOffWhileMeasuring)
     Sim().Request("set battery " + RawBattery(8.5));
     SetMeasuring(true);
     Globals().InternalStartUpdateStatusThread();
-    LetRun(300);
+    LetRun();
     EXPECT_EQ(SimValue("power-off"), 0);
     EXPECT_EQ(SimValue("beeps"), 0);
 }
@@ -435,14 +440,13 @@ TEST_F(StatusThreadTest, RecordingsWhileTheThreadWarnsNeitherStallNorStopTheGPS)
                 TOuterBlockGuard Guard;
                 bResult = Link().Measure(Settings, StopAfterBatches, &Batches, Finish, nullptr);
             });
-        EXPECT_TRUE(Within(milliseconds(5000), [&] { return Batches > 0; }));
+        EXPECT_TRUE(Eventually([&] { return Batches > 0; }));
         const char* pszSentence =
             iRun % 2 ? "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47"
                      : "$GPGGA,123519.00,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,*47";
         const int iStatus = iRun % 2 ? TGPSHandler::STATUS_FIX : TGPSHandler::STATUS_NO_COORDINATES;
-        Receiver.SendLines({pszSentence});
-        EXPECT_TRUE(Within(milliseconds(5000),
-                           [&] { return g_GPSHandler.GetGPSStatus() == iStatus; }))
+        EXPECT_TRUE(Receiver.SendLinesUntil({pszSentence},
+                                            [&] { return g_GPSHandler.GetGPSStatus() == iStatus; }))
             << "the GPS refresh stopped during the recording";
         SetEvent(Finish);
         Measuring.join();
@@ -450,7 +454,7 @@ TEST_F(StatusThreadTest, RecordingsWhileTheThreadWarnsNeitherStallNorStopTheGPS)
         Frames();
     }
     // The thread went on warning between the recordings.
-    EXPECT_TRUE(Within(milliseconds(5000), [this] { return SimValue("beeps") >= 2; }));
+    EXPECT_TRUE(Eventually([this] { return SimValue("beeps") >= 2; }));
     Globals().InternalStopUpdateStatusThread();
 }
 

@@ -30,6 +30,8 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 const unsigned short SET_SYS_CAL_CODE = 38;
+const unsigned short WINDOW_CODE = 3;
+const unsigned short SINGLE_TRACE_CODE = 14;
 
 class TObservedCalibrationScreen : public TObservedScreen<TSystemCalibrationScreen>
 {
@@ -37,7 +39,6 @@ public:
     explicit TObservedCalibrationScreen(const TSettings& Settings)
         : TObservedScreen<TSystemCalibrationScreen>(Settings)
     {
-        m_Deadline = steady_clock::now() + milliseconds(30000);
     }
 
     // The focus on a button and a push on it.
@@ -78,6 +79,15 @@ protected:
     static int Run(TObservedCalibrationScreen& Screen)
     {
         return Screen.m_Interface.Activate(Screen, nullptr);
+    }
+
+    // Whether the CU was asked for a trace whose window starts there.
+    bool WindowAsked(unsigned uWindow)
+    {
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+            if (Entry.wCode == WINDOW_CODE && Entry.P[0] == uWindow)
+                return true;
+        return false;
     }
 
     std::vector<double> SentSysCals()
@@ -271,4 +281,128 @@ TEST_F(SystemCalibrationScreen, BackAsksOnlyAfterTheSettingsChanged)
     EXPECT_EQ(Screen.m_Settings.GetAirSigPos(Antenna(), Slope()),
               Live().GetAirSigPos(Antenna(), Slope()));
     EXPECT_TRUE(std::filesystem::exists(SAVED_SETTINGS));
+}
+
+// The signal position moves the live trace's window by 100 a turn, 1000
+// with the push key held, within 0 to 65535. Without an air signal the
+// worker fetches nothing until the first step gives it a position; the
+// position is never stored.
+TEST_F(SystemCalibrationScreen, TheSignalPositionEditorMovesTheLiveTraceOnly)
+{
+    const TSettings Before = Live();
+    const unsigned uSpan =
+        Antenna()->m_NSamples[Live().m_Depth] * Antenna()->m_FreqSteps[Live().m_Depth];
+    ASSERT_LT(uSpan, 20000u) << "the stepped windows lie beyond the earliest one";
+    TObservedCalibrationScreen Screen(Live());
+    Screen.Do([&] { EXPECT_EQ(0u, CommandCount(SINGLE_TRACE_CODE)) << "no signal position"; });
+    Screen.Press(CONTROL_CAL_SIGNAL_POS);
+    // A turn down at the lower end leaves 0: the earliest window the samples
+    // allow.
+    Screen.Do([] { PushKeys({SDLK_LEFT}); });
+    Screen.Until([&] { return WindowAsked(uSpan - 1); });
+    const struct
+    {
+        std::vector<SDLKey> Keys;
+        unsigned uWindow;
+    } Steps[] = {
+        {std::vector<SDLKey>(20, SDLK_UP), 20000},
+        {std::vector<SDLKey>(3, SDLK_RIGHT), 20300},
+        {std::vector<SDLKey>(50, SDLK_UP), 65535},
+        {{SDLK_RIGHT, SDLK_LEFT}, 65435},
+    };
+    for (const auto& Step : Steps)
+    {
+        Screen.Do([Keys = Step.Keys] { PushKeys(Keys); });
+        Screen.Until([&, uWindow = Step.uWindow] { return WindowAsked(uWindow); });
+    }
+    Screen.Do([] { PushKeys({SDLK_RETURN}); });
+    Screen.Press(CONTROL_CANCEL);
+    Screen.Until([] { return false; });
+    EXPECT_EQ(2, Run(Screen)) << "left without a question";
+    EXPECT_TRUE(Live() == Before);
+    EXPECT_LT(Live().GetAirSigPos(Antenna(), Slope()), 0);
+    EXPECT_FALSE(std::filesystem::exists(SAVED_SETTINGS));
+}
+
+// Marker B stays from A + 1 to the view's rows, marker A at most B - 2, and
+// at 0 while B is below 2. Steps of 10, with the push key held.
+TEST_F(SystemCalibrationScreen, TheMarkersKeepTheirLimits)
+{
+    TObservedCalibrationScreen Screen(Live());
+    const unsigned uRows = Screen.m_Preview.m_pTraceView->GetRows();
+    ASSERT_EQ(444u, uRows) << "the layout's view, fewer rows than samples";
+    const struct
+    {
+        unsigned uButton;
+        std::vector<SDLKey> Keys;
+        unsigned uMarker1;
+        unsigned uMarker2;
+    } Edits[] = {
+        {CONTROL_CAL_MARKER_2, std::vector<SDLKey>(20, SDLK_DOWN), 100, 101},
+        {CONTROL_CAL_MARKER_1, std::vector<SDLKey>(20, SDLK_UP), 99, 101},
+        {CONTROL_CAL_MARKER_2, std::vector<SDLKey>(40, SDLK_UP), 99, uRows},
+        {CONTROL_CAL_MARKER_1, std::vector<SDLKey>(20, SDLK_DOWN), 0, uRows},
+        {CONTROL_CAL_MARKER_2, std::vector<SDLKey>(50, SDLK_DOWN), 0, 1},
+        {CONTROL_CAL_MARKER_1, std::vector<SDLKey>(5, SDLK_UP), 0, 1},
+    };
+    for (const auto& Edit : Edits)
+    {
+        Screen.Press(Edit.uButton);
+        Screen.Do([Keys = Edit.Keys] { PushKeys(Keys); });
+        Screen.Do([] { PushKeys({SDLK_RETURN}); });
+        Screen.Until(KeysHandled);
+        Screen.Do(
+            [&Screen, &Edit]
+            {
+                EXPECT_EQ(Edit.uMarker1, Screen.m_Preview.m_szMarker1);
+                EXPECT_EQ(Edit.uMarker2, Screen.m_Preview.m_szMarker2);
+                EXPECT_EQ(std::to_string(Edit.uMarker1), Screen.TextOf(CONTROL_MARKER_1));
+                EXPECT_EQ(std::to_string(Edit.uMarker2), Screen.TextOf(CONTROL_MARKER_2));
+            });
+    }
+    EXPECT_EQ(0, Run(Screen));
+}
+
+// A CU failure during the screen's own search: the worker stops and the
+// screen ends with 6, after the notice when the settings are as they live,
+// after the question that saves them on Yes when they changed. What the
+// search found before a refused beep is kept.
+TEST_F(SystemCalibrationScreen, ACU_FailureDuringTheSearchEndsTheScreen)
+{
+    const struct
+    {
+        const char* pszName;
+        const char* pszFailure;
+        bool bChanged;
+        bool bFound;
+    } Cases[] = {
+        {"no trace, settings as they live", "next 14 error 3", false, false},
+        {"no trace, changed settings, yes", "next 14 error 3", true, false},
+        {"beep refused", "next 20 error 3", false, true},
+    };
+    Link().m_bBeepEnabled = true;
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        std::filesystem::remove_all(SAVED_SETTINGS);
+        Live().SetAirSigPos(Antenna(), Slope(), -1);
+        Live().m_szStacksPow = 0;
+        TSettings Settings = Live();
+        if (Case.bChanged)
+            Settings.m_szStacksPow = 5;
+        Sim().Request(Case.pszFailure);
+        TObservedCalibrationScreen Screen(Settings);
+        Screen.Press(CONTROL_CAL_AIR_SIGNAL);
+        Screen.Until([&] { return Screen.MessageShows(); });
+        // The push that starts the search, then Yes or OK in the box that
+        // the failure brings up.
+        Screen.Do([] { PushKeys({SDLK_RETURN, SDLK_RETURN}); });
+        Screen.Until([] { return false; });
+        EXPECT_EQ(6, Run(Screen));
+        EXPECT_EQ(nullptr, Screen.m_Preview.m_hTraceThread);
+        EXPECT_EQ(Case.bChanged ? 5u : 0u, Live().m_szStacksPow);
+        EXPECT_EQ(Case.bChanged || Case.bFound, std::filesystem::exists(SAVED_SETTINGS));
+        EXPECT_EQ(Case.bFound, Live().GetAirSigPos(Antenna(), Slope()) >= 0);
+    }
+    Link().m_bBeepEnabled = false;
 }

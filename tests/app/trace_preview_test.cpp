@@ -12,6 +12,7 @@
 #include "app/resource_uses.h"
 
 #include "support/cu_link_fixture.h"
+#include "support/hang_limit.h"
 #include "support/live_trace_fixture.h"
 #include "support/ytl_text.h"
 
@@ -30,7 +31,6 @@
 namespace
 {
 
-using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 // Both screens alike: the trace view, the label shown without an air signal,
@@ -152,7 +152,7 @@ public:
     TSettings m_Settings;
     TTracePreview m_Preview;
     std::deque<std::function<bool()>> m_Steps;
-    steady_clock::time_point m_Deadline = steady_clock::now() + milliseconds(20000);
+    steady_clock::time_point m_Deadline = HangDeadline();
 
 private:
     static unsigned ScreenOf(TTracePreviewKind Kind)
@@ -233,8 +233,7 @@ TEST_F(TracePreview, WithoutAnAirSignalTheLabelStandsInForTheView)
     {
         SCOPED_TRACE(Kind);
         TPreviewScreen Screen(Kind, Settings);
-        const auto Start = steady_clock::now();
-        Screen.Until([&] { return steady_clock::now() - Start > milliseconds(300); });
+        Screen.Until([&] { return Screen.m_Preview.m_uWorkerPasses >= 3; });
         EXPECT_EQ(0, Screen.Run());
         EXPECT_TRUE(Screen.m_Interface[CONTROL_NO_AIR_SIGNAL]->IsVisible());
         EXPECT_FALSE(Screen.m_Preview.m_pTraceView->IsVisible());
@@ -333,12 +332,12 @@ TEST_F(TracePreview, TheDisplayWaitsWhileTheMessageShows)
 {
     TPreviewScreen Screen(TPK_GENERAL_SETTINGS, m_Settings);
     Screen.Do([&] { Screen.m_Preview.m_pMessage->ShowOverlaid(false); });
-    const auto Start = steady_clock::now();
+    // The worker asks for a trace only once it has published the last one.
     Screen.Until(
         [&]
         {
             EXPECT_TRUE(Screen.Shown().empty());
-            return steady_clock::now() - Start > milliseconds(500) && CommandCount(14) > 0;
+            return CommandCount(14) >= 2;
         });
     Screen.Do([&] { Screen.m_Preview.m_pMessage->HideOverlaid(); });
     Screen.Until([&] { return !Screen.Shown().empty(); });

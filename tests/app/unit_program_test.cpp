@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,10 +26,14 @@ namespace
 {
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 const char* const PROGRAM_FOLDER = "/root/mon1";
 const unsigned short BUTTONS_COMMAND = 93;
+const unsigned short STOP_COMMAND = 13;
+// The pressed-since-the-last-read bits of the CU's button word.
+const unsigned long LATCHED_BUTTONS = 0xC;
+// Keys a person presses while a recording runs come this far apart.
+const milliseconds KEY_PACE(1000);
 
 struct TProcessSample
 {
@@ -73,17 +78,36 @@ protected:
     // The main menu is up once the remote control asks for the buttons.
     void WaitForTheMainMenu()
     {
-        ASSERT_TRUE(Within(milliseconds(60000), [&] { return ButtonPolls() >= 3; }))
+        ASSERT_TRUE(Eventually([&] { return ButtonPolls() >= 3; }))
             << "no button polls; the program wrote:\n"
             << Output();
     }
 
-    // A key of the hand grip, then time for the handler's next polls.
+    // A change of the hand grip's buttons, once the program has read it:
+    // the remote control's second poll after it has reached the CU, so the
+    // first one's answer, which carried the change, has become a key (or a
+    // recording that the key started has ended the polls). While a
+    // recording runs, the buttons come with the stream and a read asks the
+    // CU nothing: once the stream has carried the change, the next key
+    // waits for a person's pace at the keys.
     void Press(const std::vector<const char*>& Lines)
     {
+        const bool bStreaming = Sim().Request("get streaming") == "1";
         for (const char* pszLine : Lines)
             Sim().Request(pszLine);
-        std::this_thread::sleep_for(milliseconds(400));
+        if (bStreaming)
+        {
+            ASSERT_TRUE(Eventually(
+                [&] { return (std::stoul(Sim().Request("get buttons")) & LATCHED_BUTTONS) == 0; }))
+                << "the stream did not carry the buttons";
+            std::this_thread::sleep_for(KEY_PACE);
+            return;
+        }
+        const size_t szPolls = ButtonPolls();
+        ASSERT_TRUE(Eventually(
+            [&] { return ButtonPolls() >= szPolls + 2 || Sim().Request("get streaming") == "1"; }))
+            << "the remote control stopped polling; the program wrote:\n"
+            << Output();
     }
     void Left() { Press({"button 1 click"}); }
     void Right() { Press({"button 2 click"}); }
@@ -94,13 +118,14 @@ protected:
     }
 
     // A right turn walks the focus backwards: from the first button round
-    // to switching off, and from no to yes in the question.
+    // to switching off, and from no to yes in the question. The last push
+    // ends the program, so its effect is what the caller waits for.
     void ConfirmSwitchOff()
     {
         Right();
         Return();
         Right();
-        Return();
+        Sim().Request("button both down");
     }
 
     bool PoweredOff() { return Sim().Request("get power-off") == "1"; }
@@ -136,15 +161,15 @@ protected:
     void ExpectHaltedAsleep(bool bMainThread)
     {
         TProcessSample Previous = Sample(bMainThread);
-        ASSERT_TRUE(Within(milliseconds(10000),
-                           [&]
-                           {
-                               std::this_thread::sleep_for(milliseconds(500));
-                               const TProcessSample Now = Sample(bMainThread);
-                               const bool bSettled = Now.ulTicks == Previous.ulTicks;
-                               Previous = Now;
-                               return bSettled;
-                           }));
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                std::this_thread::sleep_for(milliseconds(500));
+                const TProcessSample Now = Sample(bMainThread);
+                const bool bSettled = Now.ulTicks == Previous.ulTicks;
+                Previous = Now;
+                return bSettled;
+            }));
         const TProcessSample First = Sample(bMainThread);
         TProcessSample Last = First;
         EXPECT_EQ('S', First.cState);
@@ -178,6 +203,25 @@ protected:
         return std::string(getenv("BENCH_STATE")) + "/disks/hdc1/" + pszName;
     }
 
+    // The marker lines of a marker file of the project disk, past its
+    // header line.
+    static size_t MarkerLines(const char* pszName)
+    {
+        const std::string Text = FileText(ProjectDiskPath(pszName));
+        const size_t szLines = static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n'));
+        return szLines > 0 ? szLines - 1 : 0;
+    }
+
+    static bool FileExists(const std::string& Path) { return std::filesystem::exists(Path); }
+
+    // The file's inode: a header is replaced by a new file, never rewritten
+    // in place.
+    static ino_t Inode(const std::string& Path)
+    {
+        struct stat Status = {};
+        return stat(Path.c_str(), &Status) == 0 ? Status.st_ino : 0;
+    }
+
     // The traces of 512 samples a trace file of the project disk holds.
     static size_t StoredTraces(const char* pszName)
     {
@@ -203,51 +247,66 @@ protected:
 
     // In the general settings of a new project without a stored air signal:
     // OK refused (notice), the notice closed (focus on the search), its
-    // instruction closed, the search started.
+    // instruction closed, the search run: it ends with a beep, and the focus
+    // is then on OK.
     void SearchTheAirSignal()
     {
+        const size_t szBeeps = CommandCount(BEEP_COMMAND);
         for (int i = 0; i < 4; ++i)
-        {
             Return();
-            std::this_thread::sleep_for(milliseconds(600));
-        }
+        ASSERT_TRUE(Eventually([&] { return CommandCount(BEEP_COMMAND) > szBeeps; }))
+            << "the search did not end; the program wrote:\n"
+            << Output() << "\nthe CU got:\n"
+            << Codes();
     }
 
-    // The general settings of a new 2D profile from the main menu: the air
-    // signal searched, OK once the search has ended.
+    // The main menu's first entry, the general settings of a new 2D
+    // profile: the air signal searched, then OK.
     void OpenNew2D_Profile()
     {
+        Return();
         SearchTheAirSignal();
-        for (int i = 0; i < 8 && !ProfileScreenIsUp(); ++i)
-        {
-            std::this_thread::sleep_for(milliseconds(2000));
-            if (!ProfileScreenIsUp())
-                Return();
-        }
-        ASSERT_TRUE(Within(milliseconds(5000), [&] { return ProfileScreenIsUp(); }))
+        Return();
+        ASSERT_TRUE(Eventually([&] { return ProfileScreenIsUp(); }))
             << "the 2D profile screen did not open; the program wrote:\n"
             << Output() << "\nthe CU got:\n"
             << Codes();
-        std::this_thread::sleep_for(milliseconds(1000));
-        ASSERT_TRUE(ProfileScreenIsUp());
+    }
+
+    // What the stand-in tools ran since the test started.
+    size_t Syncs()
+    {
+        const std::vector<std::string> Journal = ToolJournal();
+        return static_cast<size_t>(std::count(Journal.begin(), Journal.end(), "sync"));
+    }
+
+    // Until the program has run "sync" once more than before: the end of a
+    // profile or of the profile screen.
+    void AwaitSync(size_t szBefore)
+    {
+        ASSERT_TRUE(Eventually([&] { return Syncs() > szBefore; }))
+            << "no sync; the program wrote:\n"
+            << Output();
     }
 
     // Start/stop has the focus: a recording of at least uTraces traces.
     void StartRecording(unsigned uTraces)
     {
         Return();
-        ASSERT_TRUE(
-            Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "1"; }))
+        ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; }))
             << "no recording; the program wrote:\n"
             << Output() << "\nthe CU got:\n"
             << Codes();
         Sim().Request("wheel-speed 2000");
-        ASSERT_TRUE(Within(milliseconds(20000),
-                           [&] { return std::stoul(Sim().Request("get traces")) >= uTraces; }));
+        ASSERT_TRUE(Eventually([&] { return std::stoul(Sim().Request("get traces")) >= uTraces; }));
+        // The wheel stands while the keys go: a profile wider than the view
+        // would take the focus into the view once it ends.
+        Sim().Request("wheel-speed 0");
     }
 
     pid_t m_Pid = -1;
     std::string m_OutputFile;
+    static const unsigned short BEEP_COMMAND = 20;
     static const unsigned short EM_PRESENCE_COMMAND = 65;
     static const unsigned short BATTERY_COMMAND = 77;
     static const size_t POLLS_AFTER_EM_QUERY = 3;
@@ -271,7 +330,7 @@ TEST_F(UnitProgram, SwitchesOffFromTheHandGripSavingBothFilesAndTellingTheCU)
     WaitForTheMainMenu();
     const size_t szJournalBefore = ToolJournal().size();
     ConfirmSwitchOff();
-    ASSERT_TRUE(Within(milliseconds(20000), [&] { return PoweredOff(); }))
+    ASSERT_TRUE(Eventually([&] { return PoweredOff(); }))
         << "the CU was not told to power off; the program wrote:\n"
         << Output();
     EXPECT_EQ(0u, Output().find("Starting program\n"));
@@ -291,18 +350,18 @@ TEST_F(UnitProgram, AQuitEventInTheMainMenuHaltsSilentlyAfterAKeyOfTheHandGrip)
     WaitForTheMainMenu();
     const std::string Before = Output();
     ASSERT_EQ(0, kill(m_Pid, SIGTERM));
-    // Nothing happens until a key comes.
-    std::this_thread::sleep_for(milliseconds(1000));
+    // Nothing happens until a key comes, while the hand grip is polled on.
+    const size_t szPollsBefore = ButtonPolls();
+    ASSERT_TRUE(Eventually([&] { return ButtonPolls() >= szPollsBefore + 3; }));
     EXPECT_FALSE(PoweredOff());
-    Left();
-    ASSERT_TRUE(Within(milliseconds(20000), [&] { return PoweredOff(); }))
+    Sim().Request("button 1 click");
+    ASSERT_TRUE(Eventually([&] { return PoweredOff(); }))
         << "the modules were not released; the program wrote:\n"
         << Output();
     // The hand grip is no longer polled once the modules are gone.
     const size_t szPolls = ButtonPolls();
-    std::this_thread::sleep_for(milliseconds(500));
-    EXPECT_EQ(szPolls, ButtonPolls());
     ExpectHaltedAsleep(true);
+    EXPECT_EQ(szPolls, ButtonPolls());
     EXPECT_EQ(Before, Output().substr(0, Before.size()));
     EXPECT_EQ(std::string::npos, Output().find("Error", Before.size())) << Output();
 }
@@ -311,8 +370,7 @@ TEST_F(UnitProgram, WithoutDisplaySettingsItPrintsTheErrorAndHaltsAsleep)
 {
     ASSERT_EQ(0, unlink("/root/mon1/sdlsettings.conf"));
     Start();
-    ASSERT_TRUE(Within(milliseconds(20000),
-                       [&] { return Output().find("sdlsettings.conf") != std::string::npos; }))
+    ASSERT_TRUE(Eventually([&] { return Output().find("sdlsettings.conf") != std::string::npos; }))
         << Output();
     EXPECT_EQ(
         "Starting program\n\"Error (ThreadID: 0)\": \"File not found: \"sdlsettings.conf\".\"\n",
@@ -327,9 +385,8 @@ TEST_F(UnitProgram, AReadOnlyConfigurationDiskMakesTheSettingsSaveFatalButNotThe
     ASSERT_EQ(0, Run("umount /mnt/hda3 && mount -r /dev/hdc3 /mnt/hda3"));
     const size_t szBefore = Output().size();
     ConfirmSwitchOff();
-    ASSERT_TRUE(Within(milliseconds(20000), [&] { return PoweredOff(); })) << Output();
-    ASSERT_TRUE(Within(milliseconds(5000),
-                       [&] { return Output().find("Error", szBefore) != std::string::npos; }));
+    ASSERT_TRUE(Eventually([&] { return PoweredOff(); })) << Output();
+    ASSERT_TRUE(Eventually([&] { return Output().find("Error", szBefore) != std::string::npos; }));
     // The modules are released before the error is shown.
     const std::string Printed = Output().substr(Output().find("Error", szBefore));
     EXPECT_EQ(0u, Printed.find("Error (ThreadID: 0)\": \"Error creating file "
@@ -353,18 +410,25 @@ TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
     StartRecording(80);
     Left(); // the marker button
     Return();
+    ASSERT_TRUE(Eventually([&] { return MarkerLines("2D_0001.mrk") >= 1; }))
+        << "no marker; the program wrote:\n"
+        << Output();
     Right(); // start/stop
+    const size_t szSyncs = Syncs();
     Return();
     Sim().Request("wheel-speed 0");
-    ASSERT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "0"; }));
-    std::this_thread::sleep_for(milliseconds(1000));
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }));
+    AwaitSync(szSyncs);
     Left(); // from the next profile past the disabled marker to the screenshot
     Return();
-    std::this_thread::sleep_for(milliseconds(1500));
+    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("2D_0001_001.png")); }))
+        << "no screenshot; the program wrote:\n"
+        << Output() << "\nthe CU got:\n"
+        << Codes();
     Left(); // exit
+    const size_t szSyncsBeforeExit = Syncs();
     Return();
-    const size_t szPolls = ButtonPolls();
-    ASSERT_TRUE(Within(milliseconds(10000), [&] { return ButtonPolls() > szPolls + 3; }));
+    AwaitSync(szSyncsBeforeExit);
 
     const unsigned long ulTraces = std::stoul(Sim().Request("get traces"));
     const std::string Header = FileText(ProjectDiskPath("2D_0001.qvh"));
@@ -372,8 +436,7 @@ TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
     EXPECT_EQ("1", HeaderValue(Header, "DISTANCE FLAG")) << Header;
     EXPECT_NE("", HeaderValue(Header, "RAW SIGNAL POSITION")) << Header;
     EXPECT_EQ(ulTraces, StoredTraces("2D_0001.qv3"));
-    const std::string Markers = FileText(ProjectDiskPath("2D_0001.mrk"));
-    EXPECT_LE(2, std::count(Markers.begin(), Markers.end(), '\n')) << Markers;
+    EXPECT_LE(1u, MarkerLines("2D_0001.mrk"));
     const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
     ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;
     EXPECT_EQ(640u, Picture.m_uWidth);
@@ -400,20 +463,27 @@ TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
     // What the program has stored when the CU goes quiet must stay stored;
     // traces still on their way may be lost with the link.
     size_t szStored = 0;
-    ASSERT_TRUE(Within(milliseconds(10000),
-                       [&] { return (szStored = StoredTraces("2D_0001.qv3")) >= 40; }));
+    ASSERT_TRUE(Eventually([&] { return (szStored = StoredTraces("2D_0001.qv3")) >= 40; }));
     const size_t szIDs = CommandCount(61);
+    const std::string HeaderPath = ProjectDiskPath("2D_0001.qvh");
+    const ino_t HeaderBefore = Inode(HeaderPath);
     Sim().Request("mute on");
-    std::this_thread::sleep_for(milliseconds(8000));
+    // The program gives the CU up: the stop goes out unanswered, the headers
+    // are saved, and the report shows at once after them.
+    ASSERT_TRUE(Eventually([&] { return CommandCount(STOP_COMMAND) > 0; }))
+        << "the lost CU was not noticed; the program wrote:\n"
+        << Output();
+    ASSERT_TRUE(Eventually([&] { return Inode(HeaderPath) != HeaderBefore; }))
+        << "the headers were not saved; the program wrote:\n"
+        << Output();
     Sim().Request("mute off");
     Sim().Request("wheel-speed 0");
-    std::this_thread::sleep_for(milliseconds(1000));
     Return(); // closes the report
-    ASSERT_TRUE(Within(milliseconds(30000), [&] { return CommandCount(61) > szIDs; }))
+    ASSERT_TRUE(Eventually([&] { return CommandCount(61) > szIDs; }))
         << "no reconnection; the program wrote:\n"
         << Output();
     const size_t szPolls = ButtonPolls();
-    ASSERT_TRUE(Within(milliseconds(30000), [&] { return ButtonPolls() > szPolls + 3; }))
+    ASSERT_TRUE(Eventually([&] { return ButtonPolls() > szPolls + 3; }))
         << "the main menu did not come back; the program wrote:\n"
         << Output();
     const std::string Header = FileText(ProjectDiskPath("2D_0001.qvh"));
@@ -437,7 +507,6 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
     Left();
     Return();
     SearchTheAirSignal();
-    std::this_thread::sleep_for(seconds(3));
     Return();
     // The CS settings: a right turn walks back from the line spacing round
     // to Cancel, then to OK.
@@ -446,8 +515,7 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
     const size_t szJournalBefore = ToolJournal().size();
     Return();
     Return();
-    ASSERT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "1"; }))
-        << Output();
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; })) << Output();
     const std::string Folder = ProjectDiskPath("ZEP_0001/");
     EXPECT_NE(std::string::npos, FileText(Folder + "ZEP_0001.zep").find("NUMBER_OF_PROFILES"));
     EXPECT_EQ("HEADER VERSION:100\r\n", FileText(Folder + "ZEP_0001_P01.mrk"));
@@ -455,11 +523,11 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
     EXPECT_NE(Journal.end(), std::find(Journal.begin() + static_cast<long>(szJournalBefore),
                                        Journal.end(), "sync"));
     Sim().Request("wheel-speed 2000");
-    std::this_thread::sleep_for(seconds(1));
+    ASSERT_TRUE(Eventually([&] { return std::stoul(Sim().Request("get traces")) >= 20; }));
     Return();
-    EXPECT_TRUE(Within(milliseconds(10000), [&] { return Sim().Request("get streaming") == "0"; }));
-    EXPECT_TRUE(Within(
-        milliseconds(10000), [&]
+    EXPECT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }));
+    EXPECT_TRUE(Eventually(
+        [&]
         { return FileText(Folder + "ZEP_0001.zep").find("ZEP_0001_P01") != std::string::npos; }));
     EXPECT_NE("", FileText(Folder + "ZEP_0001_P01.qvh"));
 }

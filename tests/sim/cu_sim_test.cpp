@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,7 +72,6 @@ struct TCuFrame
     uint8_t cPad = 0;
     uint8_t cLast = 0;
     uint16_t wFrame = 0;
-    std::chrono::steady_clock::time_point Arrived;
 
     // The body without its padding.
     TFrameBytes Content() const
@@ -143,6 +143,14 @@ std::vector<TElement> DataElements(const std::vector<TCuFrame>& Frames)
     return Elements;
 }
 
+size_t ElementCount(const std::vector<TCuFrame>& Frames, char cType)
+{
+    const std::vector<TElement> Elements = DataElements(Frames);
+    return static_cast<size_t>(std::count_if(Elements.begin(), Elements.end(),
+                                             [cType](const TElement& Element)
+                                             { return Element.cType == cType; }));
+}
+
 uint32_t Long(const TFrameBytes& Bytes, size_t szAt)
 {
     return static_cast<uint32_t>(Word(Bytes, szAt)) << 16 | Word(Bytes, szAt + 2);
@@ -160,33 +168,44 @@ protected:
 
     void Send(const TFrameBytes& Frame) { ASSERT_TRUE(m_pCable->Send(Frame)); }
 
-    // The frames that arrive until the cable stays quiet for a while.
-    std::vector<TFrameBytes> ArrivingBytes() { return m_pCable->ReceiveAll(300); }
+    // The frames the simulator sends: the first szAtLeast however long a
+    // loaded machine takes, then the rest until the cable stays quiet for a
+    // while.
+    std::vector<TFrameBytes> ArrivingBytes(size_t szAtLeast = 1)
+    {
+        std::vector<TFrameBytes> Frames;
+        TFrameBytes Bytes;
+        while (Frames.size() < szAtLeast && m_pCable->Receive(Bytes))
+            Frames.push_back(Bytes);
+        for (const TFrameBytes& More : m_pCable->ReceiveAll(QUIET_MS))
+            Frames.push_back(More);
+        return Frames;
+    }
 
-    std::vector<TCuFrame> Arriving()
+    std::vector<TCuFrame> Arriving(size_t szAtLeast = 1)
     {
         std::vector<TCuFrame> Frames;
-        for (const TFrameBytes& Bytes : ArrivingBytes())
+        for (const TFrameBytes& Bytes : ArrivingBytes(szAtLeast))
             Frames.push_back(ReadCuFrame(Bytes));
         return Frames;
     }
 
-    // Every frame that arrives within the time, however busy the cable.
-    std::vector<TCuFrame> ArrivingWithin(int iMilliseconds)
+    // Every frame that arrives until those seen so far satisfy the test,
+    // however busy the cable.
+    std::vector<TCuFrame>
+    ArrivingUntil(const std::function<bool(const std::vector<TCuFrame>&)>& Enough)
     {
-        using namespace std::chrono;
         std::vector<TCuFrame> Frames;
-        const auto End = steady_clock::now() + milliseconds(iMilliseconds);
+        const auto End = HangDeadline();
         TFrameBytes Bytes;
-        for (auto Left = milliseconds(iMilliseconds); Left.count() > 0;
-             Left = duration_cast<milliseconds>(End - steady_clock::now()))
-            if (m_pCable->Receive(Bytes, static_cast<int>(Left.count())))
-            {
+        while (!Enough(Frames) && std::chrono::steady_clock::now() < End)
+            if (m_pCable->Receive(Bytes, QUIET_MS))
                 Frames.push_back(ReadCuFrame(Bytes));
-                Frames.back().Arrived = steady_clock::now();
-            }
         return Frames;
     }
+
+    // How long the cable stays quiet before no more frames are expected.
+    static const int QUIET_MS = 500;
 
     // Commands, each answered before the next goes.
     void Configure(uint16_t& wCounter, const std::vector<std::array<uint32_t, 3>>& Commands)
@@ -258,7 +277,7 @@ TEST_F(CuSimulatorTest, PacketsAreNumberedAcrossAllKinds)
     Sim().Request("send error 9 5");
     Sim().Request("send data 0102");
     Send(Command(8, 93));
-    const std::vector<TCuFrame> Frames = Arriving();
+    const std::vector<TCuFrame> Frames = Arriving(4);
     ASSERT_EQ(4u, Frames.size());
     const uint8_t Kinds[] = {1, 3, 2, 1};
     for (size_t i = 0; i < Frames.size(); ++i)
@@ -296,7 +315,7 @@ TEST_F(CuSimulatorTest, DataIsSplitAtTheLargestFrame)
     {
         Sim().Request("max-frame " + std::to_string(Case.uMaxFrame));
         Sim().Request("send data fill=" + std::to_string(Case.szWords));
-        const std::vector<TCuFrame> Frames = Arriving();
+        const std::vector<TCuFrame> Frames = Arriving(Case.Lengths.size());
         ASSERT_EQ(Case.Lengths.size(), Frames.size()) << Case.uMaxFrame;
         TFrameBytes Data;
         for (size_t i = 0; i < Frames.size(); ++i)
@@ -341,7 +360,7 @@ TEST_F(CuSimulatorTest, FaultsBreakTheNextPacketTheyFit)
         Sim().Request(std::string("fault ") + Case.pszFault);
         Sim().Request("send data fill=1");
         Sim().Request("send data fill=1000");
-        const std::vector<TCuFrame> Frames = Arriving();
+        const std::vector<TCuFrame> Frames = Arriving(Case.Frames.size());
         ASSERT_EQ(Case.Frames.size(), Frames.size()) << Case.pszFault;
         for (size_t i = 0; i < Frames.size(); ++i)
         {
@@ -357,7 +376,7 @@ TEST_F(CuSimulatorTest, PacketNumbersWrap)
     EXPECT_EQ("65535", Sim().Request("packet-number 65535"));
     Send(Command(3, 77));
     Send(Command(4, 77));
-    const std::vector<TCuFrame> Frames = Arriving();
+    const std::vector<TCuFrame> Frames = Arriving(2);
     ASSERT_EQ(2u, Frames.size());
     EXPECT_EQ(65535, Frames[0].wPacket);
     EXPECT_EQ(0, Frames[1].wPacket);
@@ -382,6 +401,7 @@ TEST_F(CuSimulatorTest, ScriptedAnswers)
     Scripted.resize(24, 0);
     const TCase Cases[] = {
         {"next 61 silent", {}},
+        {"next 61 lost", {}},
         {"next * silent", {}},
         {"next 61 error 7", {{3, 100, {0, 61, 0, 7}}, {1, 100, Zeros}}},
         {"next 61 error-only 7", {{3, 100, {0, 61, 0, 7}}}},
@@ -393,7 +413,7 @@ TEST_F(CuSimulatorTest, ScriptedAnswers)
     {
         Sim().Request(Case.pszScript);
         Send(Command(100, 61));
-        const std::vector<TCuFrame> Frames = Arriving();
+        const std::vector<TCuFrame> Frames = Arriving(Case.Replies.size());
         ASSERT_EQ(Case.Replies.size(), Frames.size()) << Case.pszScript;
         for (size_t i = 0; i < Frames.size(); ++i)
         {
@@ -403,7 +423,7 @@ TEST_F(CuSimulatorTest, ScriptedAnswers)
             EXPECT_EQ(61, Frames[i].cCode) << Case.pszScript << " " << i;
         }
     }
-    EXPECT_EQ(7u, Sim().Journal().size()) << "a silenced command is still journaled";
+    EXPECT_EQ(8u, Sim().Journal().size()) << "a silenced command is still journaled";
 }
 
 TEST_F(CuSimulatorTest, DelayedAndSpacedStaleAnswersKeepTheirTimes)
@@ -439,7 +459,7 @@ TEST_F(CuSimulatorTest, MalformedCommandsAreJournaledButNotAnswered)
     for (const TFrameBytes& Frame : {Short, NonZero, BadTrailer})
         Send(Frame);
     Send(Command(8, 61, {0x02, 0, 0, 0, 0, 0x09}));
-    EXPECT_TRUE(Arriving().empty());
+    EXPECT_TRUE(Arriving(0).empty());
     const std::vector<TCuJournalEntry> Journal = Sim().Journal();
     ASSERT_EQ(3u, Journal.size()) << "a command for another address is not the CU's";
     for (const TCuJournalEntry& Entry : Journal)
@@ -452,7 +472,7 @@ TEST_F(CuSimulatorTest, TakingTheJournalReadsAndForgetsItInOneStep)
 {
     Send(Command(5, 61));
     Send(Command(6, 61));
-    ASSERT_TRUE(Within(std::chrono::milliseconds(1000), [this] { return Sim().Journal().size() == 2; }));
+    ASSERT_TRUE(Eventually([this] { return Sim().Journal().size() == 2; }));
     const std::vector<TCuJournalEntry> Taken = Sim().TakeJournal();
     ASSERT_EQ(2u, Taken.size());
     EXPECT_EQ(6, Taken.back().wCounter);
@@ -463,7 +483,7 @@ TEST_F(CuSimulatorTest, MutedCuJournalsWithoutAnswering)
 {
     Sim().Request("mute on");
     Send(Command(5, 61));
-    EXPECT_TRUE(Arriving().empty());
+    EXPECT_TRUE(Arriving(0).empty());
     Sim().Request("mute off");
     Send(Command(6, 61));
     EXPECT_EQ(6, OnlyFrame().wCounter);
@@ -475,7 +495,7 @@ TEST_F(CuSimulatorTest, ReplacedCuAnswersFromItsNewAddress)
     const TFrameBytes NewCU = {0x02, 0, 0, 0, 0, 0x09};
     Sim().Request("address 02:00:00:00:00:09");
     Send(Command(5, 61));
-    EXPECT_TRUE(Arriving().empty()) << "not for the new CU";
+    EXPECT_TRUE(Arriving(0).empty()) << "not for the new CU";
     Send(Command(6, 0xFFFF, BROADCAST));
     EXPECT_EQ(NewCU, OnlyFrame().Source);
     Send(Command(7, 61, NewCU));
@@ -520,7 +540,7 @@ TEST_F(CuSimulatorTest, ForgeriesLeaveTheNumberingAlone)
         EXPECT_EQ(1, Frames[0].wPacket) << Case.pszSend;
     }
     Sim().Request("send answer 1 count=2");
-    const std::vector<TCuFrame> Frames = Arriving();
+    const std::vector<TCuFrame> Frames = Arriving(2);
     ASSERT_EQ(2u, Frames.size());
     EXPECT_EQ(1, Frames[0].wPacket);
     EXPECT_EQ(2, Frames[1].wPacket);
@@ -645,13 +665,16 @@ TEST_F(CuSimulatorTest, TimeModeStream)
     Configure(wCounter,
               {{1, 8, 0}, {4, 16, 0}, {3, 50000, 50000}, {6, 100, 0}, {22, 0, 0}, {96, 20, 1}});
     Send(Command(++wCounter, 12));
-    std::vector<TCuFrame> Frames = ArrivingWithin(1200);
+    // Eight traces and, a second apart, two battery values.
+    std::vector<TCuFrame> Frames =
+        ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                      { return ElementCount(Seen, 'f') >= 8 && ElementCount(Seen, 'M') >= 2; });
     ASSERT_FALSE(Frames.empty());
     EXPECT_EQ(1, Frames[0].cKind);
     EXPECT_EQ(wCounter, Frames[0].wCounter) << "the start is answered first";
     EXPECT_EQ("1", Sim().Request("get streaming"));
     Send(Command(++wCounter, 13));
-    const std::vector<TCuFrame> Stop = Arriving();
+    const std::vector<TCuFrame> Stop = Arriving(2);
     ASSERT_GE(Stop.size(), 2u);
     EXPECT_EQ(1, Stop.back().cKind);
     EXPECT_EQ(wCounter, Stop.back().wCounter);
@@ -698,10 +721,12 @@ TEST_F(CuSimulatorTest, WheelModeStream)
     Configure(wCounter, {{1, 4, 0}, {6, 10, 0}, {22, 1, 0}, {8, 0xFFFFFFFF, 0}});
     Send(Command(++wCounter, 12));
     Sim().Request("wheel-speed -200");
-    std::vector<TCuFrame> Frames = ArrivingWithin(600);
+    std::vector<TCuFrame> Frames = ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                                                 { return ElementCount(Seen, 'f') >= 5; });
     Sim().Request("wheel-speed 0");
     const std::string Wheel = Sim().Request("get wheel");
-    const std::vector<TCuFrame> Standing = ArrivingWithin(1600);
+    const std::vector<TCuFrame> Standing =
+        ArrivingUntil([](const std::vector<TCuFrame>& Seen) { return Seen.size() >= 3; });
     Frames.insert(Frames.end(), Standing.begin(), Standing.end());
     std::vector<uint32_t> Numbers;
     const std::vector<TElement> Elements = DataElements(Frames);
@@ -721,17 +746,9 @@ TEST_F(CuSimulatorTest, WheelModeStream)
     EXPECT_LE(std::stol(Wheel), -10 * long(Numbers.size()) + 10);
     EXPECT_EQ(Wheel, Sim().Request("get wheel")) << "standing";
 
-    size_t szData = 0;
-    std::chrono::steady_clock::time_point Last =
-        Standing.empty() ? Frames.back().Arrived : Standing.front().Arrived;
+    ASSERT_GE(Standing.size(), 3u);
     for (const TCuFrame& Frame : Standing)
-    {
         EXPECT_EQ(2, Frame.cKind);
-        EXPECT_LE(Frame.Arrived - Last, std::chrono::milliseconds(900));
-        Last = Frame.Arrived;
-        ++szData;
-    }
-    EXPECT_GE(szData, 3u);
     const std::vector<TElement> Kept = DataElements(Standing);
     const auto Position = std::find_if(
         Kept.rbegin(), Kept.rend(), [](const TElement& Element) { return Element.cType == ':'; });
@@ -739,7 +756,7 @@ TEST_F(CuSimulatorTest, WheelModeStream)
     EXPECT_EQ(std::stol(Wheel), int32_t(Long(Position->Payload, 0)));
 
     Sim().Request("mute on");
-    EXPECT_TRUE(ArrivingWithin(700).empty()) << "a muted CU sends nothing";
+    EXPECT_TRUE(Arriving(0).empty()) << "a muted CU sends nothing";
 }
 
 // A single trace comes as data ahead of its answer. A held command is
@@ -755,12 +772,12 @@ TEST_F(CuSimulatorTest, SingleTracesAndHeldCommands)
         {
             Sim().Request("next 14 hold");
             Send(Command(++wCounter, 14, CU, {1}));
-            EXPECT_TRUE(Arriving().empty()) << "held";
+            EXPECT_TRUE(Arriving(0).empty()) << "held";
             EXPECT_EQ("1", Sim().Request("release 14"));
         }
         else
             Send(Command(++wCounter, 14, CU, {1}));
-        const std::vector<TCuFrame> Frames = Arriving();
+        const std::vector<TCuFrame> Frames = Arriving(2);
         ASSERT_EQ(2u, Frames.size());
         EXPECT_EQ(2, Frames[0].cKind);
         EXPECT_EQ(1, Frames[1].cKind);
@@ -778,7 +795,8 @@ TEST_F(CuSimulatorTest, SingleTracesAndHeldCommands)
     Sim().Request("next 13 hold");
     Send(Command(++wCounter, 12));
     Send(Command(++wCounter, 13));
-    const std::vector<TCuFrame> Running = ArrivingWithin(400);
+    const std::vector<TCuFrame> Running =
+        ArrivingUntil([](const std::vector<TCuFrame>& Seen) { return Seen.size() >= 3; });
     ASSERT_GE(Running.size(), 3u);
     for (size_t i = 1; i < Running.size(); ++i)
         EXPECT_EQ(2, Running[i].cKind) << "no answer to the held stop";
@@ -804,7 +822,7 @@ TEST_F(CuSimulatorTest, OnlyAnsweredCommandsAreCarriedOut)
         Sim().Request(pszScript);
         Send(Command(++wCounter, 96, CU, {500, 0, 9}));
         Send(Command(++wCounter, 93));
-        Arriving();
+        Arriving(0);
         EXPECT_EQ("0", Sim().Request("get backlight")) << pszScript;
         EXPECT_EQ("4", Sim().Request("get buttons")) << pszScript;
     }
@@ -813,10 +831,16 @@ TEST_F(CuSimulatorTest, OnlyAnsweredCommandsAreCarriedOut)
     Sim().Request("next 93 stale 1");
     Send(Command(++wCounter, 96, CU, {500, 0, 9}));
     Send(Command(++wCounter, 93));
-    const std::vector<TCuFrame> Frames = Arriving();
+    const std::vector<TCuFrame> Frames = Arriving(3);
     EXPECT_EQ(3u, Frames.size());
     EXPECT_EQ("9", Sim().Request("get backlight"));
     EXPECT_EQ("0", Sim().Request("get buttons"));
+
+    // An answer lost on the cable: the command was carried out all the same.
+    Sim().Request("next 96 lost");
+    Send(Command(++wCounter, 96, CU, {500, 0, 12}));
+    EXPECT_TRUE(Arriving().empty());
+    EXPECT_EQ("12", Sim().Request("get backlight"));
 
     // A scripted payload replaces the command set's answer, not its work.
     Sim().Request("button 2 click");

@@ -113,7 +113,8 @@ TEST_F(BenchSerialPort, PortsAreUnpluggedUntilATestLinksItsPty)
             const std::string Sentence =
                 "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n";
             Port.Write(Sentence);
-            EXPECT_EQ(Sentence, ReadWithin(iFd, 5000)) << pszLink;
+            EXPECT_EQ(Sentence, ReadWithin(iFd, std::chrono::milliseconds(HANG_LIMIT).count()))
+                << pszLink;
             close(iFd);
         }
         EXPECT_EQ(-1, OpenAsTheUnitDoes(pszLink));

@@ -7,12 +7,10 @@
 
 #include "sim/cu_simulator.h"
 #include "support/bench_test.h"
+#include "support/hang_limit.h"
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 // How many commands of the code a journal of the simulator holds.
@@ -54,20 +52,6 @@ protected:
 
     // How many commands of the code the simulator received so far.
     size_t CommandCount(unsigned short wCode) { return CountCommands(Sim().Journal(), wCode); }
-
-    // Whether the condition comes true within the time; it is looked at
-    // every 2 ms.
-    static bool Within(std::chrono::milliseconds Limit, const std::function<bool()>& Holds)
-    {
-        const auto End = std::chrono::steady_clock::now() + Limit;
-        while (!Holds())
-        {
-            if (std::chrono::steady_clock::now() > End)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
 
 private:
     std::unique_ptr<TCuSimulator> m_pSim;

@@ -4,11 +4,13 @@
 // The unit's GPS receiver, played through a bench serial port (link yrb_sim).
 
 #include "sim/serial_port.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -33,12 +35,27 @@ public:
     TTestGPSReceiver& operator=(const TTestGPSReceiver&) = delete;
 
     // Each line ended as the receiver ends it, with CR LF.
-    void SendLines(const std::vector<std::string>& Lines)
+    void SendLines(const std::vector<std::string>& Lines) { Send(Ended(Lines)); }
+
+    // For a unit that reads the port on its own (the status thread), which
+    // may take the bytes before Send sees them arrive, or reopen the port
+    // and flush them: the lines again every second, as the receiver sends
+    // them, until the unit shows what the test waits for.
+    bool SendLinesUntil(const std::vector<std::string>& Lines, const std::function<bool()>& Shown)
     {
-        std::string Bytes;
-        for (const std::string& Line : Lines)
-            Bytes += Line + "\r\n";
-        Send(Bytes);
+        const auto End = HangDeadline();
+        do
+        {
+            m_Port.Write(Ended(Lines));
+            const auto Next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (std::chrono::steady_clock::now() < Next)
+            {
+                if (Shown())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        } while (std::chrono::steady_clock::now() < End);
+        return Shown();
     }
 
     // Whole lines once the unit has set the port up for lines.
@@ -46,7 +63,7 @@ public:
     {
         const size_t szBefore = Pending();
         m_Port.Write(Bytes);
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto Deadline = HangDeadline();
         while (Pending() < szBefore + Bytes.size())
         {
             if (std::chrono::steady_clock::now() > Deadline)
@@ -70,6 +87,14 @@ public:
     bool IsSetUpForLines() const { return (LineSettings().c_lflag & ICANON) != 0; }
 
 private:
+    static std::string Ended(const std::vector<std::string>& Lines)
+    {
+        std::string Bytes;
+        for (const std::string& Line : Lines)
+            Bytes += Line + "\r\n";
+        return Bytes;
+    }
+
     size_t Pending() const
     {
         int iCount = 0;

@@ -6,11 +6,12 @@
 // nested one (an edit, a button), first does what the screen does and then
 // looks at the test's first step, which is taken again until it answers
 // true. With no step left the screen ends with 0; a screen still up after
-// the time limit fails the test and ends every loop. A step may run the
+// the hang limit fails the test and ends every loop. A step may run the
 // screen's idle handler itself (a measuring screen's Stop does): the steps
 // do not run again inside it.
 
 #include "YRB_SDL/sdl_tls_item.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ public:
     void Until(std::function<bool()> Step) { m_Steps.push_back(std::move(Step)); }
 
     std::deque<std::function<bool()>> m_Steps;
-    std::chrono::steady_clock::time_point m_Deadline;
+    std::chrono::steady_clock::time_point m_Deadline = HangDeadline();
 
 private:
     bool m_bInStep = false;

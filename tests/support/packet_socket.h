@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/hang_limit.h"
+
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -43,7 +45,8 @@ public:
 
     // The next frame that arrived on the interface (not one sent from
     // there), or none within the time.
-    bool Receive(TFrameBytes& Frame, int iMilliseconds = 5000) const
+    bool Receive(TFrameBytes& Frame,
+                 int iMilliseconds = std::chrono::milliseconds(HANG_LIMIT).count()) const
     {
         const auto Limit =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(iMilliseconds);

@@ -49,6 +49,13 @@ inline void PushKey(SDLKey Key, Uint8 uType = SDL_KEYDOWN)
     ASSERT_EQ(SDL_PushEvent(&Event), 0);
 }
 
+// Every key pushed so far was handled, with whatever it opened: no event is
+// left for a loop to poll.
+inline bool KeysHandled()
+{
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_ALLEVENTS) == 0;
+}
+
 // A hidden key sequence of a screen: the ID it reports and its key codes.
 inline T_SDL_InterfacePassword Password(unsigned uID, std::initializer_list<unsigned> Codes)
 {

@@ -286,7 +286,7 @@ TEST_F(EthernetOnBench, APurgeKeepsTheAnswerAnotherThreadsTransactionAwaits)
     Sim().Request("next 93 delay 100");
     std::atomic<int> iResult(-1);
     std::thread Reader([&] { iResult = g_Ethernet.cmd_inject(93, 0); });
-    EXPECT_TRUE(Within(milliseconds(3000), [&] { return LastCommand().wCode == 93; }));
+    EXPECT_TRUE(Eventually([&] { return LastCommand().wCode == 93; }));
     while (iResult == -1)
     {
         g_Ethernet.init_buffers();

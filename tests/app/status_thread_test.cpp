@@ -377,14 +377,14 @@ TEST_F(StatusThreadTest, ARecordingStartedWhileDimmedLightsTheDisplayFirst)
     // The idle time passes as often as it takes for the thread to see it.
     const auto Darkened = [this]
     {
-        return Within(milliseconds(10000),
-                      [this]
-                      {
-                          if (SimValue("backlight") == 255)
-                              return true;
-                          TTestClock::Advance(10000);
-                          return false;
-                      });
+        return Eventually(
+            [this]
+            {
+                if (SimValue("backlight") == 255)
+                    return true;
+                TTestClock::Advance(10000);
+                return false;
+            });
     };
     HasReceivedSDLEvent();
     Globals().InternalStartUpdateStatusThread();
@@ -403,7 +403,7 @@ TEST_F(StatusThreadTest, ARecordingStartedWhileDimmedLightsTheDisplayFirst)
             TOuterBlockGuard Guard;
             Link().Measure(Settings, StopAfterBatches, &Batches, Finish, nullptr);
         });
-    EXPECT_TRUE(Within(milliseconds(5000), [&] { return Batches > 0; }));
+    EXPECT_TRUE(Eventually([&] { return Batches > 0; }));
     SetEvent(Finish);
     Measuring.join();
     const TFrames Sent = Frames();

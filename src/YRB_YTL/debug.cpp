@@ -5,6 +5,8 @@
 #include "YRB_YTL/tls_storage.h"
 #include "YRB_YTL/ytl_tls_item.h"
 
+#include <cstring>
+
 YString& GetErrorText()
 {
     return T_YTL_TLS_Item::Get().m_ErrorText;
@@ -62,10 +64,26 @@ void ThrowSystemError(const char* pMessage, unsigned long ulCode)
     ThrowErrorText(SystemErrorText(pMessage, ulCode));
 }
 
+namespace
+{
+
+YString ErrorCodeText(const char* pMessage, unsigned long ulCode, const char* pszDescription)
+{
+    return YString::Formatted("%s (error code: 0x%.8lX - %s).", pMessage, ulCode, pszDescription);
+}
+
+} // namespace
+
 YString SystemErrorText(const char* pMessage, unsigned long ulCode)
 {
-    return YString::Formatted("%s (error code: 0x%.8lX - %s).", pMessage, ulCode,
-                              static_cast<const char*>(GetErrorDescription(ulCode)));
+    return ErrorCodeText(pMessage, ulCode, GetErrorDescription(ulCode));
+}
+
+void ThrowErrnoError(const char* pMessage, int iErrno)
+{
+    char szBuffer[256];
+    ThrowErrorText(ErrorCodeText(pMessage, static_cast<unsigned long>(iErrno),
+                                 strerror_r(iErrno, szBuffer, sizeof szBuffer)));
 }
 
 void HandleOuterBlockException()

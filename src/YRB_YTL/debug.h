@@ -28,6 +28,10 @@ void ShowErrorText(const char* pText);
 [[noreturn]] void ThrowSystemError(const char* pMessage, unsigned long ulCode);
 // The same text, for callers that only print it.
 YString SystemErrorText(const char* pMessage, unsigned long ulCode);
+// A failed call that set errno, in the same shape with the system's own
+// description of the code, so that the operator learns why (a full or
+// read-only disk, a missing folder).
+[[noreturn]] void ThrowErrnoError(const char* pMessage, int iErrno);
 
 // A failed verification inside an operation; the message quotes the condition
 // as written.

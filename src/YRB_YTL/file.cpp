@@ -347,12 +347,14 @@ void TFile::Rename(const char* pszNewName)
     m_FileName = pszNewName;
 }
 
+// An open file counts as busy.
 bool TFile::Remove(bool bSilent)
 {
-    if (!m_pFile && remove(m_FileName) == 0)
+    const int iError = m_pFile ? EBUSY : remove(m_FileName) == 0 ? 0 : errno;
+    if (iError == 0)
         return true;
     if (!bSilent)
-        ThrowSystemError(Quoted("Error deleting file ", m_FileName, ""), 0);
+        ThrowErrnoError(Quoted("Error deleting file ", m_FileName, ""), iError);
     return false;
 }
 
@@ -387,7 +389,10 @@ bool TFile::CloseStream()
 void TFile::CreateEmptyOrThrow()
 {
     if (!CreateEmptyFile(m_FileName))
-        ThrowSystemError(Quoted("Error creating empty file ", m_FileName, ""), 0);
+    {
+        const int iError = errno;
+        ThrowErrnoError(Quoted("Error creating empty file ", m_FileName, ""), iError);
+    }
     m_szLength = 0;
 }
 

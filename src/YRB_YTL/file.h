@@ -177,7 +177,7 @@ private:
 };
 
 // Creates the file with length 0, or empties it; answers false on failure
-// without a message.
+// without a message, errno telling why.
 bool CreateEmptyFile(const char* pszName);
 // True when the file can be opened for binary reading.
 bool FileExists(const char* pszName);

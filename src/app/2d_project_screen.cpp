@@ -871,7 +871,7 @@ void TMeasuringScreen::UpdateLabels()
 void TMeasuringScreen::UpdateMemoryLabel()
 {
     m_Interface[CONTROL_FREE_SPACE_LABEL]->SetText(
-        YString::Formatted("%.0lf%%", 100 * GetProjectsFreeSpace()));
+        NumberOrDash("%.0lf", 100 * GetProjectsFreeSpace()) + "%");
 }
 
 void TMeasuringScreen::UpdateMaterialLabel()

@@ -313,6 +313,7 @@ void T_CU_Link::Prepare()
     m_bMeasuring = false;
     memset(m_CU_ID, 0, sizeof m_CU_ID);
     m_dSysCal = DEFAULT_SYSCAL;
+    m_bBacklightDimmed = false;
 }
 
 void T_CU_Link::Purge(unsigned uMS)
@@ -386,6 +387,28 @@ bool T_CU_Link::SetBacklighterLevel(unsigned char cLevel)
 {
     TCriticalSectionLocker Locker(m_CommandLock);
     return SendCommand(CMD_CONTROL, 0, nullptr, CONTROL_BACKLIGHT, 0, cLevel);
+}
+
+void T_CU_Link::SetBacklightDimmed(bool bDimmed)
+{
+    TCriticalSectionLocker Locker(m_StateLock);
+    m_bBacklightDimmed = bDimmed;
+}
+
+bool T_CU_Link::IsBacklightDimmed()
+{
+    TCriticalSectionLocker Locker(m_StateLock);
+    return m_bBacklightDimmed;
+}
+
+// Called with the command lock held, so that the status thread cannot
+// darken the display between the test and the level.
+void T_CU_Link::LightDimmedBacklight()
+{
+    if (!IsBacklightDimmed())
+        return;
+    SetBacklighterLevel(GetBacklightLevel(GetLiveSettings().m_BacklightingValue));
+    SetBacklightDimmed(false);
 }
 
 bool T_CU_Link::SetCU_SysCal(double dValue)
@@ -734,6 +757,7 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
         SetEvent(hFinish);
         return true;
     }
+    LightDimmedBacklight();
     if (Settings.m_bStartBeep)
         Beep();
     g_Ethernet.init_buffers();

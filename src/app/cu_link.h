@@ -166,7 +166,8 @@ public:
     // Closes the transport if Allocate opened it.
     void Release();
     // The state of a link that has not connected yet: not measuring, no
-    // identification, the calibration 0.1f.
+    // identification, the calibration 0.1f, the display not darkened (the
+    // connect lights it).
     void Prepare();
     // Waits the milliseconds in real time, then empties the transport's
     // rings: what the CU still sent by then is dropped.
@@ -192,6 +193,13 @@ public:
     bool EnableEM(bool bOn);
     // 0 brightest, 255 dark: see GetBacklightLevel.
     bool SetBacklighterLevel(unsigned char cLevel);
+    // Whether the display is darkened to save power. The status thread
+    // marks it when it darkens the display. A measurement that starts while
+    // it is marked sends the brightness level before its start command and
+    // clears the mark: the status thread, which lights the display at the
+    // next key, cannot take the command lock while the measurement runs.
+    void SetBacklightDimmed(bool bDimmed);
+    bool IsBacklightDimmed();
     bool SetCU_SysCal(double dValue);
     bool GetFromCU_SysCal();
     bool Get_CU_ID();
@@ -269,6 +277,7 @@ private:
     bool ReadButtonsFromCU(bool* pPressed, bool* pLatched);
     void RememberHeldButtons(unsigned short wWord);
     bool SendMeasurementSetUp(const TMeasSettings& Settings);
+    void LightDimmedBacklight();
     // Whether the wait button lets the stream start; false with bFailed
     // when the buttons could not be read.
     bool WaitButtonAllowsStart(const TMeasSettings& Settings, bool& bFailed);
@@ -295,6 +304,8 @@ private:
     bool ReadSingleTrace(unsigned szSamples, short* pSamples);
 
     bool m_bAllocated = false;
+    // Under m_StateLock.
+    bool m_bBacklightDimmed = false;
 };
 
 #endif

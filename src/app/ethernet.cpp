@@ -614,8 +614,12 @@ int VD_Ethernet::syscal_inject(unsigned short wCode, unsigned short wSub, double
     return cmd_inject(wCode, wSub, inv_long(Halves[0]), inv_long(Halves[1]), p3);
 }
 
+// The answer another thread's transaction waits for (a hand-grip button
+// read, say) must not be thrown away with the rest: emptying waits until no
+// transaction is pending.
 void VD_Ethernet::init_buffers()
 {
+    TCriticalSectionLocker Transaction(eth_mtx5);
     {
         TCriticalSectionLocker Locker(eth_mtx1);
         buf_beg = buf_end = m_buf_end = 0;

@@ -97,7 +97,8 @@ public:
     // in the host's (little-endian) order on the wire.
     int syscal_inject(unsigned short wCode, unsigned short wSub, double dValue, unsigned p3);
 
-    // Empties the data, answer and error rings and their overflow counts.
+    // Empties the data, answer and error rings and their overflow counts,
+    // once no other thread's transaction is pending.
     void init_buffers();
     // 0 when the oldest answer (error report) moved into the answer (error)
     // area, 1 when its ring is empty.

@@ -35,12 +35,21 @@ int CheckPartition(unsigned uNumber)
 }
 
 // A partition that does not mount is formatted and mounted anew; what that
-// gives is not looked at. Answers whether it had to be formatted.
-bool MountOrFormat(unsigned uNumber, const char* pszFolder, unsigned uErrorTextID,
-                   const char* pszReport)
+// gives is not looked at. With bCheckFirst a check that may mend the file
+// system and a second mount come first, so that one failed mount does not
+// erase a partition that had not just been checked. Answers whether it had
+// to be formatted.
+bool MountOrFormat(unsigned uNumber, const char* pszFolder, bool bCheckFirst,
+                   unsigned uErrorTextID, const char* pszReport)
 {
     if (MountPartition(uNumber, pszFolder) == 0)
         return false;
+    if (bCheckFirst)
+    {
+        CheckPartition(uNumber);
+        if (MountPartition(uNumber, pszFolder) == 0)
+            return false;
+    }
     ShowError(uErrorTextID);
     printf("%s\n", pszReport);
     FormatPartition(uNumber);
@@ -83,7 +92,7 @@ TFileSystemGlobals::TFileSystemGlobals() : TModuleGlobals("FileSystem") {}
 void TFileSystemGlobals::OnInitialize()
 {
     CheckPartition(CONFIG_PARTITION);
-    bool bForceCheck = MountOrFormat(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER,
+    bool bForceCheck = MountOrFormat(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER, false,
                                      STRING_CONFIG_DISK_ERASED,
                                      "Can not mount hda3. Partition will be erased.");
     if (!bForceCheck)
@@ -100,7 +109,7 @@ void TFileSystemGlobals::OnInitialize()
                             ResourceString(STRING_DISK_CHECK), nullptr,
                             StaticCheckProjectDataDiskCallback, this, nullptr);
     }
-    MountOrFormat(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER, STRING_PROJECT_DISK_ERASED,
+    MountOrFormat(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER, true, STRING_PROJECT_DISK_ERASED,
                   "Error mounting disk hdc1 for data files. All data files will be erased");
 }
 

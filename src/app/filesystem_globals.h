@@ -43,9 +43,10 @@ public:
     TFileSystemGlobals();
 
     // Checks and mounts partition 3, then the project partition, checking it
-    // first when the last run did not end properly. Message boxes from the
-    // interface resources loaded at that point ("pre_interface.conf") tell
-    // the operator of a check or a format.
+    // first when the last run did not end properly, and before it is given
+    // up when it does not mount. Message boxes from the interface resources
+    // loaded at that point ("pre_interface.conf") tell the operator of a
+    // forced check or a format.
     void OnInitialize() override;
     // LeaveDisksClean.
     void OnUninitialize() override;

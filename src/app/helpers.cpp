@@ -61,6 +61,11 @@ double GetProjectsFreeSpace()
     return static_cast<double>(Info.f_bfree) / static_cast<double>(Info.f_blocks);
 }
 
+YString NumberOrDash(const char* pszFormat, double dValue)
+{
+    return std::isfinite(dValue) ? YString::Formatted(pszFormat, dValue) : YString("-");
+}
+
 YString GetOnOffString(bool bOn)
 {
     return g_ProjectDeviceGlobals.m_Resources.GetString(bOn ? STRING_ON : STRING_OFF);

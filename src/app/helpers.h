@@ -23,6 +23,11 @@ double GetProjectsFreeSpace();
 using TStatVFS = int (*)(const char* pszPath, struct statvfs* pInfo);
 extern TStatVFS g_pProjectsStatVFS;
 
+// The value in the printf format, or "-" in its place when it is no
+// number: an infinite frequency of a calibration of 0, the NaN share of a
+// partition that cannot be asked.
+YString NumberOrDash(const char* pszFormat, double dValue);
+
 // The language's text for on or off (strings 40 and 41).
 YString GetOnOffString(bool bOn);
 

@@ -47,10 +47,8 @@ const char STORED_IMAGE_OLD[] = "/mnt/hda4/ram10img.gz.old";
 
 const char NEW_KERNEL[] = "/mnt/hda3/boot/vmlinuz";
 const char BOOT_KERNEL[] = "/mnt/hda2/boot/vmlinuz";
-const char BOOT_FOLDER[] = "/mnt/hda2/boot";
 const char NEW_BOOT_CONF[] = "/mnt/hda3/boot/grub/grub.conf";
 const char BOOT_CONF[] = "/mnt/hda2/boot/grub/grub.conf";
-const char BOOT_CONF_FOLDER[] = "/mnt/hda2/boot/grub";
 const char BOOT_IMAGE[] = "/mnt/hda2/boot/ram10img.gz";
 
 const char* ResourceString(unsigned uID)
@@ -187,31 +185,86 @@ int StoreImage()
     return UPGRADE_INSTALLED;
 }
 
-// A file of the new system replaces the boot partition's copy, when the new
-// system has one.
-void InstallBootFile(const char* pszNew, const char* pszInstalled, const char* pszFolder)
+// A file of the new system and where the boot partition keeps it; the
+// kernel and the boot configuration come only when the new system has them.
+struct TBootFile
 {
-    if (!FileExists(pszNew))
-        return;
-    ForceRemove(pszInstalled);
-    Copy(pszNew, pszFolder);
+    const char* pszNew;
+    const char* pszInstalled;
+    bool bAlways;
+};
+
+const TBootFile BOOT_FILES[] = {{NEW_KERNEL, BOOT_KERNEL, false},
+                                {NEW_BOOT_CONF, BOOT_CONF, false},
+                                {STORED_IMAGE, BOOT_IMAGE, true}};
+const size_t BOOT_FILE_COUNT = sizeof BOOT_FILES / sizeof BOOT_FILES[0];
+// A copy beside the installed file, on the same partition, so that putting
+// it in place is a rename.
+const char BOOT_COPY_SUFFIX[] = ".new";
+
+bool IsInNewSystem(const TBootFile& File)
+{
+    return File.bAlways || FileExists(File.pszNew);
 }
 
-// Kernel, boot configuration and image onto the boot partition; answers
-// the boot-loader installer's status.
+YString BootCopyName(const TBootFile& File)
+{
+    return YString(File.pszInstalled) + BOOT_COPY_SUFFIX;
+}
+
+// The copies of the files [szFirst, szEnd) taken back, a partial one too.
+void RemoveBootCopies(size_t szFirst, size_t szEnd)
+{
+    for (size_t i = szFirst; i < szEnd; ++i)
+        if (IsInNewSystem(BOOT_FILES[i]))
+            ForceRemove(BootCopyName(BOOT_FILES[i]));
+}
+
+// Every file of the new system copied beside the one it replaces; false,
+// the copies taken back, when one fails (a full boot partition, say).
+bool CopyBootFiles()
+{
+    for (size_t i = 0; i < BOOT_FILE_COUNT; ++i)
+        if (IsInNewSystem(BOOT_FILES[i]) &&
+            Copy(BOOT_FILES[i].pszNew, BootCopyName(BOOT_FILES[i])) != 0)
+        {
+            RemoveBootCopies(0, i + 1);
+            return false;
+        }
+    return true;
+}
+
+// The copies renamed over the installed files; false, the copies not yet
+// renamed taken back, when a rename fails.
+bool RenameBootCopies()
+{
+    for (size_t i = 0; i < BOOT_FILE_COUNT; ++i)
+        if (IsInNewSystem(BOOT_FILES[i]) &&
+            Move(BootCopyName(BOOT_FILES[i]), BOOT_FILES[i].pszInstalled) != 0)
+        {
+            RemoveBootCopies(i, BOOT_FILE_COUNT);
+            return false;
+        }
+    return true;
+}
+
+// Kernel, boot configuration and image onto the boot partition. The unit
+// reboots into what is there after a success, so nothing installed is
+// removed before every new file has arrived beside it: a failure leaves
+// the installed system, and its predefined configuration, as they were.
 int InstallBootFiles()
 {
     UnmountFolder(IMAGE_STORE_FOLDER);
     CheckWithoutForce(PREDEF_PARTITION);
-    MountPartition(PREDEF_PARTITION, PREDEF_PARTITION_FOLDER);
-    RunShellCommand("mount %s %s -r", {DiskPartition(IMAGE_STORE_PARTITION), IMAGE_STORE_FOLDER});
+    if (MountPartition(PREDEF_PARTITION, PREDEF_PARTITION_FOLDER) != 0 ||
+        RunShellCommand("mount %s %s -r",
+                        {DiskPartition(IMAGE_STORE_PARTITION), IMAGE_STORE_FOLDER}) != 0 ||
+        !CopyBootFiles() || !RenameBootCopies())
+        return UPGRADE_INSTALL_FAILED;
     ForceRemove(PREDEF_MAIN_CONF);
     ForceRemove(PREDEF_SETTINGS_CONF);
-    InstallBootFile(NEW_KERNEL, BOOT_KERNEL, BOOT_FOLDER);
-    InstallBootFile(NEW_BOOT_CONF, BOOT_CONF, BOOT_CONF_FOLDER);
-    RemoveFile(BOOT_IMAGE, true);
-    Copy(STORED_IMAGE, BOOT_FOLDER);
-    return RunShellCommand("my-grub-install");
+    return RunShellCommand("my-grub-install") != 0 ? UPGRADE_BOOT_LOADER_FAILED
+                                                   : UPGRADE_INSTALLED;
 }
 
 } // namespace
@@ -246,9 +299,11 @@ bool zr_linux_mkfs_project_partition()
     return true;
 }
 
+// The image is unpacked over partition 3, which must not be in use then.
 int zr_linux_upgrade(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen)
 {
-    UnmountFolder(CONFIG_PARTITION_FOLDER);
+    if (UnmountFolder(CONFIG_PARTITION_FOLDER) != 0)
+        return UPGRADE_CONFIG_NOT_UNMOUNTED;
     UnmountFolder(USB_FOLDER);
     if (zr_mount_usb())
     {
@@ -293,12 +348,12 @@ int zr_linux_upgrade(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen)
     if (iStored != UPGRADE_INSTALLED)
         return iStored;
 
-    const int iBootLoader = InstallBootFiles();
+    const int iInstalled = InstallBootFiles();
     UnmountFolder(PREDEF_PARTITION_FOLDER);
     UnmountFolder(CONFIG_PARTITION_FOLDER);
     UnmountFolder(IMAGE_STORE_FOLDER);
     RestoreConfigPartition();
-    return iBootLoader != 0 ? UPGRADE_BOOT_LOADER_FAILED : UPGRADE_INSTALLED;
+    return iInstalled;
 }
 
 int ParseVersionString(const char* pszText, int iSize, int* pOut)

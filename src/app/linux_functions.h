@@ -34,7 +34,14 @@ enum : int
     UPGRADE_COPY_FAILED = 7,
     UPGRADE_REPLACE_FAILED = 8,
     UPGRADE_BOOT_LOADER_FAILED = 9,
-    UPGRADE_CONFIG_ONLY = 10
+    UPGRADE_CONFIG_ONLY = 10,
+    // Partition 3 could not be unmounted, so the image was not unpacked over
+    // it: nothing was changed.
+    UPGRADE_CONFIG_NOT_UNMOUNTED = 11,
+    // Kernel, boot configuration or image could not be put onto the boot
+    // partition: the files installed before stay, and the unit must not
+    // reboot.
+    UPGRADE_INSTALL_FAILED = 12
 };
 
 // Upgrades the system from the stick: its configuration files go to the

@@ -231,8 +231,12 @@ bool TProjectDeviceGlobals::LoadCFGConfig()
     if (LoadCfgLevel(*this, InFolder(USER_CONFIG_FOLDER, CFG_FILE_NAME), {}, bLoaded, LoadError))
         return true;
     printf("fail to load user def. config file\n");
+    // A predefined copy that loaded stays live even when it could not be
+    // copied to the user partition (the next start tries again): the factory
+    // level would be copied over it, and an upgrade may have installed it.
     if (LoadCfgLevel(*this, InFolder(PREDEF_CONFIG_FOLDER, CFG_FILE_NAME), {USER_CONFIG_FOLDER},
-                     bLoaded, LoadError))
+                     bLoaded, LoadError) ||
+        bLoaded)
         return true;
     printf("fail to load predef.config file\n");
     if (LoadCfgLevel(*this, CFG_FILE_NAME, {PREDEF_CONFIG_FOLDER, USER_CONFIG_FOLDER}, bLoaded,
@@ -331,7 +335,8 @@ double TProjectDeviceGlobals::GetBatteryVoltage()
 // its whole run: it only tries it. Holding it, no measurement can start, so
 // the measuring flag it reads then stays true to the pass's beep, switch-off
 // or backlight command. When the link is busy these wait for a later pass,
-// and the GPS refresh goes on.
+// and the GPS refresh goes on; a display it darkened is lit by the start of
+// a measurement instead, which could hold the link for a whole recording.
 
 class TProjectDeviceGlobals::TStatusPass
 {
@@ -419,24 +424,34 @@ private:
         _exit(0);
     }
 
-    // A key seen while dimmed stays pending until the level could be sent.
-    // A brightness changed meanwhile was sent by whoever changed it.
+    // A measurement that started meanwhile has lit the display itself.
     void CheckKeyWhileDimmed(uint32_t dwNow)
+    {
+        if (m_Link.IsBacklightDimmed() && !LightOnKey())
+            return;
+        m_bDimmed = m_bKeyPending = false;
+        m_dwDimDeadline = dwNow + Timing(VALUE_DIM_IDLE_TIME);
+        m_dwNextPowerSave = dwNow;
+    }
+
+    // Whether a key lit the display. A key seen while dimmed stays pending
+    // until the level could be sent. A brightness changed meanwhile was sent
+    // by whoever changed it.
+    bool LightOnKey()
     {
         m_bKeyPending = m_bKeyPending || HasReceivedSDLEvent();
         if (!m_bKeyPending)
-            return;
+            return false;
         const unsigned char ucLevel = GetBacklightLevel(m_Globals.m_Settings.m_BacklightingValue);
         if (ucLevel == m_ucSavedLevel)
         {
             TCriticalSectionTryLocker Command(m_Link.m_CommandLock);
             if (!Command.IsHeld())
-                return;
+                return false;
             m_Link.SetBacklighterLevel(ucLevel);
         }
-        m_bDimmed = m_bKeyPending = false;
-        m_dwDimDeadline = dwNow + Timing(VALUE_DIM_IDLE_TIME);
-        m_dwNextPowerSave = dwNow;
+        m_Link.SetBacklightDimmed(false);
+        return true;
     }
 
     // A busy link counts as a measurement.
@@ -452,6 +467,7 @@ private:
         {
             m_ucSavedLevel = GetBacklightLevel(m_Globals.m_Settings.m_BacklightingValue);
             m_Link.SetBacklighterLevel(BACKLIGHT_DARK);
+            m_Link.SetBacklightDimmed(true);
             m_bDimmed = true;
         }
     }

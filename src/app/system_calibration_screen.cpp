@@ -5,6 +5,7 @@
 #include "app/common.h"
 #include "app/custom_controls.h"
 #include "app/empty_button_processor.h"
+#include "app/helpers.h"
 #include "app/message_screens.h"
 #include "app/project_device_globals.h"
 #include "app/project_tls_item.h"
@@ -62,8 +63,8 @@ const YString& String(unsigned uID)
 
 YString FrequencyText(unsigned uFreqSteps, double dSysCal)
 {
-    return YString::Formatted("%6.2fMHz (%d)", 1.0 / (uFreqSteps * dSysCal),
-                              static_cast<int>(uFreqSteps));
+    return NumberOrDash("%6.2f", 1.0 / (uFreqSteps * dSysCal)) +
+           YString::Formatted("MHz (%d)", static_cast<int>(uFreqSteps));
 }
 
 YString StacksText(unsigned uStacksPow)

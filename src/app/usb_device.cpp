@@ -49,7 +49,7 @@ bool USBDevice::Write(const YString& Source, bool bRecursive, YString Target)
 
 bool USBDevice::Disconnect()
 {
-    if (RunShellCommand("umount %s", {USB_FOLDER}) != -1)
+    if (RunShellCommand("umount %s", {USB_FOLDER}) == 0)
         m_bConnected = false;
     return !m_bConnected;
 }

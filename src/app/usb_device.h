@@ -20,7 +20,9 @@ public:
     // whatever characters it holds, reaches cp as that one name. False when
     // not connected or the copy failed.
     bool Write(const YString& Source, bool bRecursive, YString Target);
-    // Unmounts the stick; true when it is no longer connected.
+    // Unmounts the stick; true when it is no longer connected. A stick that
+    // did not unmount (a file on it still open) stays connected: what was
+    // written to it may not have reached it yet, so it must not be pulled.
     bool Disconnect();
 
     bool m_bConnected = false;

@@ -40,6 +40,7 @@ const int TGA_COLOR_MAP_LINE = 522;
 const int TGA_DEPTH_LINE = 524;
 const int TGA_SIZE_LINE = 548;
 const int TGA_PACKET_LINE = 575;
+const int JPEG_SIZE_LINE = 636;
 const int JPEG_COMPONENTS_LINE = 640;
 const int PNG_SIGNATURE_LINE = 702;
 const int PNG_CREATE_LINE = 706;
@@ -192,6 +193,14 @@ public:
 private:
     FILE* m_pFile;
 };
+
+// Whether the file is long enough for the pixels its header declares, at
+// the most pixels its format can pack into a byte: a short file must not
+// make the reader allocate a huge picture.
+bool CanHold(const YString& Name, uint64_t qwPixels, uint64_t qwPixelsPerByte)
+{
+    return qwPixels <= qwPixelsPerByte * GetFileLength(Name);
+}
 
 // ---------------------------------------------------------------------------
 // BMP
@@ -373,6 +382,9 @@ void ReadTGA(TImage& Image, const YString& Name)
 // return; it jumps back into the function that started the library call.
 // Those functions keep nothing with a destructor in their frame.
 
+// Every 8 x 8 block of a picture takes at least a one-bit code in a scan.
+const uint64_t JPEG_MAX_PIXELS_PER_BYTE = 64 * 8;
+
 struct TJpegError
 {
     jpeg_error_mgr m_Manager;
@@ -387,11 +399,13 @@ void JpegErrorExit(j_common_ptr pInfo)
     longjmp(pError->m_JumpBuffer, 1);
 }
 
-// The library only warns about data that ends early and pads the picture
-// with grey; such a file is bad. Other messages are dropped.
+// The library only warns about data that ends early, at the file's end or
+// at a marker, and pads the picture with grey; such a file is bad. Other
+// messages are dropped.
 void JpegEmitMessage(j_common_ptr pInfo, int iLevel)
 {
-    if (iLevel < 0 && pInfo->err->msg_code == JWRN_JPEG_EOF)
+    const int iCode = pInfo->err->msg_code;
+    if (iLevel < 0 && (iCode == JWRN_JPEG_EOF || iCode == JWRN_HIT_MARKER))
         JpegErrorExit(pInfo);
 }
 
@@ -422,16 +436,22 @@ struct TJpegCompressor
     TJpegError m_Error;
 };
 
-bool StartJpegDecompress(TJpegDecompressor& Decompressor, FILE* pFile)
+bool ReadJpegHeader(TJpegDecompressor& Decompressor, FILE* pFile)
 {
     jpeg_decompress_struct& Info = Decompressor.m_Info;
     if (setjmp(Decompressor.m_Error.m_JumpBuffer))
         return false;
     jpeg_create_decompress(&Info);
     jpeg_stdio_src(&Info, pFile);
-    if (jpeg_read_header(&Info, TRUE) != JPEG_HEADER_OK)
+    return jpeg_read_header(&Info, TRUE) == JPEG_HEADER_OK;
+}
+
+// Allocates the library's buffers, for a progressive file the whole picture's.
+bool StartJpegDecompress(TJpegDecompressor& Decompressor)
+{
+    if (setjmp(Decompressor.m_Error.m_JumpBuffer))
         return false;
-    return jpeg_start_decompress(&Info);
+    return jpeg_start_decompress(&Decompressor.m_Info);
 }
 
 void JpegRowToPixels(const JSAMPLE* pRow, int iComponents, uint32_t* pPixel, size_t szWidth)
@@ -463,9 +483,13 @@ void ReadJPEG(TImage& Image, const YString& Name)
     if (!File.Get())
         ThrowErrorText(Quoted("Error opening JPEG file ", Name, "."));
     TJpegDecompressor Decompressor;
-    if (!StartJpegDecompress(Decompressor, File.Get()))
+    if (!ReadJpegHeader(Decompressor, File.Get()))
         ThrowLibraryFailure(Decompressor.m_Error.m_szMessage);
     const jpeg_decompress_struct& Info = Decompressor.m_Info;
+    if (!CanHold(Name, uint64_t{Info.image_width} * Info.image_height, JPEG_MAX_PIXELS_PER_BYTE))
+        Fail(JPEG_SIZE_LINE);
+    if (!StartJpegDecompress(Decompressor))
+        ThrowLibraryFailure(Decompressor.m_Error.m_szMessage);
     // Two components (grey and alpha) and four (CMYK) have no defined pixel here.
     if (Info.output_components != 1 && Info.output_components != 3)
         Fail(JPEG_COMPONENTS_LINE);
@@ -696,6 +720,10 @@ std::vector<png_byte> PixelsToRGBA(const uint32_t* pPixels, size_t szCount)
 // ---------------------------------------------------------------------------
 // TIFF
 
+// LZW, the most expanding of the codings of ordinary pictures, brings at
+// most 4096 bytes per code of more than a byte, of eight one-bit pixels each.
+const uint64_t TIFF_MAX_PIXELS_PER_BYTE = 4096 * 8;
+
 class TTiff
 {
 public:
@@ -726,7 +754,8 @@ void ReadTIFF(TImage& Image, const YString& Name)
     uint32_t Width = 0, Height = 0;
     TIFFGetField(Tiff.Get(), TIFFTAG_IMAGEWIDTH, &Width);
     TIFFGetField(Tiff.Get(), TIFFTAG_IMAGELENGTH, &Height);
-    if (Width == 0 || Height == 0)
+    if (Width == 0 || Height == 0 ||
+        !CanHold(Name, uint64_t{Width} * Height, TIFF_MAX_PIXELS_PER_BYTE))
         Fail(TIFF_SIZE_LINE);
     Image.Allocate(TSize<unsigned>(Width, Height));
     // Stopping on errors: a strip that ends early is a bad file, not a grey band.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -96,6 +97,8 @@ TEST_F(ErrorText, MessageShapesAppendTheirTextAndThrow)
          "Error creating event (error code: 0x00000000 - )."},
         {[] { ThrowSystemError("Cannot open", 0xABCDEF12ul); },
          "Cannot open (error code: 0xABCDEF12 - )."},
+        {[] { ThrowErrnoError("Cannot create", ENOENT); },
+         "Cannot create (error code: 0x00000002 - No such file or directory)."},
         {[] { _tassert("a == b", "unit.cpp", 12); },
          "Test assertion failed: a == b , \"unit.cpp\" , 12"},
     };

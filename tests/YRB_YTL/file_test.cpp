@@ -27,6 +27,16 @@ std::string Quoted(const YString& Name)
     return "\"" + Text(Name) + "\"";
 }
 
+// The tail of a message in the error-code form for a failed call that set
+// errno: the code and the system's description of it.
+std::string ErrnoTail(int iError)
+{
+    char szText[300];
+    snprintf(szText, sizeof(szText), " (error code: 0x%.8X - %s).", static_cast<unsigned>(iError),
+             strerror(iError));
+    return szText;
+}
+
 class File : public TTempFolderTest
 {
 protected:
@@ -159,12 +169,12 @@ TEST_F(File, OpeningFailuresGiveTheirMessagesAndLeaveNothingBound)
 
     const YString NoParent = Path("missing/x.bin");
     EXPECT_EQ(ErrorOf([&] { TFile Created(NoParent, TFile::OPEN_WRITE_BINARY); }),
-              "Error creating empty file " + Quoted(NoParent) + " (error code: 0x00000000 - ).");
+              "Error creating empty file " + Quoted(NoParent) + ErrnoTail(ENOENT));
     TFile Bound(NoParent);
     EXPECT_EQ(ErrorOf([&] { Bound.CreateEmpty(); }),
-              "Error creating empty file " + Quoted(NoParent) + " (error code: 0x00000000 - ).");
+              "Error creating empty file " + Quoted(NoParent) + ErrnoTail(ENOENT));
     EXPECT_EQ(ErrorOf([&] { Bound.Open(TFile::OPEN_READ | TFile::OPEN_CREATE); }),
-              "Error creating empty file " + Quoted(NoParent) + " (error code: 0x00000000 - ).");
+              "Error creating empty file " + Quoted(NoParent) + ErrnoTail(ENOENT));
 }
 
 TEST_F(File, ExistenceAndLength)
@@ -431,7 +441,7 @@ TEST_F(File, RemovingAnOpenFileFails)
     EXPECT_FALSE(Open.Remove(true));
     EXPECT_EQ(Text(GetErrorText()), "");
     EXPECT_EQ(ErrorOf([&] { Open.Remove(false); }),
-              "Error deleting file " + Quoted(Path("a.bin")) + " (error code: 0x00000000 - ).");
+              "Error deleting file " + Quoted(Path("a.bin")) + ErrnoTail(EBUSY));
     EXPECT_TRUE(Exists("a.bin"));
 
     Open.Close();
@@ -439,7 +449,7 @@ TEST_F(File, RemovingAnOpenFileFails)
     EXPECT_FALSE(Exists("a.bin"));
     EXPECT_FALSE(RemoveFile(Path("a.bin"), true));
     EXPECT_EQ(ErrorOf([&] { RemoveFile(Path("a.bin"), false); }),
-              "Error deleting file " + Quoted(Path("a.bin")) + " (error code: 0x00000000 - ).");
+              "Error deleting file " + Quoted(Path("a.bin")) + ErrnoTail(ENOENT));
 }
 
 TEST_F(File, RenameKeepsTheFileOpenUnderItsNewName)

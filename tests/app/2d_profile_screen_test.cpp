@@ -14,6 +14,7 @@
 #include "YRB_YTL/critical_section.h"
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
+#include "app/helpers.h"
 #include "app/project_device_globals.h"
 #include "app/remote_control_handler.h"
 #include "app/resource_uses.h"
@@ -418,6 +419,21 @@ TEST_F(ProfileScreen, ANewRecordingStartsIdle)
     // Each got the next free name.
     EXPECT_TRUE(std::filesystem::exists(DISK + "2D_0001.qv3"));
     EXPECT_TRUE(std::filesystem::exists(DISK + "2D_0002.qv3"));
+}
+
+// A project partition that cannot be asked has no free share: a dash
+// stands in for it, not "nan".
+TEST_F(ProfileScreen, TheFreeSpaceLabelShowsADashWhenThePartitionCannotBeAsked)
+{
+    struct TRestore
+    {
+        ~TRestore() { g_pProjectsStatVFS = statvfs; }
+    } Restore;
+    g_pProjectsStatVFS = [](const char*, struct statvfs*) { return -1; };
+    TProfileScreen& S = Screen();
+    S.Do([&S] { EXPECT_EQ("-%", S.TextOf(CONTROL_FREE_SPACE_LABEL)); });
+    S.Click(CONTROL_MEAS_EXIT);
+    EXPECT_EQ(1, S.Run());
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "support/cu_simulator_test.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -273,6 +274,26 @@ TEST_F(EthernetOnBench, TransactionResults)
         }
         EXPECT_EQ(Case.szReportsLeft, TakeErrorCounters().size()) << Case.pszScript;
     }
+}
+
+// Emptying the rings while another thread's transaction waits for its
+// answer (the remote control's button read during a single trace's purge,
+// say) keeps that answer: the read gets it however often the rings are
+// emptied meanwhile.
+TEST_F(EthernetOnBench, APurgeKeepsTheAnswerAnotherThreadsTransactionAwaits)
+{
+    Sim().Request("clear-journal");
+    Sim().Request("next 93 delay 100");
+    std::atomic<int> iResult(-1);
+    std::thread Reader([&] { iResult = g_Ethernet.cmd_inject(93, 0); });
+    EXPECT_TRUE(Eventually([&] { return LastCommand().wCode == 93; }));
+    while (iResult == -1)
+    {
+        g_Ethernet.init_buffers();
+        std::this_thread::yield();
+    }
+    Reader.join();
+    EXPECT_EQ(0, iResult.load());
 }
 
 // Each case sends data through a fault of the CU, then an answer as the

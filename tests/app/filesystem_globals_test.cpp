@@ -81,15 +81,17 @@ protected:
 
     // Starts the module, closing nBoxes message boxes with a button; answers
     // the module's lines of what it printed, and the commands it ran in m_Commands, which the
-    // stand-in tools' journal must show as well.
+    // stand-in tools' journal must show as well. A spare press must be left
+    // over: a box too many takes it rather than waiting for ever.
     TLines Start(unsigned nBoxes)
     {
-        for (unsigned i = 0; i < nBoxes; ++i)
-        {
-            PushKey(SDLK_RETURN);
-            PushKey(SDLK_RETURN, SDL_KEYUP);
-        }
-        return Act([] { g_FSGlobals.Initialize(); });
+        for (unsigned i = 0; i <= nBoxes; ++i)
+            PushKeys({SDLK_RETURN});
+        const TLines Printed = Act([] { g_FSGlobals.Initialize(); });
+        SDL_Event Left[8];
+        EXPECT_EQ(SDL_PeepEvents(Left, 8, SDL_GETEVENT, SDL_ALLEVENTS), 2)
+            << "not " << nBoxes << " message boxes";
+        return Printed;
     }
 
     template <class TAction> TLines Act(TAction Action)
@@ -138,14 +140,18 @@ TEST_F(FileSystemModule, StartChecksAndMountsBothPartitionsFormattingWhatDoesNot
          Join({CHECK_CONFIG, {"mke2fs /dev/hdc3", "mount /dev/hdc3 /mnt/hda3"}, CHECK_PROJECT,
                MOUNT_PROJECT}),
          {CONFIG_ERASED, CHECK_FORCED}, false, true},
-        {"the project partition does not mount: formatted",
-         true, {{"mount", 2}}, false, 1,
-         Join({CHECK_CONFIG, SYNCS, MOUNT_PROJECT, {"mke2fs /dev/hdc1"}, MOUNT_PROJECT}),
+        {"one failed mount of the project partition: checked and mounted again",
+         true, {{"mount", 2}}, false, 0,
+         Join({CHECK_CONFIG, SYNCS, MOUNT_PROJECT, CHECK_PROJECT, MOUNT_PROJECT}), {}, true, true},
+        {"the project partition does not mount after its check either: formatted",
+         true, {{"mount", 2}, {"mount", 3}}, false, 1,
+         Join({CHECK_CONFIG, SYNCS, MOUNT_PROJECT, CHECK_PROJECT, MOUNT_PROJECT,
+               {"mke2fs /dev/hdc1"}, MOUNT_PROJECT}),
          {PROJECT_ERASED}, true, false},
         {"a project partition without a file system after a power loss",
          false, {}, true, 1,
-         Join({CHECK_CONFIG, SYNCS, CHECK_PROJECT, MOUNT_PROJECT, {"mke2fs /dev/hdc1"},
-               MOUNT_PROJECT}),
+         Join({CHECK_CONFIG, SYNCS, CHECK_PROJECT, MOUNT_PROJECT, CHECK_PROJECT, MOUNT_PROJECT,
+               {"mke2fs /dev/hdc1"}, MOUNT_PROJECT}),
          {CHECK_FORCED, PROJECT_ERASED}, true, false},
     };
     for (const TStartCase& Case : Cases)

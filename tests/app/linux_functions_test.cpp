@@ -178,6 +178,8 @@ struct TUpgradeCase
     const char* pszStoredImage;
     bool bInstalled;
     bool bStickMounted;
+    // Which call of pszFailingTool fails.
+    unsigned uFailingCall = 1;
 };
 
 // Names the case in the test's listing instead of its bytes.
@@ -213,24 +215,30 @@ const TLines COPY = {"cp /mnt/usb/ram10img.gz /mnt/hda4/ram10img.gz.new"};
 const TLines STORE = {"cp /mnt/usb/ram10img.gz /mnt/hda4/ram10img.gz.new",
                       "mv /mnt/hda4/ram10img.gz /mnt/hda4/ram10img.gz.old",
                       "mv /mnt/hda4/ram10img.gz.new /mnt/hda4/ram10img.gz"};
-const TLines INSTALL = {"umount /mnt/hda4",
-                        "e2fsck -p -y /dev/hdc2",
-                        "mount /dev/hdc2 /mnt/hda2",
-                        "mount /dev/hdc4 /mnt/hda4 -r",
-                        "rm -f /mnt/hda2/root/main.conf",
-                        "rm -f /mnt/hda2/root/settings.conf",
-                        "rm -f /mnt/hda2/boot/vmlinuz",
-                        "cp /mnt/hda3/boot/vmlinuz /mnt/hda2/boot",
-                        "rm -f /mnt/hda2/boot/grub/grub.conf",
-                        "cp /mnt/hda3/boot/grub/grub.conf /mnt/hda2/boot/grub",
-                        "cp /mnt/hda4/ram10img.gz /mnt/hda2/boot",
-                        "my-grub-install",
-                        "umount /mnt/hda2",
-                        "umount /mnt/hda3",
-                        "umount /mnt/hda4",
-                        "mke2fs /dev/hdc3",
-                        "mount /dev/hdc3 /mnt/hda3"};
+const TLines MOUNT_BOOT_PARTITION = {"umount /mnt/hda4", "e2fsck -p -y /dev/hdc2",
+                                     "mount /dev/hdc2 /mnt/hda2"};
+const TLines MOUNT_BOOT = Join({MOUNT_BOOT_PARTITION, {"mount /dev/hdc4 /mnt/hda4 -r"}});
+const TLines COPY_BOOT = {"cp /mnt/hda3/boot/vmlinuz /mnt/hda2/boot/vmlinuz.new",
+                          "cp /mnt/hda3/boot/grub/grub.conf /mnt/hda2/boot/grub/grub.conf.new",
+                          "cp /mnt/hda4/ram10img.gz /mnt/hda2/boot/ram10img.gz.new"};
+const TLines RENAME_BOOT = {"mv /mnt/hda2/boot/vmlinuz.new /mnt/hda2/boot/vmlinuz",
+                            "mv /mnt/hda2/boot/grub/grub.conf.new /mnt/hda2/boot/grub/grub.conf",
+                            "mv /mnt/hda2/boot/ram10img.gz.new /mnt/hda2/boot/ram10img.gz"};
+const TLines REMOVE_KERNEL_COPY = {"rm -f /mnt/hda2/boot/vmlinuz.new"};
+const TLines REMOVE_CONF_COPY = {"rm -f /mnt/hda2/boot/grub/grub.conf.new"};
+const TLines REMOVE_IMAGE_COPY = {"rm -f /mnt/hda2/boot/ram10img.gz.new"};
+const TLines END_INSTALL = {"umount /mnt/hda2", "umount /mnt/hda3", "umount /mnt/hda4",
+                            "mke2fs /dev/hdc3", "mount /dev/hdc3 /mnt/hda3"};
+const TLines INSTALL = Join({MOUNT_BOOT, COPY_BOOT, RENAME_BOOT,
+                             {"rm -f /mnt/hda2/root/main.conf", "rm -f /mnt/hda2/root/settings.conf",
+                              "my-grub-install"},
+                             END_INSTALL});
 const TLines INSTALLED = Join({START, CONFIG, UNPACK, MOUNT_STORE, STORE, INSTALL});
+const TLines STORED = Join({START, CONFIG, UNPACK, MOUNT_STORE, STORE});
+// The mount calls up to the boot partition's and the image store's in the
+// installation, the stick found in the third slot.
+const unsigned BOOT_MOUNT_CALL = 7;
+const unsigned STORE_READ_ONLY_MOUNT_CALL = 8;
 
 const TUpgradeCase UPGRADE_CASES[] = {
     {"NoStick", false, false, NO_IMAGE, nullptr, nullptr, "1.07abcd", false, {}, nullptr,
@@ -293,6 +301,39 @@ const TUpgradeCase UPGRADE_CASES[] = {
      Join({START, CONFIG, UNPACK, {"e2fsck -p -y /dev/hdc4", "mke2fs /dev/hdc4"},
            {"mount /dev/hdc4 /mnt/hda4"}, STORE, INSTALL}),
      false, "new", true, true},
+    // Partition 3 in use: nothing may be unpacked over it.
+    {"Partition3Busy", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false, {},
+     "umount", NO_QUESTION, UPGRADE_CONFIG_NOT_UNMOUNTED, {"umount /mnt/hda3"}, true,
+     OLD_STORED_IMAGE, false, false},
+    // Each failure while installing the boot files leaves the installed
+    // kernel, configuration and image in place and no copy behind.
+    {"BootPartitionDoesNotMount", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd",
+     "1.07abcd", false, {}, "mount", NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT_PARTITION, END_INSTALL}), false, "new", false,
+     true, BOOT_MOUNT_CALL},
+    {"StoreDoesNotMountReadOnly", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd",
+     "1.07abcd", false, {}, "mount", NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT, END_INSTALL}), false, "new", false, true,
+     STORE_READ_ONLY_MOUNT_CALL},
+    {"KernelCopyFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false,
+     {"cp /mnt/hda3/boot/vmlinuz"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT, {COPY_BOOT[0]}, REMOVE_KERNEL_COPY, END_INSTALL}), false, "new",
+     false, true},
+    {"BootConfigurationCopyFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd",
+     "1.07abcd", false, {"cp /mnt/hda3/boot/grub"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT, {COPY_BOOT[0], COPY_BOOT[1]}, REMOVE_KERNEL_COPY, REMOVE_CONF_COPY,
+           END_INSTALL}),
+     false, "new", false, true},
+    {"ImageCopyFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false,
+     {"cp /mnt/hda4/ram10img.gz"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT, COPY_BOOT, REMOVE_KERNEL_COPY, REMOVE_CONF_COPY, REMOVE_IMAGE_COPY,
+           END_INSTALL}),
+     false, "new", false, true},
+    {"FirstRenameFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false,
+     {"mv /mnt/hda2/boot/vmlinuz.new"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT, COPY_BOOT, {RENAME_BOOT[0]}, REMOVE_KERNEL_COPY, REMOVE_CONF_COPY,
+           REMOVE_IMAGE_COPY, END_INSTALL}),
+     false, "new", false, true},
 };
 
 const unsigned MESSAGE_ID = 50;
@@ -399,7 +440,7 @@ TEST_P(Upgrade, EndsWithItsResultAndLeavesTheDisksAsItSays)
     for (const std::string& Failing : Case.FailingCommands)
         Recorder.Script(Failing, 1);
     if (Case.pszFailingTool)
-        ScriptToolStatus(Case.pszFailingTool, 1, 1);
+        ScriptToolStatus(Case.pszFailingTool, Case.uFailingCall, 1);
     int iResult = -1;
     Step(
         [&]
@@ -433,6 +474,9 @@ TEST_P(Upgrade, EndsWithItsResultAndLeavesTheDisksAsItSays)
 
     TMountedDisk Boot("/dev/hdc2", "/mnt/hda2");
     const std::string PredefMain = FileText("/mnt/hda2/root/main.conf");
+    for (const char* pszCopy : {"/mnt/hda2/boot/vmlinuz.new", "/mnt/hda2/boot/grub/grub.conf.new",
+                                "/mnt/hda2/boot/ram10img.gz.new"})
+        EXPECT_FALSE(FileExists(pszCopy)) << pszCopy;
     if (Case.bInstalled)
     {
         EXPECT_EQ(FileText("/mnt/hda2/boot/vmlinuz"), NEW_KERNEL);
@@ -443,6 +487,7 @@ TEST_P(Upgrade, EndsWithItsResultAndLeavesTheDisksAsItSays)
     else
     {
         EXPECT_EQ(FileText("/mnt/hda2/boot/vmlinuz"), "old kernel");
+        EXPECT_EQ(FileText("/mnt/hda2/boot/grub/grub.conf"), "old boot configuration");
         EXPECT_EQ(FileText("/mnt/hda2/boot/ram10img.gz"), OLD_STORED_IMAGE);
         EXPECT_EQ(PredefMain, Case.bMainConf ? STICK_MAIN_CONF : "predefined main.conf");
     }

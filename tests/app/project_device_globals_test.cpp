@@ -187,11 +187,13 @@ struct TCfgChainCase
     bool m_bNoPredefRoot;
     // The device name of the configuration loaded, "" when none loaded.
     const char* m_pszLoaded;
-    // The console lines, in order.
+    // What the console shows, in order.
     std::vector<std::string> m_Lines;
     // What the user and predefined copies hold afterwards.
     const char* m_pszUserCopy;
     const char* m_pszPredefCopy;
+    // A folder in the user copy's place: nothing can be copied there.
+    bool m_bUserBlocked = false;
 };
 
 const char* const USER_LINE = "fail to load user def. config file";
@@ -208,6 +210,11 @@ TEST_F(DeviceGlobalsTest, ConfigurationChainFallsBackToThePredefinedAndTheFactor
         // The factory copy loads but cannot be copied: what it read stays.
         {"factory copy not copied", false, false, true, true, "factory",
          {USER_LINE, PREDEF_LINE, FACTORY_LINE}, "(none)", "(none)"},
+        // The predefined copy loads but cannot be copied: it stays live and
+        // is not replaced by the factory copy.
+        {"predefined copy not copied", false, true, true, false, "predef",
+         {USER_LINE, "Error creating empty file \"/mnt/hda3/main.conf\""}, "(folder)", "predef",
+         true},
     };
     for (const TCfgChainCase& Case : Cases)
     {
@@ -220,6 +227,10 @@ TEST_F(DeviceGlobalsTest, ConfigurationChainFallsBackToThePredefinedAndTheFactor
         }
         if (Case.m_bUser)
             WriteFile("/mnt/hda3/main.conf", CfgNamed("user"));
+        if (Case.m_bUserBlocked)
+        {
+            ASSERT_EQ(mkdir("/mnt/hda3/main.conf", 0755), 0);
+        }
         if (Case.m_bPredef)
             WriteFile("/mnt/hda2/root/main.conf", CfgNamed("predef"));
         WriteFile(Text(Path("main.conf")), CfgNamed("factory"));
@@ -234,7 +245,7 @@ TEST_F(DeviceGlobalsTest, ConfigurationChainFallsBackToThePredefinedAndTheFactor
         size_t szFrom = 0;
         for (const std::string& Line : Case.m_Lines)
         {
-            const size_t szAt = Output.find(Line + "\n", szFrom);
+            const size_t szAt = Output.find(Line, szFrom);
             EXPECT_NE(szAt, std::string::npos) << Line << " in:\n" << Output;
             szFrom = szAt == std::string::npos ? szFrom : szAt + Line.size();
         }
@@ -243,9 +254,11 @@ TEST_F(DeviceGlobalsTest, ConfigurationChainFallsBackToThePredefinedAndTheFactor
             {
                 EXPECT_EQ(Output.find(pszLine), std::string::npos) << pszLine;
             }
-        const std::string UserCopy = FileTextOf("/mnt/hda3/main.conf");
+        const std::string UserCopy =
+            FolderExists("/mnt/hda3/main.conf") ? "(folder)" : FileTextOf("/mnt/hda3/main.conf");
         const std::string PredefCopy = FileTextOf("/mnt/hda2/root/main.conf");
-        EXPECT_EQ(UserCopy, Case.m_pszUserCopy[0] == '(' ? "(none)" : CfgNamed(Case.m_pszUserCopy));
+        EXPECT_EQ(UserCopy, Case.m_pszUserCopy[0] == '(' ? Case.m_pszUserCopy
+                                                         : CfgNamed(Case.m_pszUserCopy));
         EXPECT_EQ(PredefCopy,
                   Case.m_pszPredefCopy[0] == '(' ? "(none)" : CfgNamed(Case.m_pszPredefCopy));
         CreateFolder("/mnt/hda2/root", true);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -348,15 +349,9 @@ bool StopAfterBatches(T_CU_Link::TMeasElemEnum&, long, void* pCount)
     return true;
 }
 
-// Recordings start and stop again and again while the battery warns; every
-// one ends, the thread never stalls, and GPS fixes keep coming in.
-TEST_F(StatusThreadTest, RecordingsWhileTheThreadWarnsNeitherStallNorStopTheGPS)
+// A short recording in time mode, started at once.
+T_CU_Link::TMeasSettings TimeRecording()
 {
-    TTestGPSReceiver Receiver;
-    ASSERT_TRUE(g_GPSHandler.GPSSetup());
-    Sim().Request("set battery " + RawBattery(9.2));
-    Globals().InternalStartUpdateStatusThread();
-
     T_CU_Link::TMeasSettings Settings = {};
     Settings.m_szNSamples = 64;
     Settings.m_szFreqStep = 4;
@@ -366,6 +361,69 @@ TEST_F(StatusThreadTest, RecordingsWhileTheThreadWarnsNeitherStallNorStopTheGPS)
     Settings.m_iDirection = 1;
     Settings.m_iWaitButton = -1;
     Settings.m_bNoButtonWait = true;
+    return Settings;
+}
+
+// The display dimmed, a recording started by the hand grip: the status
+// thread cannot take the link while it records, so the start itself sends
+// the brightness level ahead of its start command, and the status thread
+// counts the display lit again: it darkens it after the next idle time,
+// without a key in between.
+TEST_F(StatusThreadTest, ARecordingStartedWhileDimmedLightsTheDisplayFirst)
+{
+    Globals().m_Settings.m_bPowerSaveMode = true;
+    Globals().m_Settings.m_BacklightingValue = 60;
+    const std::string Level = "96/0 500 0 " + std::to_string(GetBacklightLevel(60)) + " 0 0";
+    // The idle time passes as often as it takes for the thread to see it.
+    const auto Darkened = [this]
+    {
+        return Eventually(
+            [this]
+            {
+                if (SimValue("backlight") == 255)
+                    return true;
+                TTestClock::Advance(10000);
+                return false;
+            });
+    };
+    HasReceivedSDLEvent();
+    Globals().InternalStartUpdateStatusThread();
+    ASSERT_TRUE(Darkened());
+
+    T_CU_Link::TMeasSettings Settings = TimeRecording();
+    Settings.m_iWaitButton = 1;
+    Settings.m_bNoButtonWait = false;
+    Sim().Request("button 2 down");
+    Frames();
+    TEvent Finish(false, true);
+    std::atomic<int> Batches{0};
+    std::thread Measuring(
+        [&]
+        {
+            TOuterBlockGuard Guard;
+            Link().Measure(Settings, StopAfterBatches, &Batches, Finish, nullptr);
+        });
+    EXPECT_TRUE(Eventually([&] { return Batches > 0; }));
+    SetEvent(Finish);
+    Measuring.join();
+    const TFrames Sent = Frames();
+    const auto itStart = std::find_if(Sent.begin(), Sent.end(), [](const std::string& Frame)
+                                      { return Frame.rfind("12/", 0) == 0; });
+    EXPECT_NE(std::find(Sent.begin(), itStart, Level), itStart) << "no level before the start";
+    EXPECT_EQ(SimValue("backlight"), static_cast<int>(GetBacklightLevel(60)));
+    EXPECT_TRUE(Darkened()) << "the status thread still counts the display dimmed";
+}
+
+// Recordings start and stop again and again while the battery warns; every
+// one ends, the thread never stalls, and GPS fixes keep coming in.
+TEST_F(StatusThreadTest, RecordingsWhileTheThreadWarnsNeitherStallNorStopTheGPS)
+{
+    TTestGPSReceiver Receiver;
+    ASSERT_TRUE(g_GPSHandler.GPSSetup());
+    Sim().Request("set battery " + RawBattery(9.2));
+    Globals().InternalStartUpdateStatusThread();
+
+    const T_CU_Link::TMeasSettings Settings = TimeRecording();
     const int RUNS = 8;
     for (int iRun = 0; iRun < RUNS; ++iRun)
     {

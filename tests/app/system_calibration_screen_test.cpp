@@ -128,6 +128,20 @@ TEST_F(SystemCalibrationScreen, ComputeShowsTheWorkedExample)
     EXPECT_TRUE(SentSysCals().empty()) << "computing sends nothing";
 }
 
+// A calibration of 0 gives no frequency: a dash stands in for it, not
+// "inf".
+TEST_F(SystemCalibrationScreen, AZeroCalibrationShowsNoFrequency)
+{
+    EditableAntenna().m_FreqSteps[Live().m_Depth] = 1;
+    {
+        TCriticalSectionLocker Locker(Link().m_StateLock);
+        Link().m_dSysCal = 0;
+    }
+    TObservedCalibrationScreen Screen(Live());
+    Screen.Do([&] { EXPECT_EQ("-MHz (1)", Screen.TextOf(CONTROL_CAL_FREQ_STEPS_VALUE)); });
+    EXPECT_EQ(0, Run(Screen));
+}
+
 // Without an air signal OK refuses: the notice, then the focus on the
 // search; nothing is sent or stored.
 TEST_F(SystemCalibrationScreen, OK_WithoutAnAirSignalPointsToTheSearch)

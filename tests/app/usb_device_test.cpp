@@ -7,6 +7,7 @@
 #include "support/command_recorder.h"
 
 #include <dirent.h>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,12 +33,21 @@ std::set<std::string> FolderEntries(const std::string& Folder)
 class UsbStick : public TOnBenchTest
 {
 protected:
+    void TearDown() override
+    {
+        if (m_iOpenFile >= 0)
+            close(m_iOpenFile);
+        TOnBenchTest::TearDown();
+    }
+
     // An empty stick in the slot.
     void PlugIn(const char* pszSlot)
     {
         ASSERT_EQ(0, mkdir(Path("stick"), 0755));
         ASSERT_EQ(0, Run(std::string("tar -cf ") + pszSlot + " -C " + std::string(Path("stick")) + " ."));
     }
+
+    int m_iOpenFile = -1;
 };
 
 TEST_F(UsbStick, ConnectMountsTheFirstSlotThatTakesAndMakesTheExportFolder)
@@ -69,16 +79,54 @@ TEST_F(UsbStick, WithoutAStickNothingConnectsOrCopies)
     EXPECT_EQ(Recorder.PlainCommands().size(), 6u) << "no copy while disconnected";
 }
 
-TEST_F(UsbStick, DisconnectKeepsTheFlagOnlyWhenTheCommandCouldNotRun)
+// Only a stick that unmounted may be pulled: every failure of "umount"
+// leaves it connected, and it comes off at the next try.
+TEST_F(UsbStick, DisconnectKeepsAStickThatDidNotUnmountConnected)
 {
-    USBDevice Device;
-    Device.m_bConnected = true;
-    TCommandRecorder Recorder;
-    Recorder.Script("umount", -1);
-    EXPECT_FALSE(Device.Disconnect());
-    EXPECT_TRUE(Device.m_bConnected);
-    Recorder.Script("umount", 32);
-    EXPECT_TRUE(Device.Disconnect());
+    PlugIn("/dev/sda1");
+    const std::string Open = std::string(USB_EXPORT_FOLDER) + "/open.qv3";
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void(TCommandRecorder&)> Prepare;
+        bool bFails;
+    } Cases[] = {
+        {"idle", [](TCommandRecorder&) {}, false},
+        {"busy: a file on it open",
+         [&](TCommandRecorder&)
+         {
+             EXPECT_EQ(0, CreateError(Open.c_str()));
+             m_iOpenFile = open(Open.c_str(), O_RDONLY);
+         },
+         true},
+        {"umount refusing", [](TCommandRecorder&) { ScriptToolStatus("umount", 1, 32); }, true},
+        {"umount not started", [](TCommandRecorder& Recorder) { Recorder.Script("umount", -1); },
+         true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszWhat);
+        const bool bFails = Case.bFails;
+        USBDevice Device;
+        ASSERT_TRUE(Device.Connect());
+        TCommandRecorder Recorder;
+        Case.Prepare(Recorder);
+        EXPECT_EQ(Device.Disconnect(), !bFails);
+        EXPECT_EQ(Device.m_bConnected, bFails);
+        EXPECT_EQ(Recorder.PlainCommands(), TLines{"umount /mnt/usb"});
+        Recorder.ExpectJournalShowsTheStandIns();
+        EXPECT_EQ(access(USB_EXPORT_FOLDER, F_OK) == 0, bFails) << "mounted";
+
+        ClearToolScript();
+        if (m_iOpenFile >= 0)
+            close(m_iOpenFile);
+        m_iOpenFile = -1;
+        if (bFails)
+        {
+            EXPECT_TRUE(Device.Disconnect());
+            EXPECT_FALSE(Device.m_bConnected);
+        }
+    }
 }
 
 // Names a shell or cp would read as something else copy as themselves, and

@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -140,6 +142,8 @@ const TCorruptFile CORRUPT_FILES[] = {
      [](const std::string& File) { return File.substr(0, 200); }, nullptr},
     {"JPEG of other bytes", "jpg", [](const std::string&) { return std::string(64, 'x'); },
      nullptr},
+    {"JPEG data ending early at its end marker", "jpg",
+     [](const std::string& File) { return Half(File) + "\xFF\xD9"; }, nullptr},
     {"TIFF cut in half", "tiff", [](const std::string& File) { return Half(File); },
      "File \"%s\" not found."},
     {"TIFF of other bytes", "tiff", [](const std::string&) { return std::string(64, 'x'); },
@@ -177,6 +181,30 @@ protected:
         TTempFolderTest::TearDown();
     }
 
+    // The load fails with the step's message (null: the library's own
+    // words) and the reader's, and leaves the image released.
+    void ExpectLoadFails(const std::string& Name, const std::string& Extension,
+                         const char* pszStep)
+    {
+        const std::string FilePath = static_cast<const char*>(Path(Name.c_str()));
+        TImage Image(TSize<unsigned>(3, 3));
+        EXPECT_THROW(Image.Load(Path(Name.c_str())), T_YRB_Exception);
+        EXPECT_FALSE(Image.IsAllocated());
+        EXPECT_FALSE(Image.HasPixels());
+
+        const std::string Text = static_cast<const char*>(GetErrorText());
+        GetErrorText() = "";
+        const std::string NotValid = "\"" + FilePath + "\"" + NotValidMessage(Extension);
+        if (pszStep)
+            EXPECT_EQ(Expand(pszStep, FilePath) + "\n" + NotValid, Text);
+        else
+        {
+            // The library's own words come first.
+            ASSERT_GT(Text.size(), NotValid.size() + 1);
+            EXPECT_EQ("\n" + NotValid, Text.substr(Text.size() - NotValid.size() - 1));
+        }
+    }
+
     std::string ValidFile(const std::string& Extension)
     {
         TImage Picture(TSize<unsigned>(40, 30));
@@ -198,24 +226,35 @@ TEST_F(CorruptImageTest, EveryCorruptFileFailsCleanly)
         SCOPED_TRACE(Case.m_pszCase);
         const std::string Name = std::string("bad.") + Case.m_pszExtension;
         WriteBytes(Name.c_str(), Case.m_pMake(ValidFile(Case.m_pszExtension)));
-        const std::string FilePath = static_cast<const char*>(Path(Name.c_str()));
+        ExpectLoadFails(Name, Case.m_pszExtension, Case.m_pszStep);
+    }
+}
 
-        TImage Image(TSize<unsigned>(3, 3));
-        EXPECT_THROW(Image.Load(Path(Name.c_str())), T_YRB_Exception);
-        EXPECT_FALSE(Image.IsAllocated());
-        EXPECT_FALSE(Image.HasPixels());
-
-        const std::string Text = static_cast<const char*>(GetErrorText());
-        GetErrorText() = "";
-        const std::string NotValid = "\"" + FilePath + "\"" + NotValidMessage(Case.m_pszExtension);
-        if (Case.m_pszStep)
-            EXPECT_EQ(Expand(Case.m_pszStep, FilePath) + "\n" + NotValid, Text);
-        else
-        {
-            // The library's own words come first.
-            ASSERT_GT(Text.size(), NotValid.size() + 1);
-            EXPECT_EQ("\n" + NotValid, Text.substr(Text.size() - NotValid.size() - 1));
-        }
+// The image fuzz target's inputs that found faults (the first byte picks
+// the format): each fails on the size its header declares, before the
+// picture is allocated.
+TEST_F(CorruptImageTest, FuzzInputsFailOnTheirDeclaredSize)
+{
+    const char* const EXTENSIONS[] = {"bmp", "tga", "jpg", "png", "tif"};
+    const struct
+    {
+        const char* m_pszInput;
+        const char* m_pszStep;
+    } Inputs[] = {
+        {"jpeg_65289x255_ending_at_its_end_marker", "636"},
+        {"tiff_25000x25000_in_123_bytes", "760"},
+    };
+    for (const auto& Input : Inputs)
+    {
+        SCOPED_TRACE(Input.m_pszInput);
+        std::ifstream File(std::string(YRB_IMAGE_FUZZ_INPUTS) + Input.m_pszInput, std::ios::binary);
+        const std::string Bytes((std::istreambuf_iterator<char>(File)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_FALSE(Bytes.empty());
+        const std::string Extension = EXTENSIONS[static_cast<unsigned char>(Bytes[0]) % 5];
+        const std::string Name = "input." + Extension;
+        WriteBytes(Name.c_str(), Bytes.substr(1));
+        ExpectLoadFails(Name, Extension, Input.m_pszStep);
     }
 }
 

@@ -147,14 +147,16 @@ double DC_Level(const float* pIn, unsigned n)
 void SubtractClamped(const float* pIn, float* pOut, unsigned n, double dLevel)
 {
     for (unsigned i = 0; i < n; ++i)
-    {
-        const double v = pIn[i] - dLevel;
-        pOut[i] = static_cast<float>(v);
-        if (IsBelow(v, -1))
-            pOut[i] = -1;
-        if (IsBeyond(v, 1))
-            pOut[i] = 1;
-    }
+        pOut[i] = static_cast<float>(ClampWithTolerance(pIn[i] - dLevel));
+}
+
+double ClampWithTolerance(double v)
+{
+    if (IsBelow(v, -1))
+        return -1;
+    if (IsBeyond(v, 1))
+        return 1;
+    return v;
 }
 
 // ---------------------------------------------------------------------------

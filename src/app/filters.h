@@ -27,6 +27,8 @@ double DC_Level(const float* pIn, unsigned n);
 // Each value less the level, clamped to +-1 as the DC removal clamps: the DC
 // removal itself for the trace's DC level. pOut may be pIn.
 void SubtractClamped(const float* pIn, float* pOut, unsigned n, double dLevel);
+// v within [-1, 1]; beyond a bound by less than 0.0001 it stays as it is.
+double ClampWithTolerance(double v);
 
 const unsigned MAX_FIR_SAMPLES = 2048;
 

@@ -5,6 +5,7 @@
 #include "app/migration_filter.h"
 
 #include "support/grid_fixture.h"
+#include "support/grid_settings.h"
 #include "support/project_fixture.h"
 #include "support/ytl_text.h"
 
@@ -29,39 +30,6 @@ namespace
 namespace fs = std::filesystem;
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// A project that is only its settings: a 3D grid of X x Y with the line
-// spacing and point interval in metres, EM recorded with the antenna's
-// separation of 0.3.
-class TGridSettings
-{
-public:
-    TGridSettings(double dX, double dY, double dLineSpacing, double dPointInterval,
-                  bool bHasEM = true)
-    {
-        m_Antenna.m_dEMSeparation = 0.3;
-        TProject::TSettings& S = m_Project.m_Settings;
-        S.m_Name = "3D_0001";
-        S.m_ProjectType = PT_3D;
-        S.m_pAntenna = &m_Antenna;
-        S.m_bHasEM = bHasEM;
-        S.m_Units = UNITS_SI;
-        S.m_bSmall3D_LengthUnits = false;
-        S.m_GridSizes[UNITS_SI][false] = TSize<double>(dX, dY);
-        S.m_dLineSpacings[UNITS_SI][false] = dLineSpacing;
-        S.m_dPointInterval = dPointInterval;
-    }
-
-    TAntenna m_Antenna;
-    TProject m_Project;
-};
-
-TResampMap DepthMap(unsigned uSlices)
-{
-    TResampMap Map;
-    Map.AllocateLinear(64, uSlices, false);
-    return Map;
-}
 
 size_t VertCells(const T_3D_Matrix& Volume)
 {

@@ -5,6 +5,7 @@
 #include "YRB_YTL/file.h"
 #include "app/common.h"
 #include "app/data_profile.h"
+#include "app/em_resampmap.h"
 #include "app/migration_filter.h"
 
 #include <algorithm>
@@ -26,6 +27,9 @@ const unsigned MIN_GRID_COUNT = 2;
 const double AGC_START_FLOOR = 0.0005;
 const double AGC_FLOOR = 0.005;
 const double AGC_SCALE_FACTOR = 0.05;
+// EM values above this are spikes; the fourth value has none.
+const double EM_SPIKE_LIMIT = 0.1;
+const unsigned EM_FILTERED_VALUES = 3;
 
 // A count of the grid, both ends included, refused outside [2, uLimit]
 // (a count that is not a number included).
@@ -473,5 +477,68 @@ void T_3D_Matrix::ApplyThreshold(const TProject::TSettings& Settings, float* pSl
         for (unsigned i = 0; i < uRowLength; ++i)
             if ((iLevel > 0 && pRow[i] < 0) || (iLevel < 0 && pRow[i] > 0))
                 pRow[i] = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// EM values
+
+void T_3D_Matrix::ApplyEMSpikeFilter()
+{
+    if (!m_bHasEM)
+        return;
+    YRB_CHECK(m_ppVertData && m_ppHorzData);
+    FilterEMSpikes(VertLines());
+    FilterEMSpikes(HorzLines());
+}
+
+void T_3D_Matrix::FilterEMSpikes(const TLines& Lines) const
+{
+    const unsigned P = Lines.m_szPoints;
+    for (unsigned uLine = 0; uLine < Lines.m_szLines; ++uLine)
+    {
+        float* const* ppCells = Lines.m_ppCells + size_t{uLine} * P;
+        for (unsigned i = 0; i < P; ++i)
+        {
+            const unsigned uPrev = i == 0 ? std::min(1u, P - 1) : i - 1;
+            const unsigned uNext = i + 1 < P ? i + 1 : (P >= 2 ? P - 2 : 0);
+            for (unsigned v = m_szNDepthSlices; v < m_szNDepthSlices + EM_FILTERED_VALUES; ++v)
+                if (double{ppCells[i][v]} > EM_SPIKE_LIMIT)
+                    ppCells[i][v] = 0.5f * (ppCells[uPrev][v] + ppCells[uNext][v]);
+        }
+    }
+}
+
+void T_3D_Matrix::PositionEmData()
+{
+    if (!m_bHasEM)
+        return;
+    YRB_CHECK(m_ppVertData && m_ppHorzData && m_pVertEM && m_pHorzEM);
+    const unsigned uD = EM_HalfSeparationPoints(m_dEMSeparation, m_dPointInterval);
+    PositionEmLines(VertLines(), m_pVertEM, uD, uD + 1);
+    PositionEmLines(HorzLines(), m_pHorzEM, uD, uD);
+}
+
+// A line too short for both readings of a point takes the trace nearest to
+// the one it lacks.
+void T_3D_Matrix::PositionEmLines(const TLines& Lines, float* pEM, unsigned uD,
+                                  unsigned uEnds) const
+{
+    const int64_t P = Lines.m_szPoints;
+    for (unsigned uLine = 0; uLine < Lines.m_szLines; ++uLine)
+    {
+        float* const* ppCells = Lines.m_ppCells + size_t{uLine} * Lines.m_szPoints;
+        const auto Reading = [&](int64_t t, unsigned v)
+        { return ppCells[std::clamp<int64_t>(t, 0, P - 1)][m_szNDepthSlices + v]; };
+        for (unsigned r = 0; r < 2; ++r)
+        {
+            float* pRow = pEM + (2 * size_t{uLine} + r) * Lines.m_szPoints;
+            for (int64_t m = 0; m < P; ++m)
+            {
+                const float fBehind = Reading(m - uD, r);
+                const float fAhead = Reading(m + uD, r + 2);
+                pRow[m] = m < uEnds ? fAhead : m >= P - uEnds ? fBehind : 0.5f * (fBehind + fAhead);
+            }
+        }
     }
 }

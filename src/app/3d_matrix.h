@@ -89,6 +89,25 @@ public:
     static void ApplyThreshold(const TProject::TSettings& Settings, float* pSlice, unsigned uRows,
                                unsigned uRowLength);
 
+    // -----------------------------------------------------------------------
+    // EM values, for projects that recorded them; without EM both do
+    // nothing. The cells keep the readings as recorded.
+
+    // Positive spikes out of EM values 0 to 2 along every line: a value
+    // above 0.1 becomes the mean of the point's two neighbours (at either end
+    // the one neighbour twice; a line of one point keeps it), point after
+    // point, so that a replaced value is what the next point sees.
+    void ApplyEMSpikeFilter();
+    // The EM rows of every line (m_pVertEM, m_pHorzEM; row 0 of values 0 and
+    // 2, row 1 of values 1 and 3), each reading moved to the point it was
+    // taken over: half the antenna's EM separation, D whole points, ahead of
+    // its trace for values 0 and 1, behind it for 2 and 3. A point takes the
+    // mean of both readings that land on it; near the ends of a line, where
+    // one of them is missing (within D + 1 points of the end on lines
+    // parallel to Y, D on lines parallel to X), the other alone. A separation
+    // the grid cannot hold is refused with an error text.
+    void PositionEmData();
+
     // The cache files of a project of that name.
     static YString GetVertCacheFileName(const YString& Name);
     static YString GetHorzCacheFileName(const YString& Name);
@@ -135,6 +154,9 @@ private:
                     unsigned uPoints, unsigned* pArrivals) const;
     void ApplyFilters(const TProject::TSettings& Settings, const TLines& Lines,
                       float* pSlice) const;
+    void FilterEMSpikes(const TLines& Lines) const;
+    // The first and the last uEnds points of each line take one reading.
+    void PositionEmLines(const TLines& Lines, float* pEM, unsigned uD, unsigned uEnds) const;
 };
 
 #endif

@@ -36,8 +36,12 @@ release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DYRB_BUILD_TESTS=OFF -DYRB_BUILD_BENCH=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# On the simulated unit, whose project disk the 3D volume's benchmarks record
+# their grid on; where the machine refuses the bench's namespaces (status 77)
+# the program runs on the host, and those rows are skipped.
 bench: release
-	$(RELEASE_DIR)/bench/yrb_bench
+	sim/bench --data $(RELEASE_DIR)/runtime/ -- $(RELEASE_DIR)/bench/yrb_bench; status=$$?; \
+	if [ $$status -eq 77 ]; then $(RELEASE_DIR)/bench/yrb_bench; else exit $$status; fi
 
 # A recording of TRACES traces from the CU simulator at the CU's finest
 # interval, on the simulated unit (bench/recording_soak.cpp); not in `make test`.

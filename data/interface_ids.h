@@ -31,6 +31,8 @@
 
 // The system calibration: how long its refusal notice stays, ms.
 #define V_NOTICE_TIME 2
+// The 3D screens: the rest of the knob before a view is computed anew, ms.
+#define V_3D_REDRAW_DELAY 21
 // Colors
 // The background of the message boxes.
 #define COL_MESSAGE_BG 2

@@ -39,11 +39,19 @@ uint64_t Mix(uint64_t x)
     return x ^ (x >> 31);
 }
 
-// Uniform in [-1, 1], a function of the seed, the position and the sample.
-double NoiseAt(unsigned uSeed, double dPosition, unsigned uSample)
+uint64_t NoiseKey(double dPosition)
 {
-    const int64_t iPosition = std::llround(dPosition / NOISE_POSITION_STEP);
-    const uint64_t uHash = Mix(Mix(Mix(uSeed) ^ static_cast<uint64_t>(iPosition)) ^ uSample) >> 11;
+    return static_cast<uint64_t>(std::llround(dPosition / NOISE_POSITION_STEP));
+}
+
+// Uniform in [-1, 1], a function of the seed, the place and the sample. The
+// places of a 2D profile (Y = 0) keep the noise they had before grids came.
+double NoiseAt(unsigned uSeed, const TSurfacePlace& Place, unsigned uSample)
+{
+    uint64_t uKey = Mix(uSeed) ^ NoiseKey(Place.m_dX);
+    if (Place.m_dY != 0)
+        uKey = Mix(uKey) ^ NoiseKey(Place.m_dY);
+    const uint64_t uHash = Mix(Mix(uKey) ^ uSample) >> 11;
     return uHash / double(1ull << 53) * 2 - 1;
 }
 
@@ -62,7 +70,7 @@ double TScene::ApexSample(const TBuriedObject& Object) const
     return EchoSample(0, Object.m_dDepth);
 }
 
-std::vector<float> TScene::TraceAt(double dPosition) const
+std::vector<float> TScene::TraceAt(const TSurfacePlace& Place) const
 {
     const unsigned n = m_Timing.m_uSamples;
     std::vector<double> Trace(n, 0.0);
@@ -85,25 +93,43 @@ std::vector<float> TScene::TraceAt(double dPosition) const
         for (double s = dFirst; s <= dLast; ++s)
             Trace[size_t(s)] += m_dAirAmplitude * AirWave(s - dGround, m_dWaveletPeriod);
     }
+    // An object off the antenna's line is as far from transmitter and
+    // receiver as one below that line at its slant distance.
     for (const TBuriedObject& Object : m_Objects)
-        AddEcho(EchoSample(dPosition - Object.m_dPosition, Object.m_dDepth), Object.m_dAmplitude);
+    {
+        const double dAlongX = Place.m_dX - Object.m_dPosition;
+        const double dAlongY = Place.m_dY - Object.m_dY;
+        const double dAlong = Place.m_bAlongY ? dAlongY : dAlongX;
+        const double dAcross = Place.m_bAlongY ? dAlongX : dAlongY;
+        AddEcho(EchoSample(dAlong, std::hypot(dAcross, Object.m_dDepth)), Object.m_dAmplitude);
+    }
     std::vector<float> Result(n);
     for (unsigned s = 0; s < n; ++s)
     {
-        const double dNoise = m_dNoise ? m_dNoise * NoiseAt(m_uNoiseSeed, dPosition, s) : 0;
+        const double dNoise = m_dNoise ? m_dNoise * NoiseAt(m_uNoiseSeed, Place, s) : 0;
         Result[s] = static_cast<float>(Trace[s] + dNoise);
     }
     return Result;
 }
 
-std::vector<int16_t> TScene::RawTraceAt(double dPosition) const
+std::vector<int16_t> TScene::RawTraceAt(const TSurfacePlace& Place) const
 {
-    const std::vector<float> Trace = TraceAt(dPosition);
+    const std::vector<float> Trace = TraceAt(Place);
     std::vector<int16_t> Raw(Trace.size());
     for (size_t s = 0; s < Trace.size(); ++s)
         Raw[s] =
             static_cast<int16_t>(std::lround(std::clamp(double(Trace[s]), -1.0, 1.0) * FULL_SCALE));
     return Raw;
+}
+
+std::vector<float> TScene::TraceAt(double dPosition) const
+{
+    return TraceAt(TSurfacePlace{dPosition, 0, false});
+}
+
+std::vector<int16_t> TScene::RawTraceAt(double dPosition) const
+{
+    return RawTraceAt(TSurfacePlace{dPosition, 0, false});
 }
 
 double WheelTraceSpacing(unsigned uPulsesPerTrace, double dPulsesPerMeter)

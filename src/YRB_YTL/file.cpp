@@ -26,6 +26,9 @@ const size_t LINE_BUFFER_SIZE = 1000;
 const size_t LINK_BUFFER_START_SIZE = 256;
 // As the system's own limit on links met while resolving one name.
 const int MAX_LINK_HOPS = 40;
+// The pieces of a streamed replacement are gathered up to this many bytes
+// before they go to the system.
+const size_t REPLACE_BUFFER_SIZE = 1 << 16;
 
 YString Quoted(const char* pszPrefix, const YString& Name, const char* pszSuffix)
 {
@@ -615,6 +618,61 @@ public:
     bool m_bRenamed = false;
 };
 
+// The bytes of one replacement on their way to its temporary. Small pieces
+// are gathered, so that a writer handing over a file piece by piece costs no
+// system call per piece; a piece that fills the buffer goes on at once.
+class TReplaceStream : public TStream
+{
+public:
+    TReplaceStream(TReplaceTemp& Temp, const char* pszName) : m_Temp(Temp), m_pszName(pszName)
+    {
+        m_Buffer.reserve(REPLACE_BUFFER_SIZE);
+    }
+
+    void StreamRead(void*, size_t) override { YRB_CHECK(!"A file being replaced is only written"); }
+
+    void StreamWrite(const void* pData, size_t szSize) override
+    {
+        if (m_Buffer.size() + szSize > REPLACE_BUFFER_SIZE)
+            Flush();
+        if (szSize >= REPLACE_BUFFER_SIZE)
+            Write(pData, szSize);
+        else
+            m_Buffer.insert(m_Buffer.end(), static_cast<const char*>(pData),
+                            static_cast<const char*>(pData) + szSize);
+    }
+
+    void Flush()
+    {
+        Write(m_Buffer.data(), m_Buffer.size());
+        m_Buffer.clear();
+    }
+
+private:
+    void Write(const void* pData, size_t szSize)
+    {
+        if (!m_Temp.Write(pData, szSize))
+            ThrowReplaceError("Error writing file ", m_pszName, errno);
+    }
+
+    TReplaceTemp& m_Temp;
+    const char* m_pszName;
+    std::vector<char> m_Buffer;
+};
+
+// The contents of a replacement from one buffer.
+struct TReplaceBytes
+{
+    const void* m_pData;
+    size_t m_szSize;
+};
+
+void WriteReplaceBytes(TStream& Stream, void* pBytes)
+{
+    const TReplaceBytes& Bytes = *static_cast<const TReplaceBytes*>(pBytes);
+    Stream.StreamWrite(Bytes.m_pData, Bytes.m_szSize);
+}
+
 bool SyncFolderOf(const YString& FileName)
 {
     const YString Folder = GetFilePath(FileName);
@@ -633,14 +691,21 @@ bool SyncFolderOf(const YString& FileName)
 
 void ReplaceFile(const char* pszName, const void* pData, size_t szSize)
 {
+    TReplaceBytes Bytes = {pData, szSize};
+    ReplaceFile(pszName, WriteReplaceBytes, &Bytes);
+}
+
+void ReplaceFile(const char* pszName, TReplaceFileWriter pWrite, void* pUser)
+{
     const YString Target = FollowLinks(pszName);
     struct stat Old;
     const bool bExists = stat(Target, &Old) == 0;
     TReplaceTemp Temp(GetReplaceTempName(Target));
     if (!Temp.Create() || (bExists && fchmod(Temp.m_iFile, Old.st_mode & 07777) != 0))
         ThrowReplaceError("Error creating file ", pszName, errno);
-    if (!Temp.Write(pData, szSize))
-        ThrowReplaceError("Error writing file ", pszName, errno);
+    TReplaceStream Stream(Temp, pszName);
+    pWrite(Stream, pUser);
+    Stream.Flush();
     if (g_ReplaceFileCalls.m_pSync(Temp.m_iFile) != 0)
         ThrowReplaceError("Error syncing file ", pszName, errno);
     if (!Temp.Close())

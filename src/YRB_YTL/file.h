@@ -206,6 +206,12 @@ void StreamReadFile(TStream& Stream, const YString& FileName, size_t szChunkSize
 // removed; a failed folder sync comes after it, when the new file is in place
 // but may not survive a power cut.
 void ReplaceFile(const char* pszName, const void* pData, size_t szSize);
+// The same for contents too large to hold twice: pWrite writes them to the
+// stream it is given, piece by piece, and the pieces reach the temporary in
+// large writes. A failed write throws as above; whatever pWrite throws ends
+// the replacement with the old file in place and no temporary left.
+typedef void (*TReplaceFileWriter)(TStream& Stream, void* pUser);
+void ReplaceFile(const char* pszName, TReplaceFileWriter pWrite, void* pUser);
 
 // The temporary ReplaceFile writes for the file: in the file's folder, "."
 // + the file name with every "." made "_" + "~" (".settings_conf~"). It holds

@@ -308,6 +308,15 @@ VDS_ListSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStora
     return pDefinition.release();
 }
 
+void SetButtonLook(TButtonSDL_Control& Button, bool bActive)
+{
+    const T_SDL_ResourceStorage& Storage = g_ProjectDeviceGlobals.m_Resources;
+    const unsigned uNormal = bActive ? MULTI_IMAGE_MATERIAL_SELECTED : MULTI_IMAGE_BUTTON_NORMAL;
+    Button.SetImages(Storage.GetMultiImage(uNormal), Storage.GetMultiImage(uNormal + 1),
+                     Storage.GetMultiImage(uNormal + 2), nullptr);
+    Button.Redraw(false);
+}
+
 // ---------------------------------------------------------------------------
 // Message control
 

@@ -38,6 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class TButtonSDL_Control;
 class T_SDL_Image;
 class T_SGE_Font;
 
@@ -117,6 +118,13 @@ T_SDL_Control::TDefinition*
 VDS_ListSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
                           const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,
                           const TTokens& ColorTokens, const TTokens& StringTokens);
+
+// The house look of a button, from the device globals' multi-images, each
+// normal image followed by its pushed and disabled ones: the plain look
+// (MULTI_IMAGE_BUTTON_NORMAL) or the active one that marks the chosen button
+// of a group (MULTI_IMAGE_MATERIAL_SELECTED). No focused image: the screen's
+// focus band shows the focus. The button is redrawn.
+void SetButtonLook(TButtonSDL_Control& Button, bool bActive);
 
 // ---------------------------------------------------------------------------
 // Knob steps for the graphic button processors, which take doubles.

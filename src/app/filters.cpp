@@ -82,20 +82,6 @@ void BandFilter(const float* pIn, float* pOut, int n, int iHigh, int iLow)
                     [&](int j, double dMean) { pOut[j] = static_cast<float>(dMean); });
 }
 
-void RemoveDC(const float* pIn, float* pOut, unsigned n)
-{
-    const double dDC = DC_Level(pIn, n);
-    for (unsigned i = 0; i < n; ++i)
-    {
-        const double v = pIn[i] - dDC;
-        pOut[i] = static_cast<float>(v);
-        if (IsBelow(v, -1))
-            pOut[i] = -1;
-        if (IsBeyond(v, 1))
-            pOut[i] = 1;
-    }
-}
-
 // A trace moved towards its end (iBy > 0) or its start, the freed samples 0.
 void ShiftTrace(float* pTrace, unsigned nSamples, int iBy)
 {
@@ -143,7 +129,7 @@ void DC_FIR_FilterTraceData(const float* pIn, float* pOut, unsigned n, bool bUse
     if (bUseFIR)
         BandFilter(pIn, pOut, static_cast<int>(n), static_cast<int>(uHigh), static_cast<int>(uLow));
     else if (n > 11)
-        RemoveDC(pIn, pOut, n);
+        SubtractClamped(pIn, pOut, n, DC_Level(pIn, n));
 }
 
 double DC_Level(const float* pIn, unsigned n)
@@ -156,6 +142,21 @@ double DC_Level(const float* pIn, unsigned n)
     for (unsigned i = c; i < c + m; ++i)
         dSum += pIn[i];
     return dSum / m;
+}
+
+void SubtractClamped(const float* pIn, float* pOut, unsigned n, double dLevel)
+{
+    for (unsigned i = 0; i < n; ++i)
+        pOut[i] = static_cast<float>(ClampWithTolerance(pIn[i] - dLevel));
+}
+
+double ClampWithTolerance(double v)
+{
+    if (IsBelow(v, -1))
+        return -1;
+    if (IsBeyond(v, 1))
+        return 1;
+    return v;
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,11 @@ void DC_FIR_FilterTraceData(const float* pIn, float* pOut, unsigned n, bool bUse
 // The mean of the second half of the trace without its last five samples; 0
 // for fewer than 12 samples.
 double DC_Level(const float* pIn, unsigned n);
+// Each value less the level, clamped to +-1 as the DC removal clamps: the DC
+// removal itself for the trace's DC level. pOut may be pIn.
+void SubtractClamped(const float* pIn, float* pOut, unsigned n, double dLevel);
+// v within [-1, 1]; beyond a bound by less than 0.0001 it stays as it is.
+double ClampWithTolerance(double v);
 
 const unsigned MAX_FIR_SAMPLES = 2048;
 

@@ -185,20 +185,17 @@ void TMaterialTypeScreen::OnActivate()
 
 void TMaterialTypeScreen::UpdateMaterialButtons()
 {
-    // Normal, pushed and disabled looks follow each other.
-    auto SetLook = [this](unsigned uID, unsigned uNormal)
+    auto SetLook = [this](unsigned uID, bool bActive)
     {
         T_SDL_Control* pControl = m_Interface.GetControl(uID)->Get();
         auto* pButton = dynamic_cast<TButtonSDL_Control*>(pControl);
         YRB_CHECK(pButton);
-        pButton->SetImages(MultiImage(uNormal), MultiImage(uNormal + 1), MultiImage(uNormal + 2),
-                           nullptr);
-        pButton->Redraw(false);
+        SetButtonLook(*pButton, bActive);
     };
     m_Interface.GetControl(m_szPendingID);
     if (m_szSelectedID != UINT_MAX)
-        SetLook(m_szSelectedID, MULTI_IMAGE_BUTTON_NORMAL);
-    SetLook(m_szPendingID, MULTI_IMAGE_MATERIAL_SELECTED);
+        SetLook(m_szSelectedID, false);
+    SetLook(m_szPendingID, true);
     m_szSelectedID = m_szPendingID;
     m_szPendingID = UINT_MAX;
 }

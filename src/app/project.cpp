@@ -272,8 +272,9 @@ void RemoveExistingFile(const YString& FileName)
 // ---------------------------------------------------------------------------
 // Header files
 
-// Header files whose replacement may have left a temporary beside them.
-const char* const HEADER_FILE_EXTENSIONS[] = {".qvh", ".add", ".qhd"};
+// Files written whole by replacement (the headers and the 3D caches), whose
+// replacement a power cut may have left as a temporary beside them.
+const char* const REPLACED_FILE_EXTENSIONS[] = {".qvh", ".add", ".qhd", "_1.precalc", "_2.precalc"};
 
 const char* const NOT_ENOUGH_MEMORY = "Not enough memory to open the project.";
 
@@ -509,7 +510,7 @@ void TProject::Remove(const YString& Name)
     DeleteFolder(YString(PROJECT_FOLDER) + Name + "/", true, true);
     for (const char* pszExtension : PROJECT_FILE_EXTENSIONS)
         RemoveFile(GetProjectFileName(Name, pszExtension), true);
-    for (const char* pszExtension : HEADER_FILE_EXTENSIONS)
+    for (const char* pszExtension : REPLACED_FILE_EXTENSIONS)
         RemoveFile(GetReplaceTempName(GetProjectFileName(Name, pszExtension)), true);
 }
 

@@ -46,6 +46,7 @@ const char* const TRACE_PREVIEW = "the live trace of the settings screens";
 const char* const FILTERS_SCREEN = "the filter settings screen";
 const char* const CALIBRATION_SCREEN = "the system calibration screen";
 const char* const MATERIAL_SCREEN = "the material type screen";
+const char* const THREE_D_SCREENS = "the 3D screens";
 const char* const PROFILE_SCREEN = "the 2D profile screen";
 const char* const CS_SCREEN = "the CS project screen";
 
@@ -349,6 +350,12 @@ const TResourceUse g_ResourceUses[] = {
     Use(RK_MULTI_IMAGE, MULTI_IMAGE_MATERIAL_SELECTED, RF_LANGUAGE, MATERIAL_SCREEN),
     Use(RK_MULTI_IMAGE, MULTI_IMAGE_MATERIAL_SELECTED_PUSHED, RF_LANGUAGE, MATERIAL_SCREEN),
     Use(RK_MULTI_IMAGE, MULTI_IMAGE_MATERIAL_SELECTED_DISABLED, RF_LANGUAGE, MATERIAL_SCREEN),
+
+    // The 3D screens.
+    Use(RK_VALUE, VALUE_3D_REDRAW_DELAY, RF_LANGUAGE, THREE_D_SCREENS),
+    Use(RK_MULTI_IMAGE, MULTI_IMAGE_MATERIAL_SELECTED, RF_LANGUAGE, THREE_D_SCREENS),
+    Use(RK_MULTI_IMAGE, MULTI_IMAGE_MATERIAL_SELECTED_PUSHED, RF_LANGUAGE, THREE_D_SCREENS),
+    Use(RK_MULTI_IMAGE, MULTI_IMAGE_MATERIAL_SELECTED_DISABLED, RF_LANGUAGE, THREE_D_SCREENS),
 
     // The CS project screen and its entry in the main menu.
     Use(RK_SCREEN, SCREEN_CS_PROJECT, RF_LANGUAGE, CS_SCREEN),

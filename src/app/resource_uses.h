@@ -309,6 +309,18 @@ const unsigned CONTROL_MATERIAL_BASE = 256;
 const unsigned MULTI_IMAGE_MATERIAL_SELECTED = 5;
 const unsigned MULTI_IMAGE_MATERIAL_SELECTED_PUSHED = 6;
 const unsigned MULTI_IMAGE_MATERIAL_SELECTED_DISABLED = 7;
+// The 3D screens: the top and the side view, the four borders framing each
+// (left, top, right, bottom, from the first), the X and Y coordinate buttons,
+// the EM button, and how long the knob rests before a view is computed anew
+// (ms).
+const unsigned CONTROL_3D_TOP_VIEW = 139;
+const unsigned CONTROL_3D_SIDE_VIEW = 140;
+const unsigned CONTROL_3D_TOP_VIEW_BORDERS = 149;
+const unsigned CONTROL_3D_SIDE_VIEW_BORDERS = 153;
+const unsigned CONTROL_3D_X_COORD = 141;
+const unsigned CONTROL_3D_Y_COORD = 142;
+const unsigned CONTROL_3D_EM = 146;
+const unsigned VALUE_3D_REDRAW_DELAY = 21;
 // The CS project screen: its layout, the button that records the current
 // profile again, the label of the profile's distance from the base line's
 // start, and the refusal of the time acquisition mode (the migration

@@ -764,6 +764,51 @@ TEST_F(ReplaceFileTest, FailuresBeforeWritingLeaveNothingBehind)
     EXPECT_TRUE(HasNoTemporary());
 }
 
+size_t g_szWrites = 0;
+
+ssize_t CountWrite(int iFile, const void* pData, size_t szSize)
+{
+    ++g_szWrites;
+    return write(iFile, pData, szSize);
+}
+
+// 100000 bytes in pieces of 10.
+void WritePieces(TStream& Stream, void*)
+{
+    for (unsigned i = 0; i < 10000; ++i)
+        Stream.StreamWrite("0123456789", 10);
+}
+
+void WriteThenFail(TStream& Stream, void*)
+{
+    Stream.StreamWrite("new", 3);
+    ThrowErrorText("The writer gave up.");
+}
+
+// A file too large to hold twice goes piece by piece through the same
+// temporary, syncs and rename; the pieces are gathered into large writes.
+TEST_F(ReplaceFileTest, StreamedContentsReplaceTheFileInLargeWrites)
+{
+    WriteBytes("big.bin", "old");
+    g_ReplaceFileCalls.m_pWrite = CountWrite;
+    g_szWrites = 0;
+    ReplaceFile(Path("big.bin"), WritePieces, nullptr);
+    std::string Expected;
+    for (unsigned i = 0; i < 10000; ++i)
+        Expected += "0123456789";
+    EXPECT_EQ(ReadBytes("big.bin"), Expected);
+    EXPECT_EQ(g_szWrites, 2u) << "two fills of the 64 KiB buffer";
+    EXPECT_EQ(ms_szFolderSyncs, 1u);
+    EXPECT_TRUE(HasNoTemporary());
+
+    // Whatever the writer throws passes on; the old file stays.
+    WriteBytes("big.bin", "old");
+    EXPECT_EQ(ErrorOf([&] { ReplaceFile(Path("big.bin"), WriteThenFail, nullptr); }),
+              "The writer gave up.");
+    EXPECT_EQ(ReadBytes("big.bin"), "old");
+    EXPECT_TRUE(HasNoTemporary());
+}
+
 TEST(ReplaceTempName, HoldsNoExtensionAndLiesBesideTheFile)
 {
     const std::pair<const char*, const char*> Cases[] = {

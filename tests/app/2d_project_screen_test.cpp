@@ -385,7 +385,11 @@ TEST_F(MeasUtilities, UpdateButtonTextReplacesTheLastNumber)
     } Cases[] = {{"v = 100 m/us", "98.5", "v = 98.5 m/us"},
                  {"10 cm 20", "7", "10 cm 7"},
                  {"12 m", "3", "3 m"},
-                 {"depth -1.5", "+2", "depth +2"}};
+                 {"depth -1.5", "+2", "depth +2"},
+                 // A point after the value is a number character, and so
+                 // is a hyphen: the run ends with them.
+                 {"Slices.", "12", "Slices12"},
+                 {"3-D view", "2", "2D view"}};
     for (const auto& Case : Cases)
     {
         TButtonSDL_Control::TDefinition Definition;
@@ -394,12 +398,16 @@ TEST_F(MeasUtilities, UpdateButtonTextReplacesTheLastNumber)
         UpdateButtonText(pButton.get(), Case.pszNumber);
         EXPECT_EQ(std::string(Case.pszAfter), Text(pButton->GetText())) << Case.pszBefore;
     }
-    TButtonSDL_Control::TDefinition Definition;
-    Definition.m_Text = "no digits";
-    std::unique_ptr<T_SDL_Control> pButton(Definition.CreateControl());
-    EXPECT_THROW(UpdateButtonText(pButton.get(), "1"), T_YRB_Exception);
-    EXPECT_NE(std::string::npos, Text(GetErrorText()).find("Number not found"));
-    GetErrorText() = "";
+    for (const char* pszText : {"no digits", ""})
+    {
+        TButtonSDL_Control::TDefinition Definition;
+        Definition.m_Text = pszText;
+        std::unique_ptr<T_SDL_Control> pButton(Definition.CreateControl());
+        EXPECT_EQ(ErrorOf([&] { UpdateButtonText(pButton.get(), "1"); }),
+                  "Verification failed: \"\"Number not found\" && i != UINT_MAX\".")
+            << pszText;
+        EXPECT_EQ(Text(pButton->GetText()), pszText);
+    }
 }
 
 TEST_F(MeasUtilities, ClearKnobEventQueueKeepsOnlyThePushAndItsRelease)

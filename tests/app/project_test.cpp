@@ -180,8 +180,10 @@ TEST_F(ProjectTest, CreateRemovesTheFilesOfAFormerProjectOfTheSameName)
          {".qvh", ".add", ".mrk", ".cor", ".qhd", ".qv3", ".em", ".em.tmp", "_1.qv6", "_1.emm",
           "_2.qv6", "_2.emm", "_1.precalc", "_2.precalc", "_3.qv6", "_3.emm", "_4.qv6", "_4.emm"})
         Former.push_back(std::string("2D_0003") + pszExtension);
-    // What a replacement of a header cut off by a power cut leaves.
-    for (const char* pszTemporary : {".2D_0003_qvh~", ".2D_0003_add~", ".2D_0003_qhd~"})
+    // What a replacement of a header or a 3D cache cut off by a power cut
+    // leaves.
+    for (const char* pszTemporary : {".2D_0003_qvh~", ".2D_0003_add~", ".2D_0003_qhd~",
+                                     ".2D_0003_1_precalc~", ".2D_0003_2_precalc~"})
         Former.push_back(pszTemporary);
     const std::vector<std::string> Others = {"2D_0004.qv3", "2D_00031.qv3", "2D_0003.png",
                                              "2D_0003_S001/", ".2D_0004_qvh~"};

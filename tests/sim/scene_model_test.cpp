@@ -114,6 +114,40 @@ TEST(SceneModelTest, NoiseIsRepeatable)
     EXPECT_NE(Scene.TraceAt(0.5), Trace);
 }
 
+// The lines of a grid run along X or along Y over the surface. An object
+// beside the line is met at its slant distance; along the line the bistatic
+// path is a profile's, whichever way the antenna moves.
+TEST(SceneModelTest, ObjectsAtPlacesOnTheSurface)
+{
+    scene::TScene Scene = MakeScene();
+    scene::TBuriedObject Object;
+    Object.m_dPosition = 1.0;
+    Object.m_dY = 2.0;
+    Object.m_dDepth = 0.5;
+    Scene.m_Objects.push_back(Object);
+    scene::TScene Profile = MakeScene();
+    Object.m_dY = 0;
+    Profile.m_Objects.push_back(Object);
+    EXPECT_EQ(Scene.TraceAt({1.0, 2.0, false}), Profile.TraceAt(1.0));
+    EXPECT_EQ(Scene.TraceAt({1.0, 2.0, true}), Profile.TraceAt(1.0));
+    EXPECT_EQ(Scene.TraceAt({1.25, 2.0, false}), Profile.TraceAt(1.25));
+    EXPECT_EQ(Scene.TraceAt({1.0, 1.75, true}), Profile.TraceAt(1.25));
+    // 0.25 m across the line: an object right below it at the slant depth.
+    scene::TScene Slant = MakeScene();
+    Object.m_dDepth = std::hypot(0.25, 0.5);
+    Slant.m_Objects.push_back(Object);
+    EXPECT_EQ(Scene.TraceAt({1.0, 1.75, false}), Slant.TraceAt(1.0));
+    EXPECT_EQ(Scene.TraceAt({1.25, 2.0, true}), Slant.TraceAt(1.0));
+    EXPECT_NE(Scene.TraceAt({1.0, 1.75, false}), Scene.TraceAt({1.0, 1.75, true}));
+    EXPECT_EQ(Scene.RawTraceAt({1.0, 2.0, true}), Profile.RawTraceAt(1.0));
+
+    // Noise belongs to the place: the same whichever way the antenna moves.
+    scene::TScene Noise = MakeScene();
+    Noise.m_dNoise = 0.01;
+    EXPECT_EQ(Noise.TraceAt({0.5, 0.75, false}), Noise.TraceAt({0.5, 0.75, true}));
+    EXPECT_NE(Noise.TraceAt({0.5, 0.75, false}), Noise.TraceAt({0.5, 0.5, false}));
+}
+
 TEST(SceneModelTest, RawSamplesAsTheCUSendsThem)
 {
     scene::TScene Scene = MakeScene();

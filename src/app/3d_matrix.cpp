@@ -1,0 +1,544 @@
+#include "app/3d_matrix.h"
+
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/exceptions.h"
+#include "YRB_YTL/file.h"
+#include "app/common.h"
+#include "app/data_profile.h"
+#include "app/em_resampmap.h"
+#include "app/migration_filter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+// The caches hold the floats as the unit keeps them in memory.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the 3D caches are little-endian");
+
+namespace
+{
+
+const char* const NOT_ENOUGH_MEMORY = "Not enough memory to build the 3D volume.";
+const unsigned MIN_GRID_COUNT = 2;
+// Of the AGC: the mean magnitude below which a window counts as silent,
+// while the window grows at the start of a row and afterwards.
+const double AGC_START_FLOOR = 0.0005;
+const double AGC_FLOOR = 0.005;
+const double AGC_SCALE_FACTOR = 0.05;
+// EM values above this are spikes; the fourth value has none.
+const double EM_SPIKE_LIMIT = 0.1;
+const unsigned EM_FILTERED_VALUES = 3;
+
+// A count of the grid, both ends included, refused outside [2, uLimit]
+// (a count that is not a number included).
+unsigned GridCount(double dLength, double dSpacing, unsigned uLimit, const char* pszWhat)
+{
+    const double dCount = Round(dLength / dSpacing) + 1;
+    if (!(dCount >= MIN_GRID_COUNT))
+        ThrowErrorText(
+            YString::Formatted("The 3D grid has fewer than %u %s.", MIN_GRID_COUNT, pszWhat));
+    if (!(dCount <= uLimit))
+        ThrowErrorText(YString::Formatted("The 3D grid has more than %u %s.", uLimit, pszWhat));
+    return static_cast<unsigned>(dCount);
+}
+
+void CheckSpacing(double dSpacing, const char* pszWhat)
+{
+    if (!(std::isfinite(dSpacing) && dSpacing > 0))
+        ThrowErrorText(YString::Formatted("The 3D grid's %s is not a positive number.", pszWhat));
+}
+
+// One direction's cells as its cache file holds them.
+struct TCacheCells
+{
+    float* const* m_ppCells;
+    size_t m_szCells;
+    size_t m_szCellSize;
+};
+
+void WriteCacheCells(TStream& Stream, void* pCells)
+{
+    const TCacheCells& Cells = *static_cast<const TCacheCells*>(pCells);
+    for (size_t c = 0; c < Cells.m_szCells; ++c)
+        Stream.StreamWrite(Cells.m_ppCells[c], Cells.m_szCellSize);
+}
+
+void WriteCache(const YString& FileName, const TCacheCells& Cells)
+{
+    TCacheCells Written = Cells;
+    ReplaceFile(FileName, WriteCacheCells, &Written);
+}
+
+// The length is all a cache is checked by; its condition is the message.
+void ReadCache(const YString& FileName, const TCacheCells& Cells, const char* pszLengthCondition)
+{
+    TFile File(FileName, TFile::OPEN_READ_BINARY);
+    if (uint64_t{File.GetLength()} != uint64_t{Cells.m_szCells} * Cells.m_szCellSize)
+        ThrowVerificationFailed(pszLengthCondition);
+    for (size_t c = 0; c < Cells.m_szCells; ++c)
+        File.Read(Cells.m_ppCells[c], Cells.m_szCellSize);
+    File.Close();
+}
+
+template <class T> void DeleteArray(T*& pArray)
+{
+    delete[] pArray;
+    pArray = nullptr;
+}
+
+void DeleteCells(float**& ppCells, size_t szCells)
+{
+    if (!ppCells)
+        return;
+    for (size_t c = 0; c < szCells; ++c)
+        delete[] ppCells[c];
+    DeleteArray(ppCells);
+}
+
+float** NewCells(size_t szCells, unsigned uCellLength)
+{
+    float** ppCells = new float*[szCells]();
+    try
+    {
+        for (size_t c = 0; c < szCells; ++c)
+            ppCells[c] = new float[uCellLength];
+    }
+    catch (const std::bad_alloc&)
+    {
+        DeleteCells(ppCells, szCells);
+        throw;
+    }
+    return ppCells;
+}
+
+// The AGC of one row, v as it was before, into pOut. Position c divides by
+// the mean magnitude over [c - h, c + h] cut to the row, kept as one running
+// sum; a row shorter than the window cuts every window to it.
+void AGC_Row(const float* v, float* pOut, int64_t n, int64_t h, float fScale)
+{
+    double dSum = 0;
+    for (int64_t i = 0; i <= std::min(h, n - 1); ++i)
+        dSum += std::fabs(v[i]);
+    for (int64_t c = 0; c < n; ++c)
+    {
+        if (c > 0)
+        {
+            if (c + h < n)
+                dSum += std::fabs(v[c + h]);
+            if (c - h - 1 >= 0)
+                dSum -= std::fabs(v[c - h - 1]);
+        }
+        const int64_t iCount = std::min(n - 1, c + h) - std::max<int64_t>(0, c - h) + 1;
+        const double dMean = dSum / static_cast<double>(iCount);
+        const double dFloor = c <= h ? AGC_START_FLOOR : AGC_FLOOR;
+        pOut[c] = static_cast<float>(fScale * v[c] / (dMean > dFloor ? dMean : dFloor));
+    }
+}
+
+} // namespace
+
+TResampMap::TSettings Get3D_DepthScale(const TProject& Project, unsigned uOutputs)
+{
+    const TProject::TSettings& S = Project.m_Settings;
+    YRB_CHECK(S.m_pAntenna);
+    const TAntenna& Antenna = *S.m_pAntenna;
+    TResampMap::TSettings Scale;
+    Scale.m_dSysCalTime = S.m_dSysCal;
+    Scale.m_dSeparation = Antenna.m_dSeparation;
+    Scale.m_dVelocity = S.m_dVelocity * g_UnitsConv[S.m_Units][false][UNITS_SI][false];
+    Scale.m_szNSamples = Antenna.m_NSamples[S.m_Depth];
+    Scale.m_szNFreqSteps = Antenna.m_FreqSteps[S.m_Depth];
+    Scale.m_szNOutSamples = uOutputs;
+    Scale.m_iZeroSample = S.GetZSample(&Antenna, S.m_Depth);
+    Scale.m_bDepthMode = true;
+    Scale.CalculateDepthRange(S, PT_3D);
+    return Scale;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+bool T_3D_Matrix::Create(const TProject& Project, const TResampMap& DepthMap)
+{
+    Release();
+    const TProject::TSettings& S = Project.m_Settings;
+    const bool bSmall = S.m_bSmall3D_LengthUnits;
+    const TSize<double>& Size = S.m_GridSizes[S.m_Units][bSmall];
+    const double dLineSpacing = S.m_dLineSpacings[S.m_Units][bSmall];
+    CheckSpacing(S.m_dPointInterval, "point interval");
+    CheckSpacing(dLineSpacing, "line spacing");
+    // Lines parallel to Y stand side by side along X, and those parallel to X
+    // along Y: each count is held to the points the views hold that way.
+    const unsigned uAlongY = TProject::MAX_3D_POINTS_ALONG_Y;
+    const unsigned uAlongX = TProject::MAX_3D_POINTS_ALONG_X;
+    const unsigned uVertLength =
+        GridCount(Size.height, S.m_dPointInterval, uAlongY, "points along Y");
+    const unsigned uHorzLength =
+        GridCount(Size.width, S.m_dPointInterval, uAlongX, "points along X");
+    const unsigned uVertLines = GridCount(Size.width, dLineSpacing, uAlongX, "lines parallel to Y");
+    const unsigned uHorzLines =
+        GridCount(Size.height, dLineSpacing, uAlongY, "lines parallel to X");
+    m_bHasEM = Project.HasEM();
+    m_szNDepthSlices = DepthMap.GetNOut();
+    m_szVertProfileLength = uVertLength;
+    m_szNVertProfiles = uVertLines;
+    m_szHorzProfileLength = uHorzLength;
+    m_szNHorzProfiles = uHorzLines;
+    m_dPointInterval = S.m_dPointInterval * g_UnitsConv[S.m_Units][bSmall][UNITS_SI][false];
+    try
+    {
+        Allocate();
+    }
+    catch (const std::bad_alloc&)
+    {
+        Release();
+        return false;
+    }
+    m_dEMSeparation = m_bHasEM && S.m_pAntenna ? S.m_pAntenna->m_dEMSeparation : 0;
+    return true;
+}
+
+void T_3D_Matrix::Allocate()
+{
+    const size_t szVert = size_t{m_szNVertProfiles} * m_szVertProfileLength;
+    const size_t szHorz = size_t{m_szNHorzProfiles} * m_szHorzProfileLength;
+    m_ppVertData = NewCells(szVert, GetCellLength());
+    m_ppHorzData = NewCells(szHorz, GetCellLength());
+    m_pVertEM = new float[2 * szVert]();
+    m_pHorzEM = new float[2 * szHorz]();
+    m_pVertSlice = new float[szVert];
+    m_pHorzSlice = new float[szHorz];
+}
+
+void T_3D_Matrix::Release()
+{
+    DeleteArray(m_pHorzSlice);
+    DeleteArray(m_pVertSlice);
+    DeleteCells(m_ppHorzData, size_t{m_szNHorzProfiles} * m_szHorzProfileLength);
+    DeleteCells(m_ppVertData, size_t{m_szNVertProfiles} * m_szVertProfileLength);
+    DeleteArray(m_pVertEM);
+    DeleteArray(m_pHorzEM);
+}
+
+T_3D_Matrix::TLines T_3D_Matrix::VertLines() const
+{
+    return {GVS_PARALLEL_Y, m_szNVertProfiles, m_szVertProfileLength, m_ppVertData};
+}
+
+T_3D_Matrix::TLines T_3D_Matrix::HorzLines() const
+{
+    return {GVS_PARALLEL_X, m_szNHorzProfiles, m_szHorzProfileLength, m_ppHorzData};
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+bool T_3D_Matrix::BuildFromRawData(TProject& Project, TResampMap& DepthMap)
+{
+    YRB_CHECK(m_ppVertData && m_ppHorzData);
+    YRB_CHECK(DepthMap.GetNOut() == m_szNDepthSlices);
+    const TProject::TGridGeometry Grid = Project.GetGridGeometry();
+    YRB_CHECK(Grid.m_szNV == m_szNVertProfiles && Grid.m_szNP == m_szVertProfileLength &&
+              Grid.m_szNH == m_szNHorzProfiles && Grid.m_szNQ == m_szHorzProfileLength);
+    try
+    {
+        return BuildLines(Project, DepthMap, VertLines()) &&
+               BuildLines(Project, DepthMap, HorzLines());
+    }
+    catch (const std::bad_alloc&)
+    {
+        UpdateErrorText(NOT_ENOUGH_MEMORY);
+        return false;
+    }
+}
+
+// One raw line block at a time, migrated as a whole so that the migration
+// sees every trace of the line.
+bool T_3D_Matrix::BuildLines(TProject& Project, TResampMap& DepthMap, const TLines& Lines)
+{
+    const unsigned uSamples = Project.GetSamplesPerTrace();
+    const unsigned uPoints = Lines.m_szPoints;
+    TDataProfile Block({&Project, Lines.m_Stage, 0, uSamples, uPoints});
+    if (!Block.Allocate())
+        throw std::bad_alloc();
+    std::vector<int16_t> EM(m_bHasEM ? size_t{uPoints} * EM_VALUES : 0);
+    const bool bVert = Lines.m_Stage == GVS_PARALLEL_Y;
+    TMigrationFilter::TTable Table;
+    TMigrationFilter::TTable Aperture;
+    for (unsigned uLine = 0; uLine < Lines.m_szLines; ++uLine)
+    {
+        Block.m_Settings.m_szIndex = uLine;
+        if (!Block.Load() ||
+            (m_bHasEM && !Project.LoadTraces(TSegment<unsigned>(0, uPoints), nullptr, EM.data())))
+            return false;
+        float** ppCells = Lines.m_ppCells + size_t{uLine} * uPoints;
+        // The ground surface shows in the first line parallel to Y.
+        const bool bGround = bVert && uLine == 0;
+        unsigned uArrivals = 0;
+        FilterLine(Project, Block.m_pData, ppCells, EM.data(), uPoints,
+                   bGround ? &uArrivals : nullptr);
+        if (bGround)
+        {
+            TProject::TSettings& S = Project.m_Settings;
+            S.SetZSample(S.m_pAntenna, S.m_Depth, static_cast<int>(uArrivals / uPoints));
+            DepthMap.AllocateDepthScale(Get3D_DepthScale(Project, DepthMap.GetNOut()), false);
+        }
+        // The tables start at the ground-surface sample, known from here on.
+        if (!Table.Get())
+            TMigrationFilter::PrepareMigrationCoefs(Project, uPoints, Table, Aperture);
+        TMigrationFilter::ApplyMigrationAndDelmean(Block.m_pData, uPoints, Project, Table.Get(),
+                                                   Aperture.Get());
+        for (unsigned t = 0; t < uPoints; ++t)
+            DepthMap.ResampleData(Block.m_pData + size_t{t} * uSamples, ppCells[t]);
+    }
+    return true;
+}
+
+void T_3D_Matrix::FilterLine(const TProject& Project, float* pBlock, float** ppCells,
+                             const int16_t* pEM, unsigned uPoints, unsigned* pArrivals) const
+{
+    const TProject::TSettings& S = Project.m_Settings;
+    const TFiltersSettings& Filters = S.GetFiltersSettings(S.m_Depth);
+    const unsigned uSamples = Project.GetSamplesPerTrace();
+    std::vector<float> Work(uSamples);
+    for (unsigned t = 0; t < uPoints; ++t)
+    {
+        float* pTrace = pBlock + size_t{t} * uSamples;
+        for (unsigned v = 0; m_bHasEM && v < EM_VALUES; ++v)
+            ppCells[t][m_szNDepthSlices + v] = pEM[t * EM_VALUES + v] * SAMPLE_SCALE;
+        if (pArrivals)
+            *pArrivals += static_cast<unsigned>(FindFirstArrival(pTrace, uSamples));
+        DC_FIR_FilterTraceData(pTrace, Work.data(), uSamples, Filters.m_bUseFIR,
+                               Filters.m_szFIR_High, Filters.m_szFIR_Low);
+        std::copy(Work.begin(), Work.end(), pTrace);
+    }
+}
+
+int T_3D_Matrix::FindFirstArrival(const float* pTrace, unsigned n)
+{
+    if (n == 0)
+        return 0;
+    double dSum = 0;
+    float fMax = 0;
+    float fMin = 0;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        dSum += pTrace[i];
+        if (pTrace[i] > fMax)
+            fMax = pTrace[i];
+        else if (pTrace[i] < fMin)
+            fMin = pTrace[i];
+    }
+    const double dMean = dSum / n;
+    const double dUpper = (fMax - dMean) / 3;
+    const double dLower = (fMin - dMean) / 3;
+    const auto IsArrival = [&](float f) { return f - dMean >= dUpper || f - dMean <= dLower; };
+    if (IsArrival(pTrace[0]))
+        return 0;
+    for (unsigned i = 1; i < n; ++i)
+        if (IsArrival(pTrace[i]))
+            return static_cast<int>(i);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Caches
+
+YString T_3D_Matrix::GetVertCacheFileName(const YString& Name)
+{
+    return TProject::GetProjectFileName(Name, "_1.precalc");
+}
+
+YString T_3D_Matrix::GetHorzCacheFileName(const YString& Name)
+{
+    return TProject::GetProjectFileName(Name, "_2.precalc");
+}
+
+bool T_3D_Matrix::Save(const TProject& Project) const
+{
+    const YString VertName = GetVertCacheFileName(Project.m_Settings.m_Name);
+    const YString HorzName = GetHorzCacheFileName(Project.m_Settings.m_Name);
+    const size_t szCellSize = GetCellLength() * sizeof(float);
+    try
+    {
+        YRB_CHECK(m_ppVertData && m_ppHorzData);
+        WriteCache(VertName,
+                   {m_ppVertData, size_t{m_szNVertProfiles} * m_szVertProfileLength, szCellSize});
+        WriteCache(HorzName,
+                   {m_ppHorzData, size_t{m_szNHorzProfiles} * m_szHorzProfileLength, szCellSize});
+    }
+    catch (const T_YRB_Exception&)
+    {
+        RemoveFile(VertName, true);
+        RemoveFile(HorzName, true);
+        return false;
+    }
+    GetErrorText() = "";
+    return true;
+}
+
+bool T_3D_Matrix::Load(const TProject& Project)
+{
+    const YString& Name = Project.m_Settings.m_Name;
+    const size_t szCellSize = GetCellLength() * sizeof(float);
+    try
+    {
+        YRB_CHECK(m_ppVertData && m_ppHorzData);
+        ReadCache(GetVertCacheFileName(Name),
+                  {m_ppVertData, size_t{m_szNVertProfiles} * m_szVertProfileLength, szCellSize},
+                  "File.GetLength() == m_szNVertProfiles * m_szVertProfileLength * "
+                  "(m_szNDepthSlices + (m_bHasEM ? 4 : 0)) * sizeof(float)");
+        ReadCache(GetHorzCacheFileName(Name),
+                  {m_ppHorzData, size_t{m_szNHorzProfiles} * m_szHorzProfileLength, szCellSize},
+                  "File.GetLength() == m_szNHorzProfiles * m_szHorzProfileLength * "
+                  "(m_szNDepthSlices + (m_bHasEM ? 4 : 0)) * sizeof(float)");
+    }
+    catch (const T_YRB_Exception&)
+    {
+        return false;
+    }
+    GetErrorText() = "";
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Slabs
+
+void T_3D_Matrix::ApplyDynamicFilters(const TProject::TSettings& Settings)
+{
+    ApplyFilters(Settings, VertLines(), m_pVertSlice);
+    ApplyFilters(Settings, HorzLines(), m_pHorzSlice);
+}
+
+void T_3D_Matrix::ApplyFilters(const TProject::TSettings& Settings, const TLines& Lines,
+                               float* pSlice) const
+{
+    ApplyAperture(Settings, Lines.m_ppCells, pSlice, Lines.m_szLines, Lines.m_szPoints);
+    ApplyAGC(Settings, pSlice, Lines.m_szLines, Lines.m_szPoints);
+    ApplyThreshold(Settings, pSlice, Lines.m_szLines, Lines.m_szPoints);
+}
+
+void T_3D_Matrix::ApplyAperture(const TProject::TSettings& Settings, float** ppCells, float* pSlice,
+                                unsigned uRows, unsigned uRowLength) const
+{
+    const unsigned Z = Settings.m_szZSlice;
+    YRB_CHECK(Z < m_szNDepthSlices);
+    const size_t szCells = size_t{uRows} * uRowLength;
+    if (Settings.m_szThickness <= 1)
+    {
+        for (size_t c = 0; c < szCells; ++c)
+            pSlice[c] = ppCells[c][Z];
+        return;
+    }
+    const uint64_t h = Settings.m_szThickness / 2;
+    const uint64_t uFirst = Z > h ? Z - h : 0;
+    const uint64_t uEnd = std::min<uint64_t>(Z + h + 1, m_szNDepthSlices);
+    for (size_t c = 0; c < szCells; ++c)
+    {
+        const float* pCell = ppCells[c];
+        float fHigh = 0;
+        float fLow = 0;
+        for (uint64_t k = uFirst; k < uEnd; ++k)
+        {
+            fHigh = std::max(fHigh, pCell[k]);
+            fLow = std::min(fLow, pCell[k]);
+        }
+        pSlice[c] = fHigh - fLow;
+    }
+}
+
+void T_3D_Matrix::ApplyAGC(const TProject::TSettings& Settings, float* pSlice, unsigned uRows,
+                           unsigned uRowLength)
+{
+    if (!Settings.m_bAGC_On || uRowLength == 0)
+        return;
+    const float fScale = static_cast<float>(Settings.m_szAGC_Scale * AGC_SCALE_FACTOR);
+    std::vector<float> Row(uRowLength);
+    for (unsigned r = 0; r < uRows; ++r)
+    {
+        float* pRow = pSlice + size_t{r} * uRowLength;
+        AGC_Row(pRow, Row.data(), uRowLength, Settings.m_szAGC_Window / 2, fScale);
+        std::copy(Row.begin(), Row.end(), pRow);
+    }
+}
+
+// The level is the DC level of a trace, which rows too short to have one
+// keep at 0; the clamp applies to every row.
+void T_3D_Matrix::ApplyThreshold(const TProject::TSettings& Settings, float* pSlice, unsigned uRows,
+                                 unsigned uRowLength)
+{
+    const int iLevel = Settings.m_ThresholdLevel;
+    for (unsigned r = 0; r < uRows; ++r)
+    {
+        float* pRow = pSlice + size_t{r} * uRowLength;
+        SubtractClamped(pRow, pRow, uRowLength, DC_Level(pRow, uRowLength));
+        for (unsigned i = 0; i < uRowLength; ++i)
+            if ((iLevel > 0 && pRow[i] < 0) || (iLevel < 0 && pRow[i] > 0))
+                pRow[i] = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// EM values
+
+void T_3D_Matrix::ApplyEMSpikeFilter()
+{
+    if (!m_bHasEM)
+        return;
+    YRB_CHECK(m_ppVertData && m_ppHorzData);
+    FilterEMSpikes(VertLines());
+    FilterEMSpikes(HorzLines());
+}
+
+void T_3D_Matrix::FilterEMSpikes(const TLines& Lines) const
+{
+    const unsigned P = Lines.m_szPoints;
+    for (unsigned uLine = 0; uLine < Lines.m_szLines; ++uLine)
+    {
+        float* const* ppCells = Lines.m_ppCells + size_t{uLine} * P;
+        for (unsigned i = 0; i < P; ++i)
+        {
+            const unsigned uPrev = i == 0 ? std::min(1u, P - 1) : i - 1;
+            const unsigned uNext = i + 1 < P ? i + 1 : (P >= 2 ? P - 2 : 0);
+            for (unsigned v = m_szNDepthSlices; v < m_szNDepthSlices + EM_FILTERED_VALUES; ++v)
+                if (double{ppCells[i][v]} > EM_SPIKE_LIMIT)
+                    ppCells[i][v] = 0.5f * (ppCells[uPrev][v] + ppCells[uNext][v]);
+        }
+    }
+}
+
+void T_3D_Matrix::PositionEmData()
+{
+    if (!m_bHasEM)
+        return;
+    YRB_CHECK(m_ppVertData && m_ppHorzData && m_pVertEM && m_pHorzEM);
+    const unsigned uD = EM_HalfSeparationPoints(m_dEMSeparation, m_dPointInterval);
+    PositionEmLines(VertLines(), m_pVertEM, uD, uD + 1);
+    PositionEmLines(HorzLines(), m_pHorzEM, uD, uD);
+}
+
+// A line too short for both readings of a point takes the trace nearest to
+// the one it lacks.
+void T_3D_Matrix::PositionEmLines(const TLines& Lines, float* pEM, unsigned uD,
+                                  unsigned uEnds) const
+{
+    const int64_t P = Lines.m_szPoints;
+    for (unsigned uLine = 0; uLine < Lines.m_szLines; ++uLine)
+    {
+        float* const* ppCells = Lines.m_ppCells + size_t{uLine} * Lines.m_szPoints;
+        const auto Reading = [&](int64_t t, unsigned v)
+        { return ppCells[std::clamp<int64_t>(t, 0, P - 1)][m_szNDepthSlices + v]; };
+        for (unsigned r = 0; r < 2; ++r)
+        {
+            float* pRow = pEM + (2 * size_t{uLine} + r) * Lines.m_szPoints;
+            for (int64_t m = 0; m < P; ++m)
+            {
+                const float fBehind = Reading(m - uD, r);
+                const float fAhead = Reading(m + uD, r + 2);
+                pRow[m] = m < uEnds ? fAhead : m >= P - uEnds ? fBehind : 0.5f * (fBehind + fAhead);
+            }
+        }
+    }
+}

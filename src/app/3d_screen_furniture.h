@@ -1,0 +1,120 @@
+#ifndef YRB_APP_3D_SCREEN_FURNITURE_H
+#define YRB_APP_3D_SCREEN_FURNITURE_H
+
+// What the 3D screens (evaluation, full-screen view, depth-slice images,
+// evaluation settings) share around their views: the frame of border
+// controls around a data view, the looks of the direction and EM buttons,
+// the EM button's flash and the deferred redraw that keeps the views
+// responsive while a value turns on the knob. The number in a button's text
+// is replaced with UpdateButtonText (2d_project_screen.h); the knob editors
+// and their gauges are those of stepped_editors.h. Everything runs on the
+// user-interface thread. A missing control or one of the wrong kind is a
+// verification error (a fault of the interface file), thrown.
+
+#include "app/comdefs.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class T_SDL_Interface;
+
+// Frames the view control uView with the controls uLeft, uTop, uRight and
+// uBottom, 2 pixels thick, outside it: the top and bottom borders span the
+// corners, the left and right ones the view's height. Each control is looked
+// up just before it moves, the view first; the borders moved before a missing
+// one stay moved.
+void PlaceBorders(T_SDL_Interface& Interface, unsigned uView, unsigned uLeft, unsigned uTop,
+                  unsigned uRight, unsigned uBottom);
+
+// The coordinate buttons (CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD): the one of
+// the side view's direction active (GVS_PARALLEL_Y: the X button,
+// GVS_PARALLEL_X: the Y button), the other plain; another stage changes
+// nothing. Both must be buttons, whatever the stage.
+void UpdateCoordButtonImages(T_SDL_Interface& Interface, TGridViewStage Stage);
+// Both coordinate buttons plain, for a screen without a side view.
+void SetCoordButtonsPlain(T_SDL_Interface& Interface);
+// The EM button (CONTROL_3D_EM) active in EM view, plain in radar view.
+void UpdateEM_ButtonImages(T_SDL_Interface& Interface, bool bEMView);
+// In EM view the focus blinks twice on the EM button, 200 ms in all, which
+// the thread waits, and goes back where it was; no focus change is reported.
+// In radar view nothing at all. The screens call it after an edit of a value
+// that only the radar view shows.
+void FlashEM_Button(T_SDL_Interface& Interface, bool bEMView);
+
+// The deferred recomputes of a 3D screen. A knob step does not recompute the
+// views that depend on the edited value, which takes long compared with a
+// step: it sets their deadlines (Defer) to now plus a resource value of
+// milliseconds. The screen's idle handler, which the editor's nested loop
+// calls on every pass, runs each update whose deadline has passed (OnIdle),
+// and when the edit ends every update still pending runs at once. So while
+// the knob turns fast a view is recomputed at most once per delay, and once
+// more when the edit ends. Updates run in the order they were added.
+//
+// The installed edit-value callback is StaticEditValueCallback with this
+// object as its first context: the screen's idle handler serves only its own
+// edits.
+class T_3D_DeferredRedraw
+{
+public:
+    // The screen's own step handler: it stores the value in the setting of
+    // the focused control (StoreEditedValue), does what is cheap (a button's
+    // text, marker lines) and defers the views the value changes; a value
+    // the setting already holds defers nothing.
+    explicit T_3D_DeferredRedraw(std::function<void(double)> EditValueCallback);
+
+    T_3D_DeferredRedraw(const T_3D_DeferredRedraw&) = delete;
+    T_3D_DeferredRedraw& operator=(const T_3D_DeferredRedraw&) = delete;
+
+    // An update with the resource value of its delay, served after those
+    // added before; answers its number.
+    size_t AddUpdate(unsigned uDelayValueID, std::function<void()> Update);
+    // Its deadline: now plus the delay's whole milliseconds. The resource
+    // table must hold the value (else a verification error).
+    void Defer(size_t szUpdate);
+    // No deadline. Each update cancels its own, so that a call outside the
+    // deferred way also ends the wait.
+    void Cancel(size_t szUpdate);
+    bool IsPending(size_t szUpdate) const;
+
+    // One knob edit: Edit runs the editor while the screen's callback is
+    // installed in the thread's item and gives its result, which Store writes
+    // into the setting; then the callback installed before is back, and
+    // every update still pending runs.
+    void RunEdit(const std::function<double()>& Edit, const std::function<void(double)>& Store);
+    // For the screen's OnIdle: while one of its own edits runs, each update
+    // whose deadline has passed, by one reading of the clock.
+    void OnIdle();
+
+    static void StaticEditValueCallback(double dValue, void* pThis, void* pUnused);
+
+private:
+    struct TUpdate
+    {
+        unsigned m_uDelayValueID;
+        std::function<void()> m_Run;
+        uint64_t m_qwDeadline;
+    };
+
+    bool IsOwnEditRunning() const;
+    void Run(TUpdate& Update);
+
+    std::function<void(double)> m_EditValueCallback;
+    std::vector<TUpdate> m_Updates;
+};
+
+// An edited value into its setting: integers truncated toward zero, reals
+// compared within 1e-8. False, the setting unchanged, when it held the value.
+template <class T> bool StoreEditedValue(T& Setting, double dValue)
+{
+    const T Value = static_cast<T>(dValue);
+    if (Value == Setting)
+        return false;
+    Setting = Value;
+    return true;
+}
+
+bool StoreEditedValue(double& Setting, double dValue);
+
+#endif

@@ -87,10 +87,17 @@ inline int ActivateWatched(T_SDL_Interface& Interface, T_SDL_InterfaceEventSink&
                 PushKeys({SDLK_RETURN});
             while (Finished.wait_for(std::chrono::seconds(1)) != std::future_status::ready);
         });
-    const int iResult = Interface.Activate(Sink, nullptr);
-    Done.set_value();
-    Watchdog.join();
-    return iResult;
+    struct TJoin
+    {
+        std::promise<void>& m_Done;
+        std::thread& m_Watchdog;
+        ~TJoin()
+        {
+            m_Done.set_value();
+            m_Watchdog.join();
+        }
+    } Join{Done, Watchdog};
+    return Interface.Activate(Sink, nullptr);
 }
 
 // A screen run by the test's steps (TObservedScreen) with the knob: a step

@@ -816,6 +816,15 @@ protected:
         }
     }
 
+    // An empty screen of its own for the next check, whose controls take
+    // nothing of a file loaded before.
+    void NewScreen()
+    {
+        m_pSink.reset();
+        m_pScreen = std::make_unique<T_SDL_Interface>();
+        m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
+    }
+
     // A screen laid out from its definition, its labels holding the longest
     // texts the program writes into them (SetTexts), grabbed as it opens:
     // every shown control's text clear and uncut, the band around the
@@ -825,9 +834,7 @@ protected:
                            unsigned uList = UINT_MAX)
     {
         SCOPED_TRACE(pszName);
-        m_pSink.reset();
-        m_pScreen = std::make_unique<T_SDL_Interface>();
-        m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
+        NewScreen();
         m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uScreen));
         SetTexts(*m_pScreen);
         TImage Picture;
@@ -949,12 +956,47 @@ protected:
         ExpectClearText(Picture, TRect<int>(Notice).Shrink(NOTICE_BORDER + 1), "notice");
     }
 
+    // The boxes of the wheel screens, each with its text.
+    void CheckWheelBoxes(const char* pszTag)
+    {
+        NewScreen();
+        const TBox Boxes[] = {
+            {"wheel_delete", SCREEN_YES_NO_MESSAGE, STRING_QUESTION_CAPTION,
+             STRING_DELETE_WHEEL_QUESTION, CONTROL_NO},
+            {"wheel_name_taken", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_WHEEL_NAME_TAKEN,
+             CONTROL_OK},
+            {"wheel_name_empty", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_WHEEL_NAME_EMPTY,
+             CONTROL_OK},
+            {"wheel_cfg_save", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_CFG_SAVE_FAILED,
+             CONTROL_OK},
+            {"wheel_none_chosen", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_NO_WHEEL_SELECTED,
+             CONTROL_OK},
+            {"wheel_last", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_LAST_WHEEL, CONTROL_OK},
+            {"wheel_factory", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_WHEEL_NOT_EDITABLE,
+             CONTROL_OK},
+            {"wheel_count_failed", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_WHEEL_COUNT_FAILED,
+             CONTROL_OK},
+            {"wheel_few_pulses", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_TOO_FEW_PULSES,
+             CONTROL_OK},
+        };
+        for (const TBox& Box : Boxes)
+        {
+            SCOPED_TRACE(Box.pszName);
+            TImage Picture;
+            ShowBox(Box, "", Picture);
+            ASSERT_TRUE(Picture.HasPixels());
+            Picture.SaveAsPNG(PictureName(pszTag, Box.pszName, Picture).c_str());
+            CheckBox(Box, Picture);
+        }
+    }
+
     // The units, wheel calibration, wheel list and GPS status screens.
     void CheckSystemMenuScreens()
     {
         CheckEveryLanguage(
             [this](const char* pszTag)
             {
+                CheckWheelBoxes(pszTag);
                 CheckFilledScreen("units", SCREEN_UNITS, SetLongUnitTexts, pszTag);
                 CheckFilledScreen("wheel_calibration", SCREEN_WHEEL_CALIBRATION,
                                   SetLongCalibrationTexts, pszTag);

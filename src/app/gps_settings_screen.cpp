@@ -47,7 +47,6 @@ void TGPSSettingsScreen::OnTimer(unsigned uID)
 
 void TGPSSettingsScreen::UpdateGPSStatusLabel()
 {
-    m_Interface.SetControlText(CONTROL_GPS_CONNECTION, g_GPSHandler.IsDisconnected()
-                                                           ? DISCONNECTED_TEXT
-                                                           : CONNECTED_TEXT);
+    m_Interface.SetControlText(CONTROL_GPS_CONNECTION,
+                               g_GPSHandler.IsDisconnected() ? DISCONNECTED_TEXT : CONNECTED_TEXT);
 }

@@ -56,8 +56,7 @@ T_WheelCalibrationScreen::T_WheelCalibrationScreen(TWheel& Wheel)
       m_dDistance(std::trunc(g_UnitsConv[UNITS_SI][false][m_Units][m_bSmallUnits] + 0.99)),
       m_Wheel(Wheel)
 {
-    m_Interface.Setup(
-        g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_WHEEL_CALIBRATION));
+    m_Interface.Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_WHEEL_CALIBRATION));
     m_HighlightManager.m_Items.Add(1) = {CONTROL_WHEEL_NAME, CONTROL_WHEEL_NAME_TEXT};
     m_HighlightManager.m_Items.Add(1) = {CONTROL_CAL_DISTANCE, CONTROL_CAL_DISTANCE_VALUE};
     m_Interface.SetControlText(CONTROL_WHEEL_NAME_TEXT, m_Wheel.m_Name);
@@ -186,7 +185,8 @@ void T_WheelCalibrationScreen::UpdateTickerMeter()
         WriteEditedFloat(m_Interface[CONTROL_WHEEL_PULSES], PulsesPerMetre(), PER_METRE_DECIMALS,
                          String(STRING_PULSES_PER_METRE));
     else
-        m_Interface.SetControlText(CONTROL_WHEEL_PULSES, YString::Formatted(TICKS_FORMAT, m_nTicks));
+        m_Interface.SetControlText(CONTROL_WHEEL_PULSES,
+                                   YString::Formatted(TICKS_FORMAT, m_nTicks));
 }
 
 void T_WheelCalibrationScreen::SwitchDisplay()
@@ -213,11 +213,11 @@ double T_WheelCalibrationScreen::PulsesPerMetre() const
 
 void T_WheelCalibrationScreen::EditDistance()
 {
-    m_dDistance = EditFloatValue(m_Interface[CONTROL_CAL_DISTANCE_VALUE], m_dDistance,
-                                 static_cast<unsigned>(g_WCLengthsPrecision[m_Units][m_bSmallUnits]),
-                                 g_WCLineLimits[m_Units][m_bSmallUnits],
-                                 g_WCLineSpacingSteps[m_Units][m_bSmallUnits],
-                                 GetUnitDesc(m_Units, m_bSmallUnits));
+    m_dDistance = EditFloatValue(
+        m_Interface[CONTROL_CAL_DISTANCE_VALUE], m_dDistance,
+        static_cast<unsigned>(g_WCLengthsPrecision[m_Units][m_bSmallUnits]),
+        g_WCLineLimits[m_Units][m_bSmallUnits], g_WCLineSpacingSteps[m_Units][m_bSmallUnits],
+        GetUnitDesc(m_Units, m_bSmallUnits));
     UpdateTickerMeter();
 }
 

@@ -25,8 +25,7 @@ namespace
 
 // Lines of gps_replay.txt: the first fix, and a fix whose garbled
 // hemisphere makes it no fix.
-const char* const FIX =
-    "$GPGGA,092750.000,4807.0380,N,01131.0000,E,1,05,1.8,545.4,M,46.9,M,,*50";
+const char* const FIX = "$GPGGA,092750.000,4807.0380,N,01131.0000,E,1,05,1.8,545.4,M,46.9,M,,*50";
 const char* const FIX_POSITION = "48.1173000000N/11.5166666667E";
 const char* const NO_FIX =
     "$GPGGA,092807.000,4807.0381,NN,01131.0120,E,2,07,1.2,545.6,M,46.9,M,,*4A";
@@ -103,8 +102,8 @@ protected:
 TEST_F(GPSStatusScreen, ShowsTheLastValidFixAndWhetherTheReceiverAnswers)
 {
     m_pReceiver->SendLines({FIX});
-    ASSERT_TRUE(Within(std::chrono::milliseconds(10000), []
-                       { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_FIX; }));
+    ASSERT_TRUE(Within(std::chrono::milliseconds(10000),
+                       [] { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_FIX; }));
     TGPSHandler::TGPSData Elsewhere = {};
     ASSERT_TRUE(g_GPSHandler.GetGPSData(Elsewhere, false));
     TSampledScreen Screen;

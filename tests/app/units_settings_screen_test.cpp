@@ -44,16 +44,17 @@ protected:
     // The four unit labels: depth, 2D, 3D and CS lengths.
     static std::vector<std::string> UnitLabels(TScreen& Screen)
     {
-        return {LabelText(Screen, CONTROL_UNITS_DEPTH_TEXT), LabelText(Screen, CONTROL_UNITS_2D_TEXT),
-                LabelText(Screen, CONTROL_UNITS_3D_TEXT), LabelText(Screen, CONTROL_UNITS_CS_TEXT)};
+        return {LabelText(Screen, CONTROL_UNITS_DEPTH_TEXT),
+                LabelText(Screen, CONTROL_UNITS_2D_TEXT), LabelText(Screen, CONTROL_UNITS_3D_TEXT),
+                LabelText(Screen, CONTROL_UNITS_CS_TEXT)};
     }
 
     // The focus onto the control, then a push of the knob.
     static std::deque<std::function<void()>> PushAt(TScreen& Screen, unsigned uID)
     {
-        std::deque<std::function<void()>> Steps = {
-            [&Screen, uID]
-            { Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(uID), true); }};
+        std::deque<std::function<void()>> Steps = {[&Screen, uID] {
+            Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(uID), true);
+        }};
         return Then(Steps, Knob({SDLK_RETURN}));
     }
 };
@@ -135,8 +136,8 @@ TEST_F(UnitsScreen, EachLengthButtonFlipsItsOwnUnit)
             {
                 EXPECT_EQ(Case.uLabel, Screen.m_HighlightManager.m_szHighlightedLabelID);
                 const TRect<int> Rect = Screen.m_Interface[Case.uLabel]->GetRect();
-                EXPECT_TRUE(HasPixel(Rect.left + 1, Rect.top + 1,
-                                     g_SDL_Consts.m_uLabelSelectionBG_Color));
+                EXPECT_TRUE(
+                    HasPixel(Rect.left + 1, Rect.top + 1, g_SDL_Consts.m_uLabelSelectionBG_Color));
                 for (const auto& Other : Cases)
                 {
                     const bool bFlipped = &Other == &Case;

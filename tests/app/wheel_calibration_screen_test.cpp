@@ -132,8 +132,8 @@ TEST_F(WheelCalibrationScreen, AcceptsSixPulsesPerMetreOrMoreInEachUnit)
                 EXPECT_EQ(String(STRING_WHEEL_START), Screen.TextOf(CONTROL_WHEEL_START_STOP));
             });
         // The refusal's box takes a second push.
-        Screen.Press(CONTROL_OK, Case.bAccepted ? std::vector<SDLKey>{}
-                                                : std::vector<SDLKey>{SDLK_RETURN});
+        Screen.Press(CONTROL_OK,
+                     Case.bAccepted ? std::vector<SDLKey>{} : std::vector<SDLKey>{SDLK_RETURN});
         if (!Case.bAccepted)
         {
             Screen.Do([&] { EXPECT_EQ(Shown, Screen.TextOf(CONTROL_WHEEL_PULSES)); });

@@ -145,7 +145,8 @@ int FailRename(const char*, const char*)
 class TReplaceFileFault
 {
 public:
-    explicit TReplaceFileFault(int (*pRename)(const char*, const char*)) : m_Saved(g_ReplaceFileCalls)
+    explicit TReplaceFileFault(int (*pRename)(const char*, const char*))
+        : m_Saved(g_ReplaceFileCalls)
     {
         if (pRename)
             g_ReplaceFileCalls.m_pRename = pRename;
@@ -180,9 +181,9 @@ private:
     void Cancel(std::vector<TKeyDriver::TStep>& Steps)
     {
         const size_t nRun = ++m_nPrepared;
-        Steps.push_back({"a calibration run to cancel",
-                         [this, nRun] { return Count(WHEEL_MODE_CODE) >= nRun; },
-                         [] { PushKeys(AndPush(CalibrationTurns(CONTROL_WHEEL_NAME, CONTROL_CANCEL))); }});
+        Steps.push_back(
+            {"a calibration run to cancel", [this, nRun] { return Count(WHEEL_MODE_CODE) >= nRun; },
+             [] { PushKeys(AndPush(CalibrationTurns(CONTROL_WHEEL_NAME, CONTROL_CANCEL))); }});
     }
 
     void Accept(std::vector<TKeyDriver::TStep>& Steps, const TRound& Round)
@@ -198,12 +199,13 @@ private:
                              *pReads = Count(WHEEL_POSITION_CODE);
                              std::vector<SDLKey> Keys =
                                  Round.Name.empty() ? std::vector<SDLKey>() : NameKeys(Round.Name);
-                             const std::vector<SDLKey> Turns =
-                                 AndPush(CalibrationTurns(CONTROL_WHEEL_NAME, CONTROL_WHEEL_START_STOP));
+                             const std::vector<SDLKey> Turns = AndPush(
+                                 CalibrationTurns(CONTROL_WHEEL_NAME, CONTROL_WHEEL_START_STOP));
                              Keys.insert(Keys.end(), Turns.begin(), Turns.end());
                              PushKeys(Keys);
                          }});
-        Steps.push_back({"the count", [this, pReads] { return Count(WHEEL_POSITION_CODE) > *pReads; },
+        Steps.push_back({"the count",
+                         [this, pReads] { return Count(WHEEL_POSITION_CODE) > *pReads; },
                          [Round]
                          {
                              std::vector<SDLKey> Keys =
@@ -292,10 +294,14 @@ TEST(WheelNames, EmptyAndTakenNamesAreRefused)
         unsigned uIndex;
         unsigned uRefusal;
     } Cases[] = {
-        {"", UINT_MAX, STRING_WHEEL_NAME_EMPTY}, {"", 0, STRING_WHEEL_NAME_EMPTY},
-        {"w1", UINT_MAX, STRING_WHEEL_NAME_TAKEN}, {"W1", UINT_MAX, STRING_WHEEL_NAME_TAKEN},
-        {"W1", 0, 0},  {"w1", 0, 0},
-        {"CART", 0, STRING_WHEEL_NAME_TAKEN}, {"W2", UINT_MAX, 0},
+        {"", UINT_MAX, STRING_WHEEL_NAME_EMPTY},
+        {"", 0, STRING_WHEEL_NAME_EMPTY},
+        {"w1", UINT_MAX, STRING_WHEEL_NAME_TAKEN},
+        {"W1", UINT_MAX, STRING_WHEEL_NAME_TAKEN},
+        {"W1", 0, 0},
+        {"w1", 0, 0},
+        {"CART", 0, STRING_WHEEL_NAME_TAKEN},
+        {"W2", UINT_MAX, 0},
         {"W2", 1, 0},
     };
     for (const auto& Case : Cases)
@@ -321,9 +327,12 @@ TEST(WheelChanges, NeedAChosenEditableWheelAndAnotherOneLeftToDelete)
         bool bDelete;
         unsigned uRefusal;
     } Cases[] = {
-        {YRB_NPOS, false, STRING_NO_WHEEL_SELECTED}, {YRB_NPOS, true, STRING_NO_WHEEL_SELECTED},
-        {1, false, STRING_WHEEL_NOT_EDITABLE},       {1, true, STRING_WHEEL_NOT_EDITABLE},
-        {0, false, 0},                               {0, true, 0},
+        {YRB_NPOS, false, STRING_NO_WHEEL_SELECTED},
+        {YRB_NPOS, true, STRING_NO_WHEEL_SELECTED},
+        {1, false, STRING_WHEEL_NOT_EDITABLE},
+        {1, true, STRING_WHEEL_NOT_EDITABLE},
+        {0, false, 0},
+        {0, true, 0},
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(Case.uRefusal, WheelChangeRefusal(Cfg, Case.szRow, Case.bDelete))
@@ -665,8 +674,7 @@ TEST_F(WheelToRecording, ACalibratedWheelSetsTheIntervalOfARecording)
     TCalibrationKeys Keys(Sim());
     auto pReads = std::make_shared<size_t>(0);
     const std::vector<TKeyDriver::TStep> Steps = {
-        {"the calibration",
-         [&Keys] { return Keys.Count(WHEEL_MODE_CODE) >= 1; },
+        {"the calibration", [&Keys] { return Keys.Count(WHEEL_MODE_CODE) >= 1; },
          [this, &Keys, pReads]
          {
              Sim().Request("wheel-speed 3000");

@@ -105,7 +105,8 @@ inline int ActivateWatched(T_SDL_Interface& Interface, T_SDL_InterfaceEventSink&
 template <class TScreen> class TKnobScreen : public TObservedScreen<TScreen>
 {
 public:
-    template <class... TArgs> explicit TKnobScreen(TArgs&... Args) : TObservedScreen<TScreen>(Args...)
+    template <class... TArgs>
+    explicit TKnobScreen(TArgs&... Args) : TObservedScreen<TScreen>(Args...)
     {
         this->m_Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     }

@@ -342,4 +342,57 @@
 #define CTL_SCREENSHOT 58
 #define CTL_MARKER 223
 #define STR_PROFILE_NOT_SHOWN 212
+
+// The units screen: each button followed by the label showing its unit.
+#define SCR_UNITS 17
+#define CTL_UNITS_SYSTEM 78
+#define CTL_UNITS_SYSTEM_TEXT 79
+#define CTL_UNITS_DEPTH 130
+#define CTL_UNITS_DEPTH_TEXT 131
+#define CTL_UNITS_2D 132
+#define CTL_UNITS_2D_TEXT 133
+#define CTL_UNITS_3D 134
+#define CTL_UNITS_3D_TEXT 135
+#define CTL_UNITS_CS 136
+#define CTL_UNITS_CS_TEXT 137
+
+// The wheel calibration: the name's button and label, the result and its
+// switch (the distance is CTL_CAL_DISTANCE with CTL_CAL_DISTANCE_VALUE,
+// start and stop CTL_START_STOP); the start and stop texts, the result's
+// unit, the failed counter read and the refusal of too few pulses (token
+// "[Pulses]").
+#define SCR_WHEEL_CALIBRATION 20
+#define CTL_WHEEL_NAME 220
+#define CTL_WHEEL_NAME_TEXT 221
+#define CTL_WHEEL_PULSES 222
+#define CTL_WHEEL_COUNT_MODE 251
+#define STR_WHEEL_START 227
+#define STR_WHEEL_STOP 228
+#define STR_PULSES_PER_METRE 229
+#define STR_WHEEL_COUNT_FAILED 242
+#define STR_TOO_FEW_PULSES 253
+
+// The wheel list: the list, its buttons and message control; the delete
+// question, the refused names, the failed save and the notices.
+#define SCR_WHEELS 31
+#define CTL_WHEEL_LIST 55
+#define CTL_WHEEL_BROWSE 159
+#define CTL_WHEEL_NEW 248
+#define CTL_WHEEL_RECALIBRATE 249
+#define CTL_WHEEL_DELETE 250
+#define CTL_WHEEL_MESSAGE 102
+#define STR_DELETE_WHEEL_QUESTION 48
+#define STR_WHEEL_NAME_TAKEN 230
+#define STR_CFG_SAVE_FAILED 245
+#define STR_NO_WHEEL_SELECTED 246
+#define STR_LAST_WHEEL 247
+#define STR_WHEEL_NOT_EDITABLE 248
+#define STR_WHEEL_NAME_EMPTY 249
+
+// The GPS status screen: the position, the port's state and the time of the
+// last poll.
+#define SCR_GPS_STATUS 29
+#define CTL_GPS_POSITION 240
+#define CTL_GPS_CONNECTION 241
+#define CTL_GPS_UPDATE_TIME 77
 #endif // INTERFACE_IDS_H

@@ -353,4 +353,60 @@ const unsigned STRING_PROFILE_NOT_SHOWN = 212;
 const unsigned FONT_TIME_STAMP = 1;
 const unsigned COLOR_TIME_STAMP = 42;
 
+// The units screen: each button with the label showing its unit.
+const unsigned SCREEN_UNITS = 17;
+const unsigned CONTROL_UNITS_SYSTEM = 78;
+const unsigned CONTROL_UNITS_SYSTEM_TEXT = 79;
+const unsigned CONTROL_UNITS_DEPTH = 130;
+const unsigned CONTROL_UNITS_DEPTH_TEXT = 131;
+const unsigned CONTROL_UNITS_2D = 132;
+const unsigned CONTROL_UNITS_2D_TEXT = 133;
+const unsigned CONTROL_UNITS_3D = 134;
+const unsigned CONTROL_UNITS_3D_TEXT = 135;
+const unsigned CONTROL_UNITS_CS = 136;
+const unsigned CONTROL_UNITS_CS_TEXT = 137;
+
+// The wheel calibration (its distance is CONTROL_CAL_DISTANCE with
+// CONTROL_CAL_DISTANCE_VALUE): the name with its label, start and stop, the
+// result, the switch between pulses per metre and the raw count; the
+// start/stop texts, the unit of the result, the failed counter read, the
+// refusal of too few pulses (token "[Pulses]").
+const unsigned SCREEN_WHEEL_CALIBRATION = 20;
+const unsigned CONTROL_WHEEL_NAME = 220;
+const unsigned CONTROL_WHEEL_NAME_TEXT = 221;
+const unsigned CONTROL_WHEEL_START_STOP = 73;
+const unsigned CONTROL_WHEEL_PULSES = 222;
+const unsigned CONTROL_WHEEL_COUNT_MODE = 251;
+const unsigned STRING_WHEEL_START = 227;
+const unsigned STRING_WHEEL_STOP = 228;
+const unsigned STRING_PULSES_PER_METRE = 229;
+const unsigned STRING_WHEEL_COUNT_FAILED = 242;
+const unsigned STRING_TOO_FEW_PULSES = 253;
+
+// The wheel list: the list, its browse, new, calibrate and delete buttons
+// and its message control; the delete question, the refusals of a name, the
+// failed save, the notices without a selection, for the last wheel and for
+// a wheel that may not be changed.
+const unsigned SCREEN_WHEELS = 31;
+const unsigned CONTROL_WHEEL_LIST = 55;
+const unsigned CONTROL_WHEEL_BROWSE = 159;
+const unsigned CONTROL_WHEEL_NEW = 248;
+const unsigned CONTROL_WHEEL_RECALIBRATE = 249;
+const unsigned CONTROL_WHEEL_DELETE = 250;
+const unsigned CONTROL_WHEEL_MESSAGE = 102;
+const unsigned STRING_DELETE_WHEEL_QUESTION = 48;
+const unsigned STRING_WHEEL_NAME_TAKEN = 230;
+const unsigned STRING_CFG_SAVE_FAILED = 245;
+const unsigned STRING_NO_WHEEL_SELECTED = 246;
+const unsigned STRING_LAST_WHEEL = 247;
+const unsigned STRING_WHEEL_NOT_EDITABLE = 248;
+const unsigned STRING_WHEEL_NAME_EMPTY = 249;
+
+// The GPS status screen (its exit is CONTROL_CANCEL): the fix's position,
+// the port's state and the time of the last poll.
+const unsigned SCREEN_GPS_STATUS = 29;
+const unsigned CONTROL_GPS_POSITION = 240;
+const unsigned CONTROL_GPS_CONNECTION = 241;
+const unsigned CONTROL_GPS_UPDATE_TIME = 77;
+
 #endif

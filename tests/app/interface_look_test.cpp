@@ -1,7 +1,8 @@
 // The look of every screen the unit has so far, from each interface file
 // that comes with it, on the display as the shipped "sdlsettings.conf" sets it
 // up: the message boxes with the file's own texts, the logo on its
-// background, the start screen, the main menu and the settings screens. Each picture is saved as
+// background, the start screen, the main menu, the settings screens and the
+// units, wheel and GPS screens. Each picture is saved as
 // "interface_look_*.png" in the working folder (the build tree under CTest) for a person to look
 // at; its pixels show that the focus band frames the focused button alone and that every text
 // stands out clearly from what lies under it, uncut.
@@ -15,9 +16,12 @@
 #include "app/system_calibration_screen.h"
 
 #include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/list_control.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_image.h"
+#include "YRB_SDL/sdl_text.h"
 #include "YRB_SDL/sdl_transfer.h"
+#include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/critical_section.h"
 #include "YRB_YTL/structured_info.h"
 #include "YRB_YTL/tokens.h"
@@ -409,13 +413,16 @@ protected:
 
     // Every control shown with its text clear and uncut, the full-width ones
     // centred, and the band around the focused control alone.
-    static void CheckShownControls(T_SDL_Interface& Interface, const TImage& Picture)
+    // A list, whose frame reaches its edges, is left to a check of its own
+    // (uList).
+    static void CheckShownControls(T_SDL_Interface& Interface, const TImage& Picture,
+                                   unsigned uList = UINT_MAX)
     {
         const int iWidth = static_cast<int>(Picture.GetSize().width);
         for (T_SDL_ControlIterator Iter = Interface.m_Controls.GetFirst(); Iter.IsValid();
              Iter = Iter.GetNext())
         {
-            if (!(*Iter)->IsVisible())
+            if (!(*Iter)->IsVisible() || (*Iter)->GetID() == uList)
                 continue;
             const TRect<int> Rect = (*Iter)->GetRect();
             if (Rect.GetWidth() == iWidth)
@@ -809,6 +816,198 @@ protected:
         }
     }
 
+    // An empty screen of its own for the next check, whose controls take
+    // nothing of a file loaded before.
+    void NewScreen()
+    {
+        m_pSink.reset();
+        m_pScreen = std::make_unique<T_SDL_Interface>();
+        m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
+    }
+
+    // A screen laid out from its definition, its labels holding the longest
+    // texts the program writes into them (SetTexts), grabbed as it opens:
+    // every shown control's text clear and uncut, the band around the
+    // initial focus.
+    void CheckFilledScreen(const char* pszName, unsigned uScreen,
+                           const std::function<void(T_SDL_Interface&)>& SetTexts, const char* pszTag,
+                           unsigned uList = UINT_MAX)
+    {
+        SCOPED_TRACE(pszName);
+        NewScreen();
+        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uScreen));
+        SetTexts(*m_pScreen);
+        TImage Picture;
+        Step([&] { GrabSDL_Surface(Display(), Picture); });
+        Run();
+        ASSERT_TRUE(Picture.HasPixels());
+        Picture.SaveAsPNG(PictureName(pszTag, pszName, Picture).c_str());
+        CheckShownControls(*m_pScreen, Picture, uList);
+    }
+
+    // Each title and cell of the list within its column, clear of the
+    // column's edges by the list's offset.
+    static void CheckListColumns(unsigned uScreen, T_SDL_Interface& Screen, unsigned uList)
+    {
+        const TListSDL_Control* pList = dynamic_cast<TListSDL_Control*>(Screen[uList]);
+        ASSERT_NE(nullptr, pList);
+        const T_SDL_InterfaceDefinition& Layout =
+            g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uScreen);
+        const TListSDL_Control::TDefinition* pDefinition = nullptr;
+        for (auto Iter = Layout.m_ControlDefinitions.GetFirst(); Iter.IsValid();
+             Iter = Iter.GetNext())
+            if ((*Iter)->m_ID == uList)
+                pDefinition = dynamic_cast<const TListSDL_Control::TDefinition*>(Iter->Get());
+        ASSERT_NE(nullptr, pDefinition);
+        for (size_t szColumn = 0; szColumn < pDefinition->m_Columns.GetN(); ++szColumn)
+        {
+            const auto& Column = pDefinition->m_Columns[szColumn];
+            const size_t szRoom = Column.m_szWidth - 2 * pDefinition->m_szTextsEdgeOffset;
+            EXPECT_LE(GetSDL_TextSize(pDefinition->m_pHeaderFont->m_pFont, Column.m_Title).width,
+                      szRoom)
+                << Text(Column.m_Title);
+            for (size_t szRow = 0; szRow < pList->GetItemCount(); ++szRow)
+            {
+                const YString& Cell = pList->GetItem(szRow, szColumn);
+                EXPECT_LE(GetSDL_TextSize(pDefinition->m_pItemFont->m_pFont, Cell).width, szRoom)
+                    << Text(Cell);
+            }
+        }
+        EXPECT_LE(pList->GetRect().right + pDefinition->m_pArrowUpImage->m_pSurface->w, 640)
+            << "the scroll strip of a long list leaves the unit's display";
+    }
+
+    // The longer of two texts.
+    static YString Longer(const YString& A, const YString& B)
+    {
+        return A.GetLength() >= B.GetLength() ? A : B;
+    }
+
+    // The units screen with the longest unit system and unit names.
+    static void SetLongUnitTexts(T_SDL_Interface& Screen)
+    {
+        Screen.SetControlText(CONTROL_UNITS_SYSTEM_TEXT,
+                              Longer(GetUnitsDesc(UNITS_SI), GetUnitsDesc(UNITS_IMP)));
+        YString Unit;
+        for (const TUnits Units : {UNITS_SI, UNITS_IMP})
+            for (const bool bSmall : {false, true})
+                Unit = Longer(Unit, GetLongUnitDesc(Units, bSmall));
+        for (const unsigned uID : {CONTROL_UNITS_DEPTH_TEXT, CONTROL_UNITS_2D_TEXT,
+                                   CONTROL_UNITS_3D_TEXT, CONTROL_UNITS_CS_TEXT})
+            Screen.SetControlText(uID, Unit);
+    }
+
+    // The wheel calibration with a name of twenty of the widest letter, the
+    // longest distance, the largest count over the shortest distance and the
+    // switch of the result shown.
+    static void SetLongCalibrationTexts(T_SDL_Interface& Screen)
+    {
+        Screen.SetControlText(CONTROL_WHEEL_NAME_TEXT, YString('W', 20));
+        Screen.SetControlText(CONTROL_WHEEL_START_STOP,
+                              Longer(String(STRING_WHEEL_START), String(STRING_WHEEL_STOP)));
+        WriteEditedFloat(Screen[CONTROL_CAL_DISTANCE_VALUE], 400.0, 1, GetUnitDesc(UNITS_IMP, true));
+        WriteEditedFloat(Screen[CONTROL_WHEEL_PULSES], 2147483648.0 / 0.05, 2,
+                         String(STRING_PULSES_PER_METRE));
+        Screen[CONTROL_WHEEL_COUNT_MODE]->SetText("ticks/meter");
+        Screen[CONTROL_WHEEL_COUNT_MODE]->Show(true);
+    }
+
+    // The wheel list with wheels of the longest name and of ten million
+    // pulses per metre, far more than any wheel has.
+    static void SetLongWheelRows(T_SDL_Interface& Screen)
+    {
+        TListSDL_Control* pList = dynamic_cast<TListSDL_Control*>(Screen[CONTROL_WHEEL_LIST]);
+        ASSERT_NE(nullptr, pList);
+        for (const char* pszDirection : {"+", "-"})
+        {
+            const size_t szRow = pList->AddItem(false);
+            pList->SetItem(szRow, 0, YString('W', 20));
+            pList->SetItem(szRow, 1, "9999999.99");
+            pList->SetItem(szRow, 2, pszDirection);
+        }
+    }
+
+    // The GPS status with the longest position, state and time.
+    static void SetLongGPSTexts(T_SDL_Interface& Screen)
+    {
+        Screen.SetControlText(CONTROL_GPS_POSITION, "90.0000000000S/180.0000000000W");
+        Screen.SetControlText(CONTROL_GPS_CONNECTION, "Disconnected");
+        Screen.SetControlText(CONTROL_GPS_UPDATE_TIME, "2099-12-31  23:59:59");
+    }
+
+    // The wheel list's notice of a failed save, inside its border.
+    void CheckWheelListNotice(const char* pszTag)
+    {
+        T_SDL_Control* pNotice = (*m_pScreen)[CONTROL_WHEEL_MESSAGE];
+        pNotice->SetText(YString(String(STRING_ERROR_CAPTION)) + "\n" + String(STRING_CFG_SAVE_FAILED));
+        TImage Picture;
+        Step(
+            [&]
+            {
+                pNotice->ShowOverlaid(false);
+                GrabSDL_Surface(Display(), Picture);
+                pNotice->HideOverlaid();
+            });
+        Run();
+        ASSERT_TRUE(Picture.HasPixels());
+        Picture.SaveAsPNG(PictureName(pszTag, "wheels_notice", Picture).c_str());
+        const TRect<int> Notice = pNotice->GetRect();
+        EXPECT_EQ(RectText(TRect<int>(Notice) &= WholeDisplay()), RectText(Notice));
+        ExpectClearText(Picture, TRect<int>(Notice).Shrink(NOTICE_BORDER + 1), "notice");
+    }
+
+    // The boxes of the wheel screens, each with its text.
+    void CheckWheelBoxes(const char* pszTag)
+    {
+        NewScreen();
+        const TBox Boxes[] = {
+            {"wheel_delete", SCREEN_YES_NO_MESSAGE, STRING_QUESTION_CAPTION,
+             STRING_DELETE_WHEEL_QUESTION, CONTROL_NO},
+            {"wheel_name_taken", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_WHEEL_NAME_TAKEN,
+             CONTROL_OK},
+            {"wheel_name_empty", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_WHEEL_NAME_EMPTY,
+             CONTROL_OK},
+            {"wheel_cfg_save", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_CFG_SAVE_FAILED,
+             CONTROL_OK},
+            {"wheel_none_chosen", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_NO_WHEEL_SELECTED,
+             CONTROL_OK},
+            {"wheel_last", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_LAST_WHEEL, CONTROL_OK},
+            {"wheel_factory", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_WHEEL_NOT_EDITABLE,
+             CONTROL_OK},
+            {"wheel_count_failed", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_WHEEL_COUNT_FAILED,
+             CONTROL_OK},
+            {"wheel_few_pulses", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_TOO_FEW_PULSES,
+             CONTROL_OK},
+        };
+        for (const TBox& Box : Boxes)
+        {
+            SCOPED_TRACE(Box.pszName);
+            TImage Picture;
+            ShowBox(Box, "", Picture);
+            ASSERT_TRUE(Picture.HasPixels());
+            Picture.SaveAsPNG(PictureName(pszTag, Box.pszName, Picture).c_str());
+            CheckBox(Box, Picture);
+        }
+    }
+
+    // The units, wheel calibration, wheel list and GPS status screens.
+    void CheckSystemMenuScreens()
+    {
+        CheckEveryLanguage(
+            [this](const char* pszTag)
+            {
+                CheckWheelBoxes(pszTag);
+                CheckFilledScreen("units", SCREEN_UNITS, SetLongUnitTexts, pszTag);
+                CheckFilledScreen("wheel_calibration", SCREEN_WHEEL_CALIBRATION,
+                                  SetLongCalibrationTexts, pszTag);
+                CheckFilledScreen("wheels", SCREEN_WHEELS, SetLongWheelRows, pszTag,
+                                  CONTROL_WHEEL_LIST);
+                CheckListColumns(SCREEN_WHEELS, *m_pScreen, CONTROL_WHEEL_LIST);
+                CheckWheelListNotice(pszTag);
+                CheckFilledScreen("gps", SCREEN_GPS_STATUS, SetLongGPSTexts, pszTag);
+            });
+    }
+
     void CheckEveryBox()
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
@@ -1001,6 +1200,16 @@ TEST_F(InterfaceLook, TheSystemCalibrationScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheSystemCalibrationScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckSystemCalibrationScreen();
+}
+
+TEST_F(InterfaceLook, TheUnitsWheelAndGPS_ScreensShowTheirTextsClearly)
+{
+    CheckSystemMenuScreens();
+}
+
+TEST_F(InterfaceLookLarge, TheUnitsWheelAndGPS_ScreensKeepTheirLookOnTheLargerDisplay)
+{
+    CheckSystemMenuScreens();
 }
 
 TEST_F(InterfaceLook, TheLogoFitsTheDisplayAndStandsOutOfItsBackground)

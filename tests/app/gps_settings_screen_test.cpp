@@ -34,8 +34,6 @@ const char* const NO_FIX =
 class TSampledScreen : public TObservedScreen<TGPSSettingsScreen>
 {
 public:
-    TSampledScreen() { m_Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60); }
-
     void OnTimer(unsigned uID) override
     {
         TObservedScreen<TGPSSettingsScreen>::OnTimer(uID);
@@ -101,9 +99,8 @@ protected:
 // again, the next poll opens it and the screen shows "Connected".
 TEST_F(GPSStatusScreen, ShowsTheLastValidFixAndWhetherTheReceiverAnswers)
 {
-    m_pReceiver->SendLines({FIX});
-    ASSERT_TRUE(Within(std::chrono::milliseconds(10000),
-                       [] { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_FIX; }));
+    ASSERT_TRUE(m_pReceiver->SendLinesUntil(
+        {FIX}, [] { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_FIX; }));
     TGPSHandler::TGPSData Elsewhere = {};
     ASSERT_TRUE(g_GPSHandler.GetGPSData(Elsewhere, false));
     TSampledScreen Screen;
@@ -123,9 +120,10 @@ TEST_F(GPSStatusScreen, ShowsTheLastValidFixAndWhetherTheReceiverAnswers)
             EXPECT_EQ(FIX_POSITION, Screen.TextOf(CONTROL_GPS_POSITION));
             Polled = Screen.TextOf(CONTROL_GPS_UPDATE_TIME);
             EXPECT_EQ(20u, Polled.size()) << Polled;
-            m_pReceiver->SendLines({NO_FIX});
+            EXPECT_TRUE(m_pReceiver->SendLinesUntil(
+                {NO_FIX},
+                [] { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_NO_COORDINATES; }));
         });
-    Screen.Until([] { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_NO_COORDINATES; });
     Screen.AfterSamples(2);
     Screen.Do(
         [&]

@@ -24,6 +24,7 @@
 #include "support/measuring_bench.h"
 #include "support/observed_screen.h"
 #include "support/picture_decoders.h"
+#include "support/watched_run.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
@@ -67,29 +68,11 @@ class TProfileScreen : public TObservedScreen<T_2D_ProjectScreen>
 public:
     using TObservedScreen<T_2D_ProjectScreen>::TObservedScreen;
 
-    // A report the test did not expect waits for a key in a message box of
-    // its own, where no step runs: past the time limit a watchdog keys the
-    // push key until the screen has ended, and the test fails.
     int Run(int iSettings = 1)
     {
         m_iSettings = iSettings;
         m_Deadline = HangDeadline();
-        std::promise<void> Done;
-        std::thread Watchdog(
-            [Finished = Done.get_future()]
-            {
-                if (Finished.wait_for(HANG_LIMIT + std::chrono::seconds(10)) ==
-                    std::future_status::ready)
-                    return;
-                ADD_FAILURE() << "the screen waited for a key: an unexpected report";
-                do
-                    PushKeys({SDLK_RETURN});
-                while (Finished.wait_for(milliseconds(1000)) != std::future_status::ready);
-            });
-        const int iResult = m_Interface.Activate(*this, nullptr);
-        Done.set_value();
-        Watchdog.join();
-        return iResult;
+        return RunWatched([this] { return m_Interface.Activate(*this, nullptr); });
     }
 
     // REAL_SETTINGS runs the general settings screen itself.

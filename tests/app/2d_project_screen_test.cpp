@@ -23,6 +23,7 @@
 #include "support/hang_limit.h"
 #include "support/meas_elements.h"
 #include "support/measuring_bench.h"
+#include "support/watched_run.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
@@ -846,38 +847,11 @@ protected:
     }
 
     // The steps in order, then the screen's run; its result.
-    // A report the test did not expect waits for a key in a message box of
-    // its own, where no step runs: a watchdog keys the push key after the
-    // hang limit, so that the test fails instead of hanging.
     int RunScreen(std::initializer_list<TTestMeasScreen::TStep> Steps)
     {
         for (const TTestMeasScreen::TStep& Step : Steps)
             Meas().m_Steps.push_back(Step);
-        std::atomic<bool> bDone{false}, bFired{false};
-        std::thread Watchdog(
-            [&bDone, &bFired]
-            {
-                const auto Limit = HangDeadline();
-                while (!bDone)
-                {
-                    std::this_thread::sleep_for(milliseconds(100));
-                    if (std::chrono::steady_clock::now() < Limit)
-                        continue;
-                    bFired = true;
-                    for (const Uint8 uType : {SDL_KEYDOWN, SDL_KEYUP})
-                    {
-                        SDL_Event Event{};
-                        Event.type = Event.key.type = uType;
-                        Event.key.keysym.sym = SDLK_RETURN;
-                        SDL_PushEvent(&Event);
-                    }
-                }
-            });
-        const int iResult = Meas().m_Interface.Activate(Meas(), nullptr);
-        bDone = true;
-        Watchdog.join();
-        EXPECT_FALSE(bFired) << "the screen waited for a key: an unexpected report";
-        return iResult;
+        return RunWatched([this] { return Meas().m_Interface.Activate(Meas(), nullptr); });
     }
 
     TTestMeasScreen::TStep Start()

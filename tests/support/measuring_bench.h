@@ -15,6 +15,7 @@
 #include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
 #include "support/scripted_sink.h"
+#include "support/watched_run.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
@@ -118,34 +119,18 @@ template <class TScreen> class TScriptedMeasScreen : public TScreen
 public:
     typedef std::function<bool()> TStep;
 
-    // A run of the screen that takes longer fails.
-    static constexpr uint64_t RUN_LIMIT_MS = 60000;
-
     using TScreen::TScreen;
 
-    // The screen's result; an error that leaves it fails the test. A run
-    // held up where the script cannot act (a message box the script did not
-    // expect) is told on the error output and pushed on with the push key.
+    // The screen's result; an error that leaves it fails the test.
     int Run()
     {
-        m_qwEnd = g_TimeGlobals.GetMSEC() + RUN_LIMIT_MS;
-        std::promise<void> Done;
-        std::thread Watchdog(
-            [this, Finished = Done.get_future()]
-            {
-                if (Finished.wait_for(std::chrono::milliseconds(RUN_LIMIT_MS + 20000)) ==
-                    std::future_status::ready)
-                    return;
-                fprintf(stderr, "the screen is held up with %zu steps left\n", m_Steps.size());
-                fflush(stderr);
-                do
-                    PushKeys({SDLK_RETURN});
-                while (Finished.wait_for(std::chrono::seconds(1)) != std::future_status::ready);
-            });
+        m_End = HangDeadline();
         int iResult = -1;
-        EXPECT_EQ("", ErrorTextOf([&] { iResult = this->m_Interface.Activate(*this, nullptr); }));
-        Done.set_value();
-        Watchdog.join();
+        EXPECT_EQ("", ErrorTextOf(
+                          [&] {
+                              iResult = RunWatched(
+                                  [this] { return this->m_Interface.Activate(*this, nullptr); });
+                          }));
         return iResult;
     }
 
@@ -177,9 +162,9 @@ private:
     {
         if (m_Steps.empty())
             return;
-        if (g_TimeGlobals.GetMSEC() > m_qwEnd)
+        if (std::chrono::steady_clock::now() > m_End)
         {
-            ADD_FAILURE() << "the script took too long";
+            ADD_FAILURE() << "the script hangs";
             m_Steps.clear();
             this->m_Interface.Deactivate(-1);
             return;
@@ -190,7 +175,7 @@ private:
             m_Steps.push_front(std::move(Step));
     }
 
-    uint64_t m_qwEnd = 0;
+    std::chrono::steady_clock::time_point m_End;
 };
 
 #endif

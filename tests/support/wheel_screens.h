@@ -15,6 +15,7 @@
 #include "support/key_driver.h"
 #include "support/observed_screen.h"
 #include "support/scripted_sink.h"
+#include "support/watched_run.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
@@ -70,36 +71,6 @@ inline std::vector<SDLKey> CalibrationTurns(unsigned uFrom, unsigned uTo)
     return Turns;
 }
 
-// Runs the screen; a run held up where no step of the test runs (a message
-// box the test did not expect) fails the test after the time limit and is
-// pushed on with the push key until it ends.
-inline int ActivateWatched(T_SDL_Interface& Interface, T_SDL_InterfaceEventSink& Sink,
-                           std::chrono::milliseconds Limit)
-{
-    std::promise<void> Done;
-    std::thread Watchdog(
-        [Limit, Finished = Done.get_future()]
-        {
-            if (Finished.wait_for(Limit) == std::future_status::ready)
-                return;
-            ADD_FAILURE() << "the screen waited for a key: an unexpected box";
-            do
-                PushKeys({SDLK_RETURN});
-            while (Finished.wait_for(std::chrono::seconds(1)) != std::future_status::ready);
-        });
-    struct TJoin
-    {
-        std::promise<void>& m_Done;
-        std::thread& m_Watchdog;
-        ~TJoin()
-        {
-            m_Done.set_value();
-            m_Watchdog.join();
-        }
-    } Join{Done, Watchdog};
-    return Interface.Activate(Sink, nullptr);
-}
-
 // A screen run by the test's steps (TObservedScreen) with the knob: a step
 // pushes keys, and the next one waits until the loops have taken them.
 template <class TScreen> class TKnobScreen : public TObservedScreen<TScreen>
@@ -108,10 +79,12 @@ public:
     template <class... TArgs>
     explicit TKnobScreen(TArgs&... Args) : TObservedScreen<TScreen>(Args...)
     {
-        this->m_Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     }
 
-    int Run() { return ActivateWatched(this->m_Interface, *this, std::chrono::seconds(100)); }
+    int Run()
+    {
+        return RunWatched([this] { return this->m_Interface.Activate(*this, nullptr); });
+    }
 
     void Keys(std::vector<SDLKey> Keys)
     {

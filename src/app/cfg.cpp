@@ -206,6 +206,7 @@ const struct
 } SERVICE_SEQUENCES[NUM_SERVICE_SEQUENCES] = {
     {"SystemCalibration", "4,4,4,3,3,3,4,3,4,3,3,4,4,3"},
     {"WheelCalibration", "3,4,3,3,4,4,3,4,4"},
+    {"SystemMenu", "4,4,3,4,3,3,4,4,3"},
 };
 
 // Knob codes separated by ",", blanks around them allowed. Nothing is

@@ -674,6 +674,7 @@ TEST_F(CfgTest, SaveWritesTheFileLayout)
                                        "{\n"
                                        "\tSystemCalibration = 4,4,4,3,3,3,4,3,4,3,3,4,4,3\n"
                                        "\tWheelCalibration  = 3,4,3,3,4,4,3,4,4\n"
+                                       "\tSystemMenu        = 4,4,3,4,3,3,4,4,3\n"
                                        "}\n");
 }
 
@@ -924,7 +925,9 @@ TEST_F(CfgTest, FactoryFileHoldsTheBuiltInSequences)
     EXPECT_NE(std::string::npos,
               Text.str().find(
                   "ServiceSequences\n{\n\tSystemCalibration = 4,4,4,3,3,3,4,3,4,3,3,4,4,3\n"
-                  "\tWheelCalibration  = 3,4,3,3,4,4,3,4,4\n}"));
+                  "\tWheelCalibration  = 3,4,3,3,4,4,3,4,4\n"
+                  "\tSystemMenu        = 4,4,3,4,3,3,4,4,3\n}"));
     EXPECT_EQ("343344344",
               CodesOf(GetDefaultServiceSequence(SERVICE_SEQUENCE_WHEEL_CALIBRATION)));
+    EXPECT_EQ("443433443", CodesOf(GetDefaultServiceSequence(SERVICE_SEQUENCE_SYSTEM_MENU)));
 }

@@ -151,8 +151,16 @@ YString GetEditedValueFormat(unsigned uDecimals, const char* pszUnits)
 {
     YString Format;
     Format.Format("%%.%ulf", uDecimals);
-    if (pszUnits)
-        Format += YString(" ") + pszUnits;
+    if (!pszUnits)
+        return Format;
+    // The units text stands as it is: a '%' of it is no conversion.
+    Format += ' ';
+    for (const char* p = pszUnits; *p; ++p)
+    {
+        Format += *p;
+        if (*p == '%')
+            Format += '%';
+    }
     return Format;
 }
 
@@ -647,8 +655,7 @@ unsigned Length(int iLength)
 TButtonSDL_Control& ButtonOf(T_SDL_Control* pControl)
 {
     TButtonSDL_Control* pButton = dynamic_cast<TButtonSDL_Control*>(pControl);
-    YRB_CHECK_AT("Button control expected" && pButton, SOURCE_NAME,
-                 BUTTON_EXPECTED_LINE);
+    YRB_CHECK_AT("Button control expected" && pButton, SOURCE_NAME, BUTTON_EXPECTED_LINE);
     return *pButton;
 }
 

@@ -24,7 +24,8 @@
 #define V_GRID_SPACING 7
 #define V_MIN_ANGLE 8
 #define V_MIN_APERTURE 9
-// The measuring screens: the rest of the knob before a slider's preview, ms.
+// The measuring screens: the rest of the knob before a slider's preview; the
+// system menu: before the backlight being turned reaches the CU, ms.
 #define V_PREVIEW_DELAY 4
 // The migration screen: the rest of the knob before the overlay moves, ms.
 #define V_OVERLAY_DELAY 10
@@ -395,4 +396,62 @@
 #define CTL_GPS_POSITION 240
 #define CTL_GPS_CONNECTION 241
 #define CTL_GPS_UPDATE_TIME 77
+
+// The system menu: each button followed by the label showing its value (the
+// screens and lists it opens have none), the maintenance buttons, the page
+// switch, the language and colour-map lists, the message control and the
+// battery indicator; the units of the battery voltage and the backlight, the
+// leave question, the lists' cancel row, the filters button's two texts,
+// the note on JPEG screenshots and the language list's instruction.
+#define SCR_SYSTEM_MENU 15
+#define CTL_SM_LANGUAGE 181
+#define CTL_SM_LANGUAGE_TEXT 182
+#define CTL_SM_REMOTE_CONTROL 179
+#define CTL_SM_REMOTE_CONTROL_TEXT 180
+#define CTL_SM_BATTERY 82
+#define CTL_SM_BATTERY_TEXT 83
+#define CTL_SM_POWER_SAVE 84
+#define CTL_SM_POWER_SAVE_TEXT 85
+#define CTL_SM_KILL_SWITCH 86
+#define CTL_SM_KILL_SWITCH_TEXT 87
+#define CTL_SM_FILTERS_BUTTON 109
+#define CTL_SM_FILTERS_BUTTON_TEXT 110
+#define CTL_SM_AUTO_STACK 105
+#define CTL_SM_AUTO_STACK_TEXT 106
+#define CTL_SM_STACKS 103
+#define CTL_SM_STACKS_TEXT 104
+#define CTL_SM_SCREENSHOT_EXT 126
+#define CTL_SM_SCREENSHOT_EXT_TEXT 127
+#define CTL_SM_UNITS 78
+#define CTL_SM_BACKLIGHT 202
+#define CTL_SM_BACKLIGHT_TEXT 203
+#define CTL_SM_WHEELS 51
+#define CTL_SM_GPS 62
+#define CTL_SM_COLORMAP 235
+#define CTL_SM_COLORMAP_TEXT 236
+#define CTL_SM_BEEPER 252
+#define CTL_SM_BEEPER_TEXT 253
+#define CTL_SM_DATE_TIME 76
+#define CTL_SM_DATE_TIME_TEXT 77
+#define CTL_SM_MISSED_TRACES 90
+#define CTL_SM_MISSED_TRACES_TEXT 91
+#define CTL_SM_SIGNAL_SEARCH 92
+#define CTL_SM_SIGNAL_SEARCH_TEXT 93
+#define CTL_SM_FORMAT_DISK 94
+#define CTL_SM_UPGRADE 95
+#define CTL_SM_RESTORE_PREDEFINED 96
+#define CTL_SM_RESTORE_FACTORY 97
+#define CTL_SM_PAGE 201
+#define CTL_SM_LANGUAGE_LIST 183
+#define CTL_SM_COLORMAP_LIST 237
+#define CTL_SM_MESSAGE 102
+#define CTL_SM_BATTERY_INDICATOR 107
+#define STR_VOLTS 22
+#define STR_SM_SAVE_QUESTION 39
+#define STR_LIST_CANCEL 53
+#define STR_FILTERS_BUTTON_SHOWN 76
+#define STR_FILTERS_BUTTON_HIDDEN 77
+#define STR_JPEG_NOTE 78
+#define STR_PERCENT 101
+#define STR_CHOOSE_LANGUAGE 236
 #endif // INTERFACE_IDS_H

@@ -409,4 +409,65 @@ const unsigned CONTROL_GPS_POSITION = 240;
 const unsigned CONTROL_GPS_CONNECTION = 241;
 const unsigned CONTROL_GPS_UPDATE_TIME = 77;
 
+// The system menu: its layout, its buttons each with the label showing its
+// value (those that only open a screen or a list have none), the
+// maintenance buttons, the page switch, the language and colour-map lists,
+// the message control and the battery indicator, which follows the full
+// voltage while it is edited; the units of the battery voltage and the
+// backlight, the leave question, the lists' cancel row, the filters
+// button's two texts, the note on JPEG screenshots, the language list's
+// instruction, and the knob's rest before the backlight reaches the CU (ms).
+const unsigned SCREEN_SYSTEM_MENU = 15;
+const unsigned CONTROL_SM_LANGUAGE = 181;
+const unsigned CONTROL_SM_LANGUAGE_TEXT = 182;
+const unsigned CONTROL_SM_LANGUAGE_LIST = 183;
+const unsigned CONTROL_SM_REMOTE_CONTROL = 179;
+const unsigned CONTROL_SM_REMOTE_CONTROL_TEXT = 180;
+const unsigned CONTROL_SM_BATTERY = 82;
+const unsigned CONTROL_SM_BATTERY_TEXT = 83;
+const unsigned CONTROL_SM_POWER_SAVE = 84;
+const unsigned CONTROL_SM_POWER_SAVE_TEXT = 85;
+const unsigned CONTROL_SM_KILL_SWITCH = 86;
+const unsigned CONTROL_SM_KILL_SWITCH_TEXT = 87;
+const unsigned CONTROL_SM_FILTERS_BUTTON = 109;
+const unsigned CONTROL_SM_FILTERS_BUTTON_TEXT = 110;
+const unsigned CONTROL_SM_AUTO_STACK = 105;
+const unsigned CONTROL_SM_AUTO_STACK_TEXT = 106;
+const unsigned CONTROL_SM_STACKS = 103;
+const unsigned CONTROL_SM_STACKS_TEXT = 104;
+const unsigned CONTROL_SM_SCREENSHOT_EXT = 126;
+const unsigned CONTROL_SM_SCREENSHOT_EXT_TEXT = 127;
+const unsigned CONTROL_SM_DATE_TIME = 76;
+const unsigned CONTROL_SM_DATE_TIME_TEXT = 77;
+const unsigned CONTROL_SM_MISSED_TRACES = 90;
+const unsigned CONTROL_SM_MISSED_TRACES_TEXT = 91;
+const unsigned CONTROL_SM_SIGNAL_SEARCH = 92;
+const unsigned CONTROL_SM_SIGNAL_SEARCH_TEXT = 93;
+const unsigned CONTROL_SM_FORMAT_DISK = 94;
+const unsigned CONTROL_SM_UPGRADE = 95;
+const unsigned CONTROL_SM_RESTORE_PREDEFINED = 96;
+const unsigned CONTROL_SM_RESTORE_FACTORY = 97;
+const unsigned CONTROL_SM_MESSAGE = 102;
+const unsigned CONTROL_SM_BATTERY_INDICATOR = 107;
+const unsigned CONTROL_SM_UNITS = 78;
+const unsigned CONTROL_SM_BACKLIGHT = 202;
+const unsigned CONTROL_SM_BACKLIGHT_TEXT = 203;
+const unsigned CONTROL_SM_WHEELS = 51;
+const unsigned CONTROL_SM_GPS = 62;
+const unsigned CONTROL_SM_COLORMAP = 235;
+const unsigned CONTROL_SM_COLORMAP_TEXT = 236;
+const unsigned CONTROL_SM_COLORMAP_LIST = 237;
+const unsigned CONTROL_SM_BEEPER = 252;
+const unsigned CONTROL_SM_BEEPER_TEXT = 253;
+const unsigned CONTROL_SM_PAGE = 201;
+const unsigned STRING_VOLTS = 22;
+const unsigned STRING_SM_SAVE_QUESTION = 39;
+const unsigned STRING_LIST_CANCEL = 53;
+const unsigned STRING_FILTERS_BUTTON_SHOWN = 76;
+const unsigned STRING_FILTERS_BUTTON_HIDDEN = 77;
+const unsigned STRING_JPEG_NOTE = 78;
+const unsigned STRING_PERCENT = 101;
+const unsigned STRING_CHOOSE_LANGUAGE = 236;
+const unsigned VALUE_BACKLIGHT_DELAY = 4;
+
 #endif

@@ -31,6 +31,7 @@
 #include "app/custom_controls.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
+#include "app/record_lists.h"
 #include "app/resource_uses.h"
 #include "app/stepped_editors.h"
 #include "image/image.h"
@@ -830,8 +831,8 @@ protected:
     // every shown control's text clear and uncut, the band around the
     // initial focus.
     void CheckFilledScreen(const char* pszName, unsigned uScreen,
-                           const std::function<void(T_SDL_Interface&)>& SetTexts, const char* pszTag,
-                           unsigned uList = UINT_MAX)
+                           const std::function<void(T_SDL_Interface&)>& SetTexts,
+                           const char* pszTag, unsigned uList = UINT_MAX)
     {
         SCOPED_TRACE(pszName);
         NewScreen();
@@ -905,7 +906,8 @@ protected:
         Screen.SetControlText(CONTROL_WHEEL_NAME_TEXT, YString('W', 20));
         Screen.SetControlText(CONTROL_WHEEL_START_STOP,
                               Longer(String(STRING_WHEEL_START), String(STRING_WHEEL_STOP)));
-        WriteEditedFloat(Screen[CONTROL_CAL_DISTANCE_VALUE], 400.0, 1, GetUnitDesc(UNITS_IMP, true));
+        WriteEditedFloat(Screen[CONTROL_CAL_DISTANCE_VALUE], 400.0, 1,
+                         GetUnitDesc(UNITS_IMP, true));
         WriteEditedFloat(Screen[CONTROL_WHEEL_PULSES], 2147483648.0 / 0.05, 2,
                          String(STRING_PULSES_PER_METRE));
         Screen[CONTROL_WHEEL_COUNT_MODE]->SetText("ticks/meter");
@@ -938,8 +940,16 @@ protected:
     // The wheel list's notice of a failed save, inside its border.
     void CheckWheelListNotice(const char* pszTag)
     {
-        T_SDL_Control* pNotice = (*m_pScreen)[CONTROL_WHEEL_MESSAGE];
-        pNotice->SetText(YString(String(STRING_ERROR_CAPTION)) + "\n" + String(STRING_CFG_SAVE_FAILED));
+        CheckNotice("wheels_notice", CONTROL_WHEEL_MESSAGE,
+                    YString(String(STRING_ERROR_CAPTION)) + "\n" + String(STRING_CFG_SAVE_FAILED),
+                    pszTag);
+    }
+
+    // A text in the screen's message control, inside its border.
+    void CheckNotice(const char* pszName, unsigned uNotice, const YString& Text, const char* pszTag)
+    {
+        T_SDL_Control* pNotice = (*m_pScreen)[uNotice];
+        pNotice->SetText(Text);
         TImage Picture;
         Step(
             [&]
@@ -950,9 +960,9 @@ protected:
             });
         Run();
         ASSERT_TRUE(Picture.HasPixels());
-        Picture.SaveAsPNG(PictureName(pszTag, "wheels_notice", Picture).c_str());
+        Picture.SaveAsPNG(PictureName(pszTag, pszName, Picture).c_str());
         const TRect<int> Notice = pNotice->GetRect();
-        EXPECT_EQ(RectText(TRect<int>(Notice) &= WholeDisplay()), RectText(Notice));
+        ASSERT_EQ(RectText(TRect<int>(Notice) &= WholeDisplay()), RectText(Notice));
         ExpectClearText(Picture, TRect<int>(Notice).Shrink(NOTICE_BORDER + 1), "notice");
     }
 
@@ -1005,6 +1015,103 @@ protected:
                 CheckListColumns(SCREEN_WHEELS, *m_pScreen, CONTROL_WHEEL_LIST);
                 CheckWheelListNotice(pszTag);
                 CheckFilledScreen("gps", SCREEN_GPS_STATUS, SetLongGPSTexts, pszTag);
+            });
+    }
+
+    // The system menu's values at their longest: the labels of both pages
+    // filled, the page shown by bSecondPage (which the page switch, focused,
+    // has shown), the maintenance buttons enabled
+    // (a disabled button's text may fade). The battery indicator, a picture
+    // without text, is left out.
+    static void SetLongSystemMenuTexts(T_SDL_Interface& Screen, bool bSecondPage)
+    {
+        const unsigned Pages[2][9] = {
+            {CONTROL_SM_LANGUAGE, CONTROL_SM_REMOTE_CONTROL, CONTROL_SM_BATTERY,
+             CONTROL_SM_POWER_SAVE, CONTROL_SM_KILL_SWITCH, CONTROL_SM_FILTERS_BUTTON,
+             CONTROL_SM_AUTO_STACK, CONTROL_SM_STACKS, CONTROL_SM_SCREENSHOT_EXT},
+            {CONTROL_SM_UNITS, CONTROL_SM_BACKLIGHT, CONTROL_SM_WHEELS, CONTROL_SM_GPS,
+             CONTROL_SM_COLORMAP, CONTROL_SM_BEEPER}};
+        const unsigned PageLabels[2][9] = {
+            {CONTROL_SM_LANGUAGE_TEXT, CONTROL_SM_REMOTE_CONTROL_TEXT, CONTROL_SM_BATTERY_TEXT,
+             CONTROL_SM_POWER_SAVE_TEXT, CONTROL_SM_KILL_SWITCH_TEXT,
+             CONTROL_SM_FILTERS_BUTTON_TEXT, CONTROL_SM_AUTO_STACK_TEXT, CONTROL_SM_STACKS_TEXT,
+             CONTROL_SM_SCREENSHOT_EXT_TEXT},
+            {CONTROL_SM_BACKLIGHT_TEXT, CONTROL_SM_COLORMAP_TEXT, CONTROL_SM_BEEPER_TEXT}};
+        for (int iPage = 0; iPage < 2; ++iPage)
+            for (const auto* pIDs : {Pages[iPage], PageLabels[iPage]})
+                for (size_t i = 0; i < 9 && pIDs[i]; ++i)
+                    Screen[pIDs[i]]->Show(iPage == static_cast<int>(bSecondPage));
+        const YString OnOff = Longer(GetOnOffString(true), GetOnOffString(false));
+        for (const unsigned uID : {CONTROL_SM_REMOTE_CONTROL_TEXT, CONTROL_SM_POWER_SAVE_TEXT,
+                                   CONTROL_SM_KILL_SWITCH_TEXT, CONTROL_SM_AUTO_STACK_TEXT,
+                                   CONTROL_SM_MISSED_TRACES_TEXT, CONTROL_SM_BEEPER_TEXT})
+            Screen.SetControlText(uID, OnOff);
+        Screen.SetControlText(CONTROL_SM_LANGUAGE_TEXT, "Deutsch");
+        WriteEditedFloat(Screen[CONTROL_SM_BATTERY_TEXT], 18, 0, String(STRING_VOLTS));
+        Screen.SetControlText(
+            CONTROL_SM_FILTERS_BUTTON_TEXT,
+            Longer(String(STRING_FILTERS_BUTTON_SHOWN), String(STRING_FILTERS_BUTTON_HIDDEN)));
+        Screen.SetControlText(CONTROL_SM_SIGNAL_SEARCH_TEXT,
+                              Longer(GetSS_ModeDesc(SSM_MAX), GetSS_ModeDesc(SSM_THRESHOLD)));
+        Screen.SetControlText(CONTROL_SM_STACKS_TEXT, "512");
+        Screen.SetControlText(CONTROL_SM_SCREENSHOT_EXT_TEXT, "JPG");
+        WriteEditedDT(Screen[CONTROL_SM_DATE_TIME_TEXT], TDateTime(2099, 12, 31, 23, 59, 59));
+        WriteEditedInteger(Screen[CONTROL_SM_BACKLIGHT_TEXT], 100, String(STRING_PERCENT));
+        Screen.SetControlText(CONTROL_SM_COLORMAP_TEXT, "Blue-white-red");
+        Screen.SetControlText(CONTROL_SM_PAGE, bSecondPage ? "Go Back ..." : "Next Menu...");
+        for (const unsigned uID : {CONTROL_SM_FORMAT_DISK, CONTROL_SM_UPGRADE,
+                                   CONTROL_SM_RESTORE_PREDEFINED, CONTROL_SM_RESTORE_FACTORY})
+            Screen[uID]->Enable(true);
+        Screen[CONTROL_SM_BATTERY_INDICATOR]->Show(false);
+        if (bSecondPage)
+            Screen.SetFocus(Screen.GetControl(CONTROL_SM_PAGE), false);
+    }
+
+    // The system menu's notices in its message control, each inside its
+    // border, and its leave question.
+    void CheckSystemMenuNotices(const char* pszTag)
+    {
+        CheckNotice("system_menu_jpeg", CONTROL_SM_MESSAGE, String(STRING_JPEG_NOTE), pszTag);
+        CheckNotice("system_menu_language", CONTROL_SM_MESSAGE, String(STRING_CHOOSE_LANGUAGE),
+                    pszTag);
+        NewScreen();
+        const TBox Question = {"system_menu_leave", SCREEN_YES_NO_CANCEL_MESSAGE,
+                               STRING_QUESTION_CAPTION, STRING_SM_SAVE_QUESTION, CONTROL_NO};
+        TImage Picture;
+        ShowBox(Question, String(STRING_CAL_SAVE_CANCEL), Picture);
+        ASSERT_TRUE(Picture.HasPixels());
+        Picture.SaveAsPNG(PictureName(pszTag, Question.pszName, Picture).c_str());
+        CheckBox(Question, Picture);
+    }
+
+    // Both pages of the system menu, its lists with the shipped
+    // configuration's longest names, and its notices.
+    void CheckSystemMenu()
+    {
+        const std::string DataFolder = YRB_DATA_FOLDER;
+        g_ProjectDeviceGlobals.m_Cfg.Load((DataFolder + "main.conf").c_str());
+        CheckEveryLanguage(
+            [this](const char* pszTag)
+            {
+                CheckFilledScreen(
+                    "system_menu", SCREEN_SYSTEM_MENU,
+                    [](T_SDL_Interface& Screen) { SetLongSystemMenuTexts(Screen, false); }, pszTag);
+                CheckFilledScreen(
+                    "system_menu_2", SCREEN_SYSTEM_MENU,
+                    [](T_SDL_Interface& Screen) { SetLongSystemMenuTexts(Screen, true); }, pszTag);
+                for (const unsigned uList : {CONTROL_SM_LANGUAGE_LIST, CONTROL_SM_COLORMAP_LIST})
+                {
+                    TListSDL_Control* pList = dynamic_cast<TListSDL_Control*>((*m_pScreen)[uList]);
+                    ASSERT_NE(nullptr, pList);
+                    const TCfg& Cfg = g_ProjectDeviceGlobals.m_Cfg;
+                    if (uList == CONTROL_SM_LANGUAGE_LIST)
+                        FillList(*pList, Cfg.m_Languages, Cfg.m_pDefaultLanguage);
+                    else
+                        FillList(*pList, Cfg.m_Colormaps, Cfg.m_pDefaultColormap);
+                    pList->SetItem(pList->AddItem(false), 0, String(STRING_LIST_CANCEL));
+                    CheckListColumns(SCREEN_SYSTEM_MENU, *m_pScreen, uList);
+                }
+                CheckSystemMenuNotices(pszTag);
             });
     }
 
@@ -1210,6 +1317,16 @@ TEST_F(InterfaceLook, TheUnitsWheelAndGPS_ScreensShowTheirTextsClearly)
 TEST_F(InterfaceLookLarge, TheUnitsWheelAndGPS_ScreensKeepTheirLookOnTheLargerDisplay)
 {
     CheckSystemMenuScreens();
+}
+
+TEST_F(InterfaceLook, TheSystemMenuShowsItsTextsClearly)
+{
+    CheckSystemMenu();
+}
+
+TEST_F(InterfaceLookLarge, TheSystemMenuKeepsItsLookOnTheLargerDisplay)
+{
+    CheckSystemMenu();
 }
 
 TEST_F(InterfaceLook, TheLogoFitsTheDisplayAndStandsOutOfItsBackground)

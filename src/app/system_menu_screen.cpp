@@ -321,13 +321,18 @@ void TSystemMenuScreen::StaticEditValueCallback(double dValue, void* pScreen, vo
     static_cast<TSystemMenuScreen*>(pScreen)->EditValueCallback(dValue);
 }
 
+// The editor reports its start and its end as well: a value that is live
+// with nothing pending is on the display already.
 void TSystemMenuScreen::EditValueCallback(double dValue)
 {
     const T_SDL_ControlIterator Focus = m_Interface.m_FocusedControl;
     if (!Focus.IsValid() || (*Focus)->GetID() != CONTROL_SM_BACKLIGHT)
         return;
+    const unsigned char ucValue = static_cast<unsigned char>(std::floor(dValue));
+    if (ucValue == Live().m_BacklightingValue && m_qwBacklightTime == NO_DEADLINE)
+        return;
     m_qwBacklightTime = DeadlineAfter(VALUE_BACKLIGHT_DELAY);
-    Live().m_BacklightingValue = static_cast<unsigned char>(std::floor(dValue));
+    Live().m_BacklightingValue = ucValue;
     UpdateInterface();
 }
 

@@ -111,6 +111,41 @@ void EditBatteryVoltageCallback(double dValue, void* /*pIndicator*/, void* /*pCo
     Live().m_dBatteryVoltage = dValue;
 }
 
+// The list filled with the records, the one selected, and a last row that
+// chooses nothing, whose index it answers.
+template <class T>
+size_t FillChoiceList(T_SDL_Interface& Interface, unsigned uList, const TList<T>& Records,
+                      const T* pSelected)
+{
+    TListSDL_Control* pList = dynamic_cast<TListSDL_Control*>(Interface[uList]);
+    YRB_CHECK(pList);
+    FillList(*pList, Records, pSelected);
+    const size_t szCancel = pList->AddItem(false);
+    pList->SetItem(szCancel, 0, String(STRING_LIST_CANCEL));
+    return szCancel;
+}
+
+// The record of a chosen row when its name is not the current record's;
+// null for the cancel row and for the current record.
+template <class T>
+const T* OtherRecord(const TList<T>& Records, size_t szRow, size_t szCancel, const T* pCurrent)
+{
+    if (szRow == szCancel)
+        return nullptr;
+    const T* pRecord = RecordAt(Records, szRow);
+    return pRecord && pRecord->m_Name != pCurrent->m_Name ? pRecord : nullptr;
+}
+
+// The system clock to the minute, then the hardware clock from it.
+void SetSystemClock(int64_t qwOffset)
+{
+    unsigned uMilliseconds = 0;
+    TDateTime Now;
+    Now.GetCurrentLocal(uMilliseconds);
+    ShiftedTime(Now, qwOffset).SetAsCurrentLocal(uMilliseconds);
+    WriteSystemTime();
+}
+
 void Flip(bool& bFlag)
 {
     bFlag = !bFlag;
@@ -146,18 +181,10 @@ void TSystemMenuScreen::OnActivate()
     UpdateMenu();
     m_qwDT_Offset = 0;
     const TCfg& Cfg = g_ProjectDeviceGlobals.m_Cfg;
-    TListSDL_Control* pLanguages =
-        dynamic_cast<TListSDL_Control*>(m_Interface[CONTROL_SM_LANGUAGE_LIST]);
-    YRB_CHECK(pLanguages);
-    FillList(*pLanguages, Cfg.m_Languages, m_Settings.m_pLanguage);
-    m_szLanguageCancelItem = pLanguages->AddItem(false);
-    pLanguages->SetItem(m_szLanguageCancelItem, 0, String(STRING_LIST_CANCEL));
-    TListSDL_Control* pColormaps =
-        dynamic_cast<TListSDL_Control*>(m_Interface[CONTROL_SM_COLORMAP_LIST]);
-    YRB_CHECK(pColormaps);
-    FillList(*pColormaps, Cfg.m_Colormaps, m_Settings.m_pColorMap);
-    m_szColormapCancelItem = pColormaps->AddItem(false);
-    pColormaps->SetItem(m_szColormapCancelItem, 0, String(STRING_LIST_CANCEL));
+    m_szLanguageCancelItem = FillChoiceList(m_Interface, CONTROL_SM_LANGUAGE_LIST, Cfg.m_Languages,
+                                            m_Settings.m_pLanguage);
+    m_szColormapCancelItem = FillChoiceList(m_Interface, CONTROL_SM_COLORMAP_LIST, Cfg.m_Colormaps,
+                                            m_Settings.m_pColorMap);
     UpdateInterface();
     m_HighlightManager.Update();
     m_Interface.m_Timers.Add(nullptr, DT_TIMER, DT_PERIOD_MS);
@@ -360,7 +387,7 @@ void TSystemMenuScreen::EditStacks()
     m_Settings.m_szStacksPow = LowestSetBit(static_cast<unsigned>(dStacks));
 }
 
-bool TSystemMenuScreen::Toggle(unsigned uID)
+void TSystemMenuScreen::Toggle(unsigned uID)
 {
     TSettings& S = m_Settings;
     switch (uID)
@@ -390,12 +417,11 @@ bool TSystemMenuScreen::Toggle(unsigned uID)
         break;
     case CONTROL_SM_REMOTE_CONTROL:
         SwitchRemoteControl();
-        return true;
+        return;
     default:
-        return false;
+        return;
     }
     UpdateInterface();
-    return true;
 }
 
 // The hand grip follows the switch at once, saved or not.
@@ -505,10 +531,8 @@ void TSystemMenuScreen::ChooseLanguage()
     m_pMessage->ShowMessage(String(STRING_CHOOSE_LANGUAGE), true, false, false,
                             TMessageSDL_Control::INFINITE_TIME_OUT, true);
     const size_t szRow = ChooseFromList(CONTROL_SM_LANGUAGE, CONTROL_SM_LANGUAGE_LIST);
-    if (szRow == m_szLanguageCancelItem)
-        return;
-    const TLanguage* pLanguage = RecordAt(g_ProjectDeviceGlobals.m_Cfg.m_Languages, szRow);
-    if (pLanguage && pLanguage->m_Name != m_Settings.m_pLanguage->m_Name)
+    if (const TLanguage* pLanguage = OtherRecord(g_ProjectDeviceGlobals.m_Cfg.m_Languages, szRow,
+                                                 m_szLanguageCancelItem, m_Settings.m_pLanguage))
         SwitchLanguage(*pLanguage);
 }
 
@@ -525,10 +549,8 @@ void TSystemMenuScreen::SwitchLanguage(const TLanguage& Language)
 void TSystemMenuScreen::ChooseColormap()
 {
     const size_t szRow = ChooseFromList(CONTROL_SM_COLORMAP, CONTROL_SM_COLORMAP_LIST);
-    if (szRow == m_szColormapCancelItem)
-        return;
-    const TColormap* pColormap = RecordAt(g_ProjectDeviceGlobals.m_Cfg.m_Colormaps, szRow);
-    if (pColormap && pColormap->m_Name != m_Settings.m_pColorMap->m_Name)
+    if (const TColormap* pColormap = OtherRecord(g_ProjectDeviceGlobals.m_Cfg.m_Colormaps, szRow,
+                                                 m_szColormapCancelItem, m_Settings.m_pColorMap))
         m_Settings.m_pColorMap = pColormap;
 }
 
@@ -537,13 +559,7 @@ void TSystemMenuScreen::ChooseColormap()
 void TSystemMenuScreen::SaveSettings()
 {
     if (m_qwDT_Offset != 0)
-    {
-        unsigned uMilliseconds = 0;
-        TDateTime Now;
-        Now.GetCurrentLocal(uMilliseconds);
-        ShiftedTime(Now, m_qwDT_Offset).SetAsCurrentLocal(uMilliseconds);
-        WriteSystemTime();
-    }
+        SetSystemClock(m_qwDT_Offset);
     TSettings& Settings = Live();
     const bool bWasJPEG = Settings.m_ScreenshotExt == SE_JPEG;
     TSettings Saved = m_Settings;

@@ -71,9 +71,9 @@ public:
     size_t m_szColormapCancelItem = 0;
 
 private:
-    // Each answers whether it handled the control.
+    // Whether the control was one of the edited values.
     bool Edit(unsigned uID);
-    bool Toggle(unsigned uID);
+    void Toggle(unsigned uID);
     void EditDateTime();
     void EditBatteryVoltage();
     void EditBacklight();

@@ -24,7 +24,8 @@
 #define V_GRID_SPACING 7
 #define V_MIN_ANGLE 8
 #define V_MIN_APERTURE 9
-// The measuring screens: the rest of the knob before a slider's preview, ms.
+// The measuring screens: the rest of the knob before a slider's preview; the
+// system menu: before the backlight being turned reaches the CU, ms.
 #define V_PREVIEW_DELAY 4
 // The migration screen: the rest of the knob before the overlay moves, ms.
 #define V_OVERLAY_DELAY 10
@@ -345,4 +346,115 @@
 #define CTL_SCREENSHOT 58
 #define CTL_MARKER 223
 #define STR_PROFILE_NOT_SHOWN 212
+
+// The units screen: each button followed by the label showing its unit.
+#define SCR_UNITS 17
+#define CTL_UNITS_SYSTEM 78
+#define CTL_UNITS_SYSTEM_TEXT 79
+#define CTL_UNITS_DEPTH 130
+#define CTL_UNITS_DEPTH_TEXT 131
+#define CTL_UNITS_2D 132
+#define CTL_UNITS_2D_TEXT 133
+#define CTL_UNITS_3D 134
+#define CTL_UNITS_3D_TEXT 135
+#define CTL_UNITS_CS 136
+#define CTL_UNITS_CS_TEXT 137
+
+// The wheel calibration: the name's button and label, the result and its
+// switch (the distance is CTL_CAL_DISTANCE with CTL_CAL_DISTANCE_VALUE,
+// start and stop CTL_START_STOP); the start and stop texts, the result's
+// unit, the failed counter read and the refusal of too few pulses (token
+// "[Pulses]").
+#define SCR_WHEEL_CALIBRATION 20
+#define CTL_WHEEL_NAME 220
+#define CTL_WHEEL_NAME_TEXT 221
+#define CTL_WHEEL_PULSES 222
+#define CTL_WHEEL_COUNT_MODE 251
+#define STR_WHEEL_START 227
+#define STR_WHEEL_STOP 228
+#define STR_PULSES_PER_METRE 229
+#define STR_WHEEL_COUNT_FAILED 242
+#define STR_TOO_FEW_PULSES 253
+
+// The wheel list: the list, its buttons and message control; the delete
+// question, the refused names, the failed save and the notices.
+#define SCR_WHEELS 31
+#define CTL_WHEEL_LIST 55
+#define CTL_WHEEL_BROWSE 159
+#define CTL_WHEEL_NEW 248
+#define CTL_WHEEL_RECALIBRATE 249
+#define CTL_WHEEL_DELETE 250
+#define CTL_WHEEL_MESSAGE 102
+#define STR_DELETE_WHEEL_QUESTION 48
+#define STR_WHEEL_NAME_TAKEN 230
+#define STR_CFG_SAVE_FAILED 245
+#define STR_NO_WHEEL_SELECTED 246
+#define STR_LAST_WHEEL 247
+#define STR_WHEEL_NOT_EDITABLE 248
+#define STR_WHEEL_NAME_EMPTY 249
+
+// The GPS status screen: the position, the port's state and the time of the
+// last poll.
+#define SCR_GPS_STATUS 29
+#define CTL_GPS_POSITION 240
+#define CTL_GPS_CONNECTION 241
+#define CTL_GPS_UPDATE_TIME 77
+
+// The system menu: each button followed by the label showing its value (the
+// screens and lists it opens have none), the maintenance buttons, the page
+// switch, the language and colour-map lists, the message control and the
+// battery indicator; the units of the battery voltage and the backlight, the
+// leave question, the lists' cancel row, the filters button's two texts,
+// the note on JPEG screenshots and the language list's instruction.
+#define SCR_SYSTEM_MENU 15
+#define CTL_SM_LANGUAGE 181
+#define CTL_SM_LANGUAGE_TEXT 182
+#define CTL_SM_REMOTE_CONTROL 179
+#define CTL_SM_REMOTE_CONTROL_TEXT 180
+#define CTL_SM_BATTERY 82
+#define CTL_SM_BATTERY_TEXT 83
+#define CTL_SM_POWER_SAVE 84
+#define CTL_SM_POWER_SAVE_TEXT 85
+#define CTL_SM_KILL_SWITCH 86
+#define CTL_SM_KILL_SWITCH_TEXT 87
+#define CTL_SM_FILTERS_BUTTON 109
+#define CTL_SM_FILTERS_BUTTON_TEXT 110
+#define CTL_SM_AUTO_STACK 105
+#define CTL_SM_AUTO_STACK_TEXT 106
+#define CTL_SM_STACKS 103
+#define CTL_SM_STACKS_TEXT 104
+#define CTL_SM_SCREENSHOT_EXT 126
+#define CTL_SM_SCREENSHOT_EXT_TEXT 127
+#define CTL_SM_UNITS 78
+#define CTL_SM_BACKLIGHT 202
+#define CTL_SM_BACKLIGHT_TEXT 203
+#define CTL_SM_WHEELS 51
+#define CTL_SM_GPS 62
+#define CTL_SM_COLORMAP 235
+#define CTL_SM_COLORMAP_TEXT 236
+#define CTL_SM_BEEPER 252
+#define CTL_SM_BEEPER_TEXT 253
+#define CTL_SM_DATE_TIME 76
+#define CTL_SM_DATE_TIME_TEXT 77
+#define CTL_SM_MISSED_TRACES 90
+#define CTL_SM_MISSED_TRACES_TEXT 91
+#define CTL_SM_SIGNAL_SEARCH 92
+#define CTL_SM_SIGNAL_SEARCH_TEXT 93
+#define CTL_SM_FORMAT_DISK 94
+#define CTL_SM_UPGRADE 95
+#define CTL_SM_RESTORE_PREDEFINED 96
+#define CTL_SM_RESTORE_FACTORY 97
+#define CTL_SM_PAGE 201
+#define CTL_SM_LANGUAGE_LIST 183
+#define CTL_SM_COLORMAP_LIST 237
+#define CTL_SM_MESSAGE 102
+#define CTL_SM_BATTERY_INDICATOR 107
+#define STR_VOLTS 22
+#define STR_SM_SAVE_QUESTION 39
+#define STR_LIST_CANCEL 53
+#define STR_FILTERS_BUTTON_SHOWN 76
+#define STR_FILTERS_BUTTON_HIDDEN 77
+#define STR_JPEG_NOTE 78
+#define STR_PERCENT 101
+#define STR_CHOOSE_LANGUAGE 236
 #endif // INTERFACE_IDS_H

@@ -205,6 +205,8 @@ const struct
     const char* m_pszCodes;
 } SERVICE_SEQUENCES[NUM_SERVICE_SEQUENCES] = {
     {"SystemCalibration", "4,4,4,3,3,3,4,3,4,3,3,4,4,3"},
+    {"WheelCalibration", "3,4,3,3,4,4,3,4,4"},
+    {"SystemMenu", "4,4,3,4,3,3,4,4,3"},
 };
 
 // Knob codes separated by ",", blanks around them allowed. Nothing is
@@ -500,6 +502,16 @@ bool TCfg::AddWheel(const TWheel& Wheel)
         return false;
     m_Wheels.AddLast(Wheel);
     return true;
+}
+
+void TCfg::RemoveWheel(unsigned uIndex)
+{
+    YRB_CHECK(uIndex < m_Wheels.GetN() && m_Wheels.GetN() > 1);
+    const TListIterator<TWheel> Wheel = m_Wheels.GetIndexed(uIndex);
+    const bool bDefault = &*Wheel == m_pDefaultWheel;
+    m_Wheels.Del(Wheel);
+    if (bDefault)
+        m_pDefaultWheel = &*m_Wheels.GetFirst();
 }
 
 bool TCfg::ReadColorMapFile(unsigned char ucIndex, unsigned* pBuffer, int iCount) const

@@ -73,6 +73,8 @@ struct TColormap
 enum TServiceSequence : int
 {
     SERVICE_SEQUENCE_SYSTEM_CALIBRATION,
+    SERVICE_SEQUENCE_WHEEL_CALIBRATION,
+    SERVICE_SEQUENCE_SYSTEM_MENU,
     NUM_SERVICE_SEQUENCES
 };
 
@@ -106,6 +108,10 @@ public:
     // False, and nothing added, when a wheel of that name (letter case
     // aside) is listed; the default stays.
     bool AddWheel(const TWheel& Wheel);
+    // The wheel at the position leaves the list; when it was the default, the
+    // first wheel left is. A configuration keeps at least one wheel: removing
+    // the last one is a verification failure, and nothing changes.
+    void RemoveWheel(unsigned uIndex);
     // The palette of the colour map at the position; the grey ramp (answering
     // false) when there is none there or its file does not open. A short file
     // leaves the rest black.

@@ -265,8 +265,9 @@ public:
     // from every element since the last read. Under culink_mtx1.
     unsigned char m_LatchedButtons[4];
     TCriticalSection culink_mtx1;
-    // Beeping allowed; the device globals copy the user's setting here.
-    bool m_bBeepEnabled;
+    // Beeping allowed; the device globals and the system menu copy the
+    // user's setting here while the status thread may beep.
+    std::atomic<bool> m_bBeepEnabled;
     // The working copy of each measurement batch.
     unsigned short m_MeasBuffer[MEAS_BUFFER_WORDS];
 

@@ -11,6 +11,7 @@
 #include "app/material_type_screen.h"
 #include "app/message_screens.h"
 #include "app/project_device_globals.h"
+#include "app/record_lists.h"
 #include "app/resource_uses.h"
 #include "app/stepped_editors.h"
 #include "app/system_calibration_screen.h"
@@ -109,20 +110,7 @@ void FillList(T_SDL_Interface& Interface, unsigned uList, const TList<T>& Record
 {
     TListSDL_Control* pList = dynamic_cast<TListSDL_Control*>(Interface[uList]);
     YRB_CHECK(pList);
-    pList->Clear();
-    for (TListConstIterator<T> Iter = Records.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
-        pList->SetItem(pList->AddItem(false), 0, Iter->m_Name);
-    unsigned uPosition = 0;
-    pList->SelectItem(PositionOf(Records, pSelected, uPosition) ? uPosition : YRB_NPOS, true);
-}
-
-template <class T> const T* RecordAt(const TList<T>& Records, size_t szRow)
-{
-    size_t szIndex = 0;
-    for (TListConstIterator<T> Iter = Records.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
-        if (szIndex++ == szRow)
-            return &*Iter;
-    return nullptr;
+    FillList(*pList, Records, pSelected);
 }
 
 double SmallUnitsPerMetre(TUnits Units)

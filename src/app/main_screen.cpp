@@ -10,6 +10,7 @@
 #include "app/remote_control_handler.h"
 #include "app/resource_uses.h"
 #include "app/system_calibration_screen.h"
+#include "app/system_menu_screen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,13 @@
 
 namespace
 {
+
+// The ID of the system menu's hidden sequence, and what the question
+// answers when it was keyed.
+const unsigned SYSTEM_MENU_SEQUENCE_ID = 1;
+const int SEQUENCE_RESULT_BASE = 128;
+// The system menu's result when it wants to be built anew.
+const int SYSTEM_MENU_AGAIN = 5;
 
 // What the CU link caches, and writes to the CU, when the handshake finds no
 // calibration there.
@@ -89,12 +97,36 @@ void TMainScreen::OnClick(T_SDL_Control* pControl)
     }
 }
 
+// The configured hidden sequence, keyed while the question is up, opens the
+// system menu instead.
 void TMainScreen::AskSwitchOff()
 {
     const YString& Question =
         g_ProjectDeviceGlobals.m_Resources.GetString(STRING_SWITCH_OFF_QUESTION);
-    if (ShowYesNoMessage("", Question, &m_Interface, CONTROL_NO, nullptr, nullptr) == CONTROL_YES)
+    T_SDL_InterfacePassword Sequence;
+    Sequence.m_ID = SYSTEM_MENU_SEQUENCE_ID;
+    Sequence.m_Codes =
+        g_ProjectDeviceGlobals.m_Cfg.m_ServiceSequences[SERVICE_SEQUENCE_SYSTEM_MENU];
+    const int iResult =
+        ShowYesNoMessage("", Question, &m_Interface, CONTROL_NO, &Sequence, nullptr);
+    if (iResult == CONTROL_YES)
         m_Interface.Deactivate(1);
+    else if (iResult == SEQUENCE_RESULT_BASE + static_cast<int>(SYSTEM_MENU_SEQUENCE_ID))
+        RunSystemMenu();
+}
+
+// A menu that changed the language asks for a new one, built from the new
+// texts. Either way the start screen then connects again and builds a new
+// main menu.
+void TMainScreen::RunSystemMenu()
+{
+    int iResult = SYSTEM_MENU_AGAIN;
+    while (iResult == SYSTEM_MENU_AGAIN)
+    {
+        TSystemMenuScreen Menu;
+        iResult = Menu.m_Interface.Activate(Menu, &m_Interface);
+    }
+    m_Interface.Deactivate(iResult == 6 ? 6 : 5);
 }
 
 // The screen has stored and saved what it accepted; the live settings take

@@ -4,9 +4,10 @@
 #include "YRB_SDL/sdl_interface.h"
 
 // The main menu: the project kinds, the files, the system calibration and
-// switching off. It closes with 1 when switching off was confirmed, and with
-// 6 when a screen opened from it lost the CU; main then shuts the unit down
-// or reconnects. The hand-grip remote control starts on its first idle
+// switching off, whose question opens the system menu when the configured
+// hidden sequence is keyed. It closes with 1 when switching off was
+// confirmed, with 5 after the system menu, and with 6 when a screen opened
+// from it lost the CU; main then shuts the unit down or reconnects. The hand-grip remote control starts on its first idle
 // pass, once per run, when the settings ask for it.
 class TMainScreen : public T_SDL_InterfaceEventSink
 {
@@ -25,6 +26,7 @@ public:
 
 private:
     void AskSwitchOff();
+    void RunSystemMenu();
     void RunSystemCalibration();
     void Run2D_Profile();
     void RunCS_Project();

@@ -18,6 +18,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <new>
@@ -186,12 +187,30 @@ void TProjectDeviceGlobals::LoadConfigurations()
     m_CU_Link.Allocate(m_Cfg.m_NetworkDeviceName);
 }
 
+// The records that were live go only when Loaded does, after every settings
+// object has left them.
 void TProjectDeviceGlobals::ReloadCfg(const char* pszFileName)
 {
     TCfg Loaded;
     Loaded.Load(pszFileName);
-    m_Settings.Rebind(m_Cfg, Loaded);
-    m_Cfg.Swap(Loaded);
+    ReplaceCfg(Loaded);
+}
+
+// On a copy, so that the removed record outlives the rebinding, which reads
+// its name.
+void TProjectDeviceGlobals::RemoveWheel(unsigned uIndex)
+{
+    TCfg Updated(m_Cfg);
+    Updated.RemoveWheel(uIndex);
+    ReplaceCfg(Updated);
+}
+
+void TProjectDeviceGlobals::ReplaceCfg(TCfg& Cfg)
+{
+    m_Settings.Rebind(m_Cfg, Cfg);
+    for (TSettings* pCopy : m_SettingsCopies)
+        pCopy->Rebind(m_Cfg, Cfg);
+    m_Cfg.Swap(Cfg);
 }
 
 namespace
@@ -293,6 +312,20 @@ void TProjectDeviceGlobals::LoadInterfaceConfig(const YString& FileName)
         m_Resources.Load(FALLBACK_INTERFACE_FILE);
     }
     GetErrorText() = "";
+}
+
+// ---------------------------------------------------------------------------
+// Settings copies of running screens
+
+TSettingsCopyScope::TSettingsCopyScope(TSettings& Copy) : m_Copy(Copy)
+{
+    g_ProjectDeviceGlobals.m_SettingsCopies.push_back(&m_Copy);
+}
+
+TSettingsCopyScope::~TSettingsCopyScope()
+{
+    std::vector<TSettings*>& Copies = g_ProjectDeviceGlobals.m_SettingsCopies;
+    Copies.erase(std::find(Copies.rbegin(), Copies.rend(), &m_Copy).base() - 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The screen buffer: one block of pixels in the display's format, used as a
 // ring of columns by the measurement view and as a plain image elsewhere.
@@ -89,9 +90,14 @@ public:
     // The file, else "interface.conf", whose failure passes on.
     void LoadInterfaceConfig(const YString& FileName);
     // Loads a configuration file and puts it in place of the live one, the
-    // live settings bound to its records; a file that fails leaves both as
-    // they were.
+    // live settings and the registered copies bound to its records; a file
+    // that fails leaves all of them as they were.
     void ReloadCfg(const char* pszFileName);
+    // The wheel at the position leaves the live configuration
+    // (TCfg::RemoveWheel); the live settings and the registered copies that
+    // named it take the configuration's default wheel before its record
+    // goes.
+    void RemoveWheel(unsigned uIndex);
 
     // The display values of a screen's settings copy back into the live
     // settings; nothing when bSkip.
@@ -131,9 +137,18 @@ public:
     TCriticalSection m_StatusLock{true};
     bool m_bSuspendRequest = false;
     bool m_bSuspended = false;
+    // Settings copies of the screens that run, which point into the live
+    // configuration as the live settings do (TSettingsCopyScope). The
+    // user-interface thread alone uses them.
+    std::vector<TSettings*> m_SettingsCopies;
 
 private:
     class TStatusPass;
+
+    // Puts Cfg in place of the live configuration once the live settings
+    // and the registered copies are bound to its records; Cfg holds the
+    // records that were live afterwards.
+    void ReplaceCfg(TCfg& Cfg);
 
     static void* StaticUpdateStatusThreadProc(void* pThis);
     void UpdateStatusThreadProc();
@@ -141,5 +156,22 @@ private:
 };
 
 extern TProjectDeviceGlobals g_ProjectDeviceGlobals;
+
+// Registers a screen's settings copy with the device globals for the life
+// of the scope, so that a configuration put in place meanwhile (a reload, a
+// removed wheel) rebinds it with the live settings instead of leaving it
+// pointing at records that are gone.
+class TSettingsCopyScope
+{
+public:
+    explicit TSettingsCopyScope(TSettings& Copy);
+    ~TSettingsCopyScope();
+
+    TSettingsCopyScope(const TSettingsCopyScope&) = delete;
+    TSettingsCopyScope& operator=(const TSettingsCopyScope&) = delete;
+
+private:
+    TSettings& m_Copy;
+};
 
 #endif

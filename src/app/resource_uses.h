@@ -365,4 +365,121 @@ const unsigned STRING_PROFILE_NOT_SHOWN = 212;
 const unsigned FONT_TIME_STAMP = 1;
 const unsigned COLOR_TIME_STAMP = 42;
 
+// The units screen: each button with the label showing its unit.
+const unsigned SCREEN_UNITS = 17;
+const unsigned CONTROL_UNITS_SYSTEM = 78;
+const unsigned CONTROL_UNITS_SYSTEM_TEXT = 79;
+const unsigned CONTROL_UNITS_DEPTH = 130;
+const unsigned CONTROL_UNITS_DEPTH_TEXT = 131;
+const unsigned CONTROL_UNITS_2D = 132;
+const unsigned CONTROL_UNITS_2D_TEXT = 133;
+const unsigned CONTROL_UNITS_3D = 134;
+const unsigned CONTROL_UNITS_3D_TEXT = 135;
+const unsigned CONTROL_UNITS_CS = 136;
+const unsigned CONTROL_UNITS_CS_TEXT = 137;
+
+// The wheel calibration (its distance is CONTROL_CAL_DISTANCE with
+// CONTROL_CAL_DISTANCE_VALUE): the name with its label, start and stop, the
+// result, the switch between pulses per metre and the raw count; the
+// start/stop texts, the unit of the result, the failed counter read, the
+// refusal of too few pulses (token "[Pulses]").
+const unsigned SCREEN_WHEEL_CALIBRATION = 20;
+const unsigned CONTROL_WHEEL_NAME = 220;
+const unsigned CONTROL_WHEEL_NAME_TEXT = 221;
+const unsigned CONTROL_WHEEL_START_STOP = 73;
+const unsigned CONTROL_WHEEL_PULSES = 222;
+const unsigned CONTROL_WHEEL_COUNT_MODE = 251;
+const unsigned STRING_WHEEL_START = 227;
+const unsigned STRING_WHEEL_STOP = 228;
+const unsigned STRING_PULSES_PER_METRE = 229;
+const unsigned STRING_WHEEL_COUNT_FAILED = 242;
+const unsigned STRING_TOO_FEW_PULSES = 253;
+
+// The wheel list: the list, its browse, new, calibrate and delete buttons
+// and its message control; the delete question, the refusals of a name, the
+// failed save, the notices without a selection, for the last wheel and for
+// a wheel that may not be changed.
+const unsigned SCREEN_WHEELS = 31;
+const unsigned CONTROL_WHEEL_LIST = 55;
+const unsigned CONTROL_WHEEL_BROWSE = 159;
+const unsigned CONTROL_WHEEL_NEW = 248;
+const unsigned CONTROL_WHEEL_RECALIBRATE = 249;
+const unsigned CONTROL_WHEEL_DELETE = 250;
+const unsigned CONTROL_WHEEL_MESSAGE = 102;
+const unsigned STRING_DELETE_WHEEL_QUESTION = 48;
+const unsigned STRING_WHEEL_NAME_TAKEN = 230;
+const unsigned STRING_CFG_SAVE_FAILED = 245;
+const unsigned STRING_NO_WHEEL_SELECTED = 246;
+const unsigned STRING_LAST_WHEEL = 247;
+const unsigned STRING_WHEEL_NOT_EDITABLE = 248;
+const unsigned STRING_WHEEL_NAME_EMPTY = 249;
+
+// The GPS status screen (its exit is CONTROL_CANCEL): the fix's position,
+// the port's state and the time of the last poll.
+const unsigned SCREEN_GPS_STATUS = 29;
+const unsigned CONTROL_GPS_POSITION = 240;
+const unsigned CONTROL_GPS_CONNECTION = 241;
+const unsigned CONTROL_GPS_UPDATE_TIME = 77;
+
+// The system menu: its layout, its buttons each with the label showing its
+// value (those that only open a screen or a list have none), the
+// maintenance buttons, the page switch, the language and colour-map lists,
+// the message control and the battery indicator, which follows the full
+// voltage while it is edited; the units of the battery voltage and the
+// backlight, the leave question, the lists' cancel row, the filters
+// button's two texts, the note on JPEG screenshots, the language list's
+// instruction, and the knob's rest before the backlight reaches the CU (ms).
+const unsigned SCREEN_SYSTEM_MENU = 15;
+const unsigned CONTROL_SM_LANGUAGE = 181;
+const unsigned CONTROL_SM_LANGUAGE_TEXT = 182;
+const unsigned CONTROL_SM_LANGUAGE_LIST = 183;
+const unsigned CONTROL_SM_REMOTE_CONTROL = 179;
+const unsigned CONTROL_SM_REMOTE_CONTROL_TEXT = 180;
+const unsigned CONTROL_SM_BATTERY = 82;
+const unsigned CONTROL_SM_BATTERY_TEXT = 83;
+const unsigned CONTROL_SM_POWER_SAVE = 84;
+const unsigned CONTROL_SM_POWER_SAVE_TEXT = 85;
+const unsigned CONTROL_SM_KILL_SWITCH = 86;
+const unsigned CONTROL_SM_KILL_SWITCH_TEXT = 87;
+const unsigned CONTROL_SM_FILTERS_BUTTON = 109;
+const unsigned CONTROL_SM_FILTERS_BUTTON_TEXT = 110;
+const unsigned CONTROL_SM_AUTO_STACK = 105;
+const unsigned CONTROL_SM_AUTO_STACK_TEXT = 106;
+const unsigned CONTROL_SM_STACKS = 103;
+const unsigned CONTROL_SM_STACKS_TEXT = 104;
+const unsigned CONTROL_SM_SCREENSHOT_EXT = 126;
+const unsigned CONTROL_SM_SCREENSHOT_EXT_TEXT = 127;
+const unsigned CONTROL_SM_DATE_TIME = 76;
+const unsigned CONTROL_SM_DATE_TIME_TEXT = 77;
+const unsigned CONTROL_SM_MISSED_TRACES = 90;
+const unsigned CONTROL_SM_MISSED_TRACES_TEXT = 91;
+const unsigned CONTROL_SM_SIGNAL_SEARCH = 92;
+const unsigned CONTROL_SM_SIGNAL_SEARCH_TEXT = 93;
+const unsigned CONTROL_SM_FORMAT_DISK = 94;
+const unsigned CONTROL_SM_UPGRADE = 95;
+const unsigned CONTROL_SM_RESTORE_PREDEFINED = 96;
+const unsigned CONTROL_SM_RESTORE_FACTORY = 97;
+const unsigned CONTROL_SM_MESSAGE = 102;
+const unsigned CONTROL_SM_BATTERY_INDICATOR = 107;
+const unsigned CONTROL_SM_UNITS = 78;
+const unsigned CONTROL_SM_BACKLIGHT = 202;
+const unsigned CONTROL_SM_BACKLIGHT_TEXT = 203;
+const unsigned CONTROL_SM_WHEELS = 51;
+const unsigned CONTROL_SM_GPS = 62;
+const unsigned CONTROL_SM_COLORMAP = 235;
+const unsigned CONTROL_SM_COLORMAP_TEXT = 236;
+const unsigned CONTROL_SM_COLORMAP_LIST = 237;
+const unsigned CONTROL_SM_BEEPER = 252;
+const unsigned CONTROL_SM_BEEPER_TEXT = 253;
+const unsigned CONTROL_SM_PAGE = 201;
+const unsigned STRING_VOLTS = 22;
+const unsigned STRING_SM_SAVE_QUESTION = 39;
+const unsigned STRING_LIST_CANCEL = 53;
+const unsigned STRING_FILTERS_BUTTON_SHOWN = 76;
+const unsigned STRING_FILTERS_BUTTON_HIDDEN = 77;
+const unsigned STRING_JPEG_NOTE = 78;
+const unsigned STRING_PERCENT = 101;
+const unsigned STRING_CHOOSE_LANGUAGE = 236;
+const unsigned VALUE_BACKLIGHT_DELAY = 4;
+
 #endif

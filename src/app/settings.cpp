@@ -205,6 +205,14 @@ template <class T> void ReadKey(TInfoNodeConstIterator Node, const char* pszKey,
         Value = ReadFromString<T>(Parameter->m_Value);
 }
 
+template <class T>
+void ReadKey(TInfoNodeConstIterator Node, const char* pszKey, TRelaxedAtomic<T>& Value)
+{
+    T Plain = Value;
+    ReadKey(Node, pszKey, Plain);
+    Value = Plain;
+}
+
 // A unit text of the other system fails.
 void ReadUnitKey(TInfoNodeConstIterator Node, const char* pszKey, TUnits Units, bool& bSmall)
 {

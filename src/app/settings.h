@@ -7,6 +7,8 @@
 #include "app/cfg.h"
 #include "app/comdefs.h"
 
+#include <atomic>
+
 // Limits of the user settings. A settings file and a project's headers are
 // read into them alike.
 const TSegment<double> TIME_INTERVAL_LIMITS(0.01, 60);
@@ -37,6 +39,34 @@ struct TFiltersSettings
 
 bool operator==(const TFiltersSettings& a, const TFiltersSettings& b);
 bool operator!=(const TFiltersSettings& a, const TFiltersSettings& b);
+
+// A field that another thread reads while the user-interface thread writes
+// it, alone or with a whole settings object: each load and store is atomic
+// on its own, with no order against other memory, and copying a settings
+// object copies the value explicitly.
+template <class T> class TRelaxedAtomic
+{
+public:
+    TRelaxedAtomic(T Value = T()) : m_Value(Value) {}
+    TRelaxedAtomic(const TRelaxedAtomic& Other) : m_Value(Other.Load()) {}
+    TRelaxedAtomic& operator=(const TRelaxedAtomic& Other)
+    {
+        Store(Other.Load());
+        return *this;
+    }
+    TRelaxedAtomic& operator=(T Value)
+    {
+        Store(Value);
+        return *this;
+    }
+    operator T() const { return Load(); }
+
+    T Load() const { return m_Value.load(std::memory_order_relaxed); }
+    void Store(T Value) { m_Value.store(Value, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> m_Value;
+};
 
 // Converts a velocity between unit systems within a material's ranges: the
 // ends of one range land exactly on the ends of the other, inner values on
@@ -161,10 +191,11 @@ public:
     bool m_bSmallCS_LengthUnits;
     // The voltage of a full battery, 10 to 18 in whole volts.
     double m_dBatteryVoltage;
-    // Percent.
-    unsigned char m_BacklightingValue;
+    // Display brightness in percent. It and the power saving are read by the
+    // status thread, which dims the display after idle time.
+    TRelaxedAtomic<unsigned char> m_BacklightingValue;
     bool m_bRemoteControl;
-    bool m_bPowerSaveMode;
+    TRelaxedAtomic<bool> m_bPowerSaveMode;
     bool m_bKillswitchActive;
     bool m_bMissedTracesMode;
     TSignalSearchMode m_SignalSearchMode;

@@ -151,8 +151,16 @@ YString GetEditedValueFormat(unsigned uDecimals, const char* pszUnits)
 {
     YString Format;
     Format.Format("%%.%ulf", uDecimals);
-    if (pszUnits)
-        Format += YString(" ") + pszUnits;
+    if (!pszUnits)
+        return Format;
+    // The units text stands as it is: a '%' of it is no conversion.
+    Format += ' ';
+    for (const char* p = pszUnits; *p; ++p)
+    {
+        Format += *p;
+        if (*p == '%')
+            Format += '%';
+    }
     return Format;
 }
 

@@ -471,6 +471,56 @@ TEST_F(CfgTest, AddWheelRefusesNamesListedInAnyCase)
     EXPECT_EQ(m_Cfg.m_pDefaultWheel->m_Name, "Wheel B");
 }
 
+// A removed wheel leaves the others where they lie; the default stays unless
+// it was the one removed, when the first wheel left takes its place. The last
+// wheel stays: every list keeps a record.
+TEST_F(CfgTest, RemoveWheelKeepsADefaultAndTheLastWheel)
+{
+    const struct
+    {
+        const char* pszCase;
+        unsigned uIndex;
+        std::vector<std::string> Left;
+        std::string Default;
+    } Cases[] = {
+        {"not the default", 0, {"Wheel B", "Wheel C"}, "Wheel B"},
+        {"the default", 1, {"Wheel A", "Wheel C"}, "Wheel A"},
+        {"the last added", 2, {"Wheel A", "Wheel B"}, "Wheel B"},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        TCfg Cfg;
+        LoadText(Cfg, BASE_FILE);
+        TWheel Added;
+        Added.m_Name = "Wheel C";
+        ASSERT_TRUE(Cfg.AddWheel(Added));
+        std::vector<const TWheel*> Kept;
+        for (TListConstIterator<TWheel> W = Cfg.m_Wheels.GetFirst(); W.IsValid(); W = W.GetNext())
+            Kept.push_back(&*W);
+        Kept.erase(Kept.begin() + Case.uIndex);
+        Cfg.RemoveWheel(Case.uIndex);
+        std::vector<std::string> Left;
+        std::vector<const TWheel*> Records;
+        for (TListConstIterator<TWheel> W = Cfg.m_Wheels.GetFirst(); W.IsValid(); W = W.GetNext())
+        {
+            Left.push_back(Text(W->m_Name));
+            Records.push_back(&*W);
+        }
+        EXPECT_EQ(Case.Left, Left);
+        EXPECT_EQ(Kept, Records) << "the wheels left moved";
+        EXPECT_EQ(Case.Default, Text(Cfg.m_pDefaultWheel->m_Name));
+        unsigned uPosition = 0;
+        EXPECT_TRUE(PositionOf(Cfg.m_Wheels, Cfg.m_pDefaultWheel, uPosition));
+    }
+    TCfg Cfg;
+    LoadText(Cfg, BASE_FILE);
+    Cfg.RemoveWheel(1);
+    EXPECT_NE("", ErrorTextOf([&] { Cfg.RemoveWheel(0); }));
+    ASSERT_EQ(1u, Cfg.m_Wheels.GetN());
+    EXPECT_EQ(&*Cfg.m_Wheels.GetFirst(), Cfg.m_pDefaultWheel);
+}
+
 TEST_F(CfgTest, CopiesKeepTheirDefaultsInTheirOwnLists)
 {
     LoadText(m_Cfg, BASE_FILE);
@@ -623,6 +673,8 @@ TEST_F(CfgTest, SaveWritesTheFileLayout)
                                        "ServiceSequences\n"
                                        "{\n"
                                        "\tSystemCalibration = 4,4,4,3,3,3,4,3,4,3,3,4,4,3\n"
+                                       "\tWheelCalibration  = 3,4,3,3,4,4,3,4,4\n"
+                                       "\tSystemMenu        = 4,4,3,4,3,3,4,4,3\n"
                                        "}\n");
 }
 
@@ -872,5 +924,10 @@ TEST_F(CfgTest, FactoryFileHoldsTheBuiltInSequences)
     Text << File.rdbuf();
     EXPECT_NE(std::string::npos,
               Text.str().find(
-                  "ServiceSequences\n{\n\tSystemCalibration = 4,4,4,3,3,3,4,3,4,3,3,4,4,3\n}"));
+                  "ServiceSequences\n{\n\tSystemCalibration = 4,4,4,3,3,3,4,3,4,3,3,4,4,3\n"
+                  "\tWheelCalibration  = 3,4,3,3,4,4,3,4,4\n"
+                  "\tSystemMenu        = 4,4,3,4,3,3,4,4,3\n}"));
+    EXPECT_EQ("343344344",
+              CodesOf(GetDefaultServiceSequence(SERVICE_SEQUENCE_WHEEL_CALIBRATION)));
+    EXPECT_EQ("443433443", CodesOf(GetDefaultServiceSequence(SERVICE_SEQUENCE_SYSTEM_MENU)));
 }

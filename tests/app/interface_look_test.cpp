@@ -300,7 +300,7 @@ const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_DISK_CH
 const std::vector<unsigned> BOX_TEXTS = {STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED,
                                          STRING_DISK_CHECK,          STRING_SWITCH_OFF_QUESTION,
                                          STRING_LINK_LOST,           STRING_LINK_LOST_SAVE_QUESTION,
-                                         STRING_CAL_SAVE_QUESTION};
+                                         STRING_CAL_SAVE_QUESTION,   STRING_SM_SAVE_QUESTION};
 
 // The widest of the strings in the boxes' font.
 const char* WidestBoxString(const std::vector<unsigned>& Strings)
@@ -460,6 +460,55 @@ void FillSystemCalibration(T_SDL_Interface& Screen)
     Screen[CONTROL_NO_AIR_SIGNAL]->Show(false);
 }
 
+// The system menu's values at their longest on the page shown by
+// bSecondPage (which the page switch, focused, has shown), the maintenance
+// buttons enabled (a disabled button's text may fade).
+void FillSystemMenuPage(T_SDL_Interface& Screen, bool bSecondPage)
+{
+    const std::vector<unsigned> Pages[2] = {
+        {CONTROL_SM_LANGUAGE, CONTROL_SM_LANGUAGE_TEXT, CONTROL_SM_REMOTE_CONTROL,
+         CONTROL_SM_REMOTE_CONTROL_TEXT, CONTROL_SM_BATTERY, CONTROL_SM_BATTERY_TEXT,
+         CONTROL_SM_POWER_SAVE, CONTROL_SM_POWER_SAVE_TEXT, CONTROL_SM_KILL_SWITCH,
+         CONTROL_SM_KILL_SWITCH_TEXT, CONTROL_SM_FILTERS_BUTTON, CONTROL_SM_FILTERS_BUTTON_TEXT,
+         CONTROL_SM_AUTO_STACK, CONTROL_SM_AUTO_STACK_TEXT, CONTROL_SM_STACKS,
+         CONTROL_SM_STACKS_TEXT, CONTROL_SM_SCREENSHOT_EXT, CONTROL_SM_SCREENSHOT_EXT_TEXT},
+        {CONTROL_SM_UNITS, CONTROL_SM_BACKLIGHT, CONTROL_SM_BACKLIGHT_TEXT, CONTROL_SM_WHEELS,
+         CONTROL_SM_GPS, CONTROL_SM_COLORMAP, CONTROL_SM_COLORMAP_TEXT, CONTROL_SM_BEEPER,
+         CONTROL_SM_BEEPER_TEXT}};
+    for (int iPage = 0; iPage < 2; ++iPage)
+        for (const unsigned uID : Pages[iPage])
+            Screen[uID]->Show(iPage == static_cast<int>(bSecondPage));
+    for (const unsigned uID :
+         {CONTROL_SM_REMOTE_CONTROL_TEXT, CONTROL_SM_POWER_SAVE_TEXT, CONTROL_SM_KILL_SWITCH_TEXT,
+          CONTROL_SM_AUTO_STACK_TEXT, CONTROL_SM_MISSED_TRACES_TEXT, CONTROL_SM_BEEPER_TEXT})
+        Screen.SetControlText(uID, String(Widest(Screen[uID], {STRING_ON, STRING_OFF})));
+    Screen.SetControlText(CONTROL_SM_LANGUAGE_TEXT, "Deutsch");
+    WriteEditedFloat(Screen[CONTROL_SM_BATTERY_TEXT], 18, 0, String(STRING_VOLTS));
+    Screen.SetControlText(
+        CONTROL_SM_FILTERS_BUTTON_TEXT,
+        String(Widest(Screen[CONTROL_SM_FILTERS_BUTTON_TEXT],
+                      {STRING_FILTERS_BUTTON_SHOWN, STRING_FILTERS_BUTTON_HIDDEN})));
+    // The texts of the signal-search modes, maximum and threshold.
+    Screen.SetControlText(CONTROL_SM_SIGNAL_SEARCH_TEXT,
+                          String(Widest(Screen[CONTROL_SM_SIGNAL_SEARCH_TEXT], {42, 43})));
+    Screen.SetControlText(CONTROL_SM_STACKS_TEXT, "512");
+    Screen.SetControlText(CONTROL_SM_SCREENSHOT_EXT_TEXT, "JPG");
+    WriteEditedDT(Screen[CONTROL_SM_DATE_TIME_TEXT], TDateTime(2099, 12, 31, 23, 59, 59));
+    WriteEditedInteger(Screen[CONTROL_SM_BACKLIGHT_TEXT], 100, String(STRING_PERCENT));
+    Screen.SetControlText(CONTROL_SM_COLORMAP_TEXT, "Blue-white-red");
+    Screen.SetControlText(CONTROL_SM_PAGE, bSecondPage ? "Go Back ..." : "Next Menu...");
+    for (const unsigned uID : {CONTROL_SM_FORMAT_DISK, CONTROL_SM_UPGRADE,
+                               CONTROL_SM_RESTORE_PREDEFINED, CONTROL_SM_RESTORE_FACTORY})
+        Screen[uID]->Enable(true);
+    if (bSecondPage)
+        Screen.SetFocus(Screen.GetControl(CONTROL_SM_PAGE), false);
+}
+
+void FillSystemMenu(T_SDL_Interface& Screen)
+{
+    FillSystemMenuPage(Screen, false);
+}
+
 // By screen: a screen added to the unit adds its longest values here.
 // Screens without an entry show their definitions' own texts.
 const std::map<unsigned, TFill>& LongValues()
@@ -477,6 +526,7 @@ const std::map<unsigned, TFill>& LongValues()
         {SCREEN_FILTERS_SETTINGS, FillFiltersSettings},
         {SCREEN_GENERAL_SETTINGS, FillGeneralSettings},
         {SCREEN_SYSTEM_CALIBRATION, FillSystemCalibration},
+        {SCREEN_SYSTEM_MENU, FillSystemMenu},
     };
     return Values;
 }
@@ -1231,6 +1281,32 @@ protected:
         }
     }
 
+    // The system menu's second page and its notices; its first page is one
+    // of every screen's definitions.
+    void CheckSystemMenu()
+    {
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            FreshScreen(SCREEN_SYSTEM_MENU);
+            FillSystemMenuPage(*m_pScreen, true);
+            TImage Picture;
+            Step(
+                [&]
+                {
+                    CheckTextsFit(*m_pScreen);
+                    for (const unsigned uText : {STRING_JPEG_NOTE, STRING_CHOOSE_LANGUAGE})
+                        CheckNoticeTexts(*(*m_pScreen)[CONTROL_SM_MESSAGE], String(uText));
+                    GrabSDL_Surface(Display(), Picture);
+                });
+            Run();
+            Picture.SaveAsPNG(PictureName(File.pszTag, "system_menu_2", Picture).c_str());
+        }
+    }
+
     void CheckEveryBox()
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
@@ -1433,6 +1509,16 @@ TEST_F(InterfaceLook, EveryScreenHoldsItsLongestTextsWhole)
 TEST_F(InterfaceLookLarge, EveryScreenHoldsItsLongestTextsWholeOnTheLargerDisplay)
 {
     CheckEveryScreenDefinition();
+}
+
+TEST_F(InterfaceLook, TheSystemMenusSecondPageShowsItsTextsClearly)
+{
+    CheckSystemMenu();
+}
+
+TEST_F(InterfaceLookLarge, TheSystemMenusSecondPageKeepsItsLookOnTheLargerDisplay)
+{
+    CheckSystemMenu();
 }
 
 TEST_F(InterfaceLook, TheLogoFitsTheDisplayAndStandsOutOfItsBackground)

@@ -416,6 +416,110 @@ TEST_F(DeviceGlobalsTest, ReloadBindsTheLiveSettingsToTheNewRecords)
     EXPECT_TRUE(PositionOf(Cfg.m_Materials, pMaterial, uPosition));
 }
 
+namespace
+{
+
+// Every record of the settings lies in the live configuration; each is read.
+void ExpectBoundToTheLiveCfg(const TSettings& Settings)
+{
+    const TCfg& Cfg = Globals().m_Cfg;
+    unsigned uPosition = 0;
+    EXPECT_TRUE(PositionOf(Cfg.m_Antennas, Settings.m_pAntenna, uPosition));
+    EXPECT_TRUE(PositionOf(Cfg.m_Wheels, Settings.m_pWheel, uPosition));
+    EXPECT_TRUE(PositionOf(Cfg.m_Materials, Settings.m_pMaterial, uPosition));
+    EXPECT_TRUE(PositionOf(Cfg.m_Languages, Settings.m_pLanguage, uPosition));
+    EXPECT_TRUE(PositionOf(Cfg.m_Colormaps, Settings.m_pColorMap, uPosition));
+    EXPECT_FALSE(Text(Settings.m_pAntenna->m_Name + Settings.m_pWheel->m_Name +
+                      Settings.m_pMaterial->m_Name + Settings.m_pLanguage->m_Name +
+                      Settings.m_pColorMap->m_Name)
+                     .empty());
+}
+
+const TWheel* WheelNamed(const char* pszName)
+{
+    return FindRecord<TWheel>(Globals().m_Cfg.m_Wheels, pszName, nullptr);
+}
+
+} // namespace
+
+// A screen's copy registered for the scope is rebound with the live settings
+// by a reload, by name; once the scope ends the reload leaves it alone. A
+// failed reload changes neither.
+TEST_F(DeviceGlobalsTest, ReloadRebindsTheRegisteredCopiesWhileTheirScopeLasts)
+{
+    const YString Factory((std::string(YRB_DATA_FOLDER) + "main.conf").c_str());
+    Globals().ReloadCfg(Factory);
+    LoadFactorySettings();
+    TSettings Copy = Globals().m_Settings;
+    Copy.m_pWheel = WheelNamed("Cart wheel");
+    Copy.m_pMaterial = &*Globals().m_Cfg.m_Materials.GetLast();
+    const std::string MaterialName = Text(Copy.m_pMaterial->m_Name);
+    {
+        TSettingsCopyScope Scope(Copy);
+        TSettings Other = Copy;
+        TSettingsCopyScope OtherScope(Other);
+        Globals().ReloadCfg(Factory);
+        ExpectBoundToTheLiveCfg(Globals().m_Settings);
+        ExpectBoundToTheLiveCfg(Copy);
+        ExpectBoundToTheLiveCfg(Other);
+        EXPECT_EQ(WheelNamed("Cart wheel"), Copy.m_pWheel);
+        EXPECT_EQ(MaterialName, Text(Copy.m_pMaterial->m_Name));
+
+        const TWheel* pWheel = Copy.m_pWheel;
+        EXPECT_NE("", ErrorTextOf([] { Globals().ReloadCfg("nothing.conf"); }));
+        EXPECT_EQ(pWheel, Copy.m_pWheel);
+        ASSERT_EQ(2u, Globals().m_SettingsCopies.size());
+    }
+    EXPECT_TRUE(Globals().m_SettingsCopies.empty());
+    const TWheel* pBefore = Copy.m_pWheel;
+    Globals().ReloadCfg(Factory);
+    EXPECT_EQ(pBefore, Copy.m_pWheel) << "rebound after its scope";
+}
+
+// A removed wheel goes only after every settings object has left it: the
+// live settings and a registered copy that named it take the default wheel
+// (the first one left when the default itself went), the others keep
+// theirs.
+TEST_F(DeviceGlobalsTest, RemoveWheelMovesTheSettingsThatNamedItToTheDefault)
+{
+    const YString Factory((std::string(YRB_DATA_FOLDER) + "main.conf").c_str());
+    const struct
+    {
+        const char* pszCase;
+        unsigned uIndex;
+        const char* pszLive;
+        const char* pszCopy;
+        const char* pszLiveAfter;
+        const char* pszCopyAfter;
+        const char* pszDefaultAfter;
+    } Cases[] = {
+        {"neither's wheel", 2, "Cart wheel", "Standard wheel", "Cart wheel", "Standard wheel",
+         "Standard wheel"},
+        {"the live settings' wheel", 1, "Cart wheel", "User wheel", "Standard wheel", "User wheel",
+         "Standard wheel"},
+        {"the default wheel", 0, "Standard wheel", "Cart wheel", "Cart wheel", "Cart wheel",
+         "Cart wheel"},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        Globals().ReloadCfg(Factory);
+        LoadFactorySettings();
+        ASSERT_EQ("Standard wheel", Text(Globals().m_Cfg.m_pDefaultWheel->m_Name));
+        TSettings Copy = Globals().m_Settings;
+        TSettingsCopyScope Scope(Copy);
+        Globals().m_Settings.m_pWheel = WheelNamed(Case.pszLive);
+        Copy.m_pWheel = WheelNamed(Case.pszCopy);
+        Globals().RemoveWheel(Case.uIndex);
+        EXPECT_EQ(2u, Globals().m_Cfg.m_Wheels.GetN());
+        ExpectBoundToTheLiveCfg(Globals().m_Settings);
+        ExpectBoundToTheLiveCfg(Copy);
+        EXPECT_EQ(Case.pszLiveAfter, Text(Globals().m_Settings.m_pWheel->m_Name));
+        EXPECT_EQ(Case.pszCopyAfter, Text(Copy.m_pWheel->m_Name));
+        EXPECT_EQ(Case.pszDefaultAfter, Text(Globals().m_Cfg.m_pDefaultWheel->m_Name));
+    }
+}
+
 TEST_F(DeviceGlobalsTest, UpdateSettingsTakesTheDisplayValuesAndKeepsTheVelocityInRange)
 {
     Globals().ReloadCfg(YString((std::string(YRB_DATA_FOLDER) + "main.conf").c_str()));

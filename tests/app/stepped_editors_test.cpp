@@ -65,8 +65,15 @@ TEST_F(LabelWriters, WriteValuesInTheEditorsForm)
 {
     TButtonSDL_Control* pLabel = AddButton();
     const TFloatTextCase FloatCases[] = {
-        {-0.004, 2, nullptr, "0.00"}, {1.5, 1, "m", "1.5 m"},        {1.5, 1, "", "1.5 "},
-        {-5, 0, nullptr, "5"},        {3.14159, 2, "cm", "3.14 cm"}, {97, 0, nullptr, "97"},
+        {-0.004, 2, nullptr, "0.00"},
+        {1.5, 1, "m", "1.5 m"},
+        {1.5, 1, "", "1.5 "},
+        {-5, 0, nullptr, "5"},
+        {3.14159, 2, "cm", "3.14 cm"},
+        {97, 0, nullptr, "97"},
+        // A units text is shown as it stands, never read as a format.
+        {70, 0, "%", "70 %"},
+        {1.5, 1, "%s %d%%", "1.5 %s %d%%"},
     };
     for (const TFloatTextCase& Case : FloatCases)
     {

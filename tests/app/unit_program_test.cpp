@@ -686,3 +686,29 @@ TEST_F(UnitProgram, TheMainMenuOpensACS_ProjectThatRecords)
         { return FileText(Folder + "ZEP_0001.zep").find("ZEP_0001_P01") != std::string::npos; }));
     EXPECT_NE("", FileText(Folder + "ZEP_0001_P01.qvh"));
 }
+
+// The system menu's hidden sequence keyed from the hand grip at the
+// switch-off question opens the menu; leaving it unchanged sends the unit
+// through the start screen, which connects again, back to the main menu.
+TEST_F(UnitProgram, TheHandGripKeysTheSystemMenuOpenAndLeavingItReconnects)
+{
+    Start();
+    WaitForTheMainMenu();
+    Right();
+    Return();
+    // The factory sequence: 3 a left turn, 4 a right one.
+    for (const char cCode : std::string("443433443"))
+        cCode == '3' ? Left() : Right();
+    const size_t szIDs = CommandCount(61);
+    // A right turn walks back from the menu's first button round to Back.
+    Right();
+    Return();
+    ASSERT_TRUE(Eventually([&] { return CommandCount(61) > szIDs; }))
+        << "no reconnection; the program wrote:\n"
+        << Output();
+    const size_t szPolls = ButtonPolls();
+    ASSERT_TRUE(Eventually([&] { return ButtonPolls() > szPolls + 3; }))
+        << "the main menu did not come back; the program wrote:\n"
+        << Output();
+    EXPECT_FALSE(PoweredOff());
+}

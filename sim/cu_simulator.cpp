@@ -23,9 +23,12 @@ extern char** environ;
 namespace
 {
 
-const auto START_LIMIT = std::chrono::seconds(10);
-const auto STOP_LIMIT = std::chrono::seconds(10);
-const int REPLY_LIMIT_MS = 60000;
+// How long the simulator may take to come up, to answer and to end before it
+// counts as hung: limits that only end a hang, as long as a loaded two-core
+// machine may need.
+const auto START_LIMIT = std::chrono::seconds(120);
+const auto STOP_LIMIT = std::chrono::seconds(120);
+const int REPLY_LIMIT_MS = 120000;
 
 std::string InterfaceAddress(const std::string& Interface)
 {

@@ -540,7 +540,13 @@ TEST_F(ProfileScreen, RecordingsWithMarkersReachTheDisk)
                 ASSERT_EQ(1u, Markers.GetN());
                 EXPECT_EQ(long(uMarked), Markers[0]);
                 uCount = S.m_Project.m_szNTraces;
-                // The marker's disc on the view.
+                // The marker's disc on the view. A loaded machine may let the
+                // recording outgrow the view before it stops, which then
+                // shows the profile's end: back to its start for the marker.
+                if (S.m_pMeasView->m_szDataOffset > uMarked)
+                {
+                    ASSERT_TRUE(S.m_pMeasView->SetDataOffset(0));
+                }
                 const TRect<int> Data = S.m_pMeasView->GetDataRect();
                 const int x = Data.left + int(uMarked) - int(S.m_pMeasView->m_szDataOffset);
                 EXPECT_LT(0u,

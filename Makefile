@@ -57,8 +57,10 @@ fuzz:
 fuzz-smoke: fuzz
 	./scripts/fuzz-smoke $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-run: deps
-	@./scripts/run-unit.sh
+# xdotool carries the keys of scripts/unit to the unit's virtual display.
+run:
+	./scripts/install-deps.sh xdotool
+	@JOBS=$(JOBS) ./scripts/run-unit.sh
 
 clean:
 	rm -rf build

@@ -147,9 +147,10 @@
 #define FONT_LIST_HEADER 13
 #define FONT_LIST_ITEM 14
 // The fonts the slider's and the grid view's loaders take when a node names
-// none: they look these names up, not numbers.
-#define IDF_SLIDER 2
-#define IDF_BIG_LABEL 4
+// none: they look these names up, not numbers. Fonts of their own, so that
+// no number of the section stands for two names.
+#define IDF_SLIDER 12
+#define IDF_BIG_LABEL 15
 #define FONT_RULER 17
 #define FONT_VALUE 16
 

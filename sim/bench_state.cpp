@@ -1,9 +1,15 @@
 #include "sim/bench_state.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace
 {
@@ -56,6 +62,24 @@ bool IsOnBench()
 std::string SimFolder()
 {
     return YRB_SIM_FOLDER;
+}
+
+// The bench's set-up program, which sim/bench builds beside the build trees,
+// lays the disks out: the same code as sim/bench's option.
+void LeaveDisksAfterCleanShutDown()
+{
+    if (!IsOnBench())
+        throw std::runtime_error("not on the simulated unit");
+    std::string Program = SimFolder() + "../build/sim_bench/bench_setup";
+    std::string Option = "--clean-shut-down";
+    char* Arguments[] = {&Program[0], &Option[0], nullptr};
+    pid_t Pid = -1;
+    const int iError = posix_spawn(&Pid, Program.c_str(), nullptr, nullptr, Arguments, environ);
+    if (iError != 0)
+        throw std::runtime_error("cannot run " + Program + ": " + strerror(iError));
+    int iStatus = 0;
+    if (waitpid(Pid, &iStatus, 0) != Pid || !WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
+        throw std::runtime_error(Program + " --clean-shut-down failed");
 }
 
 std::vector<std::string> ToolJournal()

@@ -12,6 +12,8 @@
 //              the bench started ("*": every call) ends with STATUS
 //              without acting; the first matching line counts;
 //   calls/TOOL how often TOOL was called;
+//   times      one line per tool call: the tool's name, when it started
+//              and when it ended, in seconds of the clock;
 //   clock, hwclock  the times "date" and "hwclock" set;
 //   rebooted   the command line that rebooted the unit.
 // The functions throw std::runtime_error when the state cannot be read or
@@ -32,6 +34,13 @@ bool IsOnBench();
 // The source folder sim/, with a final slash, for tests that start the
 // bench themselves.
 std::string SimFolder();
+
+// The disks as a unit that has run before leaves them at a clean shut-down
+// (sim/bench --clean-shut-down): the configuration files of "/root/mon1/"
+// as the unit's own and predefined copies, and the clean shut-down marker.
+// Tests of a normal start ask for it before the program starts; without it
+// the disks are those of a unit's first start.
+void LeaveDisksAfterCleanShutDown();
 
 std::vector<std::string> ToolJournal();
 

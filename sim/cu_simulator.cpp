@@ -51,6 +51,11 @@ int ExitStatus(int iStatus)
 
 } // namespace
 
+std::string CalibratedField()
+{
+    return YRB_SIM_FOLDER "cu_sim/calibrated_field.txt";
+}
+
 TCuSimulator::TCuSimulator(const std::string& Interface, const std::string& UnitInterface)
     : m_SocketPath(NewSocketPath())
 {

@@ -31,6 +31,11 @@ struct TCuJournalEntry
     bool bWellFormed = false;
 };
 
+// The file of control lines that makes the simulator a calibrated CU whose
+// radar looks into a field with buried objects, as `make run` starts it:
+//     Sim.Request("run " + CalibratedField());
+std::string CalibratedField();
+
 class TCuSimulator
 {
 public:

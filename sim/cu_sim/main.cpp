@@ -2,6 +2,7 @@
 // unit's cable. See README.md.
 
 #include "control_channel.h"
+#include "control_client.h"
 #include "endpoint.h"
 #include "simulated_cu.h"
 
@@ -16,15 +17,19 @@
 namespace
 {
 
-const char* const USAGE = "Usage: cu_sim --control SOCKET [--interface NAME] [--unit ADDRESS]\n"
-                          "Plays the CU on the interface (default cu0), controlled through the\n"
-                          "Unix socket; frames go to the unit's ADDRESS until its first command\n"
-                          "tells it (default broadcast).\n";
+const char* const USAGE =
+    "Usage: cu_sim --control SOCKET [--interface NAME] [--unit ADDRESS] [--run FILE]\n"
+    "Plays the CU on the interface (default cu0), controlled through the\n"
+    "Unix socket; frames go to the unit's ADDRESS until its first command\n"
+    "tells it (default broadcast). FILE holds control lines carried out first.\n"
+    "   or: cu_sim --ask SOCKET LINE...\n"
+    "Sends each control line to a running simulator and prints its reply.\n";
 
 struct TOptions
 {
     std::string Interface = "cu0";
     std::string Control;
+    std::string Run;
     cusim::TMac Unit = cusim::BROADCAST;
 };
 
@@ -37,6 +42,8 @@ bool ReadOptions(int argc, char** argv, TOptions& Options)
             Options.Interface = argv[i + 1];
         else if (Name == "--control")
             Options.Control = argv[i + 1];
+        else if (Name == "--run")
+            Options.Run = argv[i + 1];
         else if (Name != "--unit" || !cusim::ParseMac(argv[i + 1], Options.Unit))
             return false;
     }
@@ -47,6 +54,12 @@ void Run(const TOptions& Options)
 {
     cusim::TEndpoint Endpoint(Options.Interface);
     cusim::TSimulatedCU CU(Endpoint, Options.Unit);
+    if (!Options.Run.empty())
+    {
+        const std::string Reply = CU.Control("run " + Options.Run);
+        if (Reply.compare(0, 2, "ok") != 0)
+            throw std::runtime_error(Reply);
+    }
     // Opened last: once a client gets through, the simulator hears the cable.
     cusim::TControlChannel Channel(Options.Control);
     while (!CU.QuitRequested())
@@ -67,6 +80,8 @@ void Run(const TOptions& Options)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "--ask")
+        return cusim::Ask(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     TOptions Options;
     if (!ReadOptions(argc, argv, Options))
     {

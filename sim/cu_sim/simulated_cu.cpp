@@ -1,6 +1,7 @@
 #include "simulated_cu.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace cusim
 {
@@ -377,12 +378,38 @@ std::string TSimulatedCU::Control(const std::string& Line)
             return OkReply(m_Radar.Control(Words));
         if (Verb == "wheel-speed" || Verb == "stream")
             return OkReply(m_Measurement.Control(Words, TClock::now()));
+        if (Verb == "run")
+            return ExpectWords(Words, 2, 2), RunFile(Words[1]);
         throw TBadLine("unknown command \"" + Verb + "\"");
     }
     catch (const TBadLine& Bad)
     {
         return std::string("error ") + Bad.what();
     }
+}
+
+// A file of control lines, as a bench or a test sets the CU up in one step;
+// blank lines and lines starting with "#" say nothing. The first line
+// refused stops it, and its reply names the line.
+std::string TSimulatedCU::RunFile(const std::string& Path)
+{
+    std::ifstream File(Path);
+    if (!File)
+        throw TBadLine("cannot read " + Path);
+    std::string Line;
+    unsigned uLine = 0, uDone = 0;
+    while (std::getline(File, Line))
+    {
+        ++uLine;
+        const TWords Words = SplitWords(Line);
+        if (Words.empty() || Words[0][0] == '#')
+            continue;
+        const std::string Reply = Control(Line);
+        if (Reply.compare(0, 2, "ok") != 0)
+            throw TBadLine(Path + ":" + std::to_string(uLine) + ": " + Reply);
+        ++uDone;
+    }
+    return "ok " + std::to_string(uDone);
 }
 
 // "ok N", then one line per command: counter, code, sub-code, p1..p5 in

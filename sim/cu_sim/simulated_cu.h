@@ -83,6 +83,7 @@ private:
     std::string Send(const TWords& Words);
     std::string Release(const TWords& Words);
     std::string Get(const TWords& Words) const;
+    std::string RunFile(const std::string& Path);
 
     TEndpoint& m_Endpoint;
     TFramer m_Framer;

@@ -8,10 +8,13 @@
 //               [--save-journal FILE] [--keep PATH]... [--device NAME]...
 //               -- COMMAND [ARGUMENT]...
 //   bench_setup --make-disk NAME TYPE
+//   bench_setup --clean-shut-down
 //
 // The first form is what sim/bench runs once it has checked its options;
 // the second, run by the stand-in tools on the bench, gives a disk a fresh,
-// empty file system of the type.
+// empty file system of the type; the third, run on the bench before the
+// program starts, leaves the disks as a clean shut-down does (sim/bench's
+// option of the same name).
 
 #include <algorithm>
 #include <cerrno>
@@ -49,6 +52,13 @@ const char FORMATTED_TYPE[] = "ext2";
 // The system partition holds root's home folder, where the unit keeps its
 // predefined configuration.
 const char SYSTEM_HOME_FOLDER[] = "hdc2/root";
+// What a unit that has run before keeps: its configuration and settings on
+// the configuration partition and as the predefined copies, and, once shut
+// down cleanly, the marker beside them.
+const char CONFIG_DISK_FOLDER[] = "hdc3";
+const char* const CONFIG_FILES[] = {"main.conf", "settings.conf"};
+const char CLEAN_SHUT_DOWN_MARKER[] = "hda1_ok";
+const char PROGRAM_FOLDER[] = "/root/mon1";
 
 const char* const MOUNT_POINTS[] = {"hda1", "hda2", "hda3", "hda4", "usb"};
 const char* const HOST_DEVICES[] = {"null", "zero", "full", "random", "urandom", "tty"};
@@ -157,6 +167,7 @@ struct TOptions
     std::string Sim, Data, Program, SaveJournal, WorkingFolder;
     std::vector<std::string> Keep, Devices;
     std::vector<char*> Command;
+    bool bCleanShutDown = false;
 };
 
 TOptions ReadOptions(int iCount, char** ppszArguments)
@@ -165,6 +176,12 @@ TOptions ReadOptions(int iCount, char** ppszArguments)
     int i = 1;
     for (; i + 1 < iCount && strcmp(ppszArguments[i], "--") != 0; i += 2)
     {
+        if (strcmp(ppszArguments[i], "--clean-shut-down") == 0)
+        {
+            Options.bCleanShutDown = true;
+            --i;
+            continue;
+        }
         const std::string Name = ppszArguments[i], Value = ppszArguments[i + 1];
         if (Name == "--sim")
             Options.Sim = Value;
@@ -393,9 +410,24 @@ public:
         MakeFolder(std::string(STATE_FOLDER) + "/disks/" + SYSTEM_HOME_FOLDER);
         LayOutMountPoints();
         LayOutProgramFolder();
+        if (m_Options.bCleanShutDown)
+            LayOutCleanShutDown(STATE_FOLDER);
         LayOutNetwork();
         for (int iFd : m_KeptFd)
             close(iFd);
+    }
+
+    // The disks of a unit that was shut down cleanly: the configuration
+    // files of the program folder as the unit's own and predefined copies,
+    // and the marker.
+    static void LayOutCleanShutDown(const std::string& State)
+    {
+        const std::string Disks = State + "/disks/";
+        for (const char* pszFolder : {CONFIG_DISK_FOLDER, SYSTEM_HOME_FOLDER})
+            for (const char* pszFile : CONFIG_FILES)
+                CopyEntry(std::string(PROGRAM_FOLDER) + "/" + pszFile,
+                          Disks + pszFolder + "/" + pszFile);
+        WriteFile(Disks + CONFIG_DISK_FOLDER + "/" + CLEAN_SHUT_DOWN_MARKER, "");
     }
 
 private:
@@ -489,14 +521,15 @@ private:
     void LayOutProgramFolder()
     {
         LayOver("/root", "mode=0700");
-        MakeFolder("/root/mon1");
-        Mount("mon1", "/root/mon1", "tmpfs", 0, "mode=0755");
+        MakeFolder(PROGRAM_FOLDER);
+        Mount("mon1", PROGRAM_FOLDER, "tmpfs", 0, "mode=0755");
         if (!m_Options.Data.empty())
-            CopyFolder(m_Options.Data, "/root/mon1");
+            CopyFolder(m_Options.Data, PROGRAM_FOLDER);
         const std::string& Program = m_Options.Program;
         if (!Program.empty())
         {
-            const std::string Shown = "/root/mon1/" + Program.substr(Program.rfind('/') + 1);
+            const std::string Shown =
+                std::string(PROGRAM_FOLDER) + "/" + Program.substr(Program.rfind('/') + 1);
             WriteFile(Shown, "");
             Mount(Program, Shown, nullptr, MS_BIND, nullptr);
         }
@@ -683,8 +716,8 @@ int StartBench(int iCount, char** ppszArguments)
 }
 
 // Only ever on the bench: in the first user namespace (every uid maps to
-// itself) it would mount on the host.
-int MakeDiskOnTheBench(const std::string& Name, const std::string& Type)
+// itself) it would mount or write on the host. Answers the bench's state.
+std::string StateOnTheBench()
 {
     const char* pszState = getenv("BENCH_STATE");
     FILE* pMap = fopen("/proc/self/uid_map", "r");
@@ -696,8 +729,22 @@ int MakeDiskOnTheBench(const std::string& Name, const std::string& Type)
         fclose(pMap);
     if (!pszState || !*pszState || !bOwnNamespace)
         Fail("not on the simulated unit (run the command through sim/bench)");
+    return pszState;
+}
+
+int MakeDiskOnTheBench(const std::string& Name, const std::string& Type)
+{
+    const std::string State = StateOnTheBench();
     g_Task = "making the disk " + Name;
-    MakeDisk(pszState, Name, Type);
+    MakeDisk(State, Name, Type);
+    return 0;
+}
+
+int ShutDownCleanlyOnTheBench()
+{
+    const std::string State = StateOnTheBench();
+    g_Task = "leaving the disks as after a clean shut-down";
+    TLayout::LayOutCleanShutDown(State);
     return 0;
 }
 
@@ -707,5 +754,7 @@ int main(int iCount, char** ppszArguments)
 {
     if (iCount == 4 && strcmp(ppszArguments[1], "--make-disk") == 0)
         return MakeDiskOnTheBench(ppszArguments[2], ppszArguments[3]);
+    if (iCount == 2 && strcmp(ppszArguments[1], "--clean-shut-down") == 0)
+        return ShutDownCleanlyOnTheBench();
     return StartBench(iCount, ppszArguments);
 }

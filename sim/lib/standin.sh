@@ -49,13 +49,23 @@ bench_quote()
     fi
 }
 
+# When the tool started and ended, in seconds of the clock ($EPOCHREALTIME),
+# a line "TOOL START END" in $BENCH_STATE/times, for the start-up timing
+# (scripts/start-up-times.sh).
+bench_note_time()
+{
+    printf '%s %s %s\n' "$BENCH_TOOL" "$BENCH_STARTED" "$EPOCHREALTIME" >>"$BENCH_STATE/times"
+}
+
 # Every tool starts here: it records its command line, counts the call and,
 # when the script names this call, ends with the scripted status without
 # acting. The lock is held until the tool ends, so calls from several
 # threads act one after the other.
 bench_begin()
 {
+    BENCH_STARTED=$EPOCHREALTIME
     bench_require_inside
+    trap bench_note_time EXIT
     exec {BENCH_LOCK}>>"$BENCH_STATE/lock"
     flock "$BENCH_LOCK"
 

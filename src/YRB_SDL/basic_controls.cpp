@@ -186,6 +186,16 @@ void TButtonSDL_Control::DrawTextImage(TRect<int>& TextRect) const
     DrawImageAt(Image, TopLeft);
 }
 
+TRect<int> TButtonSDL_Control::GetTextImageRect() const
+{
+    if (!m_pNormalImage || !m_pNormalTextImage)
+        return TRect<int>();
+    const T_SDL_Image& Image = *GetTextImage();
+    const TPoint<int> TopLeft = PlaceImage(Image, m_TextImageAlignment, m_TextImageOffset, 2);
+    return TRect<int>(TopLeft.x, TopLeft.y, TopLeft.x + Image.m_pSurface->w,
+                      TopLeft.y + Image.m_pSurface->h);
+}
+
 TPoint<int> TButtonSDL_Control::GetExtraImageCoords() const
 {
     return PlaceImage(*GetExtraImage(), m_ExtraImageAlignment, m_ExtraImageOffset, 1);

@@ -93,6 +93,8 @@ public:
     void SetText(const YString& Text) override;
     unsigned GetBG_Color() const { return m_BG_Color; }
     void SetBG_Color(unsigned uColor);
+    // A face of its own, whose edge the caption keeps clear of; labels have none.
+    bool HasFace() const { return m_pNormalImage != nullptr; }
     const TSize<TAlignment>& GetTextAlignment() const { return m_TextAlignment; }
     // The caption's distance from the edges.
     const TSize<int>& GetTextOffset() const { return m_TextOffset; }
@@ -125,6 +127,9 @@ public:
     bool IsExtraImageButton() const { return m_pNormalExtraImage != nullptr; }
     // Only for a button with a normal extra image.
     TPoint<int> GetExtraImageCoords() const;
+    // Where the text image of the button's present look stands; empty when
+    // it shows none.
+    TRect<int> GetTextImageRect() const;
     // Over whatever the screen shows; false when nothing could be drawn.
     bool DrawExtraImage() const;
 

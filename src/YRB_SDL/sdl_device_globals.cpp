@@ -24,6 +24,8 @@ void T_SDL_DeviceGlobals::OnInitialize()
                          static_cast<int>(g_SDL_Consts.m_uBPP), SDL_HWSURFACE | SDL_ANYFORMAT);
     if (!m_pScreen)
         ThrowErrorText("Error setting SDL video mode.");
+    // The unit has no mouse: a pointer would only stand over the screen.
+    SDL_ShowCursor(SDL_DISABLE);
     if (sge_TTF_Init() != 0)
         ThrowErrorText("Error initializing SGE TTF.");
     m_bSGE_TTF_Initialized = true;

@@ -7,6 +7,8 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 struct _sge_TTFont;
 
@@ -20,6 +22,17 @@ TSize<size_t> GetSDL_TextSize(_sge_TTFont* pFont, const char* pszText);
 // The rectangle the text covers when its first line's baseline starts at Origin.
 TRect<int> GetSDL_TextRect(_sge_TTFont* pFont, const char* pszText, const TPoint<int>& Origin);
 
+// The text with each of its lines broken at blanks so that no line is wider
+// than iWidth: a blank where a line breaks gives way to "\n"; a word wider
+// than iWidth stands on a line of its own. Its own line breaks stay.
+YString WrapSDL_Text(_sge_TTFont* pFont, const char* pszText, int iWidth);
+
+// Where the pixels of a line of text fall when its baseline starts at
+// Origin; an empty rectangle when it has none. The font's line height holds
+// much air above and below the letters: what must fit a narrow strip is
+// placed by its ink.
+TRect<int> GetSDL_TextInkRect(_sge_TTFont* pFont, const char* pszLine, const TPoint<int>& Origin);
+
 // Draws the text as one line, "\n" included, with its baseline starting at
 // Origin; uColor is a colour value (0x00BBGGRR).
 void DrawSDL_SingleLineText(SDL_Surface* pSurface, _sge_TTFont* pFont, const char* pszText,
@@ -32,6 +45,49 @@ void DrawClippedAlignedSDL_Text(SDL_Surface* pSurface, _sge_TTFont* pFont, const
                                 const TRect<int>& Rect, const TSize<int>& Edges,
                                 const TSize<TAlignment>& Alignment, unsigned uColor,
                                 const TSize<int>& Offset);
+
+// A line of text as it was drawn, for checks that texts fit: the surface,
+// the text, where its pixels fall, uncut (a line without any is not told),
+// and the surface's clip rectangle, which cuts whatever of the line lies
+// outside it.
+struct T_SDL_DrawnText
+{
+    SDL_Surface* m_pSurface = nullptr;
+    YString m_Text;
+    TRect<int> m_Rect;
+    TRect<int> m_Clip;
+};
+
+// Told of every line of text drawn, on the thread that draws it; empty
+// unless a test watches.
+extern std::function<void(const T_SDL_DrawnText&)> g_SDL_TextWatcher;
+
+// Texts drawn on a scratch surface and then copied to their place (rulers
+// drawn lying down, then turned up): while the relay lives, texts drawn on
+// the scratch surface are held back from the watcher, and Relay hands them
+// on as they stand on the target once the source rectangle is copied to
+// Origin, as it lies or turned as RotateSDL_Image turns it. Without a
+// watcher it does nothing.
+class T_SDL_TextRelay
+{
+public:
+    explicit T_SDL_TextRelay(SDL_Surface* pScratch);
+    ~T_SDL_TextRelay();
+    T_SDL_TextRelay(const T_SDL_TextRelay&) = delete;
+    T_SDL_TextRelay& operator=(const T_SDL_TextRelay&) = delete;
+
+    void Relay(const TRect<int>& Source, SDL_Surface* pTarget, const TPoint<int>& Origin,
+               bool bTurned);
+
+    // The relay that holds the surface's texts, if any.
+    static T_SDL_TextRelay* For(SDL_Surface* pSurface);
+    void Hold(const T_SDL_DrawnText& Text) { m_Held.push_back(Text); }
+
+private:
+    SDL_Surface* m_pScratch;
+    T_SDL_TextRelay* m_pOuter;
+    std::vector<T_SDL_DrawnText> m_Held;
+};
 
 // A scope in which the surface draws only inside the rectangle (and inside the
 // clip it had); its end restores the previous clip exactly, also when an

@@ -117,7 +117,7 @@ const TButtonPreset BUTTON_PRESETS[] = {
     {true, {115, 40}, FONT_BUTTON_TOOL, NO_FONT, MID_MID, {0, 0}},
     {true, {160, 40}, FONT_BUTTON_LONG_TOOL, NO_FONT, MID_MID, {0, 0}},
     {true, {100, 40}, FONT_BUTTON_SHORT, NO_FONT, MID_MID, {0, 0}},
-    {true, {160, 30}, FONT_BUTTON_SMALL, NO_FONT, MID_MID, {0, 0}},
+    {true, {168, 30}, FONT_BUTTON_SMALL, NO_FONT, MID_MID, {0, 0}},
     {true, {200, 40}, FONT_BUTTON_MEDIUM, NO_FONT, MIN_MAX, {8, 8}},
     {true, {300, 40}, FONT_BUTTON_BIG, NO_FONT, MID_MID, {0, 0}},
     {false, {0, 0}, FONT_BUTTON_MEDIUM, FONT_LABEL_MEDIUM, MIN_MAX, {4, 0}},
@@ -320,6 +320,9 @@ void SetButtonLook(TButtonSDL_Control& Button, bool bActive)
 // ---------------------------------------------------------------------------
 // Message control
 
+// What a notice leaves free at either side of the display.
+const int MESSAGE_DISPLAY_EDGE = 8;
+
 TMessageSDL_Control::TMessageSDL_Control(const TDefinition& Definition)
     : T_SDL_Control(Definition), TMessageSDL_ControlOwnDefinition(Definition)
 {
@@ -344,9 +347,19 @@ void TMessageSDL_Control::OnDraw(bool bFocusOnly) const
     UpdateSDL_Rect(pScreen, Rect, true);
 }
 
+// A notice is as wide as its longest line, but no wider than the display
+// with its frame and a little room at either side: longer lines wrap.
 void TMessageSDL_Control::SetText(const YString& Text)
 {
     m_Text = Text;
+    if (m_pFont && m_pFont->m_pFont)
+    {
+        const int iRoom = IsVisible() ? GetRect().GetWidth()
+                                      : static_cast<int>(g_SDL_Consts.m_Resolution.width) -
+                                            2 * MESSAGE_DISPLAY_EDGE;
+        m_Text = WrapSDL_Text(m_pFont->m_pFont, Text,
+                              iRoom - 2 * (m_BorderWidth.width + m_Margin.width));
+    }
     if (!IsVisible())
     {
         TSize<size_t> Size(0, 0);
@@ -1313,12 +1326,14 @@ void TMeasViewSDL_Control::DrawEM_Caption(int x) const
     const TRect<int> Strip(0, 0, static_cast<int>(m_szEM_Height), static_cast<int>(m_szRulerSize));
     SDL_Surface* pImage =
         g_ProjectDeviceGlobals.GetTempRulerImage(TSize<unsigned>(m_szEM_Height, m_szRulerSize));
+    T_SDL_TextRelay Texts(pImage);
     FillSDL_Image(pImage, Strip, m_RulerBG_Color, false);
     DrawClippedAlignedSDL_Text(pImage, pFont->m_pFont, Caption, Strip, TSize<int>(0, 0),
                                TSize<TAlignment>(ALIGN_MID, ALIGN_MID), m_EM_TextColor,
                                TSize<int>(0, 0));
-    RotateSDL_Image(pImage, Strip, GetSDL_Screen(),
-                    TPoint<int>(x, GetScrollStripTop() - static_cast<int>(m_szEM_Height)), true);
+    const TPoint<int> Place(x, GetScrollStripTop() - static_cast<int>(m_szEM_Height));
+    RotateSDL_Image(pImage, Strip, GetSDL_Screen(), Place, true);
+    Texts.Relay(Strip, GetSDL_Screen(), Place, true);
 }
 
 void TMeasViewSDL_Control::DrawFixedScrollElements() const
@@ -1530,6 +1545,9 @@ const char* const UNSUPPORTED_STRIDE_DEPTH =
 const float NORMALIZED_PEAK = 0.8f;
 const double DEPTH_RANGE_EPSILON = 1e-8;
 const float EM_VALUE_EPSILON = 0.0001f;
+// Rows from a marker line to the top of a caption set below it: past the
+// line's two rows, with two to spare.
+const int LINE_CAPTION_BELOW = 4;
 
 _sge_TTFont* ViewFont()
 {
@@ -1716,6 +1734,18 @@ void TTraceViewSDL_Control::DrawLinePair(int y, unsigned uColor) const
     UpdateSDL_Rect(pDisplay, TRect<int>(Area.left, y, Area.right, y + 2), true);
 }
 
+// A line's caption stands just above it; a line too near the top of the
+// trace for that gets its caption just below, where it is not cut.
+void TTraceViewSDL_Control::DrawLineCaption(const TRect<int>& Area, const char* pszCaption, int y,
+                                            unsigned uColor) const
+{
+    TPoint<int> Origin(Area.left + 2, y - 2);
+    const TRect<int> Ink = GetSDL_TextInkRect(ViewFont(), pszCaption, Origin);
+    if (Ink.IsValid() && Ink.top < Area.top)
+        Origin.y += y + LINE_CAPTION_BELOW - Ink.top;
+    DrawSDL_SingleLineText(GetSDL_Screen(), ViewFont(), pszCaption, Origin, uColor);
+}
+
 void TTraceViewSDL_Control::DrawMarkerLines(const TRect<int>& Area) const
 {
     SDL_Surface* pDisplay = GetSDL_Screen();
@@ -1724,9 +1754,8 @@ void TTraceViewSDL_Control::DrawMarkerLines(const TRect<int>& Area) const
     if (m_bShowZeroLine && m_nZeroRow >= 0 && m_nZeroRow < iRows)
     {
         DrawLinePair(Area.top + m_nZeroRow, m_MarkerColor);
-        DrawSDL_SingleLineText(
-            pDisplay, ViewFont(), g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_ZERO),
-            TPoint<int>(Area.left + 2, Area.top + m_nZeroRow - 2), m_MarkerColor);
+        DrawLineCaption(Area, g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_ZERO),
+                        Area.top + m_nZeroRow, m_MarkerColor);
     }
     if (m_nHighlightRow >= 0 && m_nHighlightRow < iRows)
         DrawLinePair(Area.top + m_nHighlightRow, m_HighlightColor);
@@ -1773,9 +1802,8 @@ void TTraceViewSDL_Control::DrawGuideLines(const TRect<int>& Area) const
                                       m_szGapLength, m_MarkerColor, true);
         }
         UpdateSDL_Rect(pDisplay, TRect<int>(Area.left, y, Area.right, y + 1), true);
-        DrawSDL_SingleLineText(pDisplay, ViewFont(),
-                               g_ProjectDeviceGlobals.m_Resources.GetString(Guide.m_uString),
-                               TPoint<int>(Area.left + 2, y - 2), m_MarkerColor);
+        DrawLineCaption(Area, g_ProjectDeviceGlobals.m_Resources.GetString(Guide.m_uString), y,
+                        m_MarkerColor);
     }
 }
 
@@ -1817,8 +1845,11 @@ void TTraceViewSDL_Control::DrawDepth(const TRect<int>& Area, int iCaptionBottom
     TTokens Tokens;
     Tokens.Add("[value]", YString::Formatted("%.2lf", m_dDepthRange));
     Tokens.Add("[units]", GetUnitDesc(Settings.GetUnits(), Settings.GetSmallDepthUnits()));
-    const YString Caption =
-        Tokens.Process(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_DEPTH));
+    // Two lines of room: a caption too wide for the trace breaks between its
+    // words instead of being cut at both sides.
+    const YString Caption = WrapSDL_Text(
+        pFont, Tokens.Process(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_DEPTH)),
+        Area.GetWidth());
     DrawClippedAlignedSDL_Text(
         pDisplay, pFont, Caption,
         TRect<int>(Area.left, iCaptionBottom - 2 * FontHeight(pFont), Area.right, iCaptionBottom),

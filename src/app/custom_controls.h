@@ -601,6 +601,8 @@ private:
     // Two rows of the trace area's width, put on the display at once.
     void DrawLinePair(int y, unsigned uColor) const;
     void DrawBackground(const TRect<int>& Area, bool bStrides) const;
+    void DrawLineCaption(const TRect<int>& Area, const char* pszCaption, int y,
+                         unsigned uColor) const;
     void DrawMarkerLines(const TRect<int>& Area) const;
     void DrawCurve(const TRect<int>& Area, bool bStrides) const;
     void DrawGuideLines(const TRect<int>& Area) const;

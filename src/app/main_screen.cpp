@@ -51,9 +51,16 @@ void TMainScreen::OnIdle()
         g_RemoteControlHandler.Start();
 }
 
+// A hidden button leaves the screen without a focus: the knob would move
+// nothing until turned, and no band would show where it stands. The band goes
+// to the first button still shown instead.
 void TMainScreen::UpdateConfigButton()
 {
-    m_Interface[CONTROL_SYSTEM_CALIBRATION]->Show(IsUncalibratedSysCal(GetCU_SysCal(PT_2D)));
+    T_SDL_Control* pButton = m_Interface[CONTROL_SYSTEM_CALIBRATION];
+    const bool bWasFocused = pButton->IsFocused();
+    pButton->Show(IsUncalibratedSysCal(GetCU_SysCal(PT_2D)));
+    if (bWasFocused && !pButton->IsVisible())
+        m_Interface.SetFocus(m_Interface.GetNextFocus(T_SDL_ControlIterator()), false);
 }
 
 void TMainScreen::OnClick(T_SDL_Control* pControl)

@@ -100,12 +100,10 @@ struct TStrip
     int m_iSign;
     unsigned m_uLineColor;
     unsigned m_uTextColor;
+    int m_iTextBaseline;
 
     int BaseRow() const { return m_iSign > 0 ? m_iThickness - 4 : 3; }
-    int TextBaseline() const
-    {
-        return m_iSign > 0 ? m_iThickness - 8 : sge_TTF_FontAscent(m_pFont) + 5;
-    }
+    int TextBaseline() const { return m_iTextBaseline; }
     int TextWidth(const char* pszText) const
     {
         return static_cast<int>(GetSDL_TextSize(m_pFont, pszText).width);
@@ -117,6 +115,36 @@ struct TStrip
     }
     void Tick(int x) const { DrawTick(m_pImage, m_iThickness, m_iSign, x, 1, m_uLineColor); }
 };
+
+// The texts keep a row clear of the ticks (rows t - 5 to t - 3 for a
+// positive sign, 2 to 4 for a negative one) on the side away from the edge:
+// their ink, not the font's much taller line, decides where the baseline
+// goes, so that a label stands whole inside a strip as thin as a ruler is.
+int TextBaseline(_sge_TTFont* pFont, int iThickness, int iSign, const char* pszUnits)
+{
+    TRect<int> Ink = GetSDL_TextInkRect(pFont, "0123456789", TPoint<int>(0, 0));
+    if (pszUnits && *pszUnits)
+    {
+        const TRect<int> Units = GetSDL_TextInkRect(pFont, pszUnits, TPoint<int>(0, 0));
+        if (Units.IsValid())
+        {
+            Ink.top = std::min(Ink.top, Units.top);
+            Ink.bottom = std::max(Ink.bottom, Units.bottom);
+        }
+    }
+    return iSign > 0 ? iThickness - 6 - Ink.bottom : 6 - Ink.top;
+}
+
+// Labels keep this far apart: a label that would come closer to the one
+// drawn before it is left out, as one near the end of the strip would
+// otherwise run into its neighbour ("0.00.5").
+const int LABEL_GAP = 6;
+
+bool KeepsClearOf(const TSegment<int>& Drawn, int iPlaced, int iWidth)
+{
+    return !Drawn.IsValid() || iPlaced + iWidth + LABEL_GAP <= Drawn.m_First ||
+           Drawn.m_Last + LABEL_GAP <= iPlaced;
+}
 
 // Draws the ticks and labels from strip column 0 to m_iLength (backwards when
 // bReversed) for values from dStart on, dScale units per pixel, labels inside
@@ -135,6 +163,8 @@ void DrawGraduation(const TStrip& Strip, double dStart, double dScale, bool bRev
     const bool bExact = uPrevious == 0;
     bool bLabelBefore = false;
     bool bTickBefore = false;
+    // The columns of the label drawn last, none yet.
+    TSegment<int> Drawn(0, 0);
     for (int c = 0; c <= Strip.m_iLength; ++c)
     {
         const int d = bReversed ? Strip.m_iLength - c : c;
@@ -149,8 +179,12 @@ void DrawGraduation(const TStrip& Strip, double dStart, double dScale, bool bRev
             const YString Label = FormatRulerLabel(dValue, dScale);
             const int iWidth = Strip.TextWidth(Label);
             int iPlaced = 0;
-            if (PlaceRulerLabel(d - iWidth / 2, iWidth, iAreaStart, iAreaEnd, iPlaced))
+            if (PlaceRulerLabel(d - iWidth / 2, iWidth, iAreaStart, iAreaEnd, iPlaced) &&
+                KeepsClearOf(Drawn, iPlaced, iWidth))
+            {
                 Strip.Text(Label, iPlaced);
+                Drawn = TSegment<int>(iPlaced, iPlaced + iWidth);
+            }
         }
         else if (static_cast<int64_t>(dValue * 10000) % qwDivision < Graduation.m_uH)
         {
@@ -225,13 +259,16 @@ void DrawRuler(SDL_Surface* pTarget, const TPoint<int>& Origin, const TSize<unsi
         return;
     SDL_Surface* pImage =
         g_ProjectDeviceGlobals.GetTempRulerImage(TSize<unsigned>(uLength, uThickness));
+    T_SDL_TextRelay Texts(pImage);
     const TStrip Strip{pImage,
                        pFont->m_pFont,
                        static_cast<int>(uLength),
                        static_cast<int>(uThickness),
                        Direction.width + Direction.height,
                        uLineColor,
-                       uTextColor};
+                       uTextColor,
+                       TextBaseline(pFont->m_pFont, static_cast<int>(uThickness),
+                                    Direction.width + Direction.height, pszUnits)};
     FillSDL_Image(pImage, TRect<int>(0, 0, Strip.m_iLength, Strip.m_iThickness), uBackground,
                   false);
     {
@@ -274,5 +311,6 @@ void DrawRuler(SDL_Surface* pTarget, const TPoint<int>& Origin, const TSize<unsi
         RotateSDL_Image(pImage, Strip_Rect, pTarget, Origin, false);
     else if (pTarget != pImage)
         StretchBlitSDL_Image(pImage, Strip_Rect, pTarget, Target, false);
+    Texts.Relay(Strip_Rect, pTarget, Origin, bVertical);
     UpdateSDL_Rect(pTarget, Target, true);
 }

@@ -647,8 +647,7 @@ unsigned Length(int iLength)
 TButtonSDL_Control& ButtonOf(T_SDL_Control* pControl)
 {
     TButtonSDL_Control* pButton = dynamic_cast<TButtonSDL_Control*>(pControl);
-    YRB_CHECK_AT("Button control expected" && pButton, SOURCE_NAME,
-                 BUTTON_EXPECTED_LINE);
+    YRB_CHECK_AT("Button control expected" && pButton, SOURCE_NAME, BUTTON_EXPECTED_LINE);
     return *pButton;
 }
 
@@ -812,6 +811,8 @@ struct TButtonLook
 };
 
 const TSize<int> TEXT_IMAGE_OFFSET(6, 6);
+// A caption at the left keeps clear of the face's edge.
+const TSize<int> LEFT_CAPTION_OFFSET(8, 0);
 
 // The line gauges: the text image at the top right, the gauge at the left.
 const TButtonLook GAUGE_LOOK = {TSize<TAlignment>(ALIGN_MAX, ALIGN_MIN),
@@ -842,7 +843,7 @@ void PrepareGaugeButton(T_SDL_Control* pControl, T_SDL_Image& Image, unsigned uB
     if (!Look.m_bCaptionLeft)
         return;
     Button.SetTextAlignment(TSize<TAlignment>(ALIGN_MIN, ALIGN_MID));
-    Button.SetTextOffset(TSize<int>(6, 0));
+    Button.SetTextOffset(LEFT_CAPTION_OFFSET);
 }
 
 // ---------------------------------------------------------------------------

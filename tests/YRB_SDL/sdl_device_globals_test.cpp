@@ -58,6 +58,7 @@ TEST_F(ToolkitStartUp, OpensTheDisplayFromTheSettings)
         SDL_GetKeyRepeat(&iDelay, &iInterval);
         EXPECT_EQ(iDelay, 0);
         EXPECT_EQ(iInterval, 0);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
         ASSERT_NE(T_SDL_TLS_Item::ms_szIndex, YRB_NPOS);
         const T_SDL_TLS_Item& Item = T_SDL_TLS_Item::Get();
         EXPECT_EQ(Item.m_pExitFlag, nullptr);

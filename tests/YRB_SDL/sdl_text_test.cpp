@@ -373,3 +373,87 @@ TEST(SDL_Clipper, NestedScopesRestoreInTurn)
 }
 
 } // namespace
+
+// Lines break at blanks to fit the width; a word wider than the width keeps
+// a line of its own, and the text's own breaks stay.
+TEST_F(SDL_Text, WrappingBreaksAtBlanksToFitTheWidth)
+{
+    const int iWord = Width("mmmm");
+    const int iTwo = Width("mmmm mmmm");
+    struct TCase
+    {
+        const char* pszText;
+        int iWidth;
+        const char* pszWrapped;
+    } const CASES[] = {
+        {"mmmm mmmm mmmm", iTwo, "mmmm mmmm\nmmmm"},
+        {"mmmm mmmm mmmm", iTwo - 1, "mmmm\nmmmm\nmmmm"},
+        {"mmmm mmmm", iWord - 1, "mmmm\nmmmm"},
+        {"mmmm\nmmmm mmmm", iWord, "mmmm\nmmmm\nmmmm"},
+        {"mmmm mmmm", iTwo, "mmmm mmmm"},
+        {"", iWord, ""},
+    };
+    for (const TCase& Case : CASES)
+    {
+        const YString Wrapped = WrapSDL_Text(m_pFont, Case.pszText, Case.iWidth);
+        EXPECT_STREQ(Case.pszWrapped, Wrapped.GetDataPtr())
+            << Case.pszText << " in " << Case.iWidth;
+    }
+}
+
+// The ink of a line lies inside its advance box, between the font's ascent
+// and descent, and moves with the origin.
+TEST_F(SDL_Text, InkLiesWhereTheLineIsDrawn)
+{
+    const TRect<int> Ink = GetSDL_TextInkRect(m_pFont, "Hg", TPoint<int>(10, 40));
+    ASSERT_TRUE(Ink.IsValid());
+    TSurfacePtr pSurface = NewSurface(100, 80);
+    DrawSDL_SingleLineText(pSurface.get(), m_pFont, "Hg", TPoint<int>(10, 40), g_uRed);
+    const TInk Drawn = CountInk(pSurface.get(), Ink);
+    EXPECT_GT(Drawn.szInside, 0u);
+    EXPECT_EQ(Drawn.szOutside, 0u);
+    const TRect<int> Box = GetSDL_TextRect(m_pFont, "Hg", TPoint<int>(10, 40));
+    EXPECT_TRUE(Ink.left >= Box.left && Ink.right <= Box.right && Ink.top >= Box.top &&
+                Ink.bottom <= Box.bottom)
+        << Ink << " outside " << Box;
+    EXPECT_EQ(Ink.top + 5, GetSDL_TextInkRect(m_pFont, "Hg", TPoint<int>(10, 45)).top);
+    EXPECT_FALSE(GetSDL_TextInkRect(m_pFont, " ", TPoint<int>(10, 40)).IsValid());
+}
+
+// A watcher hears of every line drawn, with its ink and the clip it was drawn
+// in; texts drawn on a scratch surface reach it only once relayed, as they
+// stand on the target.
+TEST_F(SDL_Text, TheWatcherHearsOfEveryLineAndOfRelayedOnes)
+{
+    std::vector<T_SDL_DrawnText> Heard;
+    g_SDL_TextWatcher = [&](const T_SDL_DrawnText& Text) { Heard.push_back(Text); };
+    TSurfacePtr pTarget = NewSurface(200, 200);
+    TSurfacePtr pScratch = NewSurface(100, 30);
+    DrawClippedAlignedSDL_Text(pTarget.get(), m_pFont, "ab\n\ncd", TRect<int>(10, 10, 60, 190),
+                               TSize<int>(0, 0), TSize<TAlignment>(ALIGN_MIN, ALIGN_MIN), g_uRed,
+                               TSize<int>(0, 0));
+    ASSERT_EQ(2u, Heard.size());
+    EXPECT_EQ("ab", std::string(Heard[0].m_Text.GetDataPtr()));
+    EXPECT_EQ("cd", std::string(Heard[1].m_Text.GetDataPtr()));
+    EXPECT_EQ(pTarget.get(), Heard[1].m_pSurface);
+    EXPECT_EQ(TRect<int>(10, 10, 60, 190), Heard[0].m_Clip);
+    EXPECT_EQ(GetSDL_TextInkRect(m_pFont, "ab", TPoint<int>(10, 10 + sge_TTF_FontAscent(m_pFont))),
+              Heard[0].m_Rect);
+
+    Heard.clear();
+    const TPoint<int> Origin(5, 3);
+    const TRect<int> Ink = GetSDL_TextInkRect(m_pFont, "xy", Origin);
+    {
+        T_SDL_TextRelay Relay(pScratch.get());
+        DrawSDL_SingleLineText(pScratch.get(), m_pFont, "xy", Origin, g_uRed);
+        EXPECT_TRUE(Heard.empty()) << "held back until copied";
+        // Turned: source (x, y) goes to (20 + y, 40 + 99 - x).
+        Relay.Relay(TRect<int>(0, 0, 100, 30), pTarget.get(), TPoint<int>(20, 40), true);
+    }
+    ASSERT_EQ(1u, Heard.size());
+    EXPECT_EQ(pTarget.get(), Heard[0].m_pSurface);
+    EXPECT_EQ(TRect<int>(20 + Ink.top, 40 + 100 - Ink.right, 20 + Ink.bottom, 40 + 100 - Ink.left),
+              Heard[0].m_Rect);
+    EXPECT_EQ(TRect<int>(20, 40, 50, 140), Heard[0].m_Clip);
+    g_SDL_TextWatcher = nullptr;
+}

@@ -203,7 +203,7 @@ const TButtonSize BUTTON_SIZES[] = {
     {"tool", 115, 40, 6, UINT_MAX, "<mid;mid>", "<0;0>"},
     {"long_tool", 160, 40, 7, UINT_MAX, "<mid;mid>", "<0;0>"},
     {"short", 100, 40, 8, UINT_MAX, "<mid;mid>", "<0;0>"},
-    {"small", 160, 30, 9, UINT_MAX, "<mid;mid>", "<0;0>"},
+    {"small", 168, 30, 9, UINT_MAX, "<mid;mid>", "<0;0>"},
     {"medium", 200, 40, 10, UINT_MAX, "<min;max>", "<8;8>"},
     {"big", 300, 40, 11, UINT_MAX, "<mid;mid>", "<0;0>"},
     {"text", 0, 0, 10, 2, "<min;max>", "<4;0>"},

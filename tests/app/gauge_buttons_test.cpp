@@ -424,7 +424,7 @@ TEST_P(GaugeButtonTest, PreparedSliderButtonsAndTheirUpdate)
     EXPECT_EQ(7, pButton->GetExtraImageOffset().height);
     EXPECT_EQ(ALIGN_MIN, pButton->GetTextAlignment().width);
     EXPECT_EQ(ALIGN_MID, pButton->GetTextAlignment().height);
-    EXPECT_EQ(6, pButton->GetTextOffset().width);
+    EXPECT_EQ(8, pButton->GetTextOffset().width);
     EXPECT_EQ(0, pButton->GetTextOffset().height);
 
     ASSERT_EQ("",

@@ -17,8 +17,11 @@
 #include "YRB_SDL/basic_controls.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_image.h"
+#include "YRB_SDL/sdl_resource_storage.h"
+#include "YRB_SDL/sdl_text.h"
 #include "YRB_SDL/sdl_transfer.h"
 #include "YRB_YTL/critical_section.h"
+#include "YRB_YTL/file_names.h"
 #include "YRB_YTL/structured_info.h"
 #include "YRB_YTL/tokens.h"
 #include "app/2d_project_screen.h"
@@ -40,8 +43,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,9 @@ const double MIN_TEXT_CONTRAST = 7.0;
 const double MIN_BAND_CONTRAST = 3.0;
 // The edge of a button's face that its text keeps clear of.
 const int BUTTON_EDGE = 2;
+// How far a button's text stays from that edge at the sides, so as not to
+// seem to touch it.
+const int TEXT_GAP = 5;
 // The message control's border.
 const int NOTICE_BORDER = 8;
 // The hidden sequence that closes a box, and the box's result for it.
@@ -107,6 +116,406 @@ const TScreenLook SCREENS[] = {
     {"main", SCREEN_MAIN, CONTROL_SYSTEM_CALIBRATION, CONTROL_NEW_2D},
 };
 
+// ---------------------------------------------------------------------------
+// Texts that fit
+
+// The texts drawn on the display while it lives.
+class TTextRecorder
+{
+public:
+    TTextRecorder()
+    {
+        g_SDL_TextWatcher = [this](const T_SDL_DrawnText& Text)
+        {
+            if (Text.m_pSurface == Display())
+                m_Texts.push_back(Text);
+        };
+    }
+    ~TTextRecorder() { g_SDL_TextWatcher = nullptr; }
+    TTextRecorder(const TTextRecorder&) = delete;
+    TTextRecorder& operator=(const TTextRecorder&) = delete;
+
+    // What was drawn since the last call.
+    std::vector<T_SDL_DrawnText> Take()
+    {
+        std::vector<T_SDL_DrawnText> Texts;
+        Texts.swap(m_Texts);
+        return Texts;
+    }
+
+private:
+    std::vector<T_SDL_DrawnText> m_Texts;
+};
+
+bool Inside(const TRect<int>& Inner, const TRect<int>& Outer)
+{
+    return Inner.left >= Outer.left && Inner.top >= Outer.top && Inner.right <= Outer.right &&
+           Inner.bottom <= Outer.bottom;
+}
+
+bool Overlap(const TRect<int>& a, const TRect<int>& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Describe(const T_SDL_DrawnText& Drawn)
+{
+    return "\"" + Text(Drawn.m_Text) + "\" at " + RectText(Drawn.m_Rect);
+}
+
+// Of the strings, the one widest in the font.
+template <class TStrings> unsigned WidestString(_sge_TTFont* pFont, const TStrings& Strings)
+{
+    unsigned uWidest = *std::begin(Strings);
+    size_t szWidest = 0;
+    for (const unsigned uID : Strings)
+    {
+        const char* pszText = g_ProjectDeviceGlobals.m_Resources.GetString(uID);
+        const size_t szWidth = GetSDL_TextSize(pFont, pszText).width;
+        if (szWidth > szWidest)
+        {
+            uWidest = uID;
+            szWidest = szWidth;
+        }
+    }
+    return uWidest;
+}
+
+// Of the strings a button may show, the widest in its font.
+unsigned Widest(const T_SDL_Control* pControl, std::initializer_list<unsigned> Strings)
+{
+    return WidestString(dynamic_cast<const TButtonSDL_Control&>(*pControl).GetFont()->m_pFont,
+                        Strings);
+}
+
+// What a control may fill with text: a button's face inside its edge, and
+// clear of its sides.
+TRect<int> TextRoom(const T_SDL_Control& Control)
+{
+    TRect<int> Room = Control.GetRect();
+    const auto* pButton = dynamic_cast<const TButtonSDL_Control*>(&Control);
+    if (pButton && pButton->HasFace())
+    {
+        Room.Shrink(BUTTON_EDGE);
+        Room.left += TEXT_GAP;
+        Room.right -= TEXT_GAP;
+    }
+    return Room;
+}
+
+// The control redrawn alone on the running screen: every line of text it
+// draws lies inside the control and the display, off its button's picture,
+// and is not cut by the clip it was drawn with. Answers the texts.
+std::vector<T_SDL_DrawnText> CheckControlTexts(const T_SDL_Control& Control)
+{
+    TTextRecorder Recorder;
+    Control.Redraw(false);
+    const TRect<int> Room = TextRoom(Control);
+    const auto* pButton = dynamic_cast<const TButtonSDL_Control*>(&Control);
+    const TRect<int> Picture = pButton ? pButton->GetTextImageRect() : TRect<int>();
+    std::vector<T_SDL_DrawnText> Texts = Recorder.Take();
+    for (const T_SDL_DrawnText& Text : Texts)
+    {
+        EXPECT_FALSE(Picture.IsValid() && Overlap(Text.m_Rect, Picture))
+            << Describe(Text) << " lies on the picture at " << RectText(Picture);
+        EXPECT_TRUE(Inside(Text.m_Rect, Room))
+            << Describe(Text) << " leaves control " << Control.GetID() << " " << RectText(Room);
+        EXPECT_TRUE(Inside(Text.m_Rect, WholeDisplay())) << Describe(Text) << " leaves the display";
+        EXPECT_TRUE(Inside(Text.m_Rect, Text.m_Clip))
+            << Describe(Text) << " is cut by " << RectText(Text.m_Clip);
+    }
+    return Texts;
+}
+
+// Every shown control's texts fit it, and no two texts of the screen overlap.
+void CheckTextsFit(T_SDL_Interface& Screen)
+{
+    std::vector<T_SDL_DrawnText> All;
+    for (T_SDL_ControlIterator Iter = Screen.m_Controls.GetFirst(); Iter.IsValid();
+         Iter = Iter.GetNext())
+    {
+        const T_SDL_Control& Control = *Iter->Get();
+        if (!Control.IsVisible())
+            continue;
+        const std::vector<T_SDL_DrawnText> Texts = CheckControlTexts(Control);
+        All.insert(All.end(), Texts.begin(), Texts.end());
+    }
+    for (size_t i = 0; i < All.size(); ++i)
+        for (size_t j = i + 1; j < All.size(); ++j)
+        {
+            const bool bSame = All[i].m_Rect == All[j].m_Rect && All[i].m_Text == All[j].m_Text;
+            EXPECT_TRUE(bSame || !Overlap(All[i].m_Rect, All[j].m_Rect))
+                << Describe(All[i]) << " overlaps " << Describe(All[j]);
+        }
+}
+
+// A notice shown over the screen with the text, its texts checked; then gone.
+void CheckNoticeTexts(T_SDL_Control& Notice, const YString& Text)
+{
+    Notice.SetText(Text);
+    Notice.ShowOverlaid(false);
+    CheckControlTexts(Notice);
+    Notice.HideOverlaid();
+}
+
+// The air-signal search's instruction with its longest unit.
+YString LongestAirSignalInstruction()
+{
+    YString Longest;
+    for (const TUnits Units : {UNITS_SI, UNITS_IMP})
+        for (const bool bSmall : {false, true})
+        {
+            TTokens Tokens;
+            Tokens.Add("[units]", GetLongUnitDescLC(Units, bSmall));
+            const YString Text = Tokens.Process(
+                g_ProjectDeviceGlobals.m_Resources.GetString(STRING_CAL_AIR_SIGNAL_PREPARE));
+            if (Text.GetLength() > Longest.GetLength())
+                Longest = Text;
+        }
+    return Longest;
+}
+
+// The live trace with the longest texts it draws: the deepest depth range
+// in the small unit, its ruler, the guide lines and the EM values at their
+// widest.
+void SetLongTraceView(T_SDL_Control& Control)
+{
+    auto& View = dynamic_cast<TTraceViewSDL_Control&>(Control);
+    const std::vector<float> Trace(View.GetRect().GetHeight(), 0.5f);
+    View.SetTraceData(Trace.data(), static_cast<unsigned>(Trace.size()), 10, false);
+    const float EM[4] = {-1, -1, -1, -1};
+    View.SetEM_Data(EM);
+    View.m_dDepthRange = 9999.99;
+    View.m_dRulerSpan = 9999.99;
+    View.m_RulerUnits = YString("[") + GetUnitDesc(UNITS_SI, true) + "]";
+    View.m_bShowGuideLines = true;
+    View.SetGuideRow(1, 100);
+    View.SetGuideRow(2, 200);
+}
+
+// The captions and texts the program shows in its boxes; a file that does
+// not hold one has it empty.
+const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_DISK_CHECK_CAPTION,
+                                            STRING_QUESTION_CAPTION};
+const std::vector<unsigned> BOX_TEXTS = {STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED,
+                                         STRING_DISK_CHECK,          STRING_SWITCH_OFF_QUESTION,
+                                         STRING_LINK_LOST,           STRING_LINK_LOST_SAVE_QUESTION,
+                                         STRING_CAL_SAVE_QUESTION};
+
+// The widest of the strings in the boxes' font.
+const char* WidestBoxString(const std::vector<unsigned>& Strings)
+{
+    const T_SDL_ResourceStorage& Resources = g_ProjectDeviceGlobals.m_Resources;
+    return Resources.GetString(
+        WidestString(Resources.GetFont(FONT_LABEL_MEDIUM)->m_pFont, Strings));
+}
+
+// ---------------------------------------------------------------------------
+// The longest values the program writes into each screen
+
+typedef std::function<void(T_SDL_Interface&)> TFill;
+
+const char* String(unsigned uID)
+{
+    return g_ProjectDeviceGlobals.m_Resources.GetString(uID);
+}
+
+// The widest depth range text: the longest depth name with the deepest
+// range of the 250 MHz antenna in each unit (39.3 m in air).
+YString LongestDepthDesc()
+{
+    YString Longest;
+    const struct
+    {
+        TUnits Units;
+        bool bSmall;
+        double dDepth;
+    } Depths[] = {{UNITS_SI, true, 3932.2},
+                  {UNITS_SI, false, 39.32},
+                  {UNITS_IMP, true, 1548.1},
+                  {UNITS_IMP, false, 129.01}};
+    for (const TDepth Depth : {DEPTH_SHALLOW, DEPTH_MEDIUM, DEPTH_DEEP})
+        for (const auto& In : Depths)
+        {
+            const YString Text = GetDepthValueDesc(Depth, In.dDepth, In.Units, In.bSmall);
+            if (Text.GetLength() > Longest.GetLength())
+                Longest = Text;
+        }
+    return Longest;
+}
+
+void FillStart(T_SDL_Interface& Screen)
+{
+    Screen[CONTROL_NO_CU_HINT]->Show(true);
+    Screen.SetControlText(CONTROL_VERSION, GetVersionString(true));
+}
+
+void FillMain(T_SDL_Interface& Screen)
+{
+    Screen.SetControlText(CONTROL_VERSION, GetVersionString(true));
+}
+
+// The widest caption and text any box shows, the third button's text.
+void FillBox(T_SDL_Interface& Screen)
+{
+    Screen.SetControlText(CONTROL_MESSAGE_CAPTION, WidestBoxString(BOX_CAPTIONS));
+    Screen.SetControlText(CONTROL_MESSAGE_TEXT, WidestBoxString(BOX_TEXTS));
+    if (Screen.FindControl(CONTROL_CANCEL).IsValid() && Screen.FindControl(CONTROL_YES).IsValid())
+        Screen.SetControlText(CONTROL_CANCEL, WidestBoxString({STRING_CAL_SAVE_CANCEL}));
+}
+
+// The radargram's rulers with their longest labels and units: a profile
+// thousands of units long, the deepest depth range in the small unit.
+void SetLongRulers(TMeasViewSDL_Control& View)
+{
+    View.m_XUnits = YString("[") + GetUnitDesc(UNITS_IMP, false) + "]";
+    View.m_dXOrigin = 9990;
+    View.m_dXStep = 0.01;
+    View.m_YUnits = YString("[") + GetUnitDesc(UNITS_SI, true) + "]";
+    View.m_YRange = TSegment<double>(0, 9999);
+    View.m_bLinearDepth = true;
+}
+
+// The labels every measuring screen fills, with their longest texts, the
+// start/stop button with the widest of its texts and its mark.
+void FillMeasuringScreen(T_SDL_Interface& Screen)
+{
+    TMaterial Material;
+    Material.m_Name = "User-defined";
+    Screen[CONTROL_ANTENNA_LABEL]->SetText(YString("2000 MHz, ") + LongestDepthDesc());
+    Screen[CONTROL_MATERIAL_LABEL]->SetText(Material.GetDesc(984.3, UNITS_IMP));
+    Screen[CONTROL_ACQ_MODE_LABEL]->SetText(GetAcqModeDesc(AM_WHEEL) + " Standard wheel: 0.033 " +
+                                            GetUnitDesc(UNITS_IMP, false));
+    Screen[CONTROL_FREE_SPACE_LABEL]->SetText("100%");
+    SetLongRulers(dynamic_cast<TMeasViewSDL_Control&>(*Screen[CONTROL_MEAS_VIEW]));
+    SetStartStopLook(
+        *StartStopButton(Screen),
+        Widest(Screen[CONTROL_START_STOP], {STRING_START, STRING_STOP, STRING_STOPPING}),
+        IMAGE_STOP_NORMAL);
+}
+
+void FillMigration(T_SDL_Interface& Screen)
+{
+    FillMeasuringScreen(Screen);
+    for (const unsigned uSwitch : {CONTROL_MIGRATION, CONTROL_OVERLAY_SWITCH})
+        Screen[uSwitch]->SetText(Screen[uSwitch]->GetText() + GetOnOffString(false));
+}
+
+// The longest project name, distance and direction, the repeat and marker
+// buttons enabled as while a profile records (a disabled button's text may
+// fade).
+void FillCS_Project(T_SDL_Interface& Screen)
+{
+    FillMeasuringScreen(Screen);
+    Screen[CONTROL_PROJECT_NAME]->SetText("ZEP_9999");
+    Screen[CONTROL_CS_DISTANCE_VALUE]->SetText(YString("3280.84 ") + GetUnitDesc(UNITS_IMP, false));
+    Screen[CONTROL_CS_DIRECTION_VALUE]->SetText(String(Widest(
+        Screen[CONTROL_CS_DIRECTION_VALUE], {STRING_CS_DIRECTION_CLEAR, STRING_CS_DIRECTION_SET})));
+    Screen[CONTROL_CS_REPEAT_PROFILE]->Enable(true);
+    Screen[CONTROL_MARKER]->Enable(true);
+}
+
+void Fill2D_Profile(T_SDL_Interface& Screen)
+{
+    FillMeasuringScreen(Screen);
+    Screen[CONTROL_PROJECT_NAME]->SetText("2D_9999");
+    Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
+                                       GetOnOffString(false));
+}
+
+void FillFiltersSettings(T_SDL_Interface& Screen)
+{
+    Screen.SetControlText(CONTROL_ANTENNA_TEXT, YString("2000 MHz, ") + LongestDepthDesc());
+    Screen.SetControlText(CONTROL_USE_FIR_VALUE, GetOnOffString(false));
+    const char* pszUnits = String(STRING_FIR_UNITS);
+    WriteEditedInteger(Screen[CONTROL_FIR_HIGH_VALUE], 50, pszUnits);
+    WriteEditedInteger(Screen[CONTROL_FIR_LOW_VALUE], 20, pszUnits);
+    for (const unsigned uID : {CONTROL_TG_LIN_VALUE, CONTROL_TG_EXP_VALUE, CONTROL_TG_START_VALUE})
+        WriteEditedInteger(Screen[uID], 3000, nullptr);
+    WriteEditedInteger(Screen[CONTROL_TG_GAIN_VALUE], 255, nullptr);
+    SetLongTraceView(*Screen[CONTROL_TRACE_VIEW]);
+}
+
+// A CS project in wheel mode, the filters button shown; the lists open
+// only while choosing.
+void FillGeneralSettings(T_SDL_Interface& Screen)
+{
+    for (const unsigned uID :
+         {CONTROL_GS_TIME_INTERVAL, CONTROL_GS_TIME_INTERVAL_VALUE, CONTROL_NO_AIR_SIGNAL})
+        Screen[uID]->Show(false);
+    Screen.SetControlText(CONTROL_GS_PROJECT_TYPE_TEXT, GetProjectTypeDesc(PT_ZEP));
+    Screen.SetControlText(CONTROL_ANTENNA_TEXT, "2000 MHz");
+    Screen.SetControlText(CONTROL_CAL_DEPTH_TEXT, LongestDepthDesc());
+    Screen.SetControlText(CONTROL_GS_MATERIAL_TEXT, "User-defined (0.984 ft/us)");
+    Screen.SetControlText(CONTROL_GS_ACQ_MODE_TEXT, GetAcqModeDesc(AM_WHEEL));
+    WriteEditedFloat(Screen[CONTROL_GS_POINT_INTERVAL_VALUE], 100.0, 1,
+                     GetUnitDesc(UNITS_SI, true));
+    Screen.SetControlText(CONTROL_GS_WHEEL_TEXT, "Standard wheel");
+    SetLongTraceView(*Screen[CONTROL_TRACE_VIEW]);
+}
+
+// The live trace stands where the notice of a missing air signal would.
+void FillSystemCalibration(T_SDL_Interface& Screen)
+{
+    Screen[CONTROL_NO_AIR_SIGNAL]->Show(false);
+}
+
+// By screen: a screen added to the unit adds its longest values here.
+// Screens without an entry show their definitions' own texts.
+const std::map<unsigned, TFill>& LongValues()
+{
+    static const std::map<unsigned, TFill> Values = {
+        {SCREEN_START, FillStart},
+        {SCREEN_MAIN, FillMain},
+        {SCREEN_MESSAGE, FillBox},
+        {SCREEN_YES_NO_MESSAGE, FillBox},
+        {SCREEN_YES_NO_CANCEL_MESSAGE, FillBox},
+        {SCREEN_CALLBACK_MESSAGE, FillBox},
+        {SCREEN_2D_PROJECT, Fill2D_Profile},
+        {SCREEN_CS_PROJECT, FillCS_Project},
+        {SCREEN_MIGRATION, FillMigration},
+        {SCREEN_FILTERS_SETTINGS, FillFiltersSettings},
+        {SCREEN_GENERAL_SETTINGS, FillGeneralSettings},
+        {SCREEN_SYSTEM_CALIBRATION, FillSystemCalibration},
+    };
+    return Values;
+}
+
+// Screens whose program moves their controls from where the definition
+// puts them: they are checked as their screens lay them out
+// (CheckMaterialTypeScreen).
+const std::set<unsigned> LAID_OUT_BY_THEIR_SCREENS = {SCREEN_MATERIAL_TYPE};
+
+// The views of traces with their longest rulers and captions.
+void SetLongViews(T_SDL_Interface& Screen)
+{
+    for (T_SDL_ControlIterator Iter = Screen.m_Controls.GetFirst(); Iter.IsValid();
+         Iter = Iter.GetNext())
+    {
+        T_SDL_Control* pControl = Iter->Get();
+        if (auto* pView = dynamic_cast<TMeasViewSDL_Control*>(pControl))
+            SetLongRulers(*pView);
+        else if (dynamic_cast<TTraceViewSDL_Control*>(pControl))
+            SetLongTraceView(*pControl);
+    }
+}
+
+// The screens a resource file defines, by their numbers.
+std::vector<unsigned> DefinedScreens(const std::string& Path)
+{
+    TStructuredInfo Info;
+    Info.Load(Path.c_str());
+    const TInfoNodeConstIterator Root = Info.GetRootNode();
+    T_SDL_ResourceID_Map Map;
+    Map.Parse(GetFilePath(Path.c_str()) + Root->GetParameterValue("ResourceID_Header"));
+    std::vector<unsigned> Screens;
+    const TInfoNodeConstIterator Defs = TStructuredInfo::GetNode(Root, "InterfaceDefs");
+    for (TInfoNodeConstIterator Screen = Defs.GetFirstChild(); Screen.IsValid();
+         Screen = Screen.GetNextSibling())
+        Screens.push_back(Map[Screen->m_Name]);
+    return Screens;
+}
+
 // Grabs the display on its first pass and ends.
 class TGrabbedMaterialScreen : public TMaterialTypeScreen
 {
@@ -118,6 +527,7 @@ public:
     void OnIdle() override
     {
         GrabSDL_Surface(Display(), m_Picture);
+        CheckTextsFit(m_Interface);
         m_Interface.Deactivate(0);
     }
 
@@ -133,6 +543,8 @@ public:
     void OnIdle() override
     {
         GrabSDL_Surface(Display(), m_Picture);
+        CheckTextsFit(m_Interface);
+        CheckNoticeTexts(*m_Preview.m_pMessage, LongestAirSignalInstruction());
         m_Interface.Deactivate(0);
     }
 
@@ -272,11 +684,6 @@ protected:
     // A fixture that shows the screens at another display size sets it here.
     virtual void SetResolution() {}
 
-    static const char* String(unsigned uID)
-    {
-        return g_ProjectDeviceGlobals.m_Resources.GetString(uID);
-    }
-
     // The box, run above no parent and closed by a hidden key sequence, which
     // leaves its look as it is: the display keeps its picture.
     void ShowBox(const TBox& Box, const char* pszThirdButton, TImage& Picture)
@@ -367,7 +774,12 @@ protected:
         (*m_pScreen)[Look.uShown]->Show(true);
         m_pScreen->SetControlText(CONTROL_VERSION, GetVersionString(true));
         TImage Picture;
-        Step([&] { GrabSDL_Surface(Display(), Picture); });
+        Step(
+            [&]
+            {
+                GrabSDL_Surface(Display(), Picture);
+                CheckTextsFit(*m_pScreen);
+            });
         Run();
         ASSERT_TRUE(Picture.HasPixels());
         Picture.SaveAsPNG(PictureName(pszTag, Look.pszName, Picture).c_str());
@@ -434,7 +846,12 @@ protected:
     // A screen of the program as it opens, run once and grabbed.
     template <class TScreen> static void Grab(TScreen& Screen, TImage& Picture)
     {
-        Screen.Run({[&] { GrabSDL_Surface(Display(), Picture); }}, 0);
+        Screen.Run({[&]
+                    {
+                        GrabSDL_Surface(Display(), Picture);
+                        CheckTextsFit(Screen.m_Interface);
+                    }},
+                   0);
         ASSERT_TRUE(Picture.HasPixels());
     }
 
@@ -486,18 +903,19 @@ protected:
         }
     }
 
-    // The labels every measuring screen fills, with their longest texts.
-    static void SetLongMeasLabelTexts(T_SDL_Interface& Screen)
+    // The view without data shows its no-data picture at the top left of the
+    // data area on the view's fill: the picture's ground is the fill, and its
+    // marks stand out of it as a text does.
+    static void CheckNoDataPicture(const TMeasViewSDL_Control& View, const TImage& Picture)
     {
-        TMaterial Material;
-        Material.m_Name = "User-defined";
-        Screen[CONTROL_ANTENNA_LABEL]->SetText(
-            YString("2000 MHz, ") + GetDepthValueDesc(DEPTH_MEDIUM, 12.5, UNITS_IMP, false));
-        Screen[CONTROL_MATERIAL_LABEL]->SetText(Material.GetDesc(299.5, UNITS_IMP));
-        Screen[CONTROL_ACQ_MODE_LABEL]->SetText(
-            GetAcqModeDesc(AM_WHEEL) + " Standard wheel: 0.033 " + GetUnitDesc(UNITS_IMP, false));
-        Screen[CONTROL_FREE_SPACE_LABEL]->SetText("100%");
-        Screen[CONTROL_START_STOP]->SetText(String(STRING_START));
+        const TRect<int> Data = View.GetDataRect();
+        const SDL_Surface* pNoData =
+            g_ProjectDeviceGlobals.m_Resources.GetImage(IMAGE_MEAS_VIEW_NO_DATA)->m_pSurface;
+        const TRect<int> Place(Data.left, Data.top, Data.left + pNoData->w, Data.top + pNoData->h);
+        const TInk Ink = InkOf(Picture, Place);
+        EXPECT_EQ(RGB(Picture, Data.right - 1, Data.bottom - 1), Ink.m_uBackground);
+        EXPECT_GE(Ink.m_dContrast, MIN_TEXT_CONTRAST);
+        EXPECT_TRUE(Inside(Place, Data)) << RectText(Place);
     }
 
     // A measuring screen while it waits for the first run, its labels with
@@ -518,7 +936,6 @@ protected:
     {
         m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(Look.uScreen));
         T_SDL_Interface& Screen = *m_pScreen;
-        SetLongMeasLabelTexts(Screen);
         Look.SetTexts(Screen);
         std::vector<T_SDL_Image> Images(Look.Sliders.size());
         TImage Picture;
@@ -529,6 +946,7 @@ protected:
                     PrepareSliderButton(Screen[Look.Sliders[i]], Images[i], 40,
                                         TSegment<double>(0, 80));
                 GrabSDL_Surface(Display(), Picture);
+                CheckTextsFit(Screen);
             });
         Run();
         ASSERT_TRUE(Picture.HasPixels());
@@ -551,6 +969,8 @@ protected:
             ExpectClearText(Picture, TRect<int>(Face.left, Face.top, xBar, Face.bottom),
                             "slider caption");
         }
+        CheckNoDataPicture(dynamic_cast<TMeasViewSDL_Control&>(*Screen[CONTROL_MEAS_VIEW]),
+                           Picture);
         CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
                        Screen[CONTROL_START_STOP]->GetRect());
     }
@@ -560,13 +980,7 @@ protected:
         const TMeasScreenLook Look = {
             "migration",
             SCREEN_MIGRATION,
-            [](T_SDL_Interface& Screen)
-            {
-                Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
-                                                   GetOnOffString(false));
-                Screen[CONTROL_OVERLAY_SWITCH]->SetText(Screen[CONTROL_OVERLAY_SWITCH]->GetText() +
-                                                        GetOnOffString(false));
-            },
+            FillMigration,
             {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL, CONTROL_ACQ_MODE_LABEL,
              CONTROL_FREE_SPACE_LABEL},
             {CONTROL_START_STOP, CONTROL_OVERLAY_SWITCH, CONTROL_OVERLAY_X, CONTROL_OVERLAY_Y,
@@ -576,25 +990,13 @@ protected:
     }
 
     // The CS project screen with the longest project name, distance and
-    // direction it shows, its repeat and marker buttons enabled as while a
-    // profile records (a disabled button's text may fade).
+    // direction it shows.
     void CheckCS_ProjectScreen(const char* pszTag)
     {
         const TMeasScreenLook Look = {
             "cs_project",
             SCREEN_CS_PROJECT,
-            [](T_SDL_Interface& Screen)
-            {
-                Screen[CONTROL_PROJECT_NAME]->SetText("ZEP_9999");
-                Screen[CONTROL_CS_DISTANCE_VALUE]->SetText(YString("3280.84 ") +
-                                                           GetUnitDesc(UNITS_IMP, false));
-                const YString& Clear = String(STRING_CS_DIRECTION_CLEAR);
-                const YString& Set = String(STRING_CS_DIRECTION_SET);
-                Screen[CONTROL_CS_DIRECTION_VALUE]->SetText(
-                    Clear.GetLength() > Set.GetLength() ? Clear : Set);
-                Screen[CONTROL_CS_REPEAT_PROFILE]->Enable(true);
-                Screen[CONTROL_MARKER]->Enable(true);
-            },
+            FillCS_Project,
             {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL, CONTROL_ACQ_MODE_LABEL,
              CONTROL_FREE_SPACE_LABEL, CONTROL_PROJECT_NAME, CONTROL_CS_DISTANCE_VALUE,
              CONTROL_CS_DIRECTION_VALUE},
@@ -610,12 +1012,7 @@ protected:
         const TMeasScreenLook Look = {
             "2d_profile",
             SCREEN_2D_PROJECT,
-            [](T_SDL_Interface& Screen)
-            {
-                Screen[CONTROL_PROJECT_NAME]->SetText("2D_0001");
-                Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
-                                                   GetOnOffString(false));
-            },
+            Fill2D_Profile,
             {CONTROL_ANTENNA_LABEL, CONTROL_MATERIAL_LABEL, CONTROL_ACQ_MODE_LABEL,
              CONTROL_FREE_SPACE_LABEL, CONTROL_PROJECT_NAME},
             {CONTROL_START_STOP, CONTROL_MARKER, CONTROL_SCREENSHOT, CONTROL_MEAS_EXIT,
@@ -663,23 +1060,16 @@ protected:
                 continue;
             SCOPED_TRACE(File.pszFile);
             ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
-            m_pSink.reset();
-            m_pScreen = std::make_unique<T_SDL_Interface>();
-            m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
-            m_pScreen->Setup(
-                g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_FILTERS_SETTINGS));
+            FreshScreen(SCREEN_FILTERS_SETTINGS);
             T_SDL_Interface& Screen = *m_pScreen;
-            Screen.SetControlText(CONTROL_ANTENNA_TEXT, "500 MHz, Medium (100.0 cm)");
-            Screen.SetControlText(CONTROL_USE_FIR_VALUE, GetOnOffString(false));
-            const char* pszUnits = String(STRING_FIR_UNITS);
-            WriteEditedInteger(Screen[CONTROL_FIR_HIGH_VALUE], 50, pszUnits);
-            WriteEditedInteger(Screen[CONTROL_FIR_LOW_VALUE], 20, pszUnits);
-            for (const unsigned uID :
-                 {CONTROL_TG_LIN_VALUE, CONTROL_TG_EXP_VALUE, CONTROL_TG_START_VALUE})
-                WriteEditedInteger(Screen[uID], 3000, nullptr);
-            WriteEditedInteger(Screen[CONTROL_TG_GAIN_VALUE], 255, nullptr);
+            FillFiltersSettings(Screen);
             TImage Picture;
-            Step([&] { GrabSDL_Surface(Display(), Picture); });
+            Step(
+                [&]
+                {
+                    GrabSDL_Surface(Display(), Picture);
+                    CheckTextsFit(Screen);
+                });
             Run();
             ASSERT_TRUE(Picture.HasPixels());
             Picture.SaveAsPNG(PictureName(File.pszTag, "filters", Picture).c_str());
@@ -704,26 +1094,18 @@ protected:
                 continue;
             SCOPED_TRACE(File.pszFile);
             ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
-            m_pSink.reset();
-            m_pScreen = std::make_unique<T_SDL_Interface>();
-            m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
-            m_pScreen->Setup(
-                g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_GENERAL_SETTINGS));
+            FreshScreen(SCREEN_GENERAL_SETTINGS);
             T_SDL_Interface& Screen = *m_pScreen;
-            for (const unsigned uID :
-                 {CONTROL_GS_TIME_INTERVAL, CONTROL_GS_TIME_INTERVAL_VALUE, CONTROL_NO_AIR_SIGNAL})
-                Screen[uID]->Show(false);
-            Screen.SetControlText(CONTROL_GS_PROJECT_TYPE_TEXT, GetProjectTypeDesc(PT_ZEP));
-            Screen.SetControlText(CONTROL_ANTENNA_TEXT, "2000 MHz");
-            Screen.SetControlText(CONTROL_CAL_DEPTH_TEXT,
-                                  GetDepthValueDesc(DEPTH_MEDIUM, 123.4, UNITS_SI, true));
-            Screen.SetControlText(CONTROL_GS_MATERIAL_TEXT, "User-defined (0.984 ft/us)");
-            Screen.SetControlText(CONTROL_GS_ACQ_MODE_TEXT, GetAcqModeDesc(AM_WHEEL));
-            WriteEditedFloat(Screen[CONTROL_GS_POINT_INTERVAL_VALUE], 100.0, 1,
-                             GetUnitDesc(UNITS_SI, true));
-            Screen.SetControlText(CONTROL_GS_WHEEL_TEXT, "Standard wheel");
+            FillGeneralSettings(Screen);
             TImage Picture;
-            Step([&] { GrabSDL_Surface(Display(), Picture); });
+            Step(
+                [&]
+                {
+                    GrabSDL_Surface(Display(), Picture);
+                    CheckTextsFit(Screen);
+                    CheckNoticeTexts(*Screen[CONTROL_PREVIEW_MESSAGE],
+                                     LongestAirSignalInstruction());
+                });
             Run();
             ASSERT_TRUE(Picture.HasPixels());
             Picture.SaveAsPNG(PictureName(File.pszTag, "general", Picture).c_str());
@@ -806,6 +1188,46 @@ protected:
                                     "control");
             CheckFocusBand(Picture, RGB(Picture, 0, 0),
                            Screen.m_Interface[CONTROL_CAL_STACKS]->GetRect());
+        }
+    }
+
+    // A new screen of the definition, with a sink of its own.
+    void FreshScreen(unsigned uScreen)
+    {
+        m_pSink.reset();
+        m_pScreen = std::make_unique<T_SDL_Interface>();
+        m_pSink = std::make_unique<TScriptedSinkBase>(*m_pScreen);
+        m_pScreen->Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uScreen));
+    }
+
+    // Every screen each interface file defines, laid out from its definition
+    // with the longest values the program writes into it (LongValues) and
+    // its views' longest rulers and captions: every text fits.
+    void CheckEveryScreenDefinition()
+    {
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            std::vector<unsigned> Screens;
+            ASSERT_EQ("", ErrorTextOf(
+                              [&] {
+                                  Screens =
+                                      DefinedScreens(std::string(YRB_DATA_FOLDER) + File.pszFile);
+                              }));
+            for (const unsigned uScreen : Screens)
+            {
+                if (LAID_OUT_BY_THEIR_SCREENS.count(uScreen))
+                    continue;
+                SCOPED_TRACE("screen " + std::to_string(uScreen));
+                FreshScreen(uScreen);
+                SetLongViews(*m_pScreen);
+                const auto Fill = LongValues().find(uScreen);
+                if (Fill != LongValues().end())
+                    Fill->second(*m_pScreen);
+                Step([&] { CheckTextsFit(*m_pScreen); });
+                Run();
+            }
         }
     }
 
@@ -1001,6 +1423,16 @@ TEST_F(InterfaceLook, TheSystemCalibrationScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheSystemCalibrationScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckSystemCalibrationScreen();
+}
+
+TEST_F(InterfaceLook, EveryScreenHoldsItsLongestTextsWhole)
+{
+    CheckEveryScreenDefinition();
+}
+
+TEST_F(InterfaceLookLarge, EveryScreenHoldsItsLongestTextsWholeOnTheLargerDisplay)
+{
+    CheckEveryScreenDefinition();
 }
 
 TEST_F(InterfaceLook, TheLogoFitsTheDisplayAndStandsOutOfItsBackground)

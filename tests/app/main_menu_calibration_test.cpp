@@ -46,7 +46,7 @@ const double UNCALIBRATED = 0.1;
 // Markers 100 and 200 over 0.5 m, as the screen opens.
 const double MARKER_SPAN = 100;
 const double DISTANCE = 0.5;
-const milliseconds DRIVER_LIMIT(60000);
+const milliseconds DRIVER_LIMIT(HANG_LIMIT);
 
 const T_SDL_InterfaceDefinition& Layout(unsigned uScreen)
 {
@@ -129,7 +129,8 @@ protected:
 };
 
 // Entry 184 is there while the CU has no calibration; once a calibration was
-// accepted the menu no longer offers it, without being left.
+// accepted the menu no longer offers it, without being left, and the focus
+// stands on its first entry.
 TEST_F(MainMenuCalibration, TheEntryIsOfferedUntilTheCU_IsCalibrated)
 {
     ASSERT_TRUE(Link().zrConnect(false));
@@ -148,7 +149,13 @@ TEST_F(MainMenuCalibration, TheEntryIsOfferedUntilTheCU_IsCalibrated)
         });
     // Back in the menu after the calibration.
     Menu.Until([] { return std::fabs(GetCU_SysCal(PT_2D) - UNCALIBRATED) > 1e-8; });
-    Menu.Do([&] { EXPECT_FALSE(Menu.m_Interface[CONTROL_SYSTEM_CALIBRATION]->IsVisible()); });
+    Menu.Do(
+        [&]
+        {
+            EXPECT_FALSE(Menu.m_Interface[CONTROL_SYSTEM_CALIBRATION]->IsVisible());
+            // The band went from the hidden entry to the first one shown.
+            EXPECT_TRUE(Menu.m_Interface[CONTROL_NEW_2D]->IsFocused());
+        });
     TKeyDriver Driver({PushOK_OnTheLiveTrace()}, DRIVER_LIMIT);
     int iResult = -1;
     EXPECT_NO_THROW(iResult = Menu.m_Interface.Activate(Menu, nullptr));

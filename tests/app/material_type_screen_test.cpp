@@ -482,12 +482,12 @@ protected:
              {
                  PushKey(SDLK_LEFT, SDL_KEYUP);
                  // From the new profile to the overlay, which it turns on,
-                 // on past its position buttons and exit to the velocity,
-                 // three big steps up there, and back to exit.
+                 // on past its position buttons and the migration switch to
+                 // the velocity, three big steps up there, and on to exit.
                  PushKeys({SDLK_LEFT, SDLK_RETURN});
-                 PushKeys(std::vector<SDLKey>(5, SDLK_LEFT));
+                 PushKeys(std::vector<SDLKey>(4, SDLK_LEFT));
                  PushKeys({SDLK_RETURN, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_RETURN});
-                 PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+                 PushKeys({SDLK_LEFT, SDLK_RETURN});
              }},
         };
     }
@@ -519,7 +519,7 @@ TEST_F(MaterialTypeMigration, TheMigrationScreenEditsTheScreensCopyAndTheMateria
             EXPECT_DOUBLE_EQ(VELOCITY + 30, S.m_pVelocitySlider->GetValue());
         });
     S.Press(CONTROL_OK);
-    TKeyDriver Driver(RecordAndRaiseTheVelocity(), std::chrono::milliseconds(60000));
+    TKeyDriver Driver(RecordAndRaiseTheVelocity(), HANG_LIMIT);
     EXPECT_EQ(int(CONTROL_OK), S.Run());
     EXPECT_EQ("", Driver.Finish());
     EXPECT_FALSE(std::filesystem::exists(DISK + TMigrationScreen::PROJECT_NAME));

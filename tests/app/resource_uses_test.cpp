@@ -26,6 +26,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -265,6 +266,51 @@ TEST_F(ShippedInterfaceFiles, EveryIDNameOfTheHeaderStartsWithItsKind)
             Others.push_back((*Iter)[1].str());
     EXPECT_GT(szNames, 0u);
     EXPECT_EQ(std::vector<std::string>(), Others);
+}
+
+// The header's names with their numbers, in the order it defines them.
+std::vector<std::pair<std::string, std::string>> HeaderDefines()
+{
+    const std::regex Define("^#define ([A-Za-z0-9_]+) ([0-9]+)", std::regex::multiline);
+    const std::string Header = Bytes(ID_HEADER);
+    std::vector<std::pair<std::string, std::string>> Defines;
+    for (auto Iter = std::sregex_iterator(Header.begin(), Header.end(), Define);
+         Iter != std::sregex_iterator(); ++Iter)
+        Defines.emplace_back((*Iter)[1].str(), (*Iter)[2].str());
+    return Defines;
+}
+
+// The section a name's entry lies in, by its kind; the loaders' font names
+// are fonts.
+std::string SectionOfName(const std::string& Name)
+{
+    const std::string Kind = Name.substr(0, Name.find('_'));
+    return Kind == "IDF" ? "FONT" : Kind;
+}
+
+// A name defined twice takes the last number, and two names of one number
+// share one entry: either way one of them shows what the other was meant to.
+// Controls are the exception: each screen numbers its own, and screens share
+// the numbers the program looks up (102, the general settings' OK ...).
+TEST_F(ShippedInterfaceFiles, TheHeaderDefinesEachNameOnceAndEachNumberOfASectionForOneName)
+{
+    std::map<std::string, std::string> Numbers;
+    std::map<std::string, std::string> Owners;
+    std::vector<std::string> Clashes;
+    for (const auto& [Name, Number] : HeaderDefines())
+    {
+        if (!Numbers.emplace(Name, Number).second)
+            Clashes.push_back(Name + " defined again");
+        const std::string Section = SectionOfName(Name);
+        if (Section == "CTL")
+            continue;
+        const auto [Owner, bNew] =
+            Owners.emplace(Section + " " + std::to_string(std::stoul(Number)), Name);
+        if (!bNew)
+            Clashes.push_back(Name + " has the number " + Number + " of " + Owner->second);
+    }
+    EXPECT_FALSE(Numbers.empty());
+    EXPECT_EQ(std::vector<std::string>(), Clashes);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "app/ruler.h"
 
 #include "YRB_SDL/sdl_resource_storage.h"
+#include "YRB_SDL/sdl_text.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/exceptions.h"
 #include "app/project_device_globals.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -233,6 +235,60 @@ TEST_F(RulerTest, ASquareRootScaleWithoutCoefficientIsLinear)
     DrawHorizontal(0, 2, "[m]");
 
     EXPECT_EQ(TickColumns(0, 200), SquareRoot);
+}
+
+// Rulers as thin as the views draw them, either way round and at scales
+// whose labels crowd each other at the ends of the strip ("0.00.5",
+// "5.05.5[m]"): every label and the units text stand whole inside the ruler,
+// and none runs into another.
+TEST_F(RulerTest, LabelsStandWholeAndApartOnAThinRuler)
+{
+    const int THICKNESS = 24;
+    const struct
+    {
+        TSize<int> m_Direction;
+        TSegment<double> m_Range;
+        const char* m_pszUnits;
+    } Cases[] = {
+        {{1, 0}, {0, 5.9}, "[m]"},       {{1, 0}, {9990, 9996}, "[ft]"},
+        {{1, 0}, {5.9, 0}, "[m]"},       {{0, 1}, {0, 4.6}, "[cm]"},
+        {{0, -1}, {0, 4.6}, "[cm]"},     {{0, 1}, {0, 9999}, "[in]"},
+        {{0, -1}, {0.35, 7.1}, nullptr}, {{1, 0}, {0.02, 0.6}, "[s]"},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(std::to_string(Case.m_Range.m_First) + " " +
+                     std::to_string(Case.m_Range.m_Last));
+        const bool bVertical = Case.m_Direction.width == 0;
+        const TSize<unsigned> Size =
+            bVertical ? TSize<unsigned>(THICKNESS, 200) : TSize<unsigned>(560, THICKNESS);
+        const TRect<int> Ruler(20, 10, 20 + static_cast<int>(Size.width),
+                               10 + static_cast<int>(Size.height));
+        std::vector<T_SDL_DrawnText> Texts;
+        g_SDL_TextWatcher = [&](const T_SDL_DrawnText& Text)
+        {
+            if (Text.m_pSurface == Display())
+                Texts.push_back(Text);
+        };
+        DrawRuler(Display(), Ruler.GetTopLeft(), Size, Case.m_Direction, Case.m_Range,
+                  Case.m_pszUnits, BG, LINE, TEXT, true, 0, 0);
+        g_SDL_TextWatcher = nullptr;
+        EXPECT_LE(2u, Texts.size());
+        for (size_t i = 0; i < Texts.size(); ++i)
+        {
+            const TRect<int>& Ink = Texts[i].m_Rect;
+            EXPECT_TRUE(Ink.left >= Ruler.left && Ink.right <= Ruler.right &&
+                        Ink.top >= Ruler.top && Ink.bottom <= Ruler.bottom)
+                << Text(Texts[i].m_Text) << " at " << RectText(Ink);
+            for (size_t j = i + 1; j < Texts.size(); ++j)
+            {
+                TRect<int> Both = Ink;
+                Both &= Texts[j].m_Rect;
+                EXPECT_FALSE(Both.IsValid())
+                    << Text(Texts[i].m_Text) << " runs into " << Text(Texts[j].m_Text);
+            }
+        }
+    }
 }
 
 TEST_F(RulerTest, AMissingFontDrawsNothing)

@@ -4,6 +4,7 @@
 
 #include "YRB_YTL/structured_info.h"
 
+#include "support/calibrated_field.h"
 #include "support/temp_folder.h"
 #include "support/ytl_text.h"
 
@@ -326,6 +327,24 @@ TEST(TakeDisplayValuesTest, CopiesTheDisplayValuesAndClampsTheVelocity)
         // Nothing else.
         EXPECT_EQ(bSmall, Target.m_bSmallDepthUnits);
     }
+}
+
+// The bench of `make run` looks into a field measured with the factory
+// settings' wheel and material: distances and depths the unit stores there
+// come out as the objects lie only when the simulated wheel's pulses per
+// metre and the ground's velocity are theirs.
+TEST_F(SettingsTest, TheBenchsFieldHasTheFactorySettingsWheelAndMaterial)
+{
+    Live().Load((DATA_FOLDER + "main.conf").c_str());
+    TSettings Factory;
+    ASSERT_TRUE(Factory.Load((DATA_FOLDER + "settings.conf").c_str()));
+    const TCalibratedField Field = ReadCalibratedField();
+    ASSERT_NE(nullptr, Factory.m_pWheel);
+    EXPECT_DOUBLE_EQ(Factory.m_pWheel->m_dPulsesPerMeter, Field.m_dPulsesPerMetre);
+    ASSERT_EQ(UNITS_SI, Factory.m_Units);
+    EXPECT_DOUBLE_EQ(Factory.m_dVelocity, Field.m_Scene.m_dVelocity);
+    EXPECT_GT(Field.m_dCalibration, 0);
+    EXPECT_LE(3u, Field.m_Scene.m_Objects.size());
 }
 
 TEST_F(SettingsTest, SetUnitsConvertsTheVelocityAndTheRememberedOnes)

@@ -1,3 +1,4 @@
+#include "support/calibrated_field.h"
 #include "support/cu_simulator_test.h"
 #include "support/picture_decoders.h"
 
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -39,6 +41,118 @@ struct TProcessSample
 {
     char cState = '?';
     unsigned long ulTicks = 0; // user and system time
+};
+
+// The radargram of a screenshot of the 2D profile screen: where the
+// shipped layout puts the data and how its rows and columns stand for
+// samples and traces.
+class TRadargram
+{
+public:
+    TRadargram(const TDecodedPicture& Picture, unsigned uSamples)
+        : m_Picture(Picture), m_iRuler(ShippedRulerSize()), m_uSamples(uSamples)
+    {
+        // The left ruler's outer column is its background alone down to the
+        // scroll bar, which ends the trace rows.
+        const uint32_t uRulerBG = m_Picture.At(0, 0);
+        int y = m_iRuler;
+        while (y < static_cast<int>(m_Picture.m_uHeight) && m_Picture.At(0, y) == uRulerBG)
+            ++y;
+        m_iRows = y - m_iRuler;
+        m_iZeroRow = FindZeroRow();
+    }
+
+    int Rows() const { return m_iRows; }
+    int ZeroRow() const { return m_iZeroRow; }
+
+    // The picture's row of a sample counted from time zero.
+    double RowOf(double dSample) const
+    {
+        return m_iZeroRow + dSample * m_iRows / static_cast<double>(m_uSamples);
+    }
+
+    // The top of the hyperbola near the column and row: in each column of
+    // the window, from below the ground's band to a little below the row,
+    // the first row whose shade lies far from the window's own; the apex is
+    // the highest of them (the middle one where several are as high). None
+    // (the window's bottom) where nothing stands out of the noise.
+    TPoint<double> Apex(int iColumn, int iRow, int iReach) const
+    {
+        const int iTop = m_iZeroRow + GROUND_BAND, iBottom = iRow + iReach / 2;
+        std::vector<int> Shades;
+        for (int x = iColumn - iReach; x <= iColumn + iReach; ++x)
+            for (int y = iTop; y < iBottom; ++y)
+                Shades.push_back(Shade(x, y));
+        std::nth_element(Shades.begin(), Shades.begin() + Shades.size() / 2, Shades.end());
+        const int iMedian = Shades[Shades.size() / 2];
+        int iStrongest = 0;
+        for (const int iShade : Shades)
+            iStrongest = std::max(iStrongest, std::abs(iShade - iMedian));
+        int iHighest = iBottom, iSum = iColumn, iCount = 1;
+        if (iStrongest < MIN_ECHO_SHADES)
+            return TPoint<double>(iColumn, iBottom);
+        for (int x = iColumn - iReach; x <= iColumn + iReach; ++x)
+        {
+            int y = iTop;
+            while (y < iBottom && 2 * std::abs(Shade(x, y) - iMedian) < iStrongest)
+                ++y;
+            if (y < iHighest)
+                iHighest = y, iSum = 0, iCount = 0;
+            if (y == iHighest)
+                iSum += x, ++iCount;
+        }
+        return TPoint<double>(static_cast<double>(iSum) / std::max(iCount, 1), iHighest);
+    }
+
+    int DataLeft() const { return m_iRuler; }
+
+private:
+    // Rows below the zero line that the ground's reflection and the air
+    // wave still darken or lighten.
+    static const int GROUND_BAND = 6;
+    // How far an echo's shade stands out of the grey of the radargram at
+    // least, well above the noise.
+    static const int MIN_ECHO_SHADES = 48;
+
+    int Shade(int x, int y) const
+    {
+        const uint32_t uRGB = m_Picture.At(static_cast<unsigned>(x), static_cast<unsigned>(y));
+        return static_cast<int>((uRGB >> 16 & 0xFF) + (uRGB >> 8 & 0xFF) + (uRGB & 0xFF)) / 3;
+    }
+
+    // The zero line: red, across the data; its lower row is the zero row.
+    int FindZeroRow() const
+    {
+        int iZero = -1;
+        for (int y = m_iRuler; y < m_iRuler + m_iRows; ++y)
+        {
+            const uint32_t uRGB = m_Picture.At(static_cast<unsigned>(m_iRuler + 2), y);
+            if ((uRGB >> 16 & 0xFF) > 200 && (uRGB >> 8 & 0xFF) < 60)
+                iZero = y;
+        }
+        return iZero;
+    }
+
+    static int ShippedRulerSize()
+    {
+        const std::string Text = FileText(std::string(YRB_DATA_FOLDER) + "interface.conf");
+        const size_t szScreen = Text.find("\tSCR_2D_PROJECT\n");
+        const size_t szView = Text.find("MeasView", szScreen);
+        const size_t szKey = Text.find("RulerSize = ", szView);
+        return szKey < Text.find('}', szView) ? std::stoi(Text.substr(szKey + 12)) : 20;
+    }
+
+    static std::string FileText(const std::string& Path)
+    {
+        std::ifstream File(Path);
+        return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+    }
+
+    const TDecodedPicture& m_Picture;
+    int m_iRuler;
+    unsigned m_uSamples;
+    int m_iRows = 0;
+    int m_iZeroRow = -1;
 };
 
 class UnitProgram : public TCuSimulatorTest
@@ -304,9 +418,44 @@ protected:
         Sim().Request("wheel-speed 0");
     }
 
+    // Each object of the field at its distance (the traces' columns from
+    // the data's left edge, the CU sending one every "interval" pulses) and
+    // its depth (the rows of the samples the scene puts its apex at, from
+    // the zero line), within a few traces and rows.
+    void ExpectApexesWhereTheObjectsLie(const TDecodedPicture& Picture)
+    {
+        const double TRACE_TOLERANCE = 8;
+        const double ROW_TOLERANCE = 4;
+        TCalibratedField Field = ReadCalibratedField();
+        scene::TRadarTiming& Timing = Field.m_Scene.m_Timing;
+        Timing.m_uSamples = static_cast<unsigned>(std::stoul(Sim().Request("get samples")));
+        Timing.m_uFreqSteps =
+            static_cast<unsigned>(std::stoul(Sim().Request("get frequency-step")));
+        Timing.m_dSysCal = Field.m_dCalibration;
+        Timing.m_dGroundSample = 0;
+        const double dTracesPerMetre =
+            Field.m_dPulsesPerMetre / std::stod(Sim().Request("get interval"));
+        const TRadargram Radargram(Picture, Timing.m_uSamples);
+        ASSERT_GT(Radargram.ZeroRow(), 0) << "no zero line";
+        for (const scene::TBuriedObject& Object : Field.m_Scene.m_Objects)
+        {
+            SCOPED_TRACE("the object at " + std::to_string(Object.m_dPosition) + " m, " +
+                         std::to_string(Object.m_dDepth) + " m deep");
+            const double dColumn = Radargram.DataLeft() + Object.m_dPosition * dTracesPerMetre;
+            const double dRow = Radargram.RowOf(Field.m_Scene.ApexSample(Object));
+            const TPoint<double> Apex = Radargram.Apex(static_cast<int>(std::lround(dColumn)),
+                                                       static_cast<int>(std::lround(dRow)), 12);
+            EXPECT_NEAR(dColumn, Apex.x, TRACE_TOLERANCE);
+            EXPECT_NEAR(dRow, Apex.y, ROW_TOLERANCE);
+        }
+    }
+
     pid_t m_Pid = -1;
     std::string m_OutputFile;
     static const unsigned short BEEP_COMMAND = 20;
+    // 4.5 m of the calibrated field's wheel at a point interval of 1 cm,
+    // which the radargram shows whole.
+    static const unsigned PROFILE_TRACES = 460;
     static const unsigned short EM_PRESENCE_COMMAND = 65;
     static const unsigned short BATTERY_COMMAND = 77;
     static const size_t POLLS_AFTER_EM_QUERY = 3;
@@ -396,18 +545,23 @@ TEST_F(UnitProgram, AReadOnlyConfigurationDiskMakesTheSettingsSaveFatalButNotThe
     ExpectHaltedAsleep(true);
 }
 
-// From the main menu by the hand grip: the general settings accepted with
-// the air signal found, a profile recorded in wheel mode with a marker, a
-// screenshot of its radargram, the exit. On the disk: every trace the CU
-// sent, the header of the accepted settings, the marker and the picture.
+// From the main menu by the hand grip, on a unit in use (disks after a clean
+// shut-down, the CU calibrated, objects buried in its field): the general
+// settings accepted with the air signal found, a profile recorded in wheel
+// mode with a marker, a screenshot of its radargram, the exit. On the disk:
+// every trace the CU sent, the header of the accepted settings, the marker
+// and the picture, in which each object's hyperbola has its apex where the
+// object lies.
 TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
 {
-    Sim().Request("radar air 9000");
-    Sim().Request("radar object 0.5 0.6");
+    LeaveDisksAfterCleanShutDown();
+    Sim().Request("run " + CalibratedField());
     Start();
     WaitForTheMainMenu();
     OpenNew2D_Profile();
-    StartRecording(80);
+    // Past the last object by a few of its depths, short of the view's
+    // width, so that the radargram shows the profile from its start.
+    StartRecording(PROFILE_TRACES);
     Left(); // the marker button
     Return();
     ASSERT_TRUE(Eventually([&] { return MarkerLines("2D_0001.mrk") >= 1; }))
@@ -416,8 +570,10 @@ TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
     Right(); // start/stop
     const size_t szSyncs = Syncs();
     Return();
-    Sim().Request("wheel-speed 0");
-    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }));
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }))
+        << "the recording did not stop; the program wrote:\n"
+        << Output() << "\nthe CU got:\n"
+        << Codes();
     AwaitSync(szSyncs);
     Left(); // from the next profile past the disabled marker to the screenshot
     Return();
@@ -437,17 +593,16 @@ TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
     EXPECT_NE("", HeaderValue(Header, "RAW SIGNAL POSITION")) << Header;
     EXPECT_EQ(ulTraces, StoredTraces("2D_0001.qv3"));
     EXPECT_LE(1u, MarkerLines("2D_0001.mrk"));
+    // A normal start: the configuration chain finds the unit's own files,
+    // and the clean shut-down spares the project disk its forced check.
+    EXPECT_EQ(std::string::npos, Output().find("File not found")) << Output();
+    const std::vector<std::string> Tools = ToolJournal();
+    EXPECT_EQ(Tools.end(), std::find(Tools.begin(), Tools.end(), "e2fsck -p -y -f /dev/hdc1"));
     const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
     ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;
     EXPECT_EQ(640u, Picture.m_uWidth);
     EXPECT_EQ(480u, Picture.m_uHeight);
-    // The radargram: many shades across the recorded columns of the view.
-    std::vector<uint32_t> Shades;
-    for (unsigned y = 30; y < 200; ++y)
-        for (unsigned x = 30; x < 70; ++x)
-            Shades.push_back(Picture.At(x, y));
-    std::sort(Shades.begin(), Shades.end());
-    EXPECT_LT(20, std::unique(Shades.begin(), Shades.end()) - Shades.begin());
+    ExpectApexesWhereTheObjectsLie(Picture);
 }
 
 // A CU lost while recording: the report, result 6 up to the main menu, the

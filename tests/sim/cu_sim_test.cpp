@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -637,8 +638,10 @@ TEST_F(CuSimulatorTest, ButtonPressesLatchUntilRead)
         uint8_t cWord;
     };
     const TCase Cases[] = {
-        {"button 1 down", 0x05}, {"", 0x01}, {"button 2 click", 0x09}, {"button 1 up", 0x00},
-        {"button 2 down", 0x0A}, {"", 0x02}, {"button both down", 0x0F}, {"button both up", 0x00},
+        {"button 1 down", 0x05},     {"", 0x01},
+        {"button 2 click", 0x09},    {"button 1 up", 0x00},
+        {"button 2 down", 0x0A},     {"", 0x02},
+        {"button both down", 0x0F},  {"button both up", 0x00},
         {"button both click", 0x0C},
     };
     uint16_t wCounter = 0;
@@ -923,3 +926,34 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
 }
 
 } // namespace
+
+// A file of control lines sets the simulator up in one step: comments and
+// blank lines say nothing, and the first refused line stops it and is named.
+TEST_F(CuSimulatorTest, AFileOfControlLinesIsCarriedOutUpToALineItRefuses)
+{
+    const std::string Good = std::string(Path("good.txt"));
+    std::ofstream(Good) << "# the battery\n\nset battery 300\n  \nset wheel -5\n";
+    EXPECT_EQ("2", Sim().Request("run " + Good));
+    EXPECT_EQ("300", Sim().Request("get battery"));
+    EXPECT_EQ("-5", Sim().Request("get wheel"));
+
+    const std::string Bad = std::string(Path("bad.txt"));
+    std::ofstream(Bad) << "set battery 400\nset colour 1\nset battery 500\n";
+    try
+    {
+        Sim().Request("run " + Bad);
+        ADD_FAILURE() << "accepted";
+    }
+    catch (const std::runtime_error& Refusal)
+    {
+        EXPECT_NE(std::string::npos, std::string(Refusal.what()).find(Bad + ":2: error"))
+            << Refusal.what();
+    }
+    EXPECT_EQ("400", Sim().Request("get battery"));
+    for (const char* pszLine : {"run", "run /nonexistent/lines.txt"})
+        EXPECT_THROW(Sim().Request(pszLine), std::runtime_error) << pszLine;
+
+    // The calibrated field that `make run` starts with.
+    EXPECT_NE("0", Sim().Request("run " + CalibratedField()));
+    EXPECT_GT(std::stod(Sim().Request("get calibration")), 0);
+}

@@ -187,3 +187,25 @@ TEST_F(BenchDisks, StickIsPluggedInByWritingItsFilesOntoASlot)
 }
 
 } // namespace
+
+// A unit that has run before and was shut down cleanly: the configuration
+// partition holds the unit's own copies of the configuration files and the
+// marker, the system partition the predefined copies.
+TEST_F(BenchDisks, AfterACleanShutDownTheDisksHoldTheConfigurationAndTheMarker)
+{
+    const std::string Configuration = FileText("/root/mon1/main.conf");
+    const std::string Settings = FileText("/root/mon1/settings.conf");
+    ASSERT_NE("", Configuration);
+    ASSERT_NE("", Settings);
+    LeaveDisksAfterCleanShutDown();
+    {
+        TMountedDisk Disk("/dev/hdc3", "/mnt/hda3");
+        EXPECT_EQ(Configuration, FileText("/mnt/hda3/main.conf"));
+        EXPECT_EQ(Settings, FileText("/mnt/hda3/settings.conf"));
+        EXPECT_TRUE(IsPlainFile("/mnt/hda3/hda1_ok"));
+    }
+    TMountedDisk Disk("/dev/hdc2", "/mnt/hda2");
+    EXPECT_EQ(Configuration, FileText("/mnt/hda2/root/main.conf"));
+    EXPECT_EQ(Settings, FileText("/mnt/hda2/root/settings.conf"));
+    EXPECT_FALSE(IsPlainFile("/mnt/hda2/hda1_ok"));
+}

@@ -1,6 +1,7 @@
 #include "support/bench_test.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,30 @@ TEST_F(ToolJournal, RecordsEveryStandInCallAsItsCommandLine)
     }
     ASSERT_EQ(0, chdir("/"));
     EXPECT_EQ(Expected, NewJournalLines());
+}
+
+// Each call, scripted ones too, leaves the tool's name and when it started
+// and ended, for the timing of the start-up: in order, none ending before it
+// started.
+TEST_F(ToolJournal, EachCallLeavesWhenItRan)
+{
+    const std::string Times = std::string(getenv("BENCH_STATE")) + "/times";
+    const size_t szBefore = FileText(Times).size();
+    ScriptToolStatus("umount", 1, 1);
+    for (const char* pszCommand : {"sync", "umount /mnt/hda2", "sync"})
+        Run(pszCommand);
+    std::istringstream Lines(FileText(Times).substr(szBefore));
+    std::vector<std::string> Tools;
+    double dPrevious = 0;
+    std::string Tool;
+    for (double dStart, dEnd; Lines >> Tool >> dStart >> dEnd;)
+    {
+        Tools.push_back(Tool);
+        EXPECT_LE(dStart, dEnd) << Tool;
+        EXPECT_LE(dPrevious, dStart) << Tool;
+        dPrevious = dEnd;
+    }
+    EXPECT_EQ(std::vector<std::string>({"sync", "umount", "sync"}), Tools);
 }
 
 class ToolScript : public TOnBenchTest

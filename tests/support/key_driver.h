@@ -12,6 +12,7 @@
 // test finishes it; a program that even so does not come back is aborted.
 
 #include "YRB_SDL/sdl_interface.h"
+#include "support/hang_limit.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -25,7 +25,8 @@
 #define V_MIN_ANGLE 8
 #define V_MIN_APERTURE 9
 // The measuring screens: the rest of the knob before a slider's preview; the
-// system menu: before the backlight being turned reaches the CU, ms.
+// system menu: before the backlight being turned reaches the CU; the 3D
+// evaluation settings: before the side view follows a velocity, ms.
 #define V_PREVIEW_DELAY 4
 // The migration screen: the rest of the knob before the overlay moves, ms.
 #define V_OVERLAY_DELAY 10
@@ -84,7 +85,9 @@
 #define STR_UNIT_CM_LC 60
 #define STR_UNIT_FT_LC 61
 #define STR_UNIT_IN_LC 62
-#define STR_DISK_CHECK_CAPTION 86
+// The caption of a wait: the disk check at start-up, the processing of a 3D
+// grid's data.
+#define STR_PLEASE_WAIT 86
 #define STR_PROJECT_2D_SHORT 90
 #define STR_PROJECT_3D_SHORT 91
 #define STR_PROJECT_CS_SHORT 92
@@ -457,4 +460,17 @@
 #define STR_JPEG_NOTE 78
 #define STR_PERCENT 101
 #define STR_CHOOSE_LANGUAGE 236
+// The 3D evaluation settings: its layout, the side view with the four
+// borders framing it (left, top, right, bottom); the text of the wait while
+// a grid's data are processed and its failures (memory, reading the grid),
+// which the 3D evaluation shares.
+#define SCR_3D_EVAL_SETTINGS 23
+#define CTL_SIDE_VIEW 140
+#define CTL_SIDE_VIEW_LEFT 153
+#define CTL_SIDE_VIEW_TOP 154
+#define CTL_SIDE_VIEW_RIGHT 155
+#define CTL_SIDE_VIEW_BOTTOM 156
+#define STR_3D_PROCESSING 87
+#define STR_3D_NO_MEMORY 88
+#define STR_3D_READ_FAILED 89
 #endif // INTERFACE_IDS_H

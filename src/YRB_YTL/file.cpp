@@ -486,6 +486,14 @@ bool RemoveFile(const char* pszName, bool bSilent)
     return File.Remove(bSilent);
 }
 
+void RemoveFileIfPresent(const char* pszName)
+{
+    if (remove(pszName) == 0 || errno == ENOENT)
+        return;
+    const unsigned long ulError = static_cast<unsigned long>(errno);
+    ThrowSystemError(Quoted("Error deleting file ", pszName, ""), ulError);
+}
+
 void StreamWriteFile(TStream& Stream, const YString& FileName, size_t szChunkSize)
 {
     TFile File(FileName, TFile::OPEN_READ_BINARY);

@@ -184,6 +184,10 @@ bool FileExists(const char* pszName);
 // 0 when the file cannot be opened.
 size_t GetFileLength(const char* pszName);
 bool RemoveFile(const char* pszName, bool bSilent);
+// Removes the file; a file that is not there counts as removed, so that a
+// file another step may already have deleted is no error. Any other failure
+// throws with "Error deleting file ...".
+void RemoveFileIfPresent(const char* pszName);
 // The text a symbolic link holds; false when the name is no link or cannot be read.
 bool ReadSymbolicLink(const char* pszName, YString& Destination);
 // A file inside a stream is its length as 4 bytes little-endian, then its bytes.

@@ -51,21 +51,11 @@ const double GAIN_STEP = 1.11;
 // window add up to this.
 const int DELMEAN_SLIDER_SUM = 83;
 const TSegment<int> DELMEAN_WINDOWS(3, 80);
-// The display-filter sliders: ranges and steps (big, small); the background
-// slider's picture starts at the narrowest window.
-const TSegment<double> CONTRAST_RANGE(0, 80);
 const TSegment<double> TIME_GAIN_RANGE(0, 255);
-const TSegment<double> DELMEAN_PICTURE_RANGE(3, 80);
-const TSteps<double> FILTER_STEPS = {10, 2};
 const TSteps<double> TIME_GAIN_STEPS = {20, 7};
-// The velocity slider's steps (big, small).
-const TSteps<unsigned> VELOCITY_STEPS = {10, 1};
 const long double TICKS_PER_SECOND = 1024;
 const long double WHOLE_PULSE_TOLERANCE = 0.0001;
 const long double FLOOR_TOLERANCE = 1e-8;
-// The velocity slider's material; its name is compared without regard to
-// letter case.
-const char* const USER_DEFINED_MATERIAL = "User-defined";
 // The acquisition label's time interval.
 const int TIME_INTERVAL_DECIMALS = 3;
 // The zero trace that fills a gap; no antenna has more samples.
@@ -1176,7 +1166,7 @@ bool T_2D_ProjectScreen::LoadRun(const TSegment<unsigned>& Run, bool bWithEM)
             EM[i * TProject::EM_VALUES + k] = static_cast<float>(TraceEM[k]) * SAMPLE_TO_FLOAT;
     }
     if (m_bMigration)
-        ApplyMigration(Traces.data(), uCount);
+        TMigrationFilter::ApplyMigrationOnly(Traces.data(), uCount, m_Project);
     for (unsigned t = Run.m_First; t < Run.m_Last; ++t)
     {
         const size_t i = t - Run.m_First;
@@ -1214,27 +1204,6 @@ void T_2D_ProjectScreen::ReloadDatabuffer()
     for (unsigned t = Window.m_First; t < Window.m_Last; ++t)
         if (!LoadTraceIntoRing(t, m_Project.HasEM()))
             return;
-}
-
-void T_2D_ProjectScreen::ApplyMigration(float* pTraces, unsigned uCount)
-{
-    int& iDelmean = m_Project.m_Settings.m_iDelmeanValue;
-    const int iSaved = iDelmean;
-    iDelmean = 0;
-    try
-    {
-        TMigrationFilter::TTable Table;
-        TMigrationFilter::TTable Aperture;
-        TMigrationFilter::PrepareMigrationCoefs(m_Project, uCount, Table, Aperture);
-        TMigrationFilter::ApplyMigrationAndDelmean(pTraces, uCount, m_Project, Table.Get(),
-                                                   Aperture.Get());
-    }
-    catch (...)
-    {
-        iDelmean = iSaved;
-        throw;
-    }
-    iDelmean = iSaved;
 }
 
 bool TMeasuringScreen::UpdateTimeGainFilter()

@@ -92,6 +92,16 @@ const TSegment<double> DELMEAN_SLIDER_RANGE(DELMEAN_SLIDER_OFF, 80);
 int DelmeanFromSlider(int iSlider);
 // 0 (off) for 0, else the slider value of the window kept within 3 to 80.
 int SliderFromDelmean(int iDelmean);
+// The display-filter sliders the 2D and the 3D screens share: ranges and
+// steps (big, small); the background slider's picture starts at the
+// narrowest window.
+const TSegment<double> CONTRAST_RANGE(0, 80);
+const TSegment<double> DELMEAN_PICTURE_RANGE(3, 80);
+const TSteps<double> FILTER_STEPS = {10, 2};
+// The velocity slider: its steps (big, small) and the material whose range
+// it spans, whose name is compared without regard to letter case.
+const TSteps<unsigned> VELOCITY_STEPS = {10, 1};
+const char* const USER_DEFINED_MATERIAL = "User-defined";
 
 // The whole number of CU ticks (time mode, 1/1024 s) or wheel pulses (wheel
 // mode) between two traces of a project, at least 1. The wheel interval uses
@@ -439,7 +449,6 @@ public:
     void ReloadVisible();
     // The ring's traces processed anew without migration.
     void ReloadDatabuffer();
-    void ApplyMigration(float* pTraces, unsigned uCount);
     virtual void UpdateDelayMigration();
     // Depth scale and depth ruler for the project's velocity.
     void UpdateMeasRuler(bool bRebuildMap);

@@ -6,7 +6,10 @@
 #include "YRB_YTL/event.h"
 #include "YRB_YTL/time_globals.h"
 #include "app/2d_project_screen.h"
+#include "app/common.h"
 #include "app/custom_controls.h"
+#include "app/filters.h"
+#include "app/project.h"
 #include "app/project_tls_item.h"
 #include "app/resource_uses.h"
 
@@ -16,6 +19,8 @@ namespace
 {
 
 const int BORDER = 2;
+// The views' values shrink this much while the project migrates.
+const float MIGRATION_GAIN = 0.6f;
 // The EM button's flash: focus on, off, on, off, each this long.
 const unsigned FLASH_STEP_MS = 50;
 const unsigned FLASH_BLINKS = 2;
@@ -166,4 +171,78 @@ bool StoreEditedValue(double& Setting, double dValue)
         return false;
     Setting = dValue;
     return true;
+}
+
+unsigned FocusedID(const T_SDL_Interface& Interface)
+{
+    const T_SDL_ControlIterator Focus = Interface.m_FocusedControl;
+    return Focus.IsValid() ? (*Focus)->GetID() : UINT_MAX;
+}
+
+// ---------------------------------------------------------------------------
+// Views and their values
+
+void PlaceDataArea(TDataViewSDL_Control& View)
+{
+    const TRect<int> Inner = View.GetInnerRect();
+    YRB_CHECK(Inner.left >= 0 && Inner.top >= 0);
+    View.m_DataRect =
+        TRect<unsigned>(static_cast<unsigned>(Inner.left), static_cast<unsigned>(Inner.top),
+                        static_cast<unsigned>(Inner.right), static_cast<unsigned>(Inner.bottom));
+    DrawDataAndLines(View);
+}
+
+void DrawDataAndLines(const TDataViewSDL_Control& View)
+{
+    if (!View.CanDraw())
+        return;
+    View.DrawData(View.GetInnerRect());
+    View.DrawLines();
+}
+
+void SetSideViewDepthAxis(TDataViewSDL_Control& View, const TProject& Project,
+                          const TSegment<double>& DepthRange)
+{
+    const TProject::TSettings& S = Project.m_Settings;
+    YRB_CHECK(S.m_pAntenna);
+    const bool bSmall = S.GetSmallDepthUnits();
+    const double dSeparation =
+        S.m_pAntenna->m_dSeparation * g_UnitsConv[UNITS_SI][false][S.m_Units][bSmall];
+    View.SetVertRange(DepthRange, false, YString("[") + GetUnitDesc(S.m_Units, bSmall) + "]", false,
+                      dSeparation, S.GetRUnit(PT_3D, S.m_dSysCal), S.GetZSampKoef(PT_3D));
+}
+
+void SetSideViewPositionAxis(TDataViewSDL_Control& View, const TProject& Project,
+                             TGridViewStage Stage)
+{
+    const TProject::TSettings& S = Project.m_Settings;
+    const bool bSmall = S.m_bSmall3D_LengthUnits;
+    const TSize<double>& Grid = S.m_GridSizes[S.m_Units][bSmall];
+    const bool bAlongY = Stage == GVS_PARALLEL_Y;
+    View.SetHorzRange(TSegment<double>(0, bAlongY ? Grid.height : Grid.width), false,
+                      YString(bAlongY ? "Y [" : "X [") + GetUnitDesc(S.m_Units, bSmall) + "]");
+}
+
+TSegment<double> InDepthUnits(const TProject& Project, const TSegment<double>& Metres)
+{
+    const TProject::TSettings& S = Project.m_Settings;
+    const double dFactor = g_UnitsConv[UNITS_SI][false][S.m_Units][S.GetSmallDepthUnits()];
+    return TSegment<double>(Metres.m_First * dFactor, Metres.m_Last * dFactor);
+}
+
+void GenerateTimeGain(TTimeGainFilter& Gain, const TResampMap& DepthMap, const TProject& Project)
+{
+    const TProject::TSettings& S = Project.m_Settings;
+    YRB_CHECK(S.m_pAntenna);
+    const TFiltersSettings& Filters = S.GetFiltersSettings(S.m_Depth);
+    Gain.Generate(DepthMap, S.m_pAntenna->m_FreqSteps[S.m_Depth] * S.m_dSysCal,
+                  Filters.m_iTG_MaxLinCoef, Filters.m_iTG_MaxExpCoef, Filters.m_iTG_StartPoint,
+                  S.m_iTimeGainValue);
+}
+
+float ViewGain(const TProject& Project)
+{
+    const TProject::TSettings& S = Project.m_Settings;
+    return (S.m_bMigration ? MIGRATION_GAIN : 1.0f) *
+           static_cast<float>(ContrastGain(S.m_iContrastValue));
 }

@@ -11,6 +11,7 @@
 // user-interface thread. A missing control or one of the wrong kind is a
 // verification error (a fault of the interface file), thrown.
 
+#include "YRB_YTL/basic_bitypes.h"
 #include "app/comdefs.h"
 
 #include <cstddef>
@@ -19,6 +20,10 @@
 #include <vector>
 
 class T_SDL_Interface;
+class TDataViewSDL_Control;
+class TProject;
+class TResampMap;
+class TTimeGainFilter;
 
 // Frames the view control uView with the controls uLeft, uTop, uRight and
 // uBottom, 2 pixels thick, outside it: the top and bottom borders span the
@@ -116,5 +121,41 @@ template <class T> bool StoreEditedValue(T& Setting, double dValue)
 }
 
 bool StoreEditedValue(double& Setting, double dValue);
+
+// The resource ID of the focused control, UINT_MAX while none has the focus:
+// the setting that a knob edit's steps belong to.
+unsigned FocusedID(const T_SDL_Interface& Interface);
+
+// ---------------------------------------------------------------------------
+// What the views and their values share
+
+// The view's picture lies in the screen buffer where its inner area (the
+// view less its rulers) lies on the display, so the inner area must lie
+// inside the buffer; drawn with its marker lines (DrawDataAndLines).
+void PlaceDataArea(TDataViewSDL_Control& View);
+// The picture and the marker lines when the view can draw; under a redraw
+// hold the view is instead redrawn whole once the hold ends.
+void DrawDataAndLines(const TDataViewSDL_Control& View);
+
+// The side view's depth axis: from the first to the last depth of the range
+// (in the project's depth unit) downwards, labelled "[unit]", on the depth
+// ruler of the project's antenna separation, the depth a trace spans and
+// where the ground surface lies in it. The view is redrawn.
+void SetSideViewDepthAxis(TDataViewSDL_Control& View, const TProject& Project,
+                          const TSegment<double>& DepthRange);
+// The side view's position axis along the lines of the stage: 0 to the
+// grid's length along Y, labelled "Y [unit]" (GVS_PARALLEL_Y), or along X,
+// "X [unit]", in the project's 3D length unit. The view is redrawn.
+void SetSideViewPositionAxis(TDataViewSDL_Control& View, const TProject& Project,
+                             TGridViewStage Stage);
+// A depth range in metres in the project's depth unit.
+TSegment<double> InDepthUnits(const TProject& Project, const TSegment<double>& Metres);
+// The gains of the rows of the depth map, from the project's time gain and
+// the time-gain filter settings of its antenna and depth range.
+void GenerateTimeGain(TTimeGainFilter& Gain, const TResampMap& DepthMap, const TProject& Project);
+// The factor the 3D views multiply their values by: the contrast's gain
+// (0.3 x 1.11^contrast) in single precision, times 0.6 while the project
+// migrates, whose hyperbolas gather their energy into fewer values.
+float ViewGain(const TProject& Project);
 
 #endif

@@ -101,11 +101,11 @@ int ShowCallbackMessage(const char* pszCaption, const char* pszText, T_SDL_Inter
     return Run(Screen, pParent);
 }
 
-bool SaveLiveSettings(T_SDL_Interface* pParent)
+bool RunShowingError(T_SDL_Interface* pParent, const std::function<void()>& Action)
 {
     try
     {
-        g_ProjectDeviceGlobals.m_Settings.Save(YString(USER_CONFIG_FOLDER) + SETTINGS_FILE_NAME);
+        Action();
         return true;
     }
     catch (const T_YRB_Exception&)
@@ -116,4 +116,13 @@ bool SaveLiveSettings(T_SDL_Interface* pParent)
     ShowMessage(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION), Text, pParent,
                 nullptr);
     return false;
+}
+
+bool SaveLiveSettings(T_SDL_Interface* pParent)
+{
+    return RunShowingError(pParent,
+                           [] {
+                               g_ProjectDeviceGlobals.m_Settings.Save(YString(USER_CONFIG_FOLDER) +
+                                                                      SETTINGS_FILE_NAME);
+                           });
 }

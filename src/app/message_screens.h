@@ -10,6 +10,7 @@
 #include "YRB_SDL/sdl_interface.h"
 
 #include <climits>
+#include <functional>
 
 typedef int (*TMessageCallback)(void* pParam);
 
@@ -50,6 +51,11 @@ int ShowYesNoCancelMessage(const char* pszCaption, const char* pszText, const ch
 int ShowCallbackMessage(const char* pszCaption, const char* pszText, T_SDL_Interface* pParent,
                         TMessageCallback pCallback, void* pCallbackParam,
                         const T_SDL_InterfacePassword* pPassword);
+
+// Runs the action; a failure's error text is shown under the error caption
+// and cleared, and answers false. The caller goes on as its screen sees fit:
+// an exception leaving a screen would reach main, which powers the unit off.
+bool RunShowingError(T_SDL_Interface* pParent, const std::function<void()>& Action);
 
 // Saves the live settings to "/mnt/hda3/settings.conf". A failed save is shown
 // under the error caption with the error text and answers false; the caller

@@ -23,6 +23,25 @@ const unsigned PROBE_PARTS = 4;
 
 typedef std::vector<float> TBlock;
 
+// A setting holds another value for the life of the object and gets its own
+// back, also when the call in between throws.
+template <class T> class TSwitchedSetting
+{
+public:
+    TSwitchedSetting(T& Setting, T Value) : m_Setting(Setting), m_Saved(Setting)
+    {
+        m_Setting = Value;
+    }
+    ~TSwitchedSetting() { m_Setting = m_Saved; }
+
+    TSwitchedSetting(const TSwitchedSetting&) = delete;
+    TSwitchedSetting& operator=(const TSwitchedSetting&) = delete;
+
+private:
+    T& m_Setting;
+    T m_Saved;
+};
+
 // Samples per trace and the ground-surface sample, within the trace.
 struct TBlockShape
 {
@@ -335,4 +354,19 @@ void TMigrationFilter::ApplyDelmean(float* pData, unsigned nTraces, const TProje
     const TBlockShape Shape(Project);
     const TBlock M(pData, pData + size_t(nTraces) * Shape.m_n);
     BackgroundStep(pData, M.data(), nTraces, Project, m_m2 == 0 ? 0.0f : m_m / m_m2);
+}
+
+void TMigrationFilter::ApplyMigrationOnly(float* pData, unsigned nTraces, TProject& Project)
+{
+    const TSwitchedSetting<int> NoDelmean(Project.m_Settings.m_iDelmeanValue, 0);
+    TTable Table;
+    TTable Aperture;
+    PrepareMigrationCoefs(Project, nTraces, Table, Aperture);
+    ApplyMigrationAndDelmean(pData, nTraces, Project, Table.Get(), Aperture.Get());
+}
+
+void TMigrationFilter::ApplyDelmeanOnly(float* pData, unsigned nTraces, TProject& Project)
+{
+    const TSwitchedSetting<bool> NoMigration(Project.m_Settings.m_bMigration, false);
+    ApplyMigrationAndDelmean(pData, nTraces, Project, nullptr, nullptr);
 }

@@ -56,6 +56,11 @@ public:
     static void ApplyMigration(float* pData, unsigned nTraces, const TProject& Project,
                                const int* pTable, const int* pAperture);
     static void ApplyDelmean(float* pData, unsigned nTraces, const TProject& Project);
+    // ApplyMigrationAndDelmean with one of its parts switched off in the
+    // project's settings for the call: the migration alone, rescaled, with
+    // tables made for the block; or the background removal alone.
+    static void ApplyMigrationOnly(float* pData, unsigned nTraces, TProject& Project);
+    static void ApplyDelmeanOnly(float* pData, unsigned nTraces, TProject& Project);
 
     // The input peak and the migrated peak of the last ApplyMigration.
     static float m_m;

@@ -321,6 +321,16 @@ const unsigned CONTROL_3D_X_COORD = 141;
 const unsigned CONTROL_3D_Y_COORD = 142;
 const unsigned CONTROL_3D_EM = 146;
 const unsigned VALUE_3D_REDRAW_DELAY = 21;
+// The 3D evaluation settings: its layout; the wait while a grid's data are
+// processed (caption and text), the processing's failures (memory, a line
+// that cannot be read), which the 3D evaluation shares. A velocity step
+// waits for the knob to rest for the measuring screens' preview delay
+// (VALUE_PREVIEW_DELAY).
+const unsigned SCREEN_3D_EVAL_SETTINGS = 23;
+const unsigned STRING_PLEASE_WAIT = 86;
+const unsigned STRING_3D_PROCESSING = 87;
+const unsigned STRING_3D_NO_MEMORY = 88;
+const unsigned STRING_3D_READ_FAILED = 89;
 // The CS project screen: its layout, the button that records the current
 // profile again, the label of the profile's distance from the base line's
 // start, and the refusal of the time acquisition mode (the migration

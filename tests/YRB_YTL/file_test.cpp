@@ -452,6 +452,21 @@ TEST_F(File, RemovingAnOpenFileFails)
               "Error deleting file " + Quoted(Path("a.bin")) + ErrnoTail(ENOENT));
 }
 
+// A file that is not there counts as removed; one that cannot be removed
+// (a folder that holds a file) is an error and stays.
+TEST_F(File, RemovingAFileThatIsNotThereIsNoError)
+{
+    WriteBytes("a.bin", "x");
+    EXPECT_EQ(ErrorTextOf([&] { RemoveFileIfPresent(Path("a.bin")); }), "");
+    EXPECT_FALSE(Exists("a.bin"));
+    EXPECT_EQ(ErrorTextOf([&] { RemoveFileIfPresent(Path("a.bin")); }), "");
+    ASSERT_EQ(mkdir(Path("full"), 0755), 0);
+    WriteBytes("full/a.bin", "x");
+    EXPECT_EQ(ErrorOf([&] { RemoveFileIfPresent(Path("full")); }),
+              "Error deleting file " + Quoted(Path("full")) + " (error code: 0x00000027 - ).");
+    EXPECT_TRUE(Exists("full/a.bin"));
+}
+
 TEST_F(File, RenameKeepsTheFileOpenUnderItsNewName)
 {
     TFile Renamed(Path("a.bin"), TFile::OPEN_WRITE_BINARY);

@@ -15,6 +15,7 @@
 #include "image/image.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/grid_settings.h"
 #include "support/knob_edit_fixture.h"
 #include "support/resource_fixture.h"
 #include "support/test_clock.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -461,6 +463,30 @@ TEST(StoreEditedValueTest, StoresOnlyAChange)
     EXPECT_EQ(dValue, 1.5);
     EXPECT_TRUE(StoreEditedValue(dValue, 1.5 + 2e-8));
     EXPECT_EQ(dValue, 1.5 + 2e-8);
+}
+
+// The views' factor: the contrast's gain in single precision, 0.6 of it
+// while migrating; contrast 0 gives 0.3.
+TEST(ViewGainTest, MigrationTakesSixTenths)
+{
+    const struct
+    {
+        int m_iContrast;
+        bool m_bMigration;
+        float m_fGain;
+    } Cases[] = {
+        {0, false, 0.3f},
+        {0, true, 0.6f * 0.3f},
+        {40, false, static_cast<float>(0.3 * std::pow(1.11, 40))},
+        {40, true, 0.6f * static_cast<float>(0.3 * std::pow(1.11, 40))},
+    };
+    for (const auto& Case : Cases)
+    {
+        TGridSettings Grid(1, 1, 0.5, 0.1);
+        Grid.m_Project.m_Settings.m_iContrastValue = Case.m_iContrast;
+        Grid.m_Project.m_Settings.m_bMigration = Case.m_bMigration;
+        EXPECT_EQ(Case.m_fGain, ViewGain(Grid.m_Project)) << Case.m_iContrast;
+    }
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "YRB_YTL/structured_info.h"
 #include "YRB_YTL/tokens.h"
 #include "app/2d_project_screen.h"
+#include "app/3d_screen_furniture.h"
 #include "app/common.h"
 #include "app/cu_link.h"
 #include "app/custom_controls.h"
@@ -300,7 +301,9 @@ const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_DISK_CH
 const std::vector<unsigned> BOX_TEXTS = {STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED,
                                          STRING_DISK_CHECK,          STRING_SWITCH_OFF_QUESTION,
                                          STRING_LINK_LOST,           STRING_LINK_LOST_SAVE_QUESTION,
-                                         STRING_CAL_SAVE_QUESTION,   STRING_SM_SAVE_QUESTION};
+                                         STRING_CAL_SAVE_QUESTION,   STRING_SM_SAVE_QUESTION,
+                                         STRING_3D_PROCESSING,       STRING_3D_NO_MEMORY,
+                                         STRING_3D_READ_FAILED};
 
 // The widest of the strings in the boxes' font.
 const char* WidestBoxString(const std::vector<unsigned>& Strings)
@@ -509,6 +512,16 @@ void FillSystemMenu(T_SDL_Interface& Screen)
     FillSystemMenuPage(Screen, false);
 }
 
+// The migration switch in the wider of its states, the velocity with the
+// most digits the screen writes: three whole ones and eight decimals (an
+// imperial velocity).
+void Fill3D_EvalSettings(T_SDL_Interface& Screen)
+{
+    T_SDL_Control* pSwitch = Screen[CONTROL_MIGRATION];
+    pSwitch->SetText(pSwitch->GetText() + String(Widest(pSwitch, {STRING_ON, STRING_OFF})));
+    UpdateButtonText(Screen[CONTROL_MIGRATION_VELOCITY], "984.12345678");
+}
+
 // By screen: a screen added to the unit adds its longest values here.
 // Screens without an entry show their definitions' own texts.
 const std::map<unsigned, TFill>& LongValues()
@@ -527,6 +540,7 @@ const std::map<unsigned, TFill>& LongValues()
         {SCREEN_GENERAL_SETTINGS, FillGeneralSettings},
         {SCREEN_SYSTEM_CALIBRATION, FillSystemCalibration},
         {SCREEN_SYSTEM_MENU, FillSystemMenu},
+        {SCREEN_3D_EVAL_SETTINGS, Fill3D_EvalSettings},
     };
     return Values;
 }
@@ -535,6 +549,16 @@ const std::map<unsigned, TFill>& LongValues()
 // puts them: they are checked as their screens lay them out
 // (CheckMaterialTypeScreen).
 const std::set<unsigned> LAID_OUT_BY_THEIR_SCREENS = {SCREEN_MATERIAL_TYPE};
+
+// A data view's rulers with their longest labels and units: positions and
+// depths of thousands, the longest axis titles (the depth in the small unit).
+void SetLongDataView(TDataViewSDL_Control& View)
+{
+    View.SetHorzRange(TSegment<double>(0, 9999), false,
+                      YString("Y [") + GetUnitDesc(UNITS_IMP, false) + "]");
+    View.SetVertRange(TSegment<double>(0, 9999), false,
+                      YString("[") + GetUnitDesc(UNITS_SI, true) + "]", true, 0, 0, 0);
+}
 
 // The views of traces with their longest rulers and captions.
 void SetLongViews(T_SDL_Interface& Screen)
@@ -547,6 +571,8 @@ void SetLongViews(T_SDL_Interface& Screen)
             SetLongRulers(*pView);
         else if (dynamic_cast<TTraceViewSDL_Control*>(pControl))
             SetLongTraceView(*pControl);
+        else if (auto* pData = dynamic_cast<TDataViewSDL_Control*>(pControl))
+            SetLongDataView(*pData);
     }
 }
 
@@ -1241,6 +1267,55 @@ protected:
         }
     }
 
+    // The 3D evaluation settings with the longest values it shows, its side
+    // view framed and with its longest rulers, the sliders' gauges drawn:
+    // every text clear and uncut, each slider's caption clear of its bar,
+    // the band around OK.
+    void Check3D_EvalSettingsScreen()
+    {
+        CheckEveryLanguage(
+            [this](const char* pszTag)
+            {
+                FreshScreen(SCREEN_3D_EVAL_SETTINGS);
+                T_SDL_Interface& Screen = *m_pScreen;
+                Fill3D_EvalSettings(Screen);
+                SetLongViews(Screen);
+                const unsigned B = CONTROL_3D_SIDE_VIEW_BORDERS;
+                PlaceBorders(Screen, CONTROL_3D_SIDE_VIEW, B, B + 1, B + 2, B + 3);
+                const unsigned Sliders[] = {CONTROL_MIGRATION_VELOCITY, CONTROL_DELMEAN,
+                                            CONTROL_CONTRAST};
+                T_SDL_Image Images[3];
+                TImage Picture;
+                Step(
+                    [&]
+                    {
+                        for (size_t i = 0; i < 3; ++i)
+                            PrepareSliderButton(Screen[Sliders[i]], Images[i], 40,
+                                                TSegment<double>(0, 80));
+                        GrabSDL_Surface(Display(), Picture);
+                        CheckTextsFit(Screen);
+                    });
+                Run();
+                ASSERT_TRUE(Picture.HasPixels());
+                Picture.SaveAsPNG(PictureName(pszTag, "3d_eval_settings", Picture).c_str());
+                for (const unsigned uButton : {CONTROL_MIGRATION, CONTROL_OK, CONTROL_CANCEL})
+                    ExpectClearText(Picture,
+                                    TRect<int>(Screen[uButton]->GetRect()).Shrink(BUTTON_EDGE),
+                                    "button");
+                for (const unsigned uSlider : Sliders)
+                {
+                    const TRect<int> Face =
+                        TRect<int>(Screen[uSlider]->GetRect()).Shrink(BUTTON_EDGE);
+                    const int xBar =
+                        dynamic_cast<TButtonSDL_Control*>(Screen[uSlider])->GetExtraImageCoords().x;
+                    ExpectClearText(Picture, TRect<int>(Face.left, Face.top, xBar, Face.bottom),
+                                    "slider caption");
+                }
+                CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
+                               Screen[CONTROL_OK]->GetRect());
+            });
+    }
+
     // A new screen of the definition, with a sink of its own.
     void FreshScreen(unsigned uScreen)
     {
@@ -1499,6 +1574,16 @@ TEST_F(InterfaceLook, TheSystemCalibrationScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheSystemCalibrationScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckSystemCalibrationScreen();
+}
+
+TEST_F(InterfaceLook, The3D_EvalSettingsScreenShowsItsTextsClearly)
+{
+    Check3D_EvalSettingsScreen();
+}
+
+TEST_F(InterfaceLookLarge, The3D_EvalSettingsScreenKeepsItsLookOnTheLargerDisplay)
+{
+    Check3D_EvalSettingsScreen();
 }
 
 TEST_F(InterfaceLook, EveryScreenHoldsItsLongestTextsWhole)

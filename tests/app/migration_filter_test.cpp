@@ -377,6 +377,36 @@ TEST_F(MigrationTest, SeparateStepsMatchTheCombinedOne)
     EXPECT_EQ(Separate, TBlock(N * n, 0.0f));
 }
 
+// Each part alone is the combined operation with the other part's setting
+// off, and leaves both settings as they were.
+TEST_F(MigrationTest, EachPartAloneSwitchesTheOtherOffForTheCall)
+{
+    const unsigned N = 30;
+    const unsigned n = 200;
+    SetSamples(n, 5);
+    SetGeometry(0.01, 1000, 1, 2e-5, 100, 0.017);
+    Settings().m_bMigration = true;
+    Settings().m_iDelmeanValue = 5;
+    Prepare(N);
+    const TBlock Data = RandomBlock(N, n, 9);
+    TBlock Alone = Data;
+    TMigrationFilter::ApplyMigrationOnly(Alone.data(), N, m_Project);
+    Settings().m_iDelmeanValue = 0;
+    TBlock Combined = Data;
+    MigrateAndRemoveBackground(Combined, N);
+    EXPECT_EQ(Alone, Combined);
+
+    Settings().m_iDelmeanValue = 5;
+    Alone = Data;
+    TMigrationFilter::ApplyDelmeanOnly(Alone.data(), N, m_Project);
+    EXPECT_TRUE(Settings().m_bMigration);
+    EXPECT_EQ(5, Settings().m_iDelmeanValue);
+    Settings().m_bMigration = false;
+    Combined = Data;
+    MigrateAndRemoveBackground(Combined, N);
+    EXPECT_EQ(Alone, Combined);
+}
+
 // ---------------------------------------------------------------------------
 // A buried object
 

@@ -12,6 +12,7 @@
 #include "YRB_YTL/file_names.h"
 #include "YRB_YTL/structured_info.h"
 #include "app/cfg.h"
+#include "app/custom_controls.h"
 
 #include "support/app_screen_fixture.h"
 #include "support/surface_map.h"
@@ -380,6 +381,54 @@ TEST_P(ShippedGaugeResources, GaugeColoursAndValuesFitTheirPictures)
                 MapSDL_Color(Slider.m_pSurface, Storage.GetColor(COLOR_SLIDER_FILLED)) & 0xFFFFFF;
             EXPECT_NE(Empty, Filled);
             ExpectBarAlone(Slider, Empty, Filled);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A data view shows the rectangle of the 1024 x 512 screen buffer that lies
+// where its inner area lies on the display, so the inner area of every data
+// view must lie inside the buffer, on the unit's display and on the larger
+// one. A screen with data views joins the list as its definition lands.
+
+const unsigned DATA_VIEW_SCREENS[] = {SCREEN_3D_EVAL_SETTINGS};
+
+class ShippedDataViews : public TAppScreenTest<>, public testing::WithParamInterface<unsigned>
+{
+protected:
+    ShippedDataViews() { m_Resolution = TSize<unsigned>(GetParam(), GetParam() * 3 / 4); }
+};
+
+INSTANTIATE_TEST_SUITE_P(DisplayWidths, ShippedDataViews, testing::Values(640u, 800u));
+
+TEST_P(ShippedDataViews, DataAreasLieInsideTheScreenBuffer)
+{
+    std::vector<std::string> Names;
+    ASSERT_EQ("", ErrorTextOf([&] { Names = ShippedLanguageFiles(); }));
+    const TRect<int> Buffer(0, 0, SB_WIDTH, SB_HEIGHT);
+    for (const std::string& Name : Names)
+    {
+        SCOPED_TRACE(Name);
+        T_SDL_ResourceStorage& Storage = g_ProjectDeviceGlobals.m_Resources;
+        ASSERT_EQ("", ErrorTextOf([&] { Storage.Load(DataPath(Name).c_str()); }));
+        for (const unsigned uScreen : DATA_VIEW_SCREENS)
+        {
+            const T_SDL_InterfaceDefinition& Screen = Storage.GetInterfaceDef(uScreen);
+            unsigned nViews = 0;
+            for (TListConstIterator<T_SDL_InterfaceDefinition::TControlDefinition> Iter =
+                     Screen.m_ControlDefinitions.GetFirst();
+                 Iter.IsValid(); Iter = Iter.GetNext())
+            {
+                const std::unique_ptr<T_SDL_Control> pControl((*Iter)->CreateControl());
+                const auto* pView = dynamic_cast<const TDataViewSDL_Control*>(pControl.get());
+                if (!pView)
+                    continue;
+                ++nViews;
+                const TRect<int> Inner = pView->GetInnerRect();
+                EXPECT_TRUE((TRect<int>(Inner) &= Buffer) == Inner)
+                    << "screen " << uScreen << ": " << RectText(Inner);
+            }
+            EXPECT_GT(nViews, 0u) << "screen " << uScreen;
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "app/system_calibration_screen.h"
 
 #include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/list_control.h"
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_resource_storage.h"
@@ -164,29 +165,57 @@ std::string Describe(const T_SDL_DrawnText& Drawn)
     return "\"" + Text(Drawn.m_Text) + "\" at " + RectText(Drawn.m_Rect);
 }
 
+// Of the texts, the position of the one widest in the font.
+size_t WidestOf(_sge_TTFont* pFont, const std::vector<YString>& Texts)
+{
+    size_t szWidest = 0;
+    size_t szWidestWidth = 0;
+    for (size_t szI = 0; szI < Texts.size(); ++szI)
+    {
+        const size_t szWidth = GetSDL_TextSize(pFont, Texts[szI]).width;
+        if (szWidth > szWidestWidth)
+        {
+            szWidest = szI;
+            szWidestWidth = szWidth;
+        }
+    }
+    return szWidest;
+}
+
+// The loaded file's string; empty where the file holds none (the start-up
+// file holds few).
+YString HeldString(unsigned uID)
+{
+    YString Held;
+    ErrorTextOf([&] { Held = g_ProjectDeviceGlobals.m_Resources.GetString(uID); });
+    return Held;
+}
+
 // Of the strings, the one widest in the font.
 template <class TStrings> unsigned WidestString(_sge_TTFont* pFont, const TStrings& Strings)
 {
-    unsigned uWidest = *std::begin(Strings);
-    size_t szWidest = 0;
-    for (const unsigned uID : Strings)
-    {
-        const char* pszText = g_ProjectDeviceGlobals.m_Resources.GetString(uID);
-        const size_t szWidth = GetSDL_TextSize(pFont, pszText).width;
-        if (szWidth > szWidest)
-        {
-            uWidest = uID;
-            szWidest = szWidth;
-        }
-    }
-    return uWidest;
+    const std::vector<unsigned> IDs(std::begin(Strings), std::end(Strings));
+    std::vector<YString> Texts;
+    for (const unsigned uID : IDs)
+        Texts.push_back(HeldString(uID));
+    return IDs[WidestOf(pFont, Texts)];
+}
+
+_sge_TTFont* FontOf(const T_SDL_Control* pControl)
+{
+    return dynamic_cast<const TButtonSDL_Control&>(*pControl).GetFont()->m_pFont;
 }
 
 // Of the strings a button may show, the widest in its font.
 unsigned Widest(const T_SDL_Control* pControl, std::initializer_list<unsigned> Strings)
 {
-    return WidestString(dynamic_cast<const TButtonSDL_Control&>(*pControl).GetFont()->m_pFont,
-                        Strings);
+    return WidestString(FontOf(pControl), Strings);
+}
+
+// Of the texts a button may show, the widest in its font.
+YString WidestText(const T_SDL_Control* pControl, const std::vector<YString>& Texts)
+{
+    return Texts[WidestOf(FontOf(pControl), Texts)];
 }
 
 // What a control may fill with text: a button's face inside its edge, and
@@ -250,13 +279,67 @@ void CheckTextsFit(T_SDL_Interface& Screen)
         }
 }
 
-// A notice shown over the screen with the text, its texts checked; then gone.
+// A notice shown over the screen with the text, its texts checked (inside
+// its border, which clips them) and its frame on the display; then gone.
 void CheckNoticeTexts(T_SDL_Control& Notice, const YString& Text)
 {
     Notice.SetText(Text);
     Notice.ShowOverlaid(false);
     CheckControlTexts(Notice);
+    EXPECT_TRUE(Inside(Notice.GetRect(), WholeDisplay()))
+        << "notice " << Notice.GetID() << " at " << RectText(Notice.GetRect())
+        << " leaves the display";
     Notice.HideOverlaid();
+}
+
+// A text of a list's column within the column's width, clear of its edges
+// by the offset.
+void ExpectInColumn(const T_SGE_Font* pFont, const YString& Cell, size_t szWidth, size_t szOffset)
+{
+    EXPECT_LE(GetSDL_TextSize(pFont->m_pFont, Cell).width + 2 * szOffset, szWidth)
+        << "\"" << Text(Cell) << "\"";
+}
+
+// Each title and cell of the list within its column, and the list on the
+// display with the scroll strip it shows once its rows outnumber its window:
+// the arrows between a line at either side, right of the columns.
+void CheckListColumns(const TListSDL_Control& List, const TListSDL_Control::TDefinition& Definition)
+{
+    SCOPED_TRACE("list " + std::to_string(Definition.m_ID));
+    TRect<int> Reach = List.GetRect();
+    Reach.right = Reach.left;
+    for (size_t szColumn = 0; szColumn < Definition.m_Columns.GetN(); ++szColumn)
+    {
+        const TListSDL_Control::TDefinition::TColumn& Column = Definition.m_Columns[szColumn];
+        Reach.right += static_cast<int>(Column.m_szWidth);
+        ExpectInColumn(Definition.m_pHeaderFont, Column.m_Title, Column.m_szWidth,
+                       Definition.m_szTextsEdgeOffset);
+        for (size_t szRow = 0; szRow < List.GetItemCount(); ++szRow)
+            ExpectInColumn(Definition.m_pItemFont, List.GetItem(szRow, szColumn), Column.m_szWidth,
+                           Column.m_szEdgeOffset);
+    }
+    Reach.right += Definition.m_pArrowUpImage->m_pSurface->w + 2;
+    EXPECT_TRUE(Inside(Reach, WholeDisplay()))
+        << "the list with its scroll strip at " << RectText(Reach) << " leaves the display";
+}
+
+// The lists a screen's definition holds.
+std::vector<const TListSDL_Control::TDefinition*> ListsOf(const T_SDL_InterfaceDefinition& Layout)
+{
+    std::vector<const TListSDL_Control::TDefinition*> Lists;
+    for (auto Iter = Layout.m_ControlDefinitions.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
+        if (const auto* pDefinition =
+                dynamic_cast<const TListSDL_Control::TDefinition*>(Iter->Get()))
+            Lists.push_back(pDefinition);
+    return Lists;
+}
+
+// Every list of the screen laid out from the definition.
+void CheckEveryList(T_SDL_Interface& Screen, const T_SDL_InterfaceDefinition& Layout)
+{
+    for (const TListSDL_Control::TDefinition* pDefinition : ListsOf(Layout))
+        CheckListColumns(dynamic_cast<const TListSDL_Control&>(*Screen[pDefinition->m_ID]),
+                         *pDefinition);
 }
 
 // The air-signal search's instruction with its longest unit.
@@ -298,12 +381,14 @@ void SetLongTraceView(T_SDL_Control& Control)
 // not hold one has it empty.
 const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_DISK_CHECK_CAPTION,
                                             STRING_QUESTION_CAPTION};
-const std::vector<unsigned> BOX_TEXTS = {STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED,
-                                         STRING_DISK_CHECK,          STRING_SWITCH_OFF_QUESTION,
-                                         STRING_LINK_LOST,           STRING_LINK_LOST_SAVE_QUESTION,
-                                         STRING_CAL_SAVE_QUESTION,   STRING_SM_SAVE_QUESTION,
-                                         STRING_3D_PROCESSING,       STRING_3D_NO_MEMORY,
-                                         STRING_3D_READ_FAILED};
+const std::vector<unsigned> BOX_TEXTS = {
+    STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED, STRING_DISK_CHECK,
+    STRING_SWITCH_OFF_QUESTION, STRING_LINK_LOST,          STRING_LINK_LOST_SAVE_QUESTION,
+    STRING_CAL_SAVE_QUESTION,   STRING_SM_SAVE_QUESTION,   STRING_DELETE_WHEEL_QUESTION,
+    STRING_WHEEL_NAME_TAKEN,    STRING_WHEEL_NAME_EMPTY,   STRING_CFG_SAVE_FAILED,
+    STRING_NO_WHEEL_SELECTED,   STRING_LAST_WHEEL,         STRING_WHEEL_NOT_EDITABLE,
+    STRING_WHEEL_COUNT_FAILED,  STRING_TOO_FEW_PULSES,     STRING_3D_PROCESSING,
+    STRING_3D_NO_MEMORY,        STRING_3D_READ_FAILED};
 
 // The widest of the strings in the boxes' font.
 const char* WidestBoxString(const std::vector<unsigned>& Strings)
@@ -522,6 +607,72 @@ void Fill3D_EvalSettings(T_SDL_Interface& Screen)
     UpdateButtonText(Screen[CONTROL_MIGRATION_VELOCITY], "984.12345678");
 }
 
+// The longest names of the unit systems and of their units.
+void FillUnits(T_SDL_Interface& Screen)
+{
+    Screen.SetControlText(CONTROL_UNITS_SYSTEM_TEXT,
+                          WidestText(Screen[CONTROL_UNITS_SYSTEM_TEXT],
+                                     {GetUnitsDesc(UNITS_SI), GetUnitsDesc(UNITS_IMP)}));
+    std::vector<YString> Units;
+    for (const TUnits System : {UNITS_SI, UNITS_IMP})
+        for (const bool bSmall : {false, true})
+            Units.push_back(GetLongUnitDesc(System, bSmall));
+    for (const unsigned uID : {CONTROL_UNITS_DEPTH_TEXT, CONTROL_UNITS_2D_TEXT,
+                               CONTROL_UNITS_3D_TEXT, CONTROL_UNITS_CS_TEXT})
+        Screen.SetControlText(uID, WidestText(Screen[uID], Units));
+}
+
+// The most pulses per metre the wheel calibration shows: the largest count
+// over the shortest distance it measures, 0.15 ft.
+double MostPulsesPerMetre()
+{
+    return 2147483648.0 / (g_WCLineLimits[UNITS_IMP][false].m_First *
+                           g_UnitsConv[UNITS_IMP][false][UNITS_SI][false]);
+}
+
+// A wheel name of twenty of the widest letter, the longest distance, the
+// most pulses per metre and the switch of the count shown.
+void FillWheelCalibration(T_SDL_Interface& Screen)
+{
+    Screen.SetControlText(CONTROL_WHEEL_NAME_TEXT, YString('W', 20));
+    Screen.SetControlText(
+        CONTROL_WHEEL_START_STOP,
+        String(Widest(Screen[CONTROL_WHEEL_START_STOP], {STRING_WHEEL_START, STRING_WHEEL_STOP})));
+    WriteEditedFloat(Screen[CONTROL_CAL_DISTANCE_VALUE], 400.0, 1, GetUnitDesc(UNITS_IMP, true));
+    WriteEditedFloat(Screen[CONTROL_WHEEL_PULSES], MostPulsesPerMetre(), 2,
+                     String(STRING_PULSES_PER_METRE));
+    Screen[CONTROL_WHEEL_COUNT_MODE]->SetText("ticks/meter");
+    Screen[CONTROL_WHEEL_COUNT_MODE]->Show(true);
+}
+
+// Wheels of the longest name and of ten million pulses per metre, far more
+// than any wheel has, in either direction; more of them than the list shows
+// at once, so that it scrolls.
+void FillWheels(T_SDL_Interface& Screen)
+{
+    auto& List = dynamic_cast<TListSDL_Control&>(*Screen[CONTROL_WHEEL_LIST]);
+    size_t szWindow = 0;
+    for (const TListSDL_Control::TDefinition* pDefinition :
+         ListsOf(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_WHEELS)))
+        if (pDefinition->m_ID == CONTROL_WHEEL_LIST)
+            szWindow = pDefinition->m_szNVisibleItems;
+    for (size_t szRow = 0; szRow <= szWindow; ++szRow)
+    {
+        List.AddItem(false);
+        List.SetItem(szRow, 0, YString('W', 20));
+        List.SetItem(szRow, 1, "9999999.99");
+        List.SetItem(szRow, 2, szRow % 2 ? "-" : "+");
+    }
+}
+
+// The longest position a receiver gives, state and time.
+void FillGPSStatus(T_SDL_Interface& Screen)
+{
+    Screen.SetControlText(CONTROL_GPS_POSITION, "90.0000000000S/180.0000000000W");
+    Screen.SetControlText(CONTROL_GPS_CONNECTION, "Disconnected");
+    WriteEditedDT(Screen[CONTROL_GPS_UPDATE_TIME], TDateTime(2099, 12, 31, 23, 59, 59));
+}
+
 // By screen: a screen added to the unit adds its longest values here.
 // Screens without an entry show their definitions' own texts.
 const std::map<unsigned, TFill>& LongValues()
@@ -541,8 +692,29 @@ const std::map<unsigned, TFill>& LongValues()
         {SCREEN_SYSTEM_CALIBRATION, FillSystemCalibration},
         {SCREEN_SYSTEM_MENU, FillSystemMenu},
         {SCREEN_3D_EVAL_SETTINGS, Fill3D_EvalSettings},
+        {SCREEN_UNITS, FillUnits},
+        {SCREEN_WHEEL_CALIBRATION, FillWheelCalibration},
+        {SCREEN_WHEELS, FillWheels},
+        {SCREEN_GPS_STATUS, FillGPSStatus},
     };
     return Values;
+}
+
+// The wheel list's notice of a configuration it could not save.
+void ShowWheelListNotice(T_SDL_Interface& Screen)
+{
+    CheckNoticeTexts(*Screen[CONTROL_WHEEL_MESSAGE],
+                     YString(String(STRING_ERROR_CAPTION)) + "\n" + String(STRING_CFG_SAVE_FAILED));
+}
+
+// By screen: its notices, each shown over it with its longest text while
+// it runs (CheckNoticeTexts).
+const std::map<unsigned, TFill>& LongNotices()
+{
+    static const std::map<unsigned, TFill> Notices = {
+        {SCREEN_WHEELS, ShowWheelListNotice},
+    };
+    return Notices;
 }
 
 // Screens whose program moves their controls from where the definition
@@ -1327,7 +1499,9 @@ protected:
 
     // Every screen each interface file defines, laid out from its definition
     // with the longest values the program writes into it (LongValues) and
-    // its views' longest rulers and captions: every text fits.
+    // its views' longest rulers and captions: every text fits, also of the
+    // notices shown over it (LongNotices), and every list's texts fit their
+    // columns.
     void CheckEveryScreenDefinition()
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
@@ -1350,8 +1524,17 @@ protected:
                 const auto Fill = LongValues().find(uScreen);
                 if (Fill != LongValues().end())
                     Fill->second(*m_pScreen);
-                Step([&] { CheckTextsFit(*m_pScreen); });
+                const auto Notices = LongNotices().find(uScreen);
+                Step(
+                    [&]
+                    {
+                        CheckTextsFit(*m_pScreen);
+                        if (Notices != LongNotices().end())
+                            Notices->second(*m_pScreen);
+                    });
                 Run();
+                CheckEveryList(*m_pScreen,
+                               g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uScreen));
             }
         }
     }

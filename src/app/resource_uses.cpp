@@ -1,6 +1,6 @@
 #include "app/resource_uses.h"
 
-#include "app/2d_project_screen.h"
+#include "app/measuring_screen.h"
 
 namespace
 {

@@ -445,7 +445,7 @@ bool T_2D_ProjectScreen::StartNewProfile()
     const int iSettings = RunGeneralSettings();
     if (iSettings != 1)
     {
-        m_Interface.Deactivate(iSettings == 6 ? 6 : 2);
+        m_Interface.Deactivate(LeftSettingsResult(iSettings));
         return false;
     }
     bool bEM = false;

@@ -215,6 +215,11 @@ void DrawMeasViewMarker(const TMeasViewSDL_Control& View, int iZeroRow, long lTr
     }
 }
 
+int LeftSettingsResult(int iResult)
+{
+    return iResult == 6 ? 6 : 2;
+}
+
 void UpdateButtonText(T_SDL_Control* pControl, const YString& Text)
 {
     const YString Old = pControl->GetText();
@@ -280,12 +285,17 @@ void TMeasuringScreen::StartMeasThread()
 
 void TMeasuringScreen::StopMeasThread()
 {
-    if (!m_hMeasThread)
+    AbortAndJoin(m_hMeasThread);
+}
+
+void TMeasuringScreen::AbortAndJoin(void*& hThread)
+{
+    if (!hThread)
         return;
     SetEvent(m_AbortEvent);
-    WaitForSingleObject(m_hMeasThread, INFINITE);
-    delete static_cast<TSyncObject*>(m_hMeasThread);
-    m_hMeasThread = nullptr;
+    WaitForSingleObject(hThread, INFINITE);
+    delete static_cast<TSyncObject*>(hThread);
+    hThread = nullptr;
 }
 
 int TMeasuringScreen::RunGeneralSettings()
@@ -645,7 +655,7 @@ TMeasuringScreen::TRunFollow TMeasuringScreen::FollowRun(bool bRedrawNew)
     if (!m_hMeasThread)
         return RF_RUNNING;
     // A failed load has set the project error.
-    if (TakeDataChanged() && m_pMeasView && !ShowNewTraces(bRedrawNew))
+    if (TakeDataChanged() && !ShowNewTraces(bRedrawNew))
     {
         HandleRunError(Locker);
         return RF_ERROR;
@@ -659,6 +669,8 @@ TMeasuringScreen::TRunFollow TMeasuringScreen::FollowRun(bool bRedrawNew)
 
 bool TMeasuringScreen::ShowNewTraces(bool bRedrawNew)
 {
+    if (!m_pMeasView)
+        return true;
     TMeasViewSDL_Control& View = *m_pMeasView;
     const unsigned uCount = m_Project.m_szNTraces;
     if (!View.SetTotalData(uCount, bRedrawNew))

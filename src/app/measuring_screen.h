@@ -123,6 +123,10 @@ void DrawMeasViewMarker(const TMeasViewSDL_Control& View, int iZeroRow, long lTr
 TButtonSDL_Control* StartStopButton(T_SDL_Interface& Interface);
 void SetStartStopLook(TButtonSDL_Control& Button, unsigned uText, unsigned uFirstImage);
 
+// A settings screen's result other than 1 ends the screen that opened it
+// before a project: 6 passes on, anything else is a cancel (2).
+int LeftSettingsResult(int iResult);
+
 // Replaces the last number in the control's text (a run of '0'-'9', '+', '-',
 // '.') by Text; a text without one is a verification error.
 void UpdateButtonText(T_SDL_Control* pControl, const YString& Text);
@@ -318,9 +322,9 @@ protected:
     // The first error flag set, handled; false when none is set. Called with
     // m_Lock held by Locker, which it releases before reporting.
     bool HandleRunError(TCriticalSectionLocker& Locker);
-    // The run's traces into the view, which follows the cursor; false when
-    // a load failed.
-    bool ShowNewTraces(bool bRedrawNew);
+    // The run's new traces shown: here into the view, which follows the
+    // cursor; false when a load failed.
+    virtual bool ShowNewTraces(bool bRedrawNew);
     // A closing screen, or one whose run failed, takes no click: the
     // failure is reported, and nothing may start on its project.
     bool TakesClicks();
@@ -362,12 +366,18 @@ protected:
     // Before the link and the screenshot reports: the thread stopped, the open
     // project's headers saved.
     virtual void SaveHeadersIfOpen();
+    // A trace element into m_RawTrace, or the EM block that completes it,
+    // and the trace stored (ProcessTrace) once it is whole; false ends the
+    // run. bPending: a trace waits for its EM block.
+    bool StoreTraceElement(T_CU_Link::TMeasElemEnum& Enum, long lInterval, bool& bPending);
+    // Sets the abort event and joins the thread, if any; the handle is null
+    // afterwards.
+    void AbortAndJoin(void*& hThread);
 
 private:
     static void* StaticMeasThreadProc(void* pScreen);
     void MeasThreadProc();
     void MeasThreadFailed();
-    bool StoreTraceElement(T_CU_Link::TMeasElemEnum& Enum, long lInterval, bool& bPending);
     bool TraceStored(long lInterval, const int16_t* pEM);
     void SetTimePosition(long lPosition, long lInterval);
     void SetWheelPosition(long lPosition, long lInterval);

@@ -14,6 +14,7 @@
 #include "app/general_settings_screen.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
+#include "app/unbuffer_file.h"
 
 #include "support/measuring_bench.h"
 #include "support/settings_disk.h"
@@ -31,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -672,6 +674,71 @@ TEST_F(GridScreen, TheNinetySevenPercentRuleAndTheFill)
                 EXPECT_EQ(EM, Record("_1.emm", pEM[u], TProject::EM_VALUES)) << "point " << u;
             }
         }));
+    Steps.push_back(End());
+    EXPECT_EQ(0, Run(Steps));
+}
+
+// The data syncs while it lives: the file of each, and whether a line was
+// recording then. Only the user-interface thread syncs.
+class TSyncRecorder
+{
+public:
+    struct TSync
+    {
+        std::string m_File;
+        bool m_bRecording;
+    };
+
+    explicit TSyncRecorder(const T_3D_ProjectScreen& Screen)
+    {
+        ms_pScreen = &Screen;
+        ms_Syncs.clear();
+        g_pUnbufferFileSync = Record;
+    }
+    ~TSyncRecorder() { g_pUnbufferFileSync = fdatasync; }
+    TSyncRecorder(const TSyncRecorder&) = delete;
+    TSyncRecorder& operator=(const TSyncRecorder&) = delete;
+
+    static bool Flushed(const std::string& File)
+    {
+        return std::any_of(ms_Syncs.begin(), ms_Syncs.end(),
+                           [&File](const TSync& Sync)
+                           { return Sync.m_File == File && Sync.m_bRecording; });
+    }
+
+private:
+    static int Record(int iFile)
+    {
+        const std::filesystem::path File =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(iFile));
+        ms_Syncs.push_back({File.filename().string(), ms_pScreen->HasMeasThread()});
+        return fdatasync(iFile);
+    }
+
+    static inline std::vector<TSync> ms_Syncs;
+    static inline const T_3D_ProjectScreen* ms_pScreen = nullptr;
+};
+
+// While a line records, the flush timer puts its row's cell file on the
+// disk; the timer ends with the line.
+TEST_F(GridScreen, ARecordingLineIsFlushed)
+{
+    AcceptGridSettings();
+    const TSyncRecorder Syncs(Screen());
+    auto HasFlushTimer = [this]
+    {
+        const T_SDL_Timers& Timers = Screen().m_Interface.m_Timers;
+        for (size_t i = 0; i < Timers.GetN(); ++i)
+            if (Timers[i].m_uID == SYNC_GPR_DATA_TIMER_ID && !Timers[i].m_pControl)
+                return true;
+        return false;
+    };
+    std::deque<TStep> Steps = {Click(CONTROL_START_STOP), Click(CONTROL_START_STOP)};
+    Append(Steps, Traces(4));
+    Steps.push_back([] { return TSyncRecorder::Flushed("3D_0001_1.qv6"); });
+    Steps.push_back(Do([this] { TurnWheelFor(9); }));
+    Steps.push_back(LineEnded());
+    Steps.push_back(Do([&] { EXPECT_FALSE(HasFlushTimer()); }));
     Steps.push_back(End());
     EXPECT_EQ(0, Run(Steps));
 }

@@ -473,4 +473,23 @@
 #define STR_3D_PROCESSING 87
 #define STR_3D_NO_MEMORY 88
 #define STR_3D_READ_FAILED 89
+// The 3D grid acquisition screen: its layout, the wheel's name, the grid
+// view, the previous and the next line; the start/stop button's texts for a
+// line to start and for the evaluation of the complete grid, with the
+// evaluation's text images (normal, pushed, disabled); the line's caption
+// (the distance follows it), the exit question and the refusal of a short
+// line (token "[perc]").
+#define SCR_3D_PROJECT 7
+#define CTL_GRID_WHEEL_LABEL 52
+#define CTL_GRID_VIEW 125
+#define CTL_PREV_LINE 128
+#define CTL_NEXT_LINE 129
+#define STR_START_LINE 82
+#define STR_EVALUATE 79
+#define STR_LINE_CAPTION 80
+#define STR_LEAVE_GRID 83
+#define STR_LINE_TOO_SHORT 84
+#define IMG_EVALUATE 70
+#define IMG_EVALUATE_PUSHED 71
+#define IMG_EVALUATE_DISABLED 72
 #endif // INTERFACE_IDS_H

@@ -30,13 +30,6 @@ const T_SDL_ResourceStorage& Resources()
     return g_ProjectDeviceGlobals.m_Resources;
 }
 
-// A settings screen's result other than 1 ends this screen: 6 passes on,
-// anything else is a cancel.
-int LeftSettingsResult(int iResult)
-{
-    return iResult == 6 ? 6 : 2;
-}
-
 } // namespace
 
 T_CS_ProjectScreen::T_CS_ProjectScreen() : TMeasuringScreen(CS_Traits())

@@ -24,7 +24,7 @@
 // reported error, a refused time acquisition mode, or a settings screen that
 // returned 6.
 
-#include "app/2d_project_screen.h"
+#include "app/measuring_screen.h"
 
 class T_CS_ProjectScreen : public TMeasuringScreen
 {

@@ -2525,6 +2525,26 @@ void TGridViewSDL_Control::SetState(TGridViewStage Stage, unsigned uPath, double
     m_Stage = Stage;
     m_szPath = uPath;
     m_dPosition = dPosition;
+    DrawGridArea();
+}
+
+void TGridViewSDL_Control::SetMessage(const YString& Text)
+{
+    if (Text == m_Text)
+        return;
+    const bool bFirst = m_Text.IsEmpty();
+    m_Text = Text;
+    if (bFirst)
+    {
+        if (CanDraw())
+            DrawText();
+        return;
+    }
+    DrawGridArea();
+}
+
+void TGridViewSDL_Control::DrawGridArea() const
+{
     if (!CanDraw())
         return;
     DrawBG();
@@ -2773,6 +2793,8 @@ GridViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStora
     pDefinition->m_szRulerSize = Reader.Value<unsigned>("RulerSize", "20");
     pDefinition->m_Rect = Reader.Value<TRect<int>>("Rect");
     YRB_CHECK(pDefinition->m_Rect.IsFlatValid());
+    ReadColorIfPresent(Reader, "TextColor", pDefinition->m_TextColor);
+    ReadColorIfPresent(Reader, "TextBG_Color", pDefinition->m_TextBG_Color);
     return pDefinition.release();
 }
 

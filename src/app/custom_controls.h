@@ -874,6 +874,10 @@ public:
     // Shrinks the control, centred in place, until its grid area has the
     // aspect of the two ruler ranges.
     void Resize();
+    // The message box's text (empty: none). A first message draws its box
+    // alone; one that goes or replaces another redraws the grid area, so
+    // that no earlier text shows through the blended box.
+    void SetMessage(const YString& Text);
 
     void OnDraw(bool bFocusOnly) const override;
     void DrawBG() const;
@@ -888,8 +892,7 @@ public:
     // The message box, when there is a message.
     void DrawText() const;
 
-    // Set by the owner, which then redraws (DrawBG, DrawGrid, DrawArrow,
-    // DrawPaths, DrawText) or holds a redraw lock meanwhile.
+    // Set by SetState and SetMessage.
     TGridViewStage m_Stage = GVS_NOT_STARTED;
     unsigned m_szPath = 0;
     double m_dPosition = 0.0;
@@ -897,6 +900,9 @@ public:
     YString m_Text;
 
 private:
+    // Everything but the rulers: DrawBG, DrawGrid, DrawArrow, DrawPaths,
+    // DrawText, when the control may draw.
+    void DrawGridArea() const;
     // Columns and rows of the grid area: a line's place is measured from
     // value 0, a place along a line from the start of the ruler range.
     int LineColumn(double dX) const;
@@ -915,7 +921,8 @@ private:
 };
 
 // "ID", "Visible", "Enabled" (default false), "Font" (default the ID name
-// IDF_BIG_LABEL), "RulerSize" and "Rect" (required).
+// IDF_BIG_LABEL), "RulerSize", "Rect" (required), and the message box's
+// "TextColor" and "TextBG_Color".
 T_SDL_Control::TDefinition*
 GridViewSDL_ControlLoader(TInfoNodeConstIterator Node, const T_SDL_ResourceStorage& Storage,
                           const T_SDL_ResourceID_Map& ID_Map, const TTokens& ValueTokens,

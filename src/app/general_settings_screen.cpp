@@ -130,6 +130,14 @@ YString GetWheelTooCoarseText(TUnits Units)
     return Tokens.Process(String(STRING_GS_WHEEL_TOO_COARSE));
 }
 
+bool IsWheelTooCoarseFor3D(const TSettings& Settings)
+{
+    YRB_CHECK(Settings.m_pAntenna && Settings.m_pWheel);
+    const double dPulses =
+        Settings.m_pAntenna->m_dRecPointInterval * Settings.m_pWheel->m_dPulsesPerMeter;
+    return static_cast<int>(dPulses) < MIN_PULSES_PER_POINT;
+}
+
 // A CS entry may stand in the other unit of the system than the 2D entry: it
 // is converted, not copied.
 double GetMaterialScreenPointInterval(const TSettings& Settings, TProjectType ProjectType)
@@ -503,11 +511,7 @@ void TGeneralSettingsScreen::RunMaterialScreen()
 // is refused before the material screen opens.
 bool TGeneralSettingsScreen::RefuseMaterialFor3D()
 {
-    if (m_ProjectType != PT_3D)
-        return false;
-    const double dPulses =
-        m_Settings.m_pAntenna->m_dRecPointInterval * m_Settings.m_pWheel->m_dPulsesPerMeter;
-    if (static_cast<int>(dPulses) >= MIN_PULSES_PER_POINT)
+    if (m_ProjectType != PT_3D || !IsWheelTooCoarseFor3D(m_Settings))
         return false;
     ShowMessage(String(STRING_ERROR_CAPTION), GetWheelTooCoarseText(m_Settings.m_Units), nullptr,
                 nullptr);

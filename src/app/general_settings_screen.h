@@ -20,6 +20,9 @@
 // than two pulses per recording point, naming the wheel diameter in the
 // small unit of the unit system.
 YString GetWheelTooCoarseText(TUnits Units);
+// Whether the settings' wheel gives fewer than two whole pulses per
+// recording point of their antenna: too coarse for a 3D grid.
+bool IsWheelTooCoarseFor3D(const TSettings& Settings);
 
 // The 2D point interval the material screen (and the migration it opens)
 // works with for a project type: the 2D entry for 2D, the CS entry for CS and

@@ -2,6 +2,7 @@
 
 #include "YRB_SDL/sdl_control.h"
 #include "app/2d_project_screen.h"
+#include "app/3d_project_screen.h"
 #include "app/common.h"
 #include "app/cs_project_screen.h"
 #include "app/helpers.h"
@@ -83,10 +84,13 @@ void TMainScreen::OnClick(T_SDL_Control* pControl)
         RunSystemCalibration();
         break;
     case CONTROL_NEW_2D:
-        Run2D_Profile();
+        RunProjectScreen<T_2D_ProjectScreen>();
+        break;
+    case CONTROL_NEW_3D:
+        RunProjectScreen<T_3D_ProjectScreen>();
         break;
     case CONTROL_NEW_CS:
-        RunCS_Project();
+        RunProjectScreen<T_CS_ProjectScreen>();
         break;
     case CONTROL_EXIT:
         // As the low-battery switch-off: no saving, no orderly shut-down.
@@ -145,16 +149,11 @@ void TMainScreen::RunSystemCalibration()
     UpdateConfigButton();
 }
 
-void TMainScreen::Run2D_Profile()
+// A 3D grid handed over to its evaluation (T_3D_ProjectScreen::
+// RESULT_EVALUATION) ends its acquisition here as well.
+template <class TProjectScreen> void TMainScreen::RunProjectScreen()
 {
-    T_2D_ProjectScreen Screen;
-    if (Screen.m_Interface.Activate(Screen, &m_Interface) == 6)
-        m_Interface.Deactivate(6);
-}
-
-void TMainScreen::RunCS_Project()
-{
-    T_CS_ProjectScreen Screen;
+    TProjectScreen Screen;
     if (Screen.m_Interface.Activate(Screen, &m_Interface) == 6)
         m_Interface.Deactivate(6);
 }

@@ -28,8 +28,9 @@ private:
     void AskSwitchOff();
     void RunSystemMenu();
     void RunSystemCalibration();
-    void Run2D_Profile();
-    void RunCS_Project();
+    // A new project of the screen's kind over the menu; a screen that
+    // reported an error (6) closes the menu too, any other result leaves it.
+    template <class TProjectScreen> void RunProjectScreen();
 };
 
 // Whether the CU's system-calibration value is the one the link puts in

@@ -374,6 +374,22 @@ const unsigned CONTROL_SCREENSHOT = 58;
 const unsigned STRING_PROFILE_NOT_SHOWN = 212;
 const unsigned FONT_TIME_STAMP = 1;
 const unsigned COLOR_TIME_STAMP = 42;
+// The 3D grid acquisition screen: its layout, the wheel's label, the grid
+// view, the previous and the next line; the start/stop button's texts for
+// a line to start and for the complete grid's evaluation, with the
+// evaluation's text images (normal, pushed, disabled), the line's caption,
+// the exit question and the refusal of a short line (token "[perc]").
+const unsigned SCREEN_3D_PROJECT = 7;
+const unsigned CONTROL_WHEEL_LABEL = 52;
+const unsigned CONTROL_GRID_VIEW = 125;
+const unsigned CONTROL_PREV_LINE = 128;
+const unsigned CONTROL_NEXT_LINE = 129;
+const unsigned STRING_START_LINE = 82;
+const unsigned STRING_EVALUATE = 79;
+const unsigned STRING_LINE_CAPTION = 80;
+const unsigned STRING_LEAVE_GRID = 83;
+const unsigned STRING_LINE_TOO_SHORT = 84;
+const unsigned IMAGE_EVALUATE_NORMAL = 70;
 
 // The units screen: each button with the label showing its unit.
 const unsigned SCREEN_UNITS = 17;

@@ -12,6 +12,7 @@
 
 #include "support/app_screen_fixture.h"
 #include "support/control_node.h"
+#include "support/surface_map.h"
 #include "support/update_log.h"
 #include "support/ytl_text.h"
 
@@ -300,6 +301,55 @@ TEST_F(GridViewTest, TheMessageBoxIsBlendedOverTheMiddle)
     Run();
 }
 
+// A first message draws its box alone; one that replaces another redraws
+// the grid area, so that the box shows the new text as it would on a view
+// that never showed the old one; one that goes leaves no box.
+TEST_F(GridViewTest, AMessageReplacesTheOneBeforeItWhole)
+{
+    AddView();
+    const TRect<int> Box(90, 92, 250, 147);
+    auto BoxPixels = [Box]
+    {
+        std::vector<Uint32> Pixels;
+        for (int y = Box.top; y < Box.bottom; ++y)
+            for (int x = Box.left; x < Box.right; ++x)
+                Pixels.push_back(ReadRawPixel(Display(), x, y));
+        return Pixels;
+    };
+    std::vector<Uint32> Alone;
+    Step(
+        [&]
+        {
+            m_pView->SetMessage("Line 0.8");
+            Alone = BoxPixels();
+        });
+    MarkedStep(MARKER,
+               [&]
+               {
+                   m_pView->SetMessage("");
+                   EXPECT_EQ(CountPixels(GRID_AREA, MARKER), 0u);
+                   EXPECT_FALSE(BoundsOf(0xDEFFFF, Box, 8).IsValid()) << "no text left";
+               });
+    MarkedStep(
+        MARKER,
+        [&]
+        {
+            m_pView->SetMessage("Line 0.6");
+            EXPECT_TRUE(IsFilled(
+                TRect<int>(GRID_AREA.left, GRID_AREA.top, Box.left, GRID_AREA.bottom), MARKER))
+                << "the box alone";
+        });
+    Step(
+        [&]
+        {
+            m_pView->SetMessage("");
+            m_pView->SetMessage("Line 0.6");
+            m_pView->SetMessage("Line 0.8");
+            EXPECT_TRUE(BoxPixels() == Alone) << "the earlier text shows through";
+        });
+    Run();
+}
+
 // ---------------------------------------------------------------------------
 // Layout and axes
 
@@ -360,7 +410,7 @@ TEST_F(GridViewTest, LoaderReadsTheNode)
     } Cases[] = {
         {"Rect = [0;0 - 300;200)\n", ""},
         {"Rect = [0;0 - 300;200)\nRulerSize = 24\nEnabled = true\nVisible = false\nFont = "
-         "FONT_LABEL_SMALL\n",
+         "FONT_LABEL_SMALL\nTextColor = 1 2 3\nTextBG_Color = 4 5 6\n",
          ""},
         {"Rect = [0;0 - 300;200)\nFont = \n", ""},
         {"RulerSize = 24\n", "Parameter \"Rect\" not found."},
@@ -389,6 +439,8 @@ TEST_F(GridViewTest, LoaderReadsTheNode)
                                   : Keys.find("Font") != std::string::npos ? nullptr
                                                                            : pBigLabel;
         EXPECT_EQ(Definition.m_pFont, pFont) << Keys;
+        EXPECT_EQ(Definition.m_TextColor, bAll ? 0x030201u : 0xDEFFFFu);
+        EXPECT_EQ(Definition.m_TextBG_Color, bAll ? 0x060504u : 0xFF6162u);
         // Two screens made from one definition share nothing they free.
         std::unique_ptr<T_SDL_Control::TDefinition> pCopy(Definition.CreateCopy());
         std::unique_ptr<T_SDL_Control> pFirst(Definition.CreateControl());

@@ -26,6 +26,7 @@
 #include "YRB_YTL/structured_info.h"
 #include "YRB_YTL/tokens.h"
 #include "app/2d_project_screen.h"
+#include "app/3d_project_screen.h"
 #include "app/3d_screen_furniture.h"
 #include "app/common.h"
 #include "app/cu_link.h"
@@ -388,7 +389,7 @@ const std::vector<unsigned> BOX_TEXTS = {
     STRING_WHEEL_NAME_TAKEN,    STRING_WHEEL_NAME_EMPTY,   STRING_CFG_SAVE_FAILED,
     STRING_NO_WHEEL_SELECTED,   STRING_LAST_WHEEL,         STRING_WHEEL_NOT_EDITABLE,
     STRING_WHEEL_COUNT_FAILED,  STRING_TOO_FEW_PULSES,     STRING_3D_PROCESSING,
-    STRING_3D_NO_MEMORY,        STRING_3D_READ_FAILED};
+    STRING_3D_NO_MEMORY,        STRING_3D_READ_FAILED,     STRING_LEAVE_GRID};
 
 // The widest of the strings in the boxes' font.
 const char* WidestBoxString(const std::vector<unsigned>& Strings)
@@ -464,17 +465,24 @@ void SetLongRulers(TMeasViewSDL_Control& View)
     View.m_bLinearDepth = true;
 }
 
-// The labels every measuring screen fills, with their longest texts, the
-// start/stop button with the widest of its texts and its mark.
-void FillMeasuringScreen(T_SDL_Interface& Screen)
+// The antenna, material and free-space labels with their longest texts.
+void FillStatusLabels(T_SDL_Interface& Screen)
 {
     TMaterial Material;
     Material.m_Name = "User-defined";
     Screen[CONTROL_ANTENNA_LABEL]->SetText(YString("2000 MHz, ") + LongestDepthDesc());
     Screen[CONTROL_MATERIAL_LABEL]->SetText(Material.GetDesc(984.3, UNITS_IMP));
+    Screen[CONTROL_FREE_SPACE_LABEL]->SetText("100%");
+}
+
+// The labels every measuring screen with a radargram fills, with their
+// longest texts, the start/stop button with the widest of its texts and its
+// mark.
+void FillMeasuringScreen(T_SDL_Interface& Screen)
+{
+    FillStatusLabels(Screen);
     Screen[CONTROL_ACQ_MODE_LABEL]->SetText(GetAcqModeDesc(AM_WHEEL) + " Standard wheel: 0.033 " +
                                             GetUnitDesc(UNITS_IMP, false));
-    Screen[CONTROL_FREE_SPACE_LABEL]->SetText("100%");
     SetLongRulers(dynamic_cast<TMeasViewSDL_Control&>(*Screen[CONTROL_MEAS_VIEW]));
     SetStartStopLook(
         *StartStopButton(Screen),
@@ -509,6 +517,34 @@ void Fill2D_Profile(T_SDL_Interface& Screen)
     Screen[CONTROL_PROJECT_NAME]->SetText("2D_9999");
     Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
                                        GetOnOffString(false));
+}
+
+// The line caption at its widest: the largest grid in inches.
+YString LongestLineCaption()
+{
+    return YString(String(STRING_LINE_CAPTION)) + " " + 399.9;
+}
+
+// The longest project name, grid lengths and wheel name; the start/stop
+// button with the widest of its texts; the grid view with the widest ruler
+// labels, of the largest grid in inches, and the widest line caption.
+void Fill3D_Project(T_SDL_Interface& Screen)
+{
+    FillStatusLabels(Screen);
+    Screen[CONTROL_PROJECT_NAME]->SetText("3D_9999");
+    for (const unsigned uID :
+         {CONTROL_GRID_WIDTH_VALUE, CONTROL_GRID_HEIGHT_VALUE, CONTROL_LINE_SPACING_VALUE})
+        Screen[uID]->SetText(YString("400.0 ") + GetUnitDesc(UNITS_IMP, true));
+    Screen[CONTROL_WHEEL_LABEL]->SetText("Standard wheel");
+    SetStartStopLook(*StartStopButton(Screen),
+                     Widest(Screen[CONTROL_START_STOP], {STRING_START, STRING_STOP, STRING_STOPPING,
+                                                         STRING_START_LINE, STRING_EVALUATE}),
+                     IMAGE_EVALUATE_NORMAL);
+    auto& View = dynamic_cast<TGridViewSDL_Control&>(*Screen[CONTROL_GRID_VIEW]);
+    const YString Inches = YString("[") + GetUnitDesc(UNITS_IMP, true) + "]";
+    View.SetXAxis(TSegment<double>(0, 400), 2, YString("X ") + Inches);
+    View.SetYAxis(TSegment<double>(0, 400), 2, YString("Y ") + Inches);
+    View.SetMessage(LongestLineCaption());
 }
 
 void FillFiltersSettings(T_SDL_Interface& Screen)
@@ -686,6 +722,7 @@ const std::map<unsigned, TFill>& LongValues()
         {SCREEN_CALLBACK_MESSAGE, FillBox},
         {SCREEN_2D_PROJECT, Fill2D_Profile},
         {SCREEN_CS_PROJECT, FillCS_Project},
+        {SCREEN_3D_PROJECT, Fill3D_Project},
         {SCREEN_MIGRATION, FillMigration},
         {SCREEN_FILTERS_SETTINGS, FillFiltersSettings},
         {SCREEN_GENERAL_SETTINGS, FillGeneralSettings},
@@ -1269,6 +1306,79 @@ protected:
         CheckMeasuringScreen(Look, pszTag);
     }
 
+    // The 3D grid acquisition screen with the longest values it shows, in
+    // each stage of a survey: the grid view's stage, line, recorded length
+    // and caption, the start/stop button's text and mark of the stage, every
+    // text clear and uncut, the caption inside the view's message box, the
+    // band around start/stop alone; and the notice of a short line.
+    void Check3D_ProjectScreen(const char* pszTag)
+    {
+        const struct
+        {
+            const char* pszName;
+            TGridViewStage Stage;
+            unsigned uLine;
+            double dPosition;
+            bool bCaption;
+            unsigned uText;
+            unsigned uImage;
+        } Stages[] = {
+            {"3d_project_stage1", GVS_NOT_STARTED, 0, 0, false, STRING_START, IMAGE_START_NORMAL},
+            {"3d_project_stage2", GVS_PARALLEL_Y, 3, 150, false, STRING_STOP, IMAGE_STOP_NORMAL},
+            {"3d_project_stage3", GVS_PARALLEL_X, 2, 400, true, STRING_START_LINE,
+             IMAGE_START_NORMAL},
+            {"3d_project_stage4", GVS_DONE, 0, 0, false, STRING_EVALUATE, IMAGE_EVALUATE_NORMAL},
+        };
+        const TGridViewSDL_ControlOwnDefinition BoxSize;
+        for (const auto& Stage : Stages)
+        {
+            SCOPED_TRACE(Stage.pszName);
+            FreshScreen(SCREEN_3D_PROJECT);
+            T_SDL_Interface& Screen = *m_pScreen;
+            Fill3D_Project(Screen);
+            auto& View = dynamic_cast<TGridViewSDL_Control&>(*Screen[CONTROL_GRID_VIEW]);
+            View.Resize();
+            View.SetState(Stage.Stage, Stage.uLine, Stage.dPosition);
+            View.SetMessage(Stage.bCaption ? LongestLineCaption() : YString());
+            SetStartStopLook(*StartStopButton(Screen), Stage.uText, Stage.uImage);
+            TImage Picture;
+            Step(
+                [&]
+                {
+                    GrabSDL_Surface(Display(), Picture);
+                    CheckTextsFit(Screen);
+                    if (Stage.bCaption)
+                    {
+                        const TRect<int> Rect = View.GetRect();
+                        const int x = (Rect.left + Rect.right - int(BoxSize.m_szTextWidth)) / 2;
+                        const int y = (Rect.top + Rect.bottom - int(BoxSize.m_szTextHeight)) / 2;
+                        const TRect<int> Box(x, y, x + int(BoxSize.m_szTextWidth),
+                                             y + int(BoxSize.m_szTextHeight));
+                        // Grid lines show through the box: the text stands out of
+                        // its ground.
+                        EXPECT_GE(InkOf(Picture, Box).m_dContrast, MIN_TEXT_CONTRAST);
+                    }
+                    TTokens Tokens;
+                    Tokens.Add("[perc]", "97");
+                    CheckNoticeTexts(*Screen[CONTROL_MEAS_MESSAGE],
+                                     Tokens.Process(String(STRING_LINE_TOO_SHORT)));
+                });
+            Run();
+            ASSERT_TRUE(Picture.HasPixels());
+            Picture.SaveAsPNG(PictureName(pszTag, Stage.pszName, Picture).c_str());
+            ExpectClearText(Picture,
+                            TRect<int>(Screen[CONTROL_START_STOP]->GetRect()).Shrink(BUTTON_EDGE),
+                            "start/stop");
+            CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
+                           Screen[CONTROL_START_STOP]->GetRect());
+        }
+    }
+
+    void CheckEvery3D_ProjectScreen()
+    {
+        CheckEveryLanguage([this](const char* pszTag) { Check3D_ProjectScreen(pszTag); });
+    }
+
     // Check in each language of the unit.
     void CheckEveryLanguage(const std::function<void(const char*)>& Check)
     {
@@ -1716,6 +1826,16 @@ TEST_F(InterfaceLook, TheCS_ProjectScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, TheCS_ProjectScreenKeepsItsLookOnTheLargerDisplay)
 {
     CheckEveryCS_ProjectScreen();
+}
+
+TEST_F(InterfaceLook, The3D_ProjectScreenShowsEveryStageClearly)
+{
+    CheckEvery3D_ProjectScreen();
+}
+
+TEST_F(InterfaceLookLarge, The3D_ProjectScreenKeepsItsLookOnTheLargerDisplay)
+{
+    CheckEvery3D_ProjectScreen();
 }
 
 TEST_F(InterfaceLook, TheFilterSettingsScreenShowsItsTextsClearly)

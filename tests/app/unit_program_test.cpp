@@ -712,3 +712,40 @@ TEST_F(UnitProgram, TheHandGripKeysTheSystemMenuOpenAndLeavingItReconnects)
         << Output();
     EXPECT_FALSE(PoweredOff());
 }
+
+// Entry 33 of the main menu, from the hand grip: the general settings for a
+// 3D grid (the air signal searched first), the grid settings accepted and
+// the grid started, which writes its headers and cell files. From then on
+// the hand grip's buttons are the grid screen's: button 2 measures the
+// first line, which stops by itself once the wheel has reached its last
+// point.
+TEST_F(UnitProgram, TheMainMenuOpensA3D_GridWhoseHandleMeasuresALine)
+{
+    Start();
+    WaitForTheMainMenu();
+    Left();
+    Return();
+    SearchTheAirSignal();
+    Return();
+    // The grid settings: a right turn walks back from the first side round
+    // to Cancel, then to OK.
+    Right();
+    Right();
+    Return();
+    // Start/stop has the focus.
+    Return();
+    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("3D_0001_2.qv6")); }))
+        << "the grid did not start; the program wrote:\n"
+        << Output();
+    EXPECT_TRUE(FileExists(ProjectDiskPath("3D_0001.qhd")));
+    Sim().Request("wheel-speed 2000");
+    Right();
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; }))
+        << "the line did not start; the program wrote:\n"
+        << Output();
+    EXPECT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }))
+        << "the full line did not stop";
+    // 201 points 2.5 cm apart, a trace every 25 of the wheel's 1024 pulses
+    // a metre.
+    EXPECT_GE(std::stoul(Sim().Request("get traces")), 201u);
+}

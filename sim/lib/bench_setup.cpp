@@ -8,10 +8,12 @@
 //               [--save-journal FILE] [--keep PATH]... [--device NAME]...
 //               -- COMMAND [ARGUMENT]...
 //   bench_setup --make-disk NAME TYPE
+//   bench_setup --reset-disks
 //
 // The first form is what sim/bench runs once it has checked its options;
 // the second, run by the stand-in tools on the bench, gives a disk a fresh,
-// empty file system of the type.
+// empty file system of the type; the third, run by tests that share one
+// bench, puts the disks back as the bench starts with them.
 
 #include <algorithm>
 #include <cerrno>
@@ -682,9 +684,10 @@ int StartBench(int iCount, char** ppszArguments)
     StartTheBench(Options, Kept);
 }
 
-// Only ever on the bench: in the first user namespace (every uid maps to
-// itself) it would mount on the host.
-int MakeDiskOnTheBench(const std::string& Name, const std::string& Type)
+// The bench's state folder. Only ever on the bench: in the first user
+// namespace (every uid maps to itself) the forms that work on the bench
+// would mount on the host.
+std::string StateOnTheBench()
 {
     const char* pszState = getenv("BENCH_STATE");
     FILE* pMap = fopen("/proc/self/uid_map", "r");
@@ -696,8 +699,65 @@ int MakeDiskOnTheBench(const std::string& Name, const std::string& Type)
         fclose(pMap);
     if (!pszState || !*pszState || !bOwnNamespace)
         Fail("not on the simulated unit (run the command through sim/bench)");
+    return pszState;
+}
+
+int MakeDiskOnTheBench(const std::string& Name, const std::string& Type)
+{
+    const std::string State = StateOnTheBench();
     g_Task = "making the disk " + Name;
-    MakeDisk(pszState, Name, Type);
+    MakeDisk(State, Name, Type);
+    return 0;
+}
+
+std::vector<std::string> FolderEntries(const std::string& Folder)
+{
+    std::vector<std::string> Names;
+    DIR* pFolder = opendir(Folder.c_str());
+    Check(pFolder != nullptr, "read " + Folder);
+    while (const dirent* pEntry = readdir(pFolder))
+    {
+        const std::string Name = pEntry->d_name;
+        if (Name != "." && Name != "..")
+            Names.push_back(Name);
+    }
+    closedir(pFolder);
+    return Names;
+}
+
+// Every disk as the bench starts: the unit's disk formatted and empty, no
+// stick or CD, nothing written onto a device file, no time set. The disks
+// must not be mounted any more; a disk's files that a folder still shows
+// stay there.
+int ResetDisksOnTheBench()
+{
+    const std::string State = StateOnTheBench();
+    g_Task = "resetting the disks";
+    for (const std::string& Name : FolderEntries(State + "/disks"))
+    {
+        if (std::find_if(std::begin(FORMATTED_DISKS), std::end(FORMATTED_DISKS),
+                         [&](const char* pszDisk) { return Name == pszDisk; }) !=
+            std::end(FORMATTED_DISKS))
+            continue;
+        const std::string Folder = State + "/disks/" + Name;
+        Check(umount(Folder.c_str()) == 0 || errno == EINVAL, "umount " + Folder);
+        Check(rmdir(Folder.c_str()) == 0, "rmdir " + Folder);
+        Check(unlink((State + "/types/" + Name).c_str()) == 0 || errno == ENOENT,
+              "rm " + State + "/types/" + Name);
+    }
+    for (const char* pszName : FORMATTED_DISKS)
+        MakeDisk(State, pszName, FORMATTED_TYPE);
+    MakeFolder(State + "/disks/" + SYSTEM_HOME_FOLDER);
+    // The unit's block devices are the only plain files in the bench's /dev.
+    for (const std::string& Name : FolderEntries("/dev"))
+    {
+        const std::string Device = "/dev/" + Name;
+        struct stat Status;
+        if (lstat(Device.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_size > 0)
+            Check(truncate(Device.c_str(), 0) == 0, "truncate " + Device);
+    }
+    for (const char* pszClock : {"/clock", "/hwclock"})
+        Check(unlink((State + pszClock).c_str()) == 0 || errno == ENOENT, "rm " + State + pszClock);
     return 0;
 }
 
@@ -707,5 +767,7 @@ int main(int iCount, char** ppszArguments)
 {
     if (iCount == 4 && strcmp(ppszArguments[1], "--make-disk") == 0)
         return MakeDiskOnTheBench(ppszArguments[2], ppszArguments[3]);
+    if (iCount == 2 && strcmp(ppszArguments[1], "--reset-disks") == 0)
+        return ResetDisksOnTheBench();
     return StartBench(iCount, ppszArguments);
 }

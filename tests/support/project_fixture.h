@@ -53,7 +53,6 @@ protected:
         m_Toolkit.Stop();
         g_ProjectDeviceGlobals.m_Settings = TSettings();
         g_ProjectDeviceGlobals.m_Cfg = TCfg();
-        m_pDisk.reset();
         TOnBenchTest::TearDown();
     }
 
@@ -88,6 +87,8 @@ protected:
         return std::filesystem::exists(std::filesystem::symlink_status(DISK + Name));
     }
 
+    // Unmounted with the fixture, after the projects of derived fixtures
+    // have closed their files.
     std::unique_ptr<TMountedDisk> m_pDisk;
     TTestToolkit m_Toolkit;
 };

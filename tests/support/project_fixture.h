@@ -9,6 +9,7 @@
 #include "app/project_device_globals.h"
 
 #include "support/bench_test.h"
+#include "support/live_settings.h"
 #include "support/test_toolkit.h"
 #include "support/ytl_text.h"
 
@@ -51,8 +52,7 @@ protected:
     void TearDown() override
     {
         m_Toolkit.Stop();
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
+        ResetLiveSettings();
         TOnBenchTest::TearDown();
     }
 

@@ -75,6 +75,7 @@ protected:
     {
         SetMeasuring(false);
         Link().Release();
+        ResetLiveSettings();
         TCuSimulatorTest::TearDown();
     }
 

@@ -24,12 +24,14 @@ inline std::string LoadShippedSettings()
                : "the shipped settings do not load";
 }
 
-// Both as the program has them before it loads either, so that what a test
+// Both as the program has them before it loads either, and the link's copy
+// of the user's beeping as the link starts with it, so that what a test
 // loaded or changed does not reach the next test of the same process.
 inline void ResetLiveSettings()
 {
     g_ProjectDeviceGlobals.m_Settings = TSettings();
     g_ProjectDeviceGlobals.m_Cfg = TCfg();
+    g_ProjectDeviceGlobals.m_CU_Link.m_bBeepEnabled = true;
 }
 
 #endif

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
-#include <unistd.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {

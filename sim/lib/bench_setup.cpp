@@ -725,6 +725,14 @@ std::vector<std::string> FolderEntries(const std::string& Folder)
     return Names;
 }
 
+bool IsFormattedDisk(const std::string& Name)
+{
+    for (const char* pszDisk : FORMATTED_DISKS)
+        if (Name == pszDisk)
+            return true;
+    return false;
+}
+
 // Every disk as the bench starts: the unit's disk formatted and empty, no
 // stick or CD, nothing written onto a device file, no time set. The disks
 // must not be mounted any more; a disk's files that a folder still shows
@@ -735,9 +743,7 @@ int ResetDisksOnTheBench()
     g_Task = "resetting the disks";
     for (const std::string& Name : FolderEntries(State + "/disks"))
     {
-        if (std::find_if(std::begin(FORMATTED_DISKS), std::end(FORMATTED_DISKS),
-                         [&](const char* pszDisk) { return Name == pszDisk; }) !=
-            std::end(FORMATTED_DISKS))
+        if (IsFormattedDisk(Name))
             continue;
         const std::string Folder = State + "/disks/" + Name;
         Check(umount(Folder.c_str()) == 0 || errno == EINVAL, "umount " + Folder);

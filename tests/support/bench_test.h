@@ -33,7 +33,8 @@ inline std::vector<std::string> BenchDiskMountPoints()
     std::vector<std::string> Folders;
     for (std::string Source, Target, Rest; Table >> Source >> Target && getline(Table, Rest);)
     {
-        if (Source.rfind("/dev/", 0) != 0 || !std::filesystem::is_directory(Disks + Source.substr(5)))
+        if (Source.rfind("/dev/", 0) != 0 ||
+            !std::filesystem::is_directory(Disks + Source.substr(5)))
             continue;
         // The table writes a blank, tab, newline or backslash as \ooo.
         std::string Folder;
@@ -68,7 +69,8 @@ inline void UnmountBenchDisks()
 // only plain files in the bench's "/dev".
 inline bool HasRawDeviceData()
 {
-    for (const std::filesystem::directory_entry& Entry : std::filesystem::directory_iterator("/dev"))
+    for (const std::filesystem::directory_entry& Entry :
+         std::filesystem::directory_iterator("/dev"))
     {
         struct stat Status;
         if (lstat(Entry.path().c_str(), &Status) == 0 && S_ISREG(Status.st_mode) &&
@@ -83,7 +85,8 @@ inline bool HasRawDeviceData()
 inline void RestoreProgramFolder()
 {
     const std::filesystem::path Folder = "/root/mon1";
-    for (const std::filesystem::directory_entry& Entry : std::filesystem::directory_iterator(Folder))
+    for (const std::filesystem::directory_entry& Entry :
+         std::filesystem::directory_iterator(Folder))
         std::filesystem::remove_all(Entry.path());
     std::filesystem::copy(YRB_DATA_FOLDER, Folder, std::filesystem::copy_options::recursive);
 }

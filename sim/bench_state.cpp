@@ -7,7 +7,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -116,4 +119,17 @@ void ClearToolScript()
     std::ofstream File(Path, std::ios::trunc);
     if (!File)
         throw std::runtime_error("cannot write " + Path);
+}
+
+void ResetBenchDisks()
+{
+    // Where sim/bench builds its set-up program (sim/lib/standin.sh).
+    const std::string Setup = SimFolder() + "../build/sim_bench/bench_setup";
+    char* Arguments[] = {const_cast<char*>(Setup.c_str()), const_cast<char*>("--reset-disks"),
+                         nullptr};
+    pid_t Pid = 0;
+    int iStatus = 0;
+    if (posix_spawn(&Pid, Setup.c_str(), nullptr, nullptr, Arguments, environ) != 0 ||
+        waitpid(Pid, &iStatus, 0) != Pid || !WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
+        throw std::runtime_error("resetting the bench's disks failed");
 }

@@ -55,4 +55,10 @@ void ScriptEveryToolCall(const std::string& Tool, int iStatus);
 
 void ClearToolScript();
 
+// Puts the disks back as the bench started with them: the unit's disk
+// formatted and empty, no stick or CD, the device files empty, no time set
+// (sim/lib/bench_setup.cpp --reset-disks). For tests that share one bench;
+// a disk still mounted keeps showing the files it had.
+void ResetBenchDisks();
+
 #endif

@@ -9,12 +9,14 @@
 //               -- COMMAND [ARGUMENT]...
 //   bench_setup --make-disk NAME TYPE
 //   bench_setup --clean-shut-down
+//   bench_setup --reset-disks
 //
 // The first form is what sim/bench runs once it has checked its options;
 // the second, run by the stand-in tools on the bench, gives a disk a fresh,
 // empty file system of the type; the third, run on the bench before the
 // program starts, leaves the disks as a clean shut-down does (sim/bench's
-// option of the same name).
+// option of the same name); the fourth, run by tests that share one bench,
+// puts the disks back as the bench starts with them.
 
 #include <algorithm>
 #include <cerrno>
@@ -715,8 +717,9 @@ int StartBench(int iCount, char** ppszArguments)
     StartTheBench(Options, Kept);
 }
 
-// Only ever on the bench: in the first user namespace (every uid maps to
-// itself) it would mount or write on the host. Answers the bench's state.
+// The bench's state folder. Only ever on the bench: in the first user
+// namespace (every uid maps to itself) the forms that work on the bench
+// would mount on the host.
 std::string StateOnTheBench()
 {
     const char* pszState = getenv("BENCH_STATE");
@@ -748,6 +751,63 @@ int ShutDownCleanlyOnTheBench()
     return 0;
 }
 
+std::vector<std::string> FolderEntries(const std::string& Folder)
+{
+    std::vector<std::string> Names;
+    DIR* pFolder = opendir(Folder.c_str());
+    Check(pFolder != nullptr, "read " + Folder);
+    while (const dirent* pEntry = readdir(pFolder))
+    {
+        const std::string Name = pEntry->d_name;
+        if (Name != "." && Name != "..")
+            Names.push_back(Name);
+    }
+    closedir(pFolder);
+    return Names;
+}
+
+bool IsFormattedDisk(const std::string& Name)
+{
+    for (const char* pszDisk : FORMATTED_DISKS)
+        if (Name == pszDisk)
+            return true;
+    return false;
+}
+
+// Every disk as the bench starts: the unit's disk formatted and empty, no
+// stick or CD, nothing written onto a device file, no time set. The disks
+// must not be mounted any more; a disk's files that a folder still shows
+// stay there.
+int ResetDisksOnTheBench()
+{
+    const std::string State = StateOnTheBench();
+    g_Task = "resetting the disks";
+    for (const std::string& Name : FolderEntries(State + "/disks"))
+    {
+        if (IsFormattedDisk(Name))
+            continue;
+        const std::string Folder = State + "/disks/" + Name;
+        Check(umount(Folder.c_str()) == 0 || errno == EINVAL, "umount " + Folder);
+        Check(rmdir(Folder.c_str()) == 0, "rmdir " + Folder);
+        Check(unlink((State + "/types/" + Name).c_str()) == 0 || errno == ENOENT,
+              "rm " + State + "/types/" + Name);
+    }
+    for (const char* pszName : FORMATTED_DISKS)
+        MakeDisk(State, pszName, FORMATTED_TYPE);
+    MakeFolder(State + "/disks/" + SYSTEM_HOME_FOLDER);
+    // The unit's block devices are the only plain files in the bench's /dev.
+    for (const std::string& Name : FolderEntries("/dev"))
+    {
+        const std::string Device = "/dev/" + Name;
+        struct stat Status;
+        if (lstat(Device.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_size > 0)
+            Check(truncate(Device.c_str(), 0) == 0, "truncate " + Device);
+    }
+    for (const char* pszClock : {"/clock", "/hwclock"})
+        Check(unlink((State + pszClock).c_str()) == 0 || errno == ENOENT, "rm " + State + pszClock);
+    return 0;
+}
+
 } // namespace
 
 int main(int iCount, char** ppszArguments)
@@ -756,5 +816,7 @@ int main(int iCount, char** ppszArguments)
         return MakeDiskOnTheBench(ppszArguments[2], ppszArguments[3]);
     if (iCount == 2 && strcmp(ppszArguments[1], "--clean-shut-down") == 0)
         return ShutDownCleanlyOnTheBench();
+    if (iCount == 2 && strcmp(ppszArguments[1], "--reset-disks") == 0)
+        return ResetDisksOnTheBench();
     return StartBench(iCount, ppszArguments);
 }

@@ -403,6 +403,12 @@ void T_SDL_ResourceStorage::Clear()
     m_StateValues.SetN(0, true);
 }
 
+void T_SDL_ResourceStorage::Release()
+{
+    Clear();
+    m_MultiImageCache.Clear();
+}
+
 const T_SGE_Font* T_SDL_ResourceStorage::LoadFont(const char* pszEntry, const TTokens& ValueTokens,
                                                   const TTokens&, const TTokens& StringTokens)
 {

@@ -73,6 +73,10 @@ public:
     void Load(const char* pszFileName);
     // The multi-image cache stays: multi-images outlive loads.
     void Clear();
+    // Clear, and the multi-image cache too, for the end of the storage's use:
+    // the cached images are in the display's pixel format, and a toolkit
+    // started again may run the display at another depth.
+    void Release();
 
     // UINT_MAX asks for no resource. IDs a section leaves unset read 0
     // (numbers) and no colour (colours). The verification messages quote the

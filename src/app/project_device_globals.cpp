@@ -159,7 +159,9 @@ void TProjectDeviceGlobals::OnUninitialize()
     Sleep(SHUTDOWN_WAIT_MS);
     m_CU_Link.Release();
     m_DataBuffer.Release();
-    m_Resources.Clear();
+    // Nothing of the module draws any more; the next start may find the
+    // display at another depth than the one the multi-images were made for.
+    m_Resources.Release();
     UnregisterApplicationControlLoaders();
     if (TProjectTLS_Item::ms_szIndex != YRB_NPOS)
         g_TLS_Storage.FreeItemType(TProjectTLS_Item::ms_szIndex);

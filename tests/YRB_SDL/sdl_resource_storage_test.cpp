@@ -578,4 +578,20 @@ TEST_F(ResourceStorage, MultiImagesOutliveClear)
     EXPECT_NE(ErrorOf([&] { m_Storage.Load(Path("resources.conf")); }), "");
 }
 
+// Release drops the multi-images too: a later load reads their files again,
+// so that they are made for the display as it is then.
+TEST_F(ResourceStorage, ReleaseDropsTheMultiImagesToo)
+{
+    Load();
+    m_Storage.Release();
+    const std::string Failed = "Verification failed: \"";
+    EXPECT_EQ(ErrorOf([&] { m_Storage.GetMultiImage(ID("MIMG_BOX")); }),
+              Failed + "szID < m_MultiImages.GetN() && m_MultiImages[szID]\".");
+    EXPECT_EQ(ErrorOf([&] { m_Storage.GetImage(ID("IMG_BG")); }),
+              Failed + "szID < m_Images.GetN() && m_Images[szID]\".");
+    for (const char* pszPlace : {"tl", "tc", "tr", "cl", "cc", "cr", "bl", "bc", "br"})
+        ASSERT_EQ(remove(Path((std::string("box_") + pszPlace + ".bmp").c_str())), 0);
+    EXPECT_NE(ErrorOf([&] { m_Storage.Load(Path("resources.conf")); }), "");
+}
+
 } // namespace

@@ -425,15 +425,19 @@ TEST(Thread, WaitForAllJoinsThreadsThenTakesTheEvents)
 }
 
 // A handle deleted before its thread ends detaches it; the thread still runs.
+// Nothing can join it, so its outer block ends before it reports: the test,
+// and the process after it, may end as soon as it has.
 TEST(Thread, DeletingAnUnjoinedHandleLetsTheThreadRunOn)
 {
     TEvent Go(false, true), Done(false, true);
     void* Events[] = {Go, Done};
     void* hThread = StartThread(
         [](void* pArgument) -> void* {
-            TOuterBlockGuard Guard;
             void** pEvents = static_cast<void**>(pArgument);
-            WaitForSingleObject(pEvents[0], INFINITE);
+            {
+                TOuterBlockGuard Guard;
+                WaitForSingleObject(pEvents[0], INFINITE);
+            }
             SetEvent(pEvents[1]);
             return nullptr;
         },

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -537,17 +538,20 @@ TEST(EthernetBytes, SwapsConvertBothWays)
     EXPECT_EQ(0x12345678u, inv_long(inv_long(0x12345678u)));
 }
 
-// Nothing in this program opens the transport, so the counter is still
-// where construction set it: the first command will carry 2.
+// A transport object never opened keeps the counter where construction set
+// it: the first command will carry 2. The program's own object counts on
+// through every test of the process that opened it, so the test makes one
+// of its own.
 TEST(EthernetClosed, SendsNothingAndKeepsTheCounter)
 {
-    const unsigned short wCounter = g_Ethernet.GetCounter();
+    const auto pEthernet = std::make_unique<VD_Ethernet>();
+    const unsigned short wCounter = pEthernet->GetCounter();
     EXPECT_EQ(1, wCounter);
-    EXPECT_EQ(-3, g_Ethernet.vd_inject(61, 0));
-    EXPECT_EQ(-3, g_Ethernet.cmd_inject_nw(61, 0));
-    EXPECT_EQ(-103, g_Ethernet.cmd_inject(61, 0));
-    EXPECT_EQ(-103, g_Ethernet.syscal_inject(38, 0, 1.5, 0));
-    EXPECT_EQ(wCounter, g_Ethernet.GetCounter());
+    EXPECT_EQ(-3, pEthernet->vd_inject(61, 0));
+    EXPECT_EQ(-3, pEthernet->cmd_inject_nw(61, 0));
+    EXPECT_EQ(-103, pEthernet->cmd_inject(61, 0));
+    EXPECT_EQ(-103, pEthernet->syscal_inject(38, 0, 1.5, 0));
+    EXPECT_EQ(wCounter, pEthernet->GetCounter());
 }
 
 TEST(EthernetDiagnostics, UnknownReadOutTypesComeBack)

@@ -958,14 +958,6 @@ protected:
         TAppScreenTest<>::SetUp();
     }
 
-    // The settings screens' configuration and settings go with the test.
-    void TearDown() override
-    {
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
-        TAppScreenTest<>::TearDown();
-    }
-
     // A fixture that shows the screens at another display size sets it here.
     virtual void SetResolution() {}
 

@@ -355,6 +355,14 @@ protected:
         LayOutTheUnit();
     }
 
+    // The test writes the running version's marker into the program folder.
+    void TearDown() override
+    {
+        if (IsOnBench())
+            RestoreProgramFolder();
+        TAppScreenTest<>::TearDown();
+    }
+
     static int Shell(const std::string& Command) { return RunShellCommand(Command.c_str()); }
 
     static void WriteText(const std::string& Path, const std::string& Text)

@@ -92,8 +92,6 @@ protected:
         StopMainScreenThreads();
         Link().Release();
         m_pDisk.reset();
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
         TBase::TearDown();
     }
 

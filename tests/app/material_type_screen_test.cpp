@@ -154,8 +154,6 @@ protected:
     void TearDown() override
     {
         m_pMaterialScreen.reset();
-        Globals().m_Settings = TSettings();
-        Globals().m_Cfg = TCfg();
         TAppScreenTest<>::TearDown();
     }
 

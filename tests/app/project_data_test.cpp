@@ -266,6 +266,7 @@ TEST_F(ProjectDataTest, MarkerFilesAsTheReaderTakesThem)
     }
 }
 
+const std::string NO_FIX = "$GPGGA,123519.00,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,*47";
 const std::string FIX = "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
 const std::string MOVED = "$GPGGA,123520.00,4807.038,N,01131.000,E,1,08,0.9,546.0,M,46.9,M,,*47";
 
@@ -276,7 +277,10 @@ TEST_F(ProjectDataTest, OneCoordinateLinePerNewFix)
     TProject Project;
     StartRecording(Project, PT_2D, "2D_0001");
     Save(Project, 0, 2);
-    // No fix yet.
+    // No fix yet: the receiver reports no coordinates, whatever fix the
+    // program's one handler kept from an earlier test.
+    Receiver.SendLines({NO_FIX});
+    g_GPSHandler.Update();
     Project.SetGPSPosition();
     EXPECT_EQ(DiskBytes("2D_0001.cor"), "");
 

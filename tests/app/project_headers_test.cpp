@@ -1,5 +1,6 @@
 #include "app/project.h"
 
+#include "support/global_guard.h"
 #include "support/project_headers.h"
 #include "support/ytl_text.h"
 
@@ -342,7 +343,7 @@ TEST_F(HeaderFileTest, ACrossSectionHeaderFollowsTheDirection)
 TEST_F(HeaderFileTest, SavingTheAdditionalHeaderAlone)
 {
     static unsigned s_uRenames;
-    const TReplaceFileCalls Saved = g_ReplaceFileCalls;
+    const TGlobalGuard<TReplaceFileCalls> Guard(g_ReplaceFileCalls);
     g_ReplaceFileCalls.m_pRename = [](const char* pszFrom, const char* pszTo)
     {
         ++s_uRenames;
@@ -383,7 +384,6 @@ TEST_F(HeaderFileTest, SavingTheAdditionalHeaderAlone)
         TProject::Remove(Case.m_pszName);
         fs::remove_all(DISK + "F");
     }
-    g_ReplaceFileCalls = Saved;
 }
 
 // A header is replaced as a whole or not at all; the next file is not

@@ -86,6 +86,9 @@ protected:
         Globals().m_Resources.Load(
             WriteTimings(Folder(), {{1, 20}, {17, 5}, {18, 10}, {19, 10000}, {20, 50}}));
         Globals().m_Settings.m_bPowerSaveMode = false;
+        // The module keeps the last reading through its restarts; a test
+        // starts from the voltage it holds before any.
+        Globals().SetBatteryVoltage(10.0);
         Sim().Request("set battery " + RawBattery(12));
         m_pClock = std::make_unique<TTestClock>();
     }

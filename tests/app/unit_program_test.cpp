@@ -165,6 +165,8 @@ protected:
             kill(m_Pid, SIGKILL);
             waitpid(m_Pid, nullptr, 0);
         }
+        if (IsOnBench())
+            RestoreProgramFolder();
         TCuSimulatorTest::TearDown();
     }
 

@@ -1,7 +1,9 @@
 #include "support/bench_test.h"
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -184,6 +186,36 @@ TEST_F(BenchDisks, StickIsPluggedInByWritingItsFilesOntoASlot)
     TMountedDisk Disk("-t vfat /dev/sdc1", "/mnt/usb");
     EXPECT_EQ("conf\n", FileText("/mnt/usb/main.conf"));
     EXPECT_EQ(0, CreateError("/mnt/usb/export.txt"));
+}
+
+// Tests that share one bench hand the next one the disks as the bench
+// starts with them: whatever a test wrote, formatted, plugged in or set.
+TEST_F(BenchDisks, ResetGivesBackTheDisksAsTheBenchStartsWithThem)
+{
+    {
+        TMountedDisk Disk("/dev/hdc2", "/mnt/hda2");
+        ASSERT_EQ(0, CreateError("/mnt/hda2/root/main.conf"));
+        ASSERT_EQ(0, CreateError("/mnt/hda2/boot.img"));
+    }
+    const std::string Stick = std::string(Path("stick"));
+    ASSERT_EQ(0, Run("mkdir " + Stick + " && tar -cf /dev/sdc1 -C " + Stick + " ."));
+    ASSERT_EQ(0, Run("mount -t vfat /dev/sdc1 /mnt/usb && umount /mnt/usb"));
+    ASSERT_EQ(0, Run("mke2fs -t ext3 /dev/hdc1 >/dev/null"));
+    ASSERT_EQ(0, Run("echo noise >/dev/hdc4"));
+    ASSERT_EQ(0, Run("date 030507082024 >/dev/null && hwclock --systohc"));
+
+    ResetBenchDisks();
+    EXPECT_EQ(32, Run("mount -t vfat /dev/sdc1 /mnt/usb 2>/dev/null")) << "the stick is out";
+    EXPECT_EQ(32, Run("mount -t ext3 /dev/hdc1 /mnt/hda1 2>/dev/null")) << "ext2 again";
+    EXPECT_EQ("", FileText("/dev/hdc4"));
+    EXPECT_EQ(0, Run("e2fsck -p -y /dev/hdc4 >/dev/null"));
+    for (const char* pszClock : {"/clock", "/hwclock"})
+        EXPECT_EQ(-1, access((getenv("BENCH_STATE") + std::string(pszClock)).c_str(), F_OK))
+            << pszClock;
+    TMountedDisk Disk("/dev/hdc2", "/mnt/hda2");
+    EXPECT_EQ(0, access("/mnt/hda2/root", F_OK)) << "root's home folder";
+    EXPECT_EQ(-1, access("/mnt/hda2/root/main.conf", F_OK));
+    EXPECT_EQ(-1, access("/mnt/hda2/boot.img", F_OK));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/project_device_globals.h"
 
 #include "support/bench_test.h"
+#include "support/live_settings.h"
 #include "support/screen_fixture.h"
 
 #include <string>
@@ -34,12 +35,14 @@ protected:
         m_DeviceGlobals.Allocate(g_ProjectDeviceGlobals);
     }
 
-    // The screen goes before the resources it was made from.
+    // The screen goes before the resources it was made from; whatever the
+    // test loaded into the live settings goes with the device globals.
     void TearDown() override
     {
         this->m_pSink.reset();
         this->m_pScreen.reset();
         m_DeviceGlobals.Release();
+        ResetLiveSettings();
         TScreenTest<TSink, TBase>::TearDown();
     }
 

@@ -9,6 +9,7 @@
 #include "app/project_device_globals.h"
 
 #include "support/cu_simulator_test.h"
+#include "support/live_settings.h"
 #include "support/ytl_text.h"
 
 #include <chrono>
@@ -39,20 +40,6 @@ inline long MsSince(std::chrono::steady_clock::time_point Start)
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - Start)
                                  .count());
-}
-
-// The shipped "main.conf" and "settings.conf" in the device globals: the
-// error text of a failed load, else empty.
-inline std::string LoadShippedSettings()
-{
-    const std::string Data = YRB_DATA_FOLDER;
-    const std::string Error =
-        ErrorTextOf([&] { g_ProjectDeviceGlobals.m_Cfg.Load((Data + "main.conf").c_str()); });
-    if (!Error.empty())
-        return Error;
-    return g_ProjectDeviceGlobals.m_Settings.Load((Data + "settings.conf").c_str())
-               ? ""
-               : "the shipped settings do not load";
 }
 
 // The live trace's radar: the link opened on the bench's cable, the
@@ -88,6 +75,7 @@ protected:
     {
         SetMeasuring(false);
         Link().Release();
+        ResetLiveSettings();
         TCuSimulatorTest::TearDown();
     }
 

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 inline std::set<unsigned> g_HeldKeys;
@@ -17,6 +18,27 @@ inline std::set<unsigned> g_HeldKeys;
 inline bool ReadHeldKeys(unsigned uKey)
 {
     return g_HeldKeys.count(uKey) != 0;
+}
+
+// SDL's keyboard as a fresh process finds it: the toolkit's shut-down leaves
+// SDL running, so a key event a test pushed and no loop took, a key SDL
+// still counts as held, or the key activity flag would otherwise reach the
+// next test of the same process.
+inline void ResetSDL_Keyboard()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        SDL_Event Events[64];
+        while (SDL_PeepEvents(Events, 64, SDL_GETEVENT, SDL_ALLEVENTS) > 0)
+        {
+        }
+    }
+    int iNKeys = 0;
+    Uint8* pKeys = SDL_GetKeyState(&iNKeys);
+    if (pKeys)
+        memset(pKeys, 0, static_cast<size_t>(iNKeys));
+    SDL_SetModState(KMOD_NONE);
+    HasReceivedSDLEvent();
 }
 
 // Installs the keyboard, empty, for the test; TBase is set up first.

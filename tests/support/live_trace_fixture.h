@@ -51,8 +51,6 @@ protected:
     void TearDown() override
     {
         Link().Release();
-        Globals().m_Settings = TSettings();
-        Globals().m_Cfg = TCfg();
         TScreenBase::TearDown();
     }
 

@@ -63,8 +63,6 @@ protected:
 
     void TearDown() override
     {
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
         m_pDisk.reset();
         TScreenBase::TearDown();
     }

@@ -9,6 +9,7 @@
 #include "app/project_device_globals.h"
 
 #include "support/bench_test.h"
+#include "support/live_settings.h"
 #include "support/test_toolkit.h"
 #include "support/ytl_text.h"
 
@@ -51,9 +52,7 @@ protected:
     void TearDown() override
     {
         m_Toolkit.Stop();
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
-        m_pDisk.reset();
+        ResetLiveSettings();
         TOnBenchTest::TearDown();
     }
 
@@ -88,6 +87,8 @@ protected:
         return std::filesystem::exists(std::filesystem::symlink_status(DISK + Name));
     }
 
+    // Unmounted with the fixture, after the projects of derived fixtures
+    // have closed their files.
     std::unique_ptr<TMountedDisk> m_pDisk;
     TTestToolkit m_Toolkit;
 };

@@ -100,8 +100,6 @@ protected:
     void TearDown() override
     {
         m_pDisk.reset();
-        g_ProjectDeviceGlobals.m_Settings = TSettings();
-        g_ProjectDeviceGlobals.m_Cfg = TCfg();
         TAppScreenTest<>::TearDown();
     }
 

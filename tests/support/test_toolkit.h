@@ -5,9 +5,12 @@
 #include "YRB_SDL/sdl_globals.h"
 #include "YRB_YTL/globals.h"
 
+#include "support/held_keys.h"
+
 // The toolkit started on the dummy display for one test. A fixture sets the
 // display settings it cares about, then starts; stopping puts the settings
-// back, so the next test of the same process starts from the defaults.
+// and the keyboard back, so the next test of the same process starts from
+// the defaults with no key pending or held.
 class TTestToolkit
 {
 public:
@@ -19,12 +22,17 @@ public:
     }
 
     // With the display settings as they stand.
-    void Start() { m_Toolkit.Allocate(g_SDL_Globals); }
+    void Start()
+    {
+        ResetSDL_Keyboard();
+        m_Toolkit.Allocate(g_SDL_Globals);
+    }
 
     void Stop()
     {
         m_Toolkit.Release();
         g_SDL_Consts = T_SDL_Consts();
+        ResetSDL_Keyboard();
     }
 
 private:

@@ -10,6 +10,8 @@
 #include "app/project.h"
 #include "app/project_device_globals.h"
 
+#include "support/live_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,7 +38,7 @@ protected:
         S.m_iDelmeanValue = 0;
     }
 
-    void TearDown() override { g_ProjectDeviceGlobals.m_Cfg = TCfg(); }
+    void TearDown() override { ResetLiveSettings(); }
 
     TProject::TSettings& Settings() { return m_Project.m_Settings; }
 

@@ -1,0 +1,167 @@
+#include "app/worker_pool.h"
+
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/event.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace
+{
+
+// Chunks per thread and run: enough that a thread the system holds back
+// leaves its share to the others, few enough that claiming costs nothing.
+const size_t CHUNKS_PER_THREAD = 4;
+const unsigned GENERATION_SHIFT = 32;
+
+uint64_t Claim(uint32_t uGeneration, size_t szNext)
+{
+    return uint64_t{uGeneration} << GENERATION_SHIFT | szNext;
+}
+
+} // namespace
+
+TWorkerPool::TWorkerPool(unsigned uWorkers)
+{
+    try
+    {
+        for (unsigned u = 0; u < uWorkers; ++u)
+            m_Threads.push_back(StartThread(StaticWorkerProc, this));
+    }
+    catch (...)
+    {
+        Stop();
+        throw;
+    }
+}
+
+TWorkerPool::~TWorkerPool()
+{
+    Stop();
+}
+
+void TWorkerPool::Stop()
+{
+    m_Work.Lock();
+    m_bStop = true;
+    m_Work.Unlock();
+    m_Work.Broadcast();
+    for (void* hThread : m_Threads)
+    {
+        WaitForSingleObject(hThread, INFINITE);
+        delete static_cast<TSyncObject*>(hThread);
+    }
+    m_Threads.clear();
+}
+
+unsigned TWorkerPool::DefaultWorkers()
+{
+    const long lProcessors = sysconf(_SC_NPROCESSORS_ONLN);
+    if (lProcessors <= 1)
+        return 0;
+    return static_cast<unsigned>(std::min<long>(lProcessors - 1, MAX_DEFAULT_WORKERS));
+}
+
+size_t TWorkerPool::ChunkSize(size_t szItems) const
+{
+    return std::max<size_t>(1, szItems / (GetThreads() * CHUNKS_PER_THREAD));
+}
+
+void TWorkerPool::RunJob(const TRun& Run)
+{
+    if (m_Threads.empty() || Run.m_szItems <= Run.m_szChunk)
+    {
+        Run.m_pCall(Run.m_pJob, 0, Run.m_szItems);
+        return;
+    }
+    // The claim word counts items in its low half.
+    YRB_CHECK(Run.m_szItems <= INT_MAX);
+    m_Work.Lock();
+    m_Run = Run;
+    const uint32_t uGeneration = ++m_uGeneration;
+    m_szDone.store(0, std::memory_order_relaxed);
+    m_qwClaim.store(Claim(uGeneration, 0), std::memory_order_release);
+    m_Work.Unlock();
+    m_Work.Broadcast();
+    RunChunks(Run, uGeneration);
+    WaitForItems(Run.m_szItems);
+}
+
+void TWorkerPool::RunChunks(const TRun& Run, uint32_t uGeneration)
+{
+    size_t szFirst = 0;
+    while (ClaimChunk(Run, uGeneration, szFirst))
+    {
+        const size_t szEnd = std::min(szFirst + Run.m_szChunk, Run.m_szItems);
+        Run.m_pCall(Run.m_pJob, szFirst, szEnd);
+        const size_t szCount = szEnd - szFirst;
+        if (m_szDone.fetch_add(szCount, std::memory_order_acq_rel) + szCount == Run.m_szItems)
+        {
+            // Under the lock, so that the caller cannot miss it between its
+            // test and its wait.
+            m_Done.Lock();
+            m_Done.Unlock();
+            m_Done.Broadcast();
+        }
+    }
+}
+
+bool TWorkerPool::ClaimChunk(const TRun& Run, uint32_t uGeneration, size_t& szFirst)
+{
+    uint64_t qwClaim = m_qwClaim.load(std::memory_order_acquire);
+    for (;;)
+    {
+        if (qwClaim >> GENERATION_SHIFT != uGeneration)
+            return false;
+        szFirst = static_cast<uint32_t>(qwClaim);
+        if (szFirst >= Run.m_szItems)
+            return false;
+        if (m_qwClaim.compare_exchange_weak(qwClaim, qwClaim + Run.m_szChunk,
+                                            std::memory_order_acq_rel))
+            return true;
+    }
+}
+
+void TWorkerPool::WaitForItems(size_t szItems)
+{
+    m_Done.Lock();
+    while (m_szDone.load(std::memory_order_acquire) != szItems)
+        m_Done.Wait(INFINITE);
+    m_Done.Unlock();
+}
+
+void* TWorkerPool::StaticWorkerProc(void* pThis)
+{
+    static_cast<TWorkerPool*>(pThis)->WorkerProc();
+    return nullptr;
+}
+
+void TWorkerPool::WorkerProc()
+{
+    TOuterBlockGuard Guard;
+    try
+    {
+        uint32_t uSeen = 0;
+        TRun Run;
+        while (WaitForRun(uSeen, Run))
+            RunChunks(Run, uSeen);
+    }
+    catch (...)
+    {
+        HandleOuterBlockException();
+    }
+}
+
+bool TWorkerPool::WaitForRun(uint32_t& uSeen, TRun& Run)
+{
+    m_Work.Lock();
+    while (!m_bStop && m_uGeneration == uSeen)
+        m_Work.Wait(INFINITE);
+    const bool bStop = m_bStop;
+    uSeen = m_uGeneration;
+    Run = m_Run;
+    m_Work.Unlock();
+    return !bStop;
+}

@@ -7,6 +7,9 @@
 #include "app/custom_controls.h"
 #include "app/filters.h"
 #include "app/project_device_globals.h"
+#include "app/worker_pool.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -35,17 +38,6 @@ void CheckArea(const TRect<unsigned>& Area)
               Area.bottom <= SB_HEIGHT);
 }
 
-// Outputs 0 .. uOutputs - 1 of the map read inputs i and i + 1 below
-// szInputs.
-void CheckMap(const TResampMap& Map, unsigned uOutputs, size_t szInputs)
-{
-    YRB_CHECK(Map.GetNOut() >= uOutputs);
-    unsigned uLast = 0;
-    for (unsigned o = 0; o < uOutputs; ++o)
-        uLast = std::max(uLast, Map.m_SrcIndices[o]);
-    YRB_CHECK(uOutputs == 0 || size_t{uLast} + 1 < szInputs);
-}
-
 void CheckGain(const TTimeGainFilter& Gain, const TRect<unsigned>& Area)
 {
     YRB_CHECK(Gain.GetN() >= Height(Area));
@@ -69,7 +61,66 @@ const float* Cell(const T_3D_Matrix& Volume, TGridViewStage Stage, unsigned uPro
                : Volume.m_ppHorzData[size_t{uProfile} * Volume.m_szHorzProfileLength + uPoint];
 }
 
+// The palette index of the value in the low half: the processor's own
+// minimum and maximum clamp it without a branch, which the pictures' values,
+// often beyond +-1, would mispredict; the maximum's second operand stands in
+// for a value that is not a number. The tolerance of the clamp decides
+// nothing here: a value it leaves beyond -1 or 1 still gives 0 or 255.
+unsigned ColorIndex(__m128d Value)
+{
+    const __m128d Clamped = _mm_min_sd(_mm_max_sd(Value, _mm_set_sd(-1.0)), _mm_set_sd(1.0));
+    return static_cast<unsigned>(
+        static_cast<int>((_mm_cvtsd_f64(Clamped) + 1) * COLOR_INDEX_SCALE));
+}
+
+// Two neighbouring floats of an image row as doubles.
+__m128d LoadPair(const float* p)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+// One column of the top view's area: the image row of its X position and the
+// weights of that row and the next, each in both halves.
+struct TTopViewColumn
+{
+    const float* m_pRow;
+    __m128d m_Next;
+    __m128d m_Rest;
+};
+
+// Pixel row r of the top view's area, every column from the table. Image
+// columns d and d + 1 go side by side through the blend along X, each half
+// exactly as its own sum; the blend along Y adds the two weighted halves.
+template <class T>
+void ScaleTopViewRow(T* pScreenBuffer, const TTopViewColumn* pColumns, const TResampMap& Rows,
+                     const TRect<unsigned>& Area, const unsigned* pPalette, unsigned r)
+{
+    const unsigned d = Rows.m_SrcIndices[r];
+    const double e = Rows.m_Fractions[r];
+    const __m128d Weights = _mm_set_pd(e, 1 - e);
+    T* pPixels = AreaRow(pScreenBuffer, Area, r);
+    for (unsigned c = 0; c < Width(Area); ++c)
+    {
+        const TTopViewColumn& Column = pColumns[c];
+        const float* pLeft = Column.m_pRow + d;
+        const __m128d Blend = _mm_add_pd(_mm_mul_pd(Column.m_Rest, LoadPair(pLeft)),
+                                         _mm_mul_pd(Column.m_Next, LoadPair(pLeft + TOP_VIEW_ROW)));
+        const __m128d Weighted = _mm_mul_pd(Weights, Blend);
+        pPixels[c] = static_cast<T>(
+            pPalette[ColorIndex(_mm_add_sd(Weighted, _mm_unpackhi_pd(Weighted, Weighted)))]);
+    }
+}
+
 } // namespace
+
+void CheckResampMap(const TResampMap& Map, unsigned uOutputs, size_t szInputs)
+{
+    YRB_CHECK(Map.GetNOut() >= uOutputs);
+    unsigned uLast = 0;
+    for (unsigned o = 0; o < uOutputs; ++o)
+        uLast = std::max(uLast, Map.m_SrcIndices[o]);
+    YRB_CHECK(uOutputs == 0 || size_t{uLast} + 1 < szInputs);
+}
 
 float* GetTopViewImage()
 {
@@ -78,10 +129,7 @@ float* GetTopViewImage()
 
 unsigned ValueColorIndex(double dValue)
 {
-    const double v = ClampWithTolerance(dValue);
-    if (!(v == v))
-        return 0;
-    return static_cast<uint8_t>(static_cast<int>((v + 1) * COLOR_INDEX_SCALE));
+    return ColorIndex(_mm_set_sd(dValue));
 }
 
 // ---------------------------------------------------------------------------
@@ -92,24 +140,32 @@ void ScaleDB_To_SB_BPP(T* pScreenBuffer, const float* pImage, const TResampMap& 
                        const TResampMap& Rows, const TRect<unsigned>& Area,
                        const unsigned* pPalette)
 {
+    TWorkerPool CallingThread(0);
+    ScaleDB_To_SB_BPP(pScreenBuffer, pImage, Columns, Rows, Area, pPalette, CallingThread);
+}
+
+template <class T>
+void ScaleDB_To_SB_BPP(T* pScreenBuffer, const float* pImage, const TResampMap& Columns,
+                       const TResampMap& Rows, const TRect<unsigned>& Area,
+                       const unsigned* pPalette, TWorkerPool& Pool)
+{
     CheckArea(Area);
-    CheckMap(Columns, Width(Area), TOP_VIEW_ROWS);
-    CheckMap(Rows, Height(Area), TOP_VIEW_ROW);
-    for (unsigned r = 0; r < Height(Area); ++r)
+    CheckResampMap(Columns, Width(Area), TOP_VIEW_ROWS);
+    CheckResampMap(Rows, Height(Area), TOP_VIEW_ROW);
+    TTopViewColumn Table[SB_WIDTH];
+    for (unsigned c = 0; c < Width(Area); ++c)
     {
-        const unsigned d = Rows.m_SrcIndices[r];
-        const double e = Rows.m_Fractions[r];
-        T* pPixels = AreaRow(pScreenBuffer, Area, r);
-        for (unsigned c = 0; c < Width(Area); ++c)
-        {
-            const float* pLeft = pImage + size_t{Columns.m_SrcIndices[c]} * TOP_VIEW_ROW;
-            const float* pRight = pLeft + TOP_VIEW_ROW;
-            const double h = Columns.m_Fractions[c];
-            const double v = (1 - e) * ((1 - h) * pLeft[d] + h * pRight[d]) +
-                             e * ((1 - h) * pLeft[d + 1] + h * pRight[d + 1]);
-            pPixels[c] = Pixel<T>(pPalette, v);
-        }
+        const double h = Columns.m_Fractions[c];
+        Table[c] = {pImage + size_t{Columns.m_SrcIndices[c]} * TOP_VIEW_ROW, _mm_set1_pd(h),
+                    _mm_set1_pd(1 - h)};
     }
+    Pool.Run(Height(Area),
+             [&](size_t szFirst, size_t szEnd)
+             {
+                 for (size_t r = szFirst; r < szEnd; ++r)
+                     ScaleTopViewRow(pScreenBuffer, Table, Rows, Area, pPalette,
+                                     static_cast<unsigned>(r));
+             });
 }
 
 template <class T>
@@ -123,8 +179,8 @@ void UpdateSideViewBPP(T* pScreenBuffer, const T_3D_Matrix& Volume, TGridViewSta
     YRB_CHECK(bVert ? Volume.m_ppVertData : Volume.m_ppHorzData);
     CheckArea(Area);
     YRB_CHECK(size_t{uProfile} + 1 < (bVert ? Volume.m_szNVertProfiles : Volume.m_szNHorzProfiles));
-    CheckMap(Columns, Width(Area),
-             bVert ? Volume.m_szVertProfileLength : Volume.m_szHorzProfileLength);
+    CheckResampMap(Columns, Width(Area),
+                   bVert ? Volume.m_szVertProfileLength : Volume.m_szHorzProfileLength);
     YRB_CHECK(Height(Area) <= Volume.m_szNDepthSlices);
     CheckGain(Gain, Area);
     const double o = fFraction;
@@ -153,7 +209,7 @@ void UpdateProfileSideViewBPP(T* pScreenBuffer, const TArray<float, true>& Trace
 {
     CheckArea(Area);
     YRB_CHECK(Height(Area) <= uStride);
-    CheckMap(Columns, Width(Area), uStride == 0 ? 0 : Traces.GetN() / uStride);
+    CheckResampMap(Columns, Width(Area), uStride == 0 ? 0 : Traces.GetN() / uStride);
     CheckGain(Gain, Area);
     for (unsigned c = 0; c < Width(Area); ++c)
     {
@@ -171,6 +227,8 @@ void UpdateProfileSideViewBPP(T* pScreenBuffer, const TArray<float, true>& Trace
 #define YRB_3D_RENDERERS(T)                                                                        \
     template void ScaleDB_To_SB_BPP<T>(T*, const float*, const TResampMap&, const TResampMap&,     \
                                        const TRect<unsigned>&, const unsigned*);                   \
+    template void ScaleDB_To_SB_BPP<T>(T*, const float*, const TResampMap&, const TResampMap&,     \
+                                       const TRect<unsigned>&, const unsigned*, TWorkerPool&);     \
     template void UpdateSideViewBPP<T>(T*, const T_3D_Matrix&, TGridViewStage, unsigned, float,    \
                                        const TResampMap&, const TRect<unsigned>&,                  \
                                        const TTimeGainFilter&, float, const unsigned*);            \
@@ -187,12 +245,19 @@ YRB_3D_RENDERERS(uint32_t)
 void RenderTopView(const TResampMap& Columns, const TResampMap& Rows, const TRect<unsigned>& Area,
                    const unsigned* pPalette)
 {
+    TWorkerPool CallingThread(0);
+    RenderTopView(Columns, Rows, Area, pPalette, CallingThread);
+}
+
+void RenderTopView(const TResampMap& Columns, const TResampMap& Rows, const TRect<unsigned>& Area,
+                   const unsigned* pPalette, TWorkerPool& Pool)
+{
     sdl_draw_detail::SwitchOnPixelType(GetSDL_Screen(), UNSUPPORTED_TOP_VIEW_DEPTH,
                                        [&](auto PixelType)
                                        {
                                            ScaleDB_To_SB_BPP(GetScreenBuffer<decltype(PixelType)>(),
                                                              GetTopViewImage(), Columns, Rows, Area,
-                                                             pPalette);
+                                                             pPalette, Pool);
                                        });
 }
 

@@ -6,6 +6,8 @@
 #include "app/3d_renderers.h"
 #include "app/worker_pool.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,10 +21,6 @@ const double MIGRATION_CONTRAST = 0.6;
 // generously.
 const double SHIFT_ZERO = 0.0001;
 const double SHIFT_ROUNDING = 0.0001;
-// An item is this many positions along X: image rows written whole, their
-// second image first computed along X into a tile of every position along
-// Y by these, which stays in the processor's nearest cache.
-const unsigned BLOCK_X = 16;
 
 // The symmetric rounding of a shift in points.
 double Sym(float v)
@@ -70,6 +68,12 @@ void BlendRun(const float* pFirst, const float* pNext, int iFirstShift, int iNex
             fContrast;
     for (; p < iEnd; ++p)
         pOut[p - iFrom] = Value(p);
+}
+
+// The four values the other way round.
+__m128 Backwards(__m128 Values)
+{
+    return _mm_shuffle_ps(Values, Values, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
 } // namespace
@@ -149,37 +153,86 @@ std::vector<TGPRTopView::TBlend>& TGPRTopView::Blends(std::vector<TBlend>& Blend
 }
 
 // Positions [uFirstX, uEndX) along X, at most BLOCK_X of them: the second
-// image of every position along Y computed along X, then each image row
-// along Y with the first image and the mean.
+// image of every position along Y computed along X, the first image of
+// each position along X computed along Y, then both written into the rows,
+// four rows at a time where four remain.
 void TGPRTopView::ComputeBlock(const TImages& Images, unsigned uFirstX, unsigned uEndX)
 {
     const int P = static_cast<int>(Images.m_uPointsY);
     const int Q = static_cast<int>(Images.m_uPointsX);
-    float Second[TOP_VIEW_ROW][BLOCK_X];
-    float First[TOP_VIEW_ROW];
+    TBlock Block;
     for (int y = 0; y < P; ++y)
     {
         const TBlend& B = Images.m_pAcrossY[y];
         const float* pLine = Images.m_pHorzSlabs + size_t{B.m_uLine} * Q;
         BlendRun(pLine, pLine + Q, B.m_iFirstShift, B.m_iNextShift, B.m_fFirstWeight,
                  B.m_fNextWeight, Q, static_cast<int>(uFirstX), static_cast<int>(uEndX),
-                 Images.m_fGain, Images.m_fContrast, Second[y]);
+                 Images.m_fGain, Images.m_fContrast, Block.m_Second[y]);
     }
     for (unsigned x = uFirstX; x < uEndX; ++x)
     {
         const TBlend& B = Images.m_pAcrossX[x];
         const float* pLine = Images.m_pVertSlabs + size_t{B.m_uLine} * P;
         BlendRun(pLine, pLine + P, B.m_iFirstShift, B.m_iNextShift, B.m_fFirstWeight,
-                 B.m_fNextWeight, P, 0, P, Images.m_fGain, Images.m_fContrast, First);
-        // Column P - 1 - y holds position y.
-        float* pMean = Images.m_pImage + size_t{x} * TOP_VIEW_ROW + (P - 1);
-        float* pSecond = Images.m_pImage + size_t{Q + x} * TOP_VIEW_ROW + (P - 1);
-        const unsigned j = x - uFirstX;
-        for (int y = 0; y < P; ++y)
+                 B.m_fNextWeight, P, 0, P, Images.m_fGain, Images.m_fContrast,
+                 Block.m_First[x - uFirstX]);
+    }
+    unsigned j = 0;
+    for (; j + 4 <= uEndX - uFirstX; j += 4)
+        WriteFourRows(Images, Block, uFirstX, j);
+    for (; j < uEndX - uFirstX; ++j)
+        WritePositions(Images, Block, uFirstX, j, 0);
+}
+
+// Rows uFirstX + j ... + 3 of both images: the second image's four values
+// of each position along Y turned, four positions at a time, into runs of
+// the rows, which hold the positions along Y backwards.
+void TGPRTopView::WriteFourRows(const TImages& Images, const TBlock& Block, unsigned uFirstX,
+                                unsigned j)
+{
+    const int P = static_cast<int>(Images.m_uPointsY);
+    const unsigned x = uFirstX + j;
+    const __m128 Half = _mm_set1_ps(0.5f);
+    int y = 0;
+    for (; y + 4 <= P; y += 4)
+    {
+        __m128 Rows[4];
+        for (int k = 0; k < 4; ++k)
+            Rows[k] = _mm_loadu_ps(&Block.m_Second[y + k][j]);
+        _MM_TRANSPOSE4_PS(Rows[0], Rows[1], Rows[2], Rows[3]);
+        for (unsigned k = 0; k < 4; ++k)
         {
-            const float fSecond = Second[y][j];
-            *(pSecond - y) = fSecond;
-            *(pMean - y) = (First[y] + fSecond) * 0.5f;
+            const __m128 Mean =
+                _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(&Block.m_First[j + k][y]), Rows[k]), Half);
+            _mm_storeu_ps(SecondAt(Images, x + k, y + 3), Backwards(Rows[k]));
+            _mm_storeu_ps(MeanAt(Images, x + k, y + 3), Backwards(Mean));
         }
     }
+    for (unsigned k = 0; k < 4; ++k)
+        WritePositions(Images, Block, uFirstX, j + k, y);
+}
+
+// Row uFirstX + j of both images from position y along Y on, one at a time.
+void TGPRTopView::WritePositions(const TImages& Images, const TBlock& Block, unsigned uFirstX,
+                                 unsigned j, int y)
+{
+    const unsigned x = uFirstX + j;
+    for (; y < static_cast<int>(Images.m_uPointsY); ++y)
+    {
+        const float fSecond = Block.m_Second[y][j];
+        *SecondAt(Images, x, y) = fSecond;
+        *MeanAt(Images, x, y) = (Block.m_First[j][y] + fSecond) * 0.5f;
+    }
+}
+
+// Where position (x, y) lies in the first image (the mean) and the second:
+// row x, column points along Y - 1 - y.
+float* TGPRTopView::MeanAt(const TImages& Images, unsigned x, int y)
+{
+    return Images.m_pImage + size_t{x} * TOP_VIEW_ROW + (Images.m_uPointsY - 1 - y);
+}
+
+float* TGPRTopView::SecondAt(const TImages& Images, unsigned x, int y)
+{
+    return MeanAt(Images, Images.m_uPointsX + x, y);
 }

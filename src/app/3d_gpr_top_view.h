@@ -15,6 +15,7 @@
 // working position by position would compute it, whichever threads of the
 // pool share the work.
 
+#include "app/3d_renderers.h"
 #include "app/filters.h"
 
 #include <vector>
@@ -31,6 +32,12 @@ float GetSkewTangent(int iAngleDegrees);
 class TGPRTopView
 {
 public:
+    // An item of the pool is this many positions along X: image rows written
+    // whole, their second image first computed along X into a block of every
+    // position along Y by these, which stays in the processor's nearest
+    // cache.
+    static const unsigned BLOCK_X = 16;
+
     // What the image is computed with.
     struct TParameters
     {
@@ -65,9 +72,23 @@ private:
 
     struct TImages;
 
+    // A block of positions along X: its second image for every position
+    // along Y, [y][x - first x], and its first image, [x - first x][y].
+    struct TBlock
+    {
+        float m_Second[TOP_VIEW_ROW][BLOCK_X];
+        float m_First[BLOCK_X][TOP_VIEW_ROW];
+    };
+
     static std::vector<TBlend>& Blends(std::vector<TBlend>& Blends, const TResampMap& Lines,
                                        unsigned uPositions, float fShift, unsigned uLineLength);
     static void ComputeBlock(const TImages& Images, unsigned uFirstX, unsigned uEndX);
+    static void WriteFourRows(const TImages& Images, const TBlock& Block, unsigned uFirstX,
+                              unsigned j);
+    static void WritePositions(const TImages& Images, const TBlock& Block, unsigned uFirstX,
+                               unsigned j, int y);
+    static float* MeanAt(const TImages& Images, unsigned x, int y);
+    static float* SecondAt(const TImages& Images, unsigned x, int y);
 
     // Kept from one image to the next, so that an update allocates nothing.
     std::vector<TBlend> m_AcrossX;

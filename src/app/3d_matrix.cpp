@@ -177,70 +177,45 @@ void Aperture(const TSlab& Slab, float* const* ppCells, float* pSlice, size_t sz
                                    : PeakToPeak(ppCells[c], Slab.m_uFirst, Slab.m_uEnd);
 }
 
-// Of the AGC: the longest row it takes (the volume refuses longer lines),
-// and the rows whose running sums go side by side, each its own chain of
-// additions, so that the processor works on them at once.
+// Of the AGC: the longest row it takes (the volume refuses longer lines).
 const int MAX_AGC_ROW = TProject::MAX_3D_POINTS_ALONG_X;
-const unsigned AGC_LANES = 4;
+// The rows whose levels for the threshold are summed side by side, each its
+// own chain of additions, so that the processor works on them at once.
+const unsigned ROW_LANES = 4;
 
-// The running sums of the magnitudes of L rows (n apart from v) over the
-// windows [c - h, c + h] cut to the row, for every position c: the entering
-// value added before the leaving one is taken off.
-template <unsigned L> void MagnitudeSums(const float* v, int n, int h, double* pSums)
+// The running sum of the magnitudes of v over the window [c - h, c + h] cut
+// to the row, for every position c: the entering value added before the
+// leaving one is taken off.
+void MagnitudeSums(const float* v, int n, int h, double* pSums)
 {
-    double dSums[L] = {};
+    double dSum = 0;
     for (int i = 0; i <= std::min(h, n - 1); ++i)
-        for (unsigned l = 0; l < L; ++l)
-            dSums[l] += std::fabs(v[l * n + i]);
-    for (unsigned l = 0; l < L; ++l)
-        pSums[l * n] = dSums[l];
+        dSum += std::fabs(v[i]);
+    pSums[0] = dSum;
     for (int c = 1; c < n; ++c)
     {
-        const bool bEnter = c + h < n;
-        const bool bLeave = c - h - 1 >= 0;
-        for (unsigned l = 0; l < L; ++l)
-        {
-            if (bEnter)
-                dSums[l] += std::fabs(v[l * n + c + h]);
-            if (bLeave)
-                dSums[l] -= std::fabs(v[l * n + c - h - 1]);
-            pSums[l * n + c] = dSums[l];
-        }
+        if (c + h < n)
+            dSum += std::fabs(v[c + h]);
+        if (c - h - 1 >= 0)
+            dSum -= std::fabs(v[c - h - 1]);
+        pSums[c] = dSum;
     }
 }
 
-// Each value of the row over the mean magnitude of its window, or over the
-// floor; positions independent of each other, so several go at a time.
-void DivideByMeans(float* pRow, const double* pSums, int n, int h, float fScale)
+// The AGC of one row in place: every sum comes before the first value is
+// overwritten, and the divisions of the positions, independent of each
+// other, go several at a time. A row shorter than the window cuts every
+// window to it.
+void AGC_Row(float* pRow, int n, int h, float fScale)
 {
+    double Sums[MAX_AGC_ROW];
+    MagnitudeSums(pRow, n, h, Sums);
     for (int c = 0; c < n; ++c)
     {
         const int iCount = std::min(n - 1, c + h) - std::max(0, c - h) + 1;
-        const double dMean = pSums[c] / iCount;
+        const double dMean = Sums[c] / iCount;
         const double dFloor = c <= h ? AGC_START_FLOOR : AGC_FLOOR;
         pRow[c] = static_cast<float>(fScale * pRow[c] / (dMean > dFloor ? dMean : dFloor));
-    }
-}
-
-// The AGC of szRows rows (n apart) in place: all their sums come before the
-// first value is overwritten. A row shorter than the window cuts every
-// window to it.
-void AGC_Rows(float* pRows, size_t szRows, int n, int h, float fScale)
-{
-    // Kept by each thread, so that an update allocates nothing.
-    thread_local std::vector<double> Sums;
-    for (size_t r = 0; r < szRows; r += AGC_LANES)
-    {
-        const size_t szLanes = std::min<size_t>(AGC_LANES, szRows - r);
-        float* pGroup = pRows + r * n;
-        Sums.resize(AGC_LANES * size_t(n));
-        if (szLanes == AGC_LANES)
-            MagnitudeSums<AGC_LANES>(pGroup, n, h, Sums.data());
-        else
-            for (size_t l = 0; l < szLanes; ++l)
-                MagnitudeSums<1>(pGroup + l * n, n, h, Sums.data() + l * n);
-        for (size_t l = 0; l < szLanes; ++l)
-            DivideByMeans(pGroup + l * n, Sums.data() + l * n, n, h, fScale);
     }
 }
 
@@ -260,13 +235,8 @@ TAGC AGC_Of(const TProject::TSettings& Settings, unsigned uRowLength)
             static_cast<float>(Settings.m_szAGC_Scale * AGC_SCALE_FACTOR)};
 }
 
-// The level is the DC level of a trace, which rows too short to have one
-// keep at 0; the clamp applies to every row. The polarity goes in a loop of
-// its own, which the compiler can run several values at a time (a zero
-// keeps its sign: only values strictly beyond 0 are dropped).
-void ThresholdRow(float* pRow, unsigned n, int iLevel)
+void ClampAndPolarity(float* pRow, unsigned n, double dLevel, int iLevel)
 {
-    const double dLevel = DC_Level(pRow, n);
     for (unsigned i = 0; i < n; ++i)
         pRow[i] = static_cast<float>(ClampWithTolerance(pRow[i] - dLevel));
     if (iLevel > 0)
@@ -275,6 +245,29 @@ void ThresholdRow(float* pRow, unsigned n, int iLevel)
     else if (iLevel < 0)
         for (unsigned i = 0; i < n; ++i)
             pRow[i] = pRow[i] > 0 ? 0.0f : pRow[i];
+}
+
+// Each row less its level, clamped, then the polarity of the threshold's
+// sign. The level is the DC level of a trace, which rows too short to have
+// one keep at 0; the clamp applies to every row. The levels of ROW_LANES
+// rows are summed side by side, and the polarity goes in a loop of its own,
+// which the compiler can run several values at a time (a zero keeps its
+// sign: only values strictly beyond 0 are dropped).
+void ThresholdRows(float* pRows, size_t szRows, unsigned n, int iLevel)
+{
+    for (size_t r = 0; r < szRows; r += ROW_LANES)
+    {
+        const size_t szLanes = std::min<size_t>(ROW_LANES, szRows - r);
+        float* pGroup = pRows + r * n;
+        double Levels[ROW_LANES];
+        if (szLanes == ROW_LANES)
+            DC_Levels<ROW_LANES>(pGroup, n, Levels);
+        else
+            for (size_t l = 0; l < szLanes; ++l)
+                DC_Levels<1>(pGroup + l * n, n, &Levels[l]);
+        for (size_t l = 0; l < szLanes; ++l)
+            ClampAndPolarity(pGroup + l * n, n, Levels[l], iLevel);
+    }
 }
 
 } // namespace
@@ -581,10 +574,9 @@ void T_3D_Matrix::FilterLines(const TProject::TSettings& Settings, const TLines&
     Aperture(SlabOf(Settings, m_szNDepthSlices), Lines.m_ppCells + szOffset, pSlice + szOffset,
              szRows * n);
     const TAGC AGC = AGC_Of(Settings, n);
-    if (AGC.m_bOn)
-        AGC_Rows(pSlice + szOffset, szRows, static_cast<int>(n), AGC.m_iHalf, AGC.m_fScale);
-    for (size_t r = 0; r < szRows; ++r)
-        ThresholdRow(pSlice + szOffset + r * n, n, Settings.m_ThresholdLevel);
+    for (size_t r = 0; AGC.m_bOn && r < szRows; ++r)
+        AGC_Row(pSlice + szOffset + r * n, static_cast<int>(n), AGC.m_iHalf, AGC.m_fScale);
+    ThresholdRows(pSlice + szOffset, szRows, n, Settings.m_ThresholdLevel);
 }
 
 void T_3D_Matrix::ApplyAperture(const TProject::TSettings& Settings, float** ppCells, float* pSlice,
@@ -597,15 +589,15 @@ void T_3D_Matrix::ApplyAGC(const TProject::TSettings& Settings, float* pSlice, u
                            unsigned uRowLength)
 {
     const TAGC AGC = AGC_Of(Settings, uRowLength);
-    if (AGC.m_bOn)
-        AGC_Rows(pSlice, uRows, static_cast<int>(uRowLength), AGC.m_iHalf, AGC.m_fScale);
+    for (unsigned r = 0; AGC.m_bOn && r < uRows; ++r)
+        AGC_Row(pSlice + size_t{r} * uRowLength, static_cast<int>(uRowLength), AGC.m_iHalf,
+                AGC.m_fScale);
 }
 
 void T_3D_Matrix::ApplyThreshold(const TProject::TSettings& Settings, float* pSlice, unsigned uRows,
                                  unsigned uRowLength)
 {
-    for (unsigned r = 0; r < uRows; ++r)
-        ThresholdRow(pSlice + size_t{r} * uRowLength, uRowLength, Settings.m_ThresholdLevel);
+    ThresholdRows(pSlice, uRows, uRowLength, Settings.m_ThresholdLevel);
 }
 
 // ---------------------------------------------------------------------------

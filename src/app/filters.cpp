@@ -132,14 +132,9 @@ void DC_FIR_FilterTraceData(const float* pIn, float* pOut, unsigned n, bool bUse
 
 double DC_Level(const float* pIn, unsigned n)
 {
-    if (n < 12)
-        return 0;
-    const unsigned c = n / 2;
-    const unsigned m = c - 5;
-    double dSum = 0;
-    for (unsigned i = c; i < c + m; ++i)
-        dSum += pIn[i];
-    return dSum / m;
+    double dLevel;
+    DC_Levels<1>(pIn, n, &dLevel);
+    return dLevel;
 }
 
 void SubtractClamped(const float* pIn, float* pOut, unsigned n, double dLevel)

@@ -26,6 +26,20 @@ void DC_FIR_FilterTraceData(const float* pIn, float* pOut, unsigned n, bool bUse
 // The mean of the second half of the trace without its last five samples; 0
 // for fewer than 12 samples.
 double DC_Level(const float* pIn, unsigned n);
+// The same of L traces of n samples each, one after the other, into
+// pLevels: their sums run side by side, each trace's in its own order, so
+// that the processor adds the traces at once.
+template <unsigned L> void DC_Levels(const float* pIn, unsigned n, double* pLevels)
+{
+    const unsigned c = n / 2;
+    const unsigned m = n < 12 ? 0 : c - 5;
+    double dSums[L] = {};
+    for (unsigned i = c; i < c + m; ++i)
+        for (unsigned l = 0; l < L; ++l)
+            dSums[l] += pIn[size_t{l} * n + i];
+    for (unsigned l = 0; l < L; ++l)
+        pLevels[l] = m == 0 ? 0 : dSums[l] / m;
+}
 // Each value less the level, clamped to +-1 as the DC removal clamps: the DC
 // removal itself for the trace's DC level. pOut may be pIn.
 void SubtractClamped(const float* pIn, float* pOut, unsigned n, double dLevel);

@@ -3,7 +3,7 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/event.h"
 
-#include <unistd.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <climits>
@@ -56,12 +56,14 @@ void TWorkerPool::Stop()
     m_Threads.clear();
 }
 
+// The processors the process may run on, which a machine's share of a
+// larger one can be fewer than it has.
 unsigned TWorkerPool::DefaultWorkers()
 {
-    const long lProcessors = sysconf(_SC_NPROCESSORS_ONLN);
-    if (lProcessors <= 1)
-        return 0;
-    return static_cast<unsigned>(std::min<long>(lProcessors - 1, MAX_DEFAULT_WORKERS));
+    cpu_set_t Set;
+    CPU_ZERO(&Set);
+    const int iProcessors = sched_getaffinity(0, sizeof(Set), &Set) == 0 ? CPU_COUNT(&Set) : 1;
+    return static_cast<unsigned>(std::clamp(iProcessors - 1, 0, int{MAX_DEFAULT_WORKERS}));
 }
 
 size_t TWorkerPool::ChunkSize(size_t szItems) const

@@ -30,8 +30,8 @@ public:
     TWorkerPool(const TWorkerPool&) = delete;
     TWorkerPool& operator=(const TWorkerPool&) = delete;
 
-    // One worker per further processor of the machine, at most
-    // MAX_DEFAULT_WORKERS; none on a machine of one processor.
+    // One worker per further processor the process may run on, at most
+    // MAX_DEFAULT_WORKERS; none with one processor.
     static unsigned DefaultWorkers();
     static const unsigned MAX_DEFAULT_WORKERS = 3;
 

@@ -3,9 +3,11 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/event.h"
 
+#include <immintrin.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 namespace
@@ -15,6 +17,23 @@ namespace
 // leaves its share to the others, few enough that claiming costs nothing.
 const size_t CHUNKS_PER_THREAD = 4;
 const unsigned GENERATION_SHIFT = 32;
+// The runs of one computation follow each other, and their last items end,
+// within microseconds: a thread that looks again for this long before it
+// sleeps goes on at once instead of a wake-up later.
+const std::chrono::microseconds SPIN_TIME(50);
+
+// Whether Done became true within SPIN_TIME.
+template <class TDone> bool SpinFor(TDone Done)
+{
+    const std::chrono::steady_clock::time_point End = std::chrono::steady_clock::now() + SPIN_TIME;
+    while (!Done())
+    {
+        if (std::chrono::steady_clock::now() >= End)
+            return false;
+        _mm_pause();
+    }
+    return true;
+}
 
 uint64_t Claim(uint32_t uGeneration, size_t szNext)
 {
@@ -126,8 +145,15 @@ bool TWorkerPool::ClaimChunk(const TRun& Run, uint32_t uGeneration, size_t& szFi
     }
 }
 
+uint32_t TWorkerPool::Generation() const
+{
+    return static_cast<uint32_t>(m_qwClaim.load(std::memory_order_acquire) >> GENERATION_SHIFT);
+}
+
 void TWorkerPool::WaitForItems(size_t szItems)
 {
+    if (SpinFor([&] { return m_szDone.load(std::memory_order_acquire) == szItems; }))
+        return;
     m_Done.Lock();
     while (m_szDone.load(std::memory_order_acquire) != szItems)
         m_Done.Wait(INFINITE);
@@ -158,6 +184,7 @@ void TWorkerPool::WorkerProc()
 
 bool TWorkerPool::WaitForRun(uint32_t& uSeen, TRun& Run)
 {
+    SpinFor([&] { return Generation() != uSeen; });
     m_Work.Lock();
     while (!m_bStop && m_uGeneration == uSeen)
         m_Work.Wait(INFINITE);

@@ -68,6 +68,8 @@ private:
     void RunChunks(const TRun& Run, uint32_t uGeneration);
     bool ClaimChunk(const TRun& Run, uint32_t uGeneration, size_t& szFirst);
     void WaitForItems(size_t szItems);
+    // Of the latest run.
+    uint32_t Generation() const;
 
     static void* StaticWorkerProc(void* pThis);
     void WorkerProc();

@@ -13,9 +13,11 @@
 namespace
 {
 
-// Chunks per thread and run: enough that a thread the system holds back
-// leaves its share to the others, few enough that claiming costs nothing.
-const size_t CHUNKS_PER_THREAD = 4;
+// A claim takes this share of the items left for each thread: the chunks
+// shrink towards the end of a run, so that a thread that starts late or
+// that the system holds back leaves the others little to wait for, while
+// claiming stays rare.
+const size_t CHUNK_SHARE = 2;
 const unsigned GENERATION_SHIFT = 32;
 // The runs of one computation follow each other, and their last items end,
 // within microseconds: a thread that looks again for this long before it
@@ -85,14 +87,14 @@ unsigned TWorkerPool::DefaultWorkers()
     return static_cast<unsigned>(std::clamp(iProcessors - 1, 0, int{MAX_DEFAULT_WORKERS}));
 }
 
-size_t TWorkerPool::ChunkSize(size_t szItems) const
+size_t TWorkerPool::ChunkSize(size_t szItems, size_t szFirst) const
 {
-    return std::max<size_t>(1, szItems / (GetThreads() * CHUNKS_PER_THREAD));
+    return std::max<size_t>(1, (szItems - szFirst) / (GetThreads() * CHUNK_SHARE));
 }
 
 void TWorkerPool::RunJob(const TRun& Run)
 {
-    if (m_Threads.empty() || Run.m_szItems <= Run.m_szChunk)
+    if (m_Threads.empty() || Run.m_szItems <= 1)
     {
         Run.m_pCall(Run.m_pJob, 0, Run.m_szItems);
         return;
@@ -113,9 +115,9 @@ void TWorkerPool::RunJob(const TRun& Run)
 void TWorkerPool::RunChunks(const TRun& Run, uint32_t uGeneration)
 {
     size_t szFirst = 0;
-    while (ClaimChunk(Run, uGeneration, szFirst))
+    size_t szEnd = 0;
+    while (ClaimChunk(Run, uGeneration, szFirst, szEnd))
     {
-        const size_t szEnd = std::min(szFirst + Run.m_szChunk, Run.m_szItems);
         Run.m_pCall(Run.m_pJob, szFirst, szEnd);
         const size_t szCount = szEnd - szFirst;
         if (m_szDone.fetch_add(szCount, std::memory_order_acq_rel) + szCount == Run.m_szItems)
@@ -129,7 +131,7 @@ void TWorkerPool::RunChunks(const TRun& Run, uint32_t uGeneration)
     }
 }
 
-bool TWorkerPool::ClaimChunk(const TRun& Run, uint32_t uGeneration, size_t& szFirst)
+bool TWorkerPool::ClaimChunk(const TRun& Run, uint32_t uGeneration, size_t& szFirst, size_t& szEnd)
 {
     uint64_t qwClaim = m_qwClaim.load(std::memory_order_acquire);
     for (;;)
@@ -139,7 +141,8 @@ bool TWorkerPool::ClaimChunk(const TRun& Run, uint32_t uGeneration, size_t& szFi
         szFirst = static_cast<uint32_t>(qwClaim);
         if (szFirst >= Run.m_szItems)
             return false;
-        if (m_qwClaim.compare_exchange_weak(qwClaim, qwClaim + Run.m_szChunk,
+        szEnd = szFirst + ChunkSize(Run.m_szItems, szFirst);
+        if (m_qwClaim.compare_exchange_weak(qwClaim, qwClaim + (szEnd - szFirst),
                                             std::memory_order_acq_rel))
             return true;
     }

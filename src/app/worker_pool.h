@@ -41,7 +41,7 @@ public:
     // Job(szFirst, szEnd) over chunks that cover [0, szItems) once.
     template <class TJob> void Run(size_t szItems, const TJob& Job)
     {
-        RunJob({&CallJob<TJob>, &Job, szItems, ChunkSize(szItems)});
+        RunJob({&CallJob<TJob>, &Job, szItems});
     }
 
 private:
@@ -52,7 +52,6 @@ private:
         TCall m_pCall;
         const void* m_pJob;
         size_t m_szItems;
-        size_t m_szChunk;
     };
 
     template <class TJob> static void CallJob(const void* pJob, size_t szFirst, size_t szEnd)
@@ -62,11 +61,12 @@ private:
 
     // Ends and joins the workers started so far.
     void Stop();
-    size_t ChunkSize(size_t szItems) const;
+    // The items a claim at szFirst takes.
+    size_t ChunkSize(size_t szItems, size_t szFirst) const;
     void RunJob(const TRun& Run);
     // Chunks of the run of that generation while it has any left.
     void RunChunks(const TRun& Run, uint32_t uGeneration);
-    bool ClaimChunk(const TRun& Run, uint32_t uGeneration, size_t& szFirst);
+    bool ClaimChunk(const TRun& Run, uint32_t uGeneration, size_t& szFirst, size_t& szEnd);
     void WaitForItems(size_t szItems);
     // Of the latest run.
     uint32_t Generation() const;

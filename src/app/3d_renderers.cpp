@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace
 {
@@ -61,53 +62,92 @@ const float* Cell(const T_3D_Matrix& Volume, TGridViewStage Stage, unsigned uPro
                : Volume.m_ppHorzData[size_t{uProfile} * Volume.m_szHorzProfileLength + uPoint];
 }
 
-// The palette index of the value in the low half: the processor's own
-// minimum and maximum clamp it without a branch, which the pictures' values,
-// often beyond +-1, would mispredict; the maximum's second operand stands in
-// for a value that is not a number. The tolerance of the clamp decides
-// nothing here: a value it leaves beyond -1 or 1 still gives 0 or 255.
-unsigned ColorIndex(__m128d Value)
+// The palette indices of both values: the processor's own minimum and
+// maximum clamp them without a branch, which the pictures' values, often
+// beyond +-1, would mispredict; the maximum's second operand stands in for
+// a value that is not a number. The tolerance of the clamp decides nothing
+// here: a value it leaves beyond -1 or 1 still gives 0 or 255.
+__m128i ColorIndices(__m128d Values)
 {
-    const __m128d Clamped = _mm_min_sd(_mm_max_sd(Value, _mm_set_sd(-1.0)), _mm_set_sd(1.0));
-    return static_cast<unsigned>(
-        static_cast<int>((_mm_cvtsd_f64(Clamped) + 1) * COLOR_INDEX_SCALE));
+    const __m128d Clamped = _mm_min_pd(_mm_max_pd(Values, _mm_set1_pd(-1.0)), _mm_set1_pd(1.0));
+    return _mm_cvttpd_epi32(
+        _mm_mul_pd(_mm_add_pd(Clamped, _mm_set1_pd(1.0)), _mm_set1_pd(COLOR_INDEX_SCALE)));
 }
 
-// Two neighbouring floats of an image row as doubles.
-__m128d LoadPair(const float* p)
+unsigned ColorIndex(double dValue)
 {
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(ColorIndices(_mm_set1_pd(dValue))));
 }
 
 // One column of the top view's area: the image row of its X position and the
-// weights of that row and the next, each in both halves.
+// weights of that row and the next.
 struct TTopViewColumn
 {
     const float* m_pRow;
-    __m128d m_Next;
-    __m128d m_Rest;
+    double m_dNext;
+    double m_dRest;
 };
 
-// Pixel row r of the top view's area, every column from the table. Image
-// columns d and d + 1 go side by side through the blend along X, each half
-// exactly as its own sum; the blend along Y adds the two weighted halves.
-template <class T>
-void ScaleTopViewRow(T* pScreenBuffer, const TTopViewColumn* pColumns, const TResampMap& Rows,
-                     const TRect<unsigned>& Area, const unsigned* pPalette, unsigned r)
+// Image column d blended along X for every column of the area.
+void BlendAlongX(const TTopViewColumn* pColumns, unsigned uWidth, unsigned d, double* pBlends)
 {
-    const unsigned d = Rows.m_SrcIndices[r];
-    const double e = Rows.m_Fractions[r];
-    const __m128d Weights = _mm_set_pd(e, 1 - e);
-    T* pPixels = AreaRow(pScreenBuffer, Area, r);
-    for (unsigned c = 0; c < Width(Area); ++c)
+    for (unsigned c = 0; c < uWidth; ++c)
     {
         const TTopViewColumn& Column = pColumns[c];
-        const float* pLeft = Column.m_pRow + d;
-        const __m128d Blend = _mm_add_pd(_mm_mul_pd(Column.m_Rest, LoadPair(pLeft)),
-                                         _mm_mul_pd(Column.m_Next, LoadPair(pLeft + TOP_VIEW_ROW)));
-        const __m128d Weighted = _mm_mul_pd(Weights, Blend);
-        pPixels[c] = static_cast<T>(
-            pPalette[ColorIndex(_mm_add_sd(Weighted, _mm_unpackhi_pd(Weighted, Weighted)))]);
+        pBlends[c] =
+            Column.m_dRest * Column.m_pRow[d] + Column.m_dNext * Column.m_pRow[d + TOP_VIEW_ROW];
+    }
+}
+
+// The blends of two neighbouring image columns blended along Y into palette
+// indices, two at a time.
+void BlendAlongY(const double* pTop, const double* pBottom, double e, unsigned uWidth,
+                 int* pIndices)
+{
+    const __m128d Rest = _mm_set1_pd(1 - e);
+    const __m128d Next = _mm_set1_pd(e);
+    unsigned c = 0;
+    for (; c + 2 <= uWidth; c += 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pIndices + c),
+                         ColorIndices(_mm_add_pd(_mm_mul_pd(Rest, _mm_loadu_pd(pTop + c)),
+                                                 _mm_mul_pd(Next, _mm_loadu_pd(pBottom + c)))));
+    for (; c < uWidth; ++c)
+        pIndices[c] = static_cast<int>(ColorIndex((1 - e) * pTop[c] + e * pBottom[c]));
+}
+
+// Pixel rows [uFirst, uEnd) of the top view's area. Each pixel is the blend
+// along Y of the blends along X of its two image columns; a row whose image
+// columns the row before it blended already takes them over.
+template <class T>
+void ScaleTopViewRows(T* pScreenBuffer, const TTopViewColumn* pColumns, const TResampMap& Rows,
+                      const TRect<unsigned>& Area, const unsigned* pPalette, unsigned uFirst,
+                      unsigned uEnd)
+{
+    const unsigned uWidth = Width(Area);
+    double Blends[2][SB_WIDTH];
+    int Indices[SB_WIDTH];
+    double* pTop = Blends[0];
+    double* pBottom = Blends[1];
+    // The image column pTop holds, from the chunk's first row on.
+    unsigned uBlended = 0;
+    for (unsigned r = uFirst; r < uEnd; ++r)
+    {
+        const unsigned d = Rows.m_SrcIndices[r];
+        if (r > uFirst && d == uBlended + 1)
+        {
+            std::swap(pTop, pBottom);
+            BlendAlongX(pColumns, uWidth, d + 1, pBottom);
+        }
+        else if (r == uFirst || d != uBlended)
+        {
+            BlendAlongX(pColumns, uWidth, d, pTop);
+            BlendAlongX(pColumns, uWidth, d + 1, pBottom);
+        }
+        uBlended = d;
+        BlendAlongY(pTop, pBottom, Rows.m_Fractions[r], uWidth, Indices);
+        T* pPixels = AreaRow(pScreenBuffer, Area, r);
+        for (unsigned c = 0; c < uWidth; ++c)
+            pPixels[c] = static_cast<T>(pPalette[Indices[c]]);
     }
 }
 
@@ -129,7 +169,7 @@ float* GetTopViewImage()
 
 unsigned ValueColorIndex(double dValue)
 {
-    return ColorIndex(_mm_set_sd(dValue));
+    return ColorIndex(dValue);
 }
 
 // ---------------------------------------------------------------------------
@@ -156,15 +196,13 @@ void ScaleDB_To_SB_BPP(T* pScreenBuffer, const float* pImage, const TResampMap& 
     for (unsigned c = 0; c < Width(Area); ++c)
     {
         const double h = Columns.m_Fractions[c];
-        Table[c] = {pImage + size_t{Columns.m_SrcIndices[c]} * TOP_VIEW_ROW, _mm_set1_pd(h),
-                    _mm_set1_pd(1 - h)};
+        Table[c] = {pImage + size_t{Columns.m_SrcIndices[c]} * TOP_VIEW_ROW, h, 1 - h};
     }
     Pool.Run(Height(Area),
              [&](size_t szFirst, size_t szEnd)
              {
-                 for (size_t r = szFirst; r < szEnd; ++r)
-                     ScaleTopViewRow(pScreenBuffer, Table, Rows, Area, pPalette,
-                                     static_cast<unsigned>(r));
+                 ScaleTopViewRows(pScreenBuffer, Table, Rows, Area, pPalette,
+                                  static_cast<unsigned>(szFirst), static_cast<unsigned>(szEnd));
              });
 }
 

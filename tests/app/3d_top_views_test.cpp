@@ -118,6 +118,15 @@ TEST_F(TopViewImageTest, RadarViewOfThreeByThreePoints)
          0.3 * 2.8394205,
          {{0.1f, 0.2f, 0.4f}, {0.35f, 0.45f, 0.55f}, {0.5f, 0.7f, 0.8f}},
          {{-0.1f, -0.4f, -0.6f}, {-0.3f, -0.5f, -0.7f}, {-0.4f, -0.6f, -0.9f}}},
+        // A header's angle beyond the editor's range: every shift reaches
+        // past the lines' ends, which both lines of the middle positions
+        // read.
+        {90,
+         0,
+         false,
+         0.3,
+         {{0.1f, 0.2f, 0.4f}, {0.45f, 0.45f, 0.45f}, {0.5f, 0.7f, 0.8f}},
+         {{-0.1f, -0.5f, -0.6f}, {-0.3f, -0.5f, -0.7f}, {-0.4f, -0.5f, -0.9f}}},
     };
     for (const auto& Case : Cases)
     {

@@ -7,10 +7,15 @@
 #include "app/data_profile.h"
 #include "app/em_resampmap.h"
 #include "app/migration_filter.h"
+#include "app/worker_pool.h"
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -88,52 +93,180 @@ template <class T> void DeleteArray(T*& pArray)
     pArray = nullptr;
 }
 
-void DeleteCells(float**& ppCells, size_t szCells)
-{
-    if (!ppCells)
-        return;
-    for (size_t c = 0; c < szCells; ++c)
-        delete[] ppCells[c];
-    DeleteArray(ppCells);
-}
+// Huge pages, where the kernel gives them, for the block of a direction's
+// cells.
+const size_t HUGE_PAGE = size_t{2} << 20;
 
-float** NewCells(size_t szCells, unsigned uCellLength)
+} // namespace
+
+// Each cell an array of its own behind its pointer, all of them one after
+// the other in one block: a top view reads one value of every cell, and
+// cells that span few pages (huge ones, where the kernel gives them) spare
+// the misses of the address translation that would cost most of it.
+float** T_3D_Matrix::NewCells(size_t szCells, unsigned uCellLength)
 {
-    float** ppCells = new float*[szCells]();
-    try
+    const size_t szBytes = szCells * uCellLength * sizeof(float);
+    const bool bHuge = szBytes >= HUGE_PAGE;
+    const size_t szAlign = bHuge ? HUGE_PAGE : alignof(std::max_align_t);
+    // The first pointer holds the block, also when there are no cells.
+    float** ppCells = new float*[std::max<size_t>(szCells, 1)]();
+    void* pBlock = std::aligned_alloc(
+        szAlign, std::max<size_t>((szBytes + szAlign - 1) / szAlign * szAlign, szAlign));
+    if (!pBlock)
     {
-        for (size_t c = 0; c < szCells; ++c)
-            ppCells[c] = new float[uCellLength];
+        delete[] ppCells;
+        throw std::bad_alloc();
     }
-    catch (const std::bad_alloc&)
-    {
-        DeleteCells(ppCells, szCells);
-        throw;
-    }
+    if (bHuge)
+        madvise(pBlock, szBytes, MADV_HUGEPAGE);
+    ppCells[0] = static_cast<float*>(pBlock);
+    for (size_t c = 0; c < szCells; ++c)
+        ppCells[c] = static_cast<float*>(pBlock) + c * uCellLength;
     return ppCells;
 }
 
-// The AGC of one row, v as it was before, into pOut. Position c divides by
-// the mean magnitude over [c - h, c + h] cut to the row, kept as one running
-// sum; a row shorter than the window cuts every window to it.
-void AGC_Row(const float* v, float* pOut, int64_t n, int64_t h, float fScale)
+void T_3D_Matrix::DeleteCells(float**& ppCells)
+{
+    if (!ppCells)
+        return;
+    std::free(ppCells[0]);
+    DeleteArray(ppCells);
+}
+
+namespace
+{
+
+// The slab of a cell: depth slice Z, or from a thickness of 2 on the
+// slices [m_uFirst, m_uEnd) around it.
+struct TSlab
+{
+    bool m_bSingle;
+    unsigned m_uZ;
+    unsigned m_uFirst;
+    unsigned m_uEnd;
+};
+
+TSlab SlabOf(const TProject::TSettings& Settings, unsigned uSlices)
+{
+    const unsigned Z = Settings.m_szZSlice;
+    YRB_CHECK(Z < uSlices);
+    const uint64_t h = Settings.m_szThickness / 2;
+    return {Settings.m_szThickness <= 1, Z, static_cast<unsigned>(Z > h ? Z - h : 0),
+            static_cast<unsigned>(std::min<uint64_t>(Z + h + 1, uSlices))};
+}
+
+// Largest and smallest value of the slab, both counted from +0 and each
+// replaced only by a value strictly beyond it, so that a slab of zeros gives
+// +0 whatever the signs of its zeros: max(0, largest) - min(0, smallest).
+float PeakToPeak(const float* pCell, unsigned uFirst, unsigned uEnd)
+{
+    float fHigh = 0;
+    float fLow = 0;
+    for (unsigned k = uFirst; k < uEnd; ++k)
+    {
+        fHigh = std::max(fHigh, pCell[k]);
+        fLow = std::min(fLow, pCell[k]);
+    }
+    return fHigh - fLow;
+}
+
+void Aperture(const TSlab& Slab, float* const* ppCells, float* pSlice, size_t szCells)
+{
+    for (size_t c = 0; c < szCells; ++c)
+        pSlice[c] = Slab.m_bSingle ? ppCells[c][Slab.m_uZ]
+                                   : PeakToPeak(ppCells[c], Slab.m_uFirst, Slab.m_uEnd);
+}
+
+// Of the AGC: the longest row it takes (the volume refuses longer lines).
+const int MAX_AGC_ROW = TProject::MAX_3D_POINTS_ALONG_X;
+// The rows whose levels for the threshold are summed side by side, each its
+// own chain of additions, so that the processor works on them at once.
+const unsigned ROW_LANES = 4;
+
+// The running sum of the magnitudes of v over the window [c - h, c + h] cut
+// to the row, for every position c: the entering value added before the
+// leaving one is taken off.
+void MagnitudeSums(const float* v, int n, int h, double* pSums)
 {
     double dSum = 0;
-    for (int64_t i = 0; i <= std::min(h, n - 1); ++i)
+    for (int i = 0; i <= std::min(h, n - 1); ++i)
         dSum += std::fabs(v[i]);
-    for (int64_t c = 0; c < n; ++c)
+    pSums[0] = dSum;
+    for (int c = 1; c < n; ++c)
     {
-        if (c > 0)
-        {
-            if (c + h < n)
-                dSum += std::fabs(v[c + h]);
-            if (c - h - 1 >= 0)
-                dSum -= std::fabs(v[c - h - 1]);
-        }
-        const int64_t iCount = std::min(n - 1, c + h) - std::max<int64_t>(0, c - h) + 1;
-        const double dMean = dSum / static_cast<double>(iCount);
+        if (c + h < n)
+            dSum += std::fabs(v[c + h]);
+        if (c - h - 1 >= 0)
+            dSum -= std::fabs(v[c - h - 1]);
+        pSums[c] = dSum;
+    }
+}
+
+// The AGC of one row in place: every sum comes before the first value is
+// overwritten, and the divisions of the positions, independent of each
+// other, go several at a time. A row shorter than the window cuts every
+// window to it.
+void AGC_Row(float* pRow, int n, int h, float fScale)
+{
+    double Sums[MAX_AGC_ROW];
+    MagnitudeSums(pRow, n, h, Sums);
+    for (int c = 0; c < n; ++c)
+    {
+        const int iCount = std::min(n - 1, c + h) - std::max(0, c - h) + 1;
+        const double dMean = Sums[c] / iCount;
         const double dFloor = c <= h ? AGC_START_FLOOR : AGC_FLOOR;
-        pOut[c] = static_cast<float>(fScale * v[c] / (dMean > dFloor ? dMean : dFloor));
+        pRow[c] = static_cast<float>(fScale * pRow[c] / (dMean > dFloor ? dMean : dFloor));
+    }
+}
+
+struct TAGC
+{
+    bool m_bOn;
+    int m_iHalf;
+    float m_fScale;
+};
+
+// A half window beyond the row acts as one as long as the row.
+TAGC AGC_Of(const TProject::TSettings& Settings, unsigned uRowLength)
+{
+    YRB_CHECK(uRowLength <= unsigned{MAX_AGC_ROW});
+    return {Settings.m_bAGC_On && uRowLength > 0,
+            static_cast<int>(std::min(Settings.m_szAGC_Window / 2, uRowLength)),
+            static_cast<float>(Settings.m_szAGC_Scale * AGC_SCALE_FACTOR)};
+}
+
+void ClampAndPolarity(float* pRow, unsigned n, double dLevel, int iLevel)
+{
+    for (unsigned i = 0; i < n; ++i)
+        pRow[i] = static_cast<float>(ClampWithTolerance(pRow[i] - dLevel));
+    if (iLevel > 0)
+        for (unsigned i = 0; i < n; ++i)
+            pRow[i] = pRow[i] < 0 ? 0.0f : pRow[i];
+    else if (iLevel < 0)
+        for (unsigned i = 0; i < n; ++i)
+            pRow[i] = pRow[i] > 0 ? 0.0f : pRow[i];
+}
+
+// Each row less its level, clamped, then the polarity of the threshold's
+// sign. The level is the DC level of a trace, which rows too short to have
+// one keep at 0; the clamp applies to every row. The levels of ROW_LANES
+// rows are summed side by side, and the polarity goes in a loop of its own,
+// which the compiler can run several values at a time (a zero keeps its
+// sign: only values strictly beyond 0 are dropped).
+void ThresholdRows(float* pRows, size_t szRows, unsigned n, int iLevel)
+{
+    for (size_t r = 0; r < szRows; r += ROW_LANES)
+    {
+        const size_t szLanes = std::min<size_t>(ROW_LANES, szRows - r);
+        float* pGroup = pRows + r * n;
+        double Levels[ROW_LANES];
+        if (szLanes == ROW_LANES)
+            DC_Levels<ROW_LANES>(pGroup, n, Levels);
+        else
+            for (size_t l = 0; l < szLanes; ++l)
+                DC_Levels<1>(pGroup + l * n, n, &Levels[l]);
+        for (size_t l = 0; l < szLanes; ++l)
+            ClampAndPolarity(pGroup + l * n, n, Levels[l], iLevel);
     }
 }
 
@@ -216,8 +349,8 @@ void T_3D_Matrix::Release()
 {
     DeleteArray(m_pHorzSlice);
     DeleteArray(m_pVertSlice);
-    DeleteCells(m_ppHorzData, size_t{m_szNHorzProfiles} * m_szHorzProfileLength);
-    DeleteCells(m_ppVertData, size_t{m_szNVertProfiles} * m_szVertProfileLength);
+    DeleteCells(m_ppHorzData);
+    DeleteCells(m_ppVertData);
     DeleteArray(m_pVertEM);
     DeleteArray(m_pHorzEM);
 }
@@ -408,76 +541,63 @@ bool T_3D_Matrix::Load(const TProject& Project)
 
 void T_3D_Matrix::ApplyDynamicFilters(const TProject::TSettings& Settings)
 {
-    ApplyFilters(Settings, VertLines(), m_pVertSlice);
-    ApplyFilters(Settings, HorzLines(), m_pHorzSlice);
+    TWorkerPool CallingThread(0);
+    ApplyDynamicFilters(Settings, CallingThread);
 }
 
-void T_3D_Matrix::ApplyFilters(const TProject::TSettings& Settings, const TLines& Lines,
-                               float* pSlice) const
+// Items are the vertical lines, then the horizontal ones. What can fail is
+// checked here, before the workers start.
+void T_3D_Matrix::ApplyDynamicFilters(const TProject::TSettings& Settings, TWorkerPool& Pool)
 {
-    ApplyAperture(Settings, Lines.m_ppCells, pSlice, Lines.m_szLines, Lines.m_szPoints);
-    ApplyAGC(Settings, pSlice, Lines.m_szLines, Lines.m_szPoints);
-    ApplyThreshold(Settings, pSlice, Lines.m_szLines, Lines.m_szPoints);
+    SlabOf(Settings, m_szNDepthSlices);
+    AGC_Of(Settings, std::max(m_szVertProfileLength, m_szHorzProfileLength));
+    const TLines Vert = VertLines();
+    const TLines Horz = HorzLines();
+    const size_t szVert = Vert.m_szLines;
+    Pool.Run(szVert + Horz.m_szLines,
+             [&](size_t szFirst, size_t szEnd)
+             {
+                 if (szFirst < szVert)
+                     FilterLines(Settings, Vert, m_pVertSlice, szFirst, std::min(szEnd, szVert));
+                 if (szEnd > szVert)
+                     FilterLines(Settings, Horz, m_pHorzSlice, std::max(szFirst, szVert) - szVert,
+                                 szEnd - szVert);
+             });
+}
+
+void T_3D_Matrix::FilterLines(const TProject::TSettings& Settings, const TLines& Lines,
+                              float* pSlice, size_t szFirst, size_t szEnd) const
+{
+    const unsigned n = Lines.m_szPoints;
+    const size_t szOffset = szFirst * n;
+    const size_t szRows = szEnd - szFirst;
+    Aperture(SlabOf(Settings, m_szNDepthSlices), Lines.m_ppCells + szOffset, pSlice + szOffset,
+             szRows * n);
+    const TAGC AGC = AGC_Of(Settings, n);
+    for (size_t r = 0; AGC.m_bOn && r < szRows; ++r)
+        AGC_Row(pSlice + szOffset + r * n, static_cast<int>(n), AGC.m_iHalf, AGC.m_fScale);
+    ThresholdRows(pSlice + szOffset, szRows, n, Settings.m_ThresholdLevel);
 }
 
 void T_3D_Matrix::ApplyAperture(const TProject::TSettings& Settings, float** ppCells, float* pSlice,
                                 unsigned uRows, unsigned uRowLength) const
 {
-    const unsigned Z = Settings.m_szZSlice;
-    YRB_CHECK(Z < m_szNDepthSlices);
-    const size_t szCells = size_t{uRows} * uRowLength;
-    if (Settings.m_szThickness <= 1)
-    {
-        for (size_t c = 0; c < szCells; ++c)
-            pSlice[c] = ppCells[c][Z];
-        return;
-    }
-    const uint64_t h = Settings.m_szThickness / 2;
-    const uint64_t uFirst = Z > h ? Z - h : 0;
-    const uint64_t uEnd = std::min<uint64_t>(Z + h + 1, m_szNDepthSlices);
-    for (size_t c = 0; c < szCells; ++c)
-    {
-        const float* pCell = ppCells[c];
-        float fHigh = 0;
-        float fLow = 0;
-        for (uint64_t k = uFirst; k < uEnd; ++k)
-        {
-            fHigh = std::max(fHigh, pCell[k]);
-            fLow = std::min(fLow, pCell[k]);
-        }
-        pSlice[c] = fHigh - fLow;
-    }
+    Aperture(SlabOf(Settings, m_szNDepthSlices), ppCells, pSlice, size_t{uRows} * uRowLength);
 }
 
 void T_3D_Matrix::ApplyAGC(const TProject::TSettings& Settings, float* pSlice, unsigned uRows,
                            unsigned uRowLength)
 {
-    if (!Settings.m_bAGC_On || uRowLength == 0)
-        return;
-    const float fScale = static_cast<float>(Settings.m_szAGC_Scale * AGC_SCALE_FACTOR);
-    std::vector<float> Row(uRowLength);
-    for (unsigned r = 0; r < uRows; ++r)
-    {
-        float* pRow = pSlice + size_t{r} * uRowLength;
-        AGC_Row(pRow, Row.data(), uRowLength, Settings.m_szAGC_Window / 2, fScale);
-        std::copy(Row.begin(), Row.end(), pRow);
-    }
+    const TAGC AGC = AGC_Of(Settings, uRowLength);
+    for (unsigned r = 0; AGC.m_bOn && r < uRows; ++r)
+        AGC_Row(pSlice + size_t{r} * uRowLength, static_cast<int>(uRowLength), AGC.m_iHalf,
+                AGC.m_fScale);
 }
 
-// The level is the DC level of a trace, which rows too short to have one
-// keep at 0; the clamp applies to every row.
 void T_3D_Matrix::ApplyThreshold(const TProject::TSettings& Settings, float* pSlice, unsigned uRows,
                                  unsigned uRowLength)
 {
-    const int iLevel = Settings.m_ThresholdLevel;
-    for (unsigned r = 0; r < uRows; ++r)
-    {
-        float* pRow = pSlice + size_t{r} * uRowLength;
-        SubtractClamped(pRow, pRow, uRowLength, DC_Level(pRow, uRowLength));
-        for (unsigned i = 0; i < uRowLength; ++i)
-            if ((iLevel > 0 && pRow[i] < 0) || (iLevel < 0 && pRow[i] > 0))
-                pRow[i] = 0;
-    }
+    ThresholdRows(pSlice, uRows, uRowLength, Settings.m_ThresholdLevel);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "app/filters.h"
 #include "app/project.h"
 
+class TWorkerPool;
+
 // The depth scale of a 3D project's traces on uOutputs rows: the project's
 // antenna, depth range, velocity and ground-surface sample, the depth range
 // the rows reach filled in (depth mode). The volume's depth map and the 3D
@@ -72,8 +74,12 @@ public:
     // evaluation values. The cells are never changed.
 
     // Aperture, AGC and threshold for the vertical cells into m_pVertSlice,
-    // then for the horizontal ones into m_pHorzSlice.
+    // then for the horizontal ones into m_pHorzSlice. Each row (line) is
+    // filtered on its own, so the pool's threads share the rows of both
+    // directions; every value comes out as the calling thread alone would
+    // compute it.
     void ApplyDynamicFilters(const TProject::TSettings& Settings);
+    void ApplyDynamicFilters(const TProject::TSettings& Settings, TWorkerPool& Pool);
     // The value of depth slice "Z-SLICE" of each cell; from a "THICKNESS" of
     // 2 on the peak-to-peak amplitude (0 counted) of the slices within
     // "THICKNESS" / 2 of it.
@@ -81,7 +87,8 @@ public:
                        unsigned uRows, unsigned uRowLength) const;
     // When "AGC ON": each value scaled by "AGC SCALE" x 0.05 over the mean
     // magnitude of its window of "AGC WINDOW" / 2 values either side, cut to
-    // the row, or over a floor when that mean is smaller.
+    // the row, or over a floor when that mean is smaller. Rows of at most
+    // MAX_3D_POINTS_ALONG_X values.
     static void ApplyAGC(const TProject::TSettings& Settings, float* pSlice, unsigned uRows,
                          unsigned uRowLength);
     // Each row less its level (rows of 12 points and more), clamped to +-1,
@@ -107,6 +114,12 @@ public:
     // parallel to Y, D on lines parallel to X), the other alone. A separation
     // the grid cannot hold is refused with an error text.
     void PositionEmData();
+
+    // The cell arrays of one direction as the volume keeps them, szCells of
+    // uCellLength floats each (contents undefined); DeleteCells frees them
+    // and sets the pointer to null. Out of memory: std::bad_alloc.
+    static float** NewCells(size_t szCells, unsigned uCellLength);
+    static void DeleteCells(float**& ppCells);
 
     // The cache files of a project of that name.
     static YString GetVertCacheFileName(const YString& Name);
@@ -152,8 +165,9 @@ private:
     // first arrivals summed when asked for.
     void FilterLine(const TProject& Project, float* pBlock, float** ppCells, const int16_t* pEM,
                     unsigned uPoints, unsigned* pArrivals) const;
-    void ApplyFilters(const TProject::TSettings& Settings, const TLines& Lines,
-                      float* pSlice) const;
+    // The lines [szFirst, szEnd) of one direction into their slab rows.
+    void FilterLines(const TProject::TSettings& Settings, const TLines& Lines, float* pSlice,
+                     size_t szFirst, size_t szEnd) const;
     void FilterEMSpikes(const TLines& Lines) const;
     // The first and the last uEnds points of each line take one reading.
     void PositionEmLines(const TLines& Lines, float* pEM, unsigned uD, unsigned uEnds) const;

@@ -7,9 +7,13 @@
 #include "app/custom_controls.h"
 #include "app/filters.h"
 #include "app/project_device_globals.h"
+#include "app/worker_pool.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace
 {
@@ -35,17 +39,6 @@ void CheckArea(const TRect<unsigned>& Area)
               Area.bottom <= SB_HEIGHT);
 }
 
-// Outputs 0 .. uOutputs - 1 of the map read inputs i and i + 1 below
-// szInputs.
-void CheckMap(const TResampMap& Map, unsigned uOutputs, size_t szInputs)
-{
-    YRB_CHECK(Map.GetNOut() >= uOutputs);
-    unsigned uLast = 0;
-    for (unsigned o = 0; o < uOutputs; ++o)
-        uLast = std::max(uLast, Map.m_SrcIndices[o]);
-    YRB_CHECK(uOutputs == 0 || size_t{uLast} + 1 < szInputs);
-}
-
 void CheckGain(const TTimeGainFilter& Gain, const TRect<unsigned>& Area)
 {
     YRB_CHECK(Gain.GetN() >= Height(Area));
@@ -69,7 +62,105 @@ const float* Cell(const T_3D_Matrix& Volume, TGridViewStage Stage, unsigned uPro
                : Volume.m_ppHorzData[size_t{uProfile} * Volume.m_szHorzProfileLength + uPoint];
 }
 
+// The palette indices of both values: the processor's own minimum and
+// maximum clamp them without a branch, which the pictures' values, often
+// beyond +-1, would mispredict; the maximum's second operand stands in for
+// a value that is not a number. The tolerance of the clamp decides nothing
+// here: a value it leaves beyond -1 or 1 still gives 0 or 255.
+__m128i ColorIndices(__m128d Values)
+{
+    const __m128d Clamped = _mm_min_pd(_mm_max_pd(Values, _mm_set1_pd(-1.0)), _mm_set1_pd(1.0));
+    return _mm_cvttpd_epi32(
+        _mm_mul_pd(_mm_add_pd(Clamped, _mm_set1_pd(1.0)), _mm_set1_pd(COLOR_INDEX_SCALE)));
+}
+
+unsigned ColorIndex(double dValue)
+{
+    return static_cast<unsigned>(_mm_cvtsi128_si32(ColorIndices(_mm_set1_pd(dValue))));
+}
+
+// One column of the top view's area: the image row of its X position and the
+// weights of that row and the next.
+struct TTopViewColumn
+{
+    const float* m_pRow;
+    double m_dNext;
+    double m_dRest;
+};
+
+// Image column d blended along X for every column of the area.
+void BlendAlongX(const TTopViewColumn* pColumns, unsigned uWidth, unsigned d, double* pBlends)
+{
+    for (unsigned c = 0; c < uWidth; ++c)
+    {
+        const TTopViewColumn& Column = pColumns[c];
+        pBlends[c] =
+            Column.m_dRest * Column.m_pRow[d] + Column.m_dNext * Column.m_pRow[d + TOP_VIEW_ROW];
+    }
+}
+
+// The blends of two neighbouring image columns blended along Y into palette
+// indices, two at a time.
+void BlendAlongY(const double* pTop, const double* pBottom, double e, unsigned uWidth,
+                 int* pIndices)
+{
+    const __m128d Rest = _mm_set1_pd(1 - e);
+    const __m128d Next = _mm_set1_pd(e);
+    unsigned c = 0;
+    for (; c + 2 <= uWidth; c += 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pIndices + c),
+                         ColorIndices(_mm_add_pd(_mm_mul_pd(Rest, _mm_loadu_pd(pTop + c)),
+                                                 _mm_mul_pd(Next, _mm_loadu_pd(pBottom + c)))));
+    for (; c < uWidth; ++c)
+        pIndices[c] = static_cast<int>(ColorIndex((1 - e) * pTop[c] + e * pBottom[c]));
+}
+
+// Pixel rows [uFirst, uEnd) of the top view's area. Each pixel is the blend
+// along Y of the blends along X of its two image columns; a row whose image
+// columns the row before it blended already takes them over.
+template <class T>
+void ScaleTopViewRows(T* pScreenBuffer, const TTopViewColumn* pColumns, const TResampMap& Rows,
+                      const TRect<unsigned>& Area, const unsigned* pPalette, unsigned uFirst,
+                      unsigned uEnd)
+{
+    const unsigned uWidth = Width(Area);
+    double Blends[2][SB_WIDTH];
+    int Indices[SB_WIDTH];
+    double* pTop = Blends[0];
+    double* pBottom = Blends[1];
+    // The image column pTop holds, from the chunk's first row on.
+    unsigned uBlended = 0;
+    for (unsigned r = uFirst; r < uEnd; ++r)
+    {
+        const unsigned d = Rows.m_SrcIndices[r];
+        if (r > uFirst && d == uBlended + 1)
+        {
+            std::swap(pTop, pBottom);
+            BlendAlongX(pColumns, uWidth, d + 1, pBottom);
+        }
+        else if (r == uFirst || d != uBlended)
+        {
+            BlendAlongX(pColumns, uWidth, d, pTop);
+            BlendAlongX(pColumns, uWidth, d + 1, pBottom);
+        }
+        uBlended = d;
+        BlendAlongY(pTop, pBottom, Rows.m_Fractions[r], uWidth, Indices);
+        T* pPixels = AreaRow(pScreenBuffer, Area, r);
+        for (unsigned c = 0; c < uWidth; ++c)
+            pPixels[c] = static_cast<T>(pPalette[Indices[c]]);
+    }
+}
+
 } // namespace
+
+void CheckResampMap(const TResampMap& Map, unsigned uOutputs, size_t szInputs)
+{
+    YRB_CHECK(Map.GetNOut() >= uOutputs);
+    unsigned uLast = 0;
+    for (unsigned o = 0; o < uOutputs; ++o)
+        uLast = std::max(uLast, Map.m_SrcIndices[o]);
+    YRB_CHECK(uOutputs == 0 || size_t{uLast} + 1 < szInputs);
+}
 
 float* GetTopViewImage()
 {
@@ -78,10 +169,7 @@ float* GetTopViewImage()
 
 unsigned ValueColorIndex(double dValue)
 {
-    const double v = ClampWithTolerance(dValue);
-    if (!(v == v))
-        return 0;
-    return static_cast<uint8_t>(static_cast<int>((v + 1) * COLOR_INDEX_SCALE));
+    return ColorIndex(dValue);
 }
 
 // ---------------------------------------------------------------------------
@@ -92,24 +180,30 @@ void ScaleDB_To_SB_BPP(T* pScreenBuffer, const float* pImage, const TResampMap& 
                        const TResampMap& Rows, const TRect<unsigned>& Area,
                        const unsigned* pPalette)
 {
+    TWorkerPool CallingThread(0);
+    ScaleDB_To_SB_BPP(pScreenBuffer, pImage, Columns, Rows, Area, pPalette, CallingThread);
+}
+
+template <class T>
+void ScaleDB_To_SB_BPP(T* pScreenBuffer, const float* pImage, const TResampMap& Columns,
+                       const TResampMap& Rows, const TRect<unsigned>& Area,
+                       const unsigned* pPalette, TWorkerPool& Pool)
+{
     CheckArea(Area);
-    CheckMap(Columns, Width(Area), TOP_VIEW_ROWS);
-    CheckMap(Rows, Height(Area), TOP_VIEW_ROW);
-    for (unsigned r = 0; r < Height(Area); ++r)
+    CheckResampMap(Columns, Width(Area), TOP_VIEW_ROWS);
+    CheckResampMap(Rows, Height(Area), TOP_VIEW_ROW);
+    TTopViewColumn Table[SB_WIDTH];
+    for (unsigned c = 0; c < Width(Area); ++c)
     {
-        const unsigned d = Rows.m_SrcIndices[r];
-        const double e = Rows.m_Fractions[r];
-        T* pPixels = AreaRow(pScreenBuffer, Area, r);
-        for (unsigned c = 0; c < Width(Area); ++c)
-        {
-            const float* pLeft = pImage + size_t{Columns.m_SrcIndices[c]} * TOP_VIEW_ROW;
-            const float* pRight = pLeft + TOP_VIEW_ROW;
-            const double h = Columns.m_Fractions[c];
-            const double v = (1 - e) * ((1 - h) * pLeft[d] + h * pRight[d]) +
-                             e * ((1 - h) * pLeft[d + 1] + h * pRight[d + 1]);
-            pPixels[c] = Pixel<T>(pPalette, v);
-        }
+        const double h = Columns.m_Fractions[c];
+        Table[c] = {pImage + size_t{Columns.m_SrcIndices[c]} * TOP_VIEW_ROW, h, 1 - h};
     }
+    Pool.Run(Height(Area),
+             [&](size_t szFirst, size_t szEnd)
+             {
+                 ScaleTopViewRows(pScreenBuffer, Table, Rows, Area, pPalette,
+                                  static_cast<unsigned>(szFirst), static_cast<unsigned>(szEnd));
+             });
 }
 
 template <class T>
@@ -123,8 +217,8 @@ void UpdateSideViewBPP(T* pScreenBuffer, const T_3D_Matrix& Volume, TGridViewSta
     YRB_CHECK(bVert ? Volume.m_ppVertData : Volume.m_ppHorzData);
     CheckArea(Area);
     YRB_CHECK(size_t{uProfile} + 1 < (bVert ? Volume.m_szNVertProfiles : Volume.m_szNHorzProfiles));
-    CheckMap(Columns, Width(Area),
-             bVert ? Volume.m_szVertProfileLength : Volume.m_szHorzProfileLength);
+    CheckResampMap(Columns, Width(Area),
+                   bVert ? Volume.m_szVertProfileLength : Volume.m_szHorzProfileLength);
     YRB_CHECK(Height(Area) <= Volume.m_szNDepthSlices);
     CheckGain(Gain, Area);
     const double o = fFraction;
@@ -153,7 +247,7 @@ void UpdateProfileSideViewBPP(T* pScreenBuffer, const TArray<float, true>& Trace
 {
     CheckArea(Area);
     YRB_CHECK(Height(Area) <= uStride);
-    CheckMap(Columns, Width(Area), uStride == 0 ? 0 : Traces.GetN() / uStride);
+    CheckResampMap(Columns, Width(Area), uStride == 0 ? 0 : Traces.GetN() / uStride);
     CheckGain(Gain, Area);
     for (unsigned c = 0; c < Width(Area); ++c)
     {
@@ -171,6 +265,8 @@ void UpdateProfileSideViewBPP(T* pScreenBuffer, const TArray<float, true>& Trace
 #define YRB_3D_RENDERERS(T)                                                                        \
     template void ScaleDB_To_SB_BPP<T>(T*, const float*, const TResampMap&, const TResampMap&,     \
                                        const TRect<unsigned>&, const unsigned*);                   \
+    template void ScaleDB_To_SB_BPP<T>(T*, const float*, const TResampMap&, const TResampMap&,     \
+                                       const TRect<unsigned>&, const unsigned*, TWorkerPool&);     \
     template void UpdateSideViewBPP<T>(T*, const T_3D_Matrix&, TGridViewStage, unsigned, float,    \
                                        const TResampMap&, const TRect<unsigned>&,                  \
                                        const TTimeGainFilter&, float, const unsigned*);            \
@@ -187,12 +283,19 @@ YRB_3D_RENDERERS(uint32_t)
 void RenderTopView(const TResampMap& Columns, const TResampMap& Rows, const TRect<unsigned>& Area,
                    const unsigned* pPalette)
 {
+    TWorkerPool CallingThread(0);
+    RenderTopView(Columns, Rows, Area, pPalette, CallingThread);
+}
+
+void RenderTopView(const TResampMap& Columns, const TResampMap& Rows, const TRect<unsigned>& Area,
+                   const unsigned* pPalette, TWorkerPool& Pool)
+{
     sdl_draw_detail::SwitchOnPixelType(GetSDL_Screen(), UNSUPPORTED_TOP_VIEW_DEPTH,
                                        [&](auto PixelType)
                                        {
                                            ScaleDB_To_SB_BPP(GetScreenBuffer<decltype(PixelType)>(),
                                                              GetTopViewImage(), Columns, Rows, Area,
-                                                             pPalette);
+                                                             pPalette, Pool);
                                        });
 }
 

@@ -21,6 +21,7 @@
 class T_3D_Matrix;
 class TResampMap;
 class TTimeGainFilter;
+class TWorkerPool;
 
 // The top-view image: the device globals' trace-ring memory as rows of
 // TOP_VIEW_ROW floats. Row x holds grid position x along X; column c holds
@@ -35,12 +36,22 @@ float* GetTopViewImage();
 // as +-1 (the few beyond by less still give 0 or 255), not a number as -1.
 unsigned ValueColorIndex(double dValue);
 
+// Outputs 0 .. uOutputs - 1 of the map read inputs i and i + 1 below
+// szInputs (else a verification error).
+void CheckResampMap(const TResampMap& Map, unsigned uOutputs, size_t szInputs);
+
 // The top-view image scaled bilinearly onto the area: Columns maps image rows
 // (X positions) onto the area's columns, Rows image columns onto its rows.
+// With a pool its threads share the pixel rows; every pixel comes out as the
+// calling thread alone would draw it.
 template <class T>
 void ScaleDB_To_SB_BPP(T* pScreenBuffer, const float* pImage, const TResampMap& Columns,
                        const TResampMap& Rows, const TRect<unsigned>& Area,
                        const unsigned* pPalette);
+template <class T>
+void ScaleDB_To_SB_BPP(T* pScreenBuffer, const float* pImage, const TResampMap& Columns,
+                       const TResampMap& Rows, const TRect<unsigned>& Area,
+                       const unsigned* pPalette, TWorkerPool& Pool);
 
 // The vertical section between line uProfile and the next of the lines
 // parallel to Y (GVS_PARALLEL_Y) or X (GVS_PARALLEL_X), fFraction of the way
@@ -67,6 +78,8 @@ void UpdateProfileSideViewBPP(T* pScreenBuffer, const TArray<float, true>& Trace
 // for side view rendering.".
 void RenderTopView(const TResampMap& Columns, const TResampMap& Rows, const TRect<unsigned>& Area,
                    const unsigned* pPalette);
+void RenderTopView(const TResampMap& Columns, const TResampMap& Rows, const TRect<unsigned>& Area,
+                   const unsigned* pPalette, TWorkerPool& Pool);
 void RenderSideView(const T_3D_Matrix& Volume, TGridViewStage Stage, unsigned uProfile,
                     float fFraction, const TResampMap& Columns, const TRect<unsigned>& Area,
                     const TTimeGainFilter& Gain, float fFactor, const unsigned* pPalette);

@@ -11,8 +11,6 @@
 namespace
 {
 
-// Values beyond a limit by less than this stay as they are.
-const double LIMIT_TOLERANCE = 0.0001;
 // Depths this close to 0 are the ground surface.
 const double ZERO_DEPTH = 1e-8;
 // The exponential part of the time gain stops growing at e^10.
@@ -26,12 +24,12 @@ TCriticalSection gs_FIR_TempCS(true);
 // Whether v lies above the limit by at least the tolerance.
 bool IsBeyond(double v, double dLimit)
 {
-    return v > dLimit && std::fabs(v - dLimit) >= LIMIT_TOLERANCE;
+    return v > dLimit && std::fabs(v - dLimit) >= CLAMP_TOLERANCE;
 }
 
 bool IsBelow(double v, double dLimit)
 {
-    return v < dLimit && std::fabs(v - dLimit) >= LIMIT_TOLERANCE;
+    return v < dLimit && std::fabs(v - dLimit) >= CLAMP_TOLERANCE;
 }
 
 // The running mean of x[0, n) over the centred window [j - k, j + k] clipped to
@@ -134,29 +132,15 @@ void DC_FIR_FilterTraceData(const float* pIn, float* pOut, unsigned n, bool bUse
 
 double DC_Level(const float* pIn, unsigned n)
 {
-    if (n < 12)
-        return 0;
-    const unsigned c = n / 2;
-    const unsigned m = c - 5;
-    double dSum = 0;
-    for (unsigned i = c; i < c + m; ++i)
-        dSum += pIn[i];
-    return dSum / m;
+    double dLevel;
+    DC_Levels<1>(pIn, n, &dLevel);
+    return dLevel;
 }
 
 void SubtractClamped(const float* pIn, float* pOut, unsigned n, double dLevel)
 {
     for (unsigned i = 0; i < n; ++i)
         pOut[i] = static_cast<float>(ClampWithTolerance(pIn[i] - dLevel));
-}
-
-double ClampWithTolerance(double v)
-{
-    if (IsBelow(v, -1))
-        return -1;
-    if (IsBeyond(v, 1))
-        return 1;
-    return v;
 }
 
 // ---------------------------------------------------------------------------

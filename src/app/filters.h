@@ -5,6 +5,8 @@
 #include "YRB_YTL/basic_bitypes.h"
 #include "app/comdefs.h"
 
+#include <cmath>
+
 class TSettings;
 
 // The single-trace operations every shown trace passes on its way to a view:
@@ -24,11 +26,34 @@ void DC_FIR_FilterTraceData(const float* pIn, float* pOut, unsigned n, bool bUse
 // The mean of the second half of the trace without its last five samples; 0
 // for fewer than 12 samples.
 double DC_Level(const float* pIn, unsigned n);
+// The same of L traces of n samples each, one after the other, into
+// pLevels: their sums run side by side, each trace's in its own order, so
+// that the processor adds the traces at once.
+template <unsigned L> void DC_Levels(const float* pIn, unsigned n, double* pLevels)
+{
+    const unsigned c = n / 2;
+    const unsigned m = n < 12 ? 0 : c - 5;
+    double dSums[L] = {};
+    for (unsigned i = c; i < c + m; ++i)
+        for (unsigned l = 0; l < L; ++l)
+            dSums[l] += pIn[size_t{l} * n + i];
+    for (unsigned l = 0; l < L; ++l)
+        pLevels[l] = m == 0 ? 0 : dSums[l] / m;
+}
 // Each value less the level, clamped to +-1 as the DC removal clamps: the DC
 // removal itself for the trace's DC level. pOut may be pIn.
 void SubtractClamped(const float* pIn, float* pOut, unsigned n, double dLevel);
-// v within [-1, 1]; beyond a bound by less than 0.0001 it stays as it is.
-double ClampWithTolerance(double v);
+// v within [-1, 1]; beyond a bound by less than CLAMP_TOLERANCE it stays as
+// it is. Inline, so that the loops of the 3D views that clamp every value
+// can run it on several values at once.
+const double CLAMP_TOLERANCE = 0.0001;
+inline double ClampWithTolerance(double v)
+{
+    // v < -1 with |v - -1| >= the tolerance is v + 1 <= -tolerance (v + 1 is
+    // exact near -1, and far below it beyond the tolerance either way), and
+    // so above: one compare each, and no branch.
+    return v + 1 <= -CLAMP_TOLERANCE ? -1 : v - 1 >= CLAMP_TOLERANCE ? 1 : v;
+}
 
 const unsigned MAX_FIR_SAMPLES = 2048;
 

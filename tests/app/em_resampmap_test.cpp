@@ -25,20 +25,18 @@ namespace
 // The four EM readings of each point of one line.
 using TLine = std::vector<std::array<float, 4>>;
 
-// The lines' cells, new[] as the volume's own, so that its Release frees them.
+// The lines' cells, made as the volume makes its own, so that its Release
+// frees them.
 void SetLines(float**& ppCells, float*& pEM, unsigned& uLines, unsigned& uPoints,
               const std::vector<TLine>& Lines)
 {
     uLines = static_cast<unsigned>(Lines.size());
     uPoints = Lines.empty() ? 0 : static_cast<unsigned>(Lines[0].size());
-    ppCells = new float*[size_t{uLines} * uPoints];
+    ppCells = T_3D_Matrix::NewCells(size_t{uLines} * uPoints, 4);
     pEM = new float[2 * size_t{uLines} * uPoints]();
     for (unsigned l = 0; l < uLines; ++l)
         for (unsigned t = 0; t < uPoints; ++t)
-        {
-            float* pCell = ppCells[l * uPoints + t] = new float[4];
-            std::copy(Lines[l][t].begin(), Lines[l][t].end(), pCell);
-        }
+            std::copy(Lines[l][t].begin(), Lines[l][t].end(), ppCells[l * uPoints + t]);
 }
 
 // A volume of cells without depth slices: only the EM readings of the lines

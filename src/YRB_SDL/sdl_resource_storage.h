@@ -73,6 +73,10 @@ public:
     void Load(const char* pszFileName);
     // The multi-image cache stays: multi-images outlive loads.
     void Clear();
+    // Exchanges everything the two storages hold, the caches too; every
+    // resource keeps its address, so what the screens built from one of them
+    // point at stays alive as long as the storage that now holds it.
+    void Swap(T_SDL_ResourceStorage& Other);
 
     // UINT_MAX asks for no resource. IDs a section leaves unset read 0
     // (numbers) and no colour (colours). The verification messages quote the

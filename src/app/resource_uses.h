@@ -481,5 +481,22 @@ const unsigned STRING_JPEG_NOTE = 78;
 const unsigned STRING_PERCENT = 101;
 const unsigned STRING_CHOOSE_LANGUAGE = 236;
 const unsigned VALUE_BACKLIGHT_DELAY = 4;
+// Its maintenance: the notice while a new language loads (the disk check's
+// caption too), the upgrade's failures that have a text of their own (no
+// stick, neither system nor settings on it, its system damaged), the
+// question before formatting the project disk, a restore of the settings
+// done or failed, the upgrade done and the notice while the unit restarts,
+// the settings of a stick taken or, damaged, replaced by the factory ones.
+const unsigned STRING_PLEASE_WAIT = 86;
+const unsigned STRING_NO_USB_STICK = 206;
+const unsigned STRING_NO_SYSTEM_ON_STICK = 207;
+const unsigned STRING_STICK_SYSTEM_DAMAGED = 208;
+const unsigned STRING_FORMAT_QUESTION = 209;
+const unsigned STRING_SETTINGS_RESTORED = 214;
+const unsigned STRING_RESTORE_FAILED = 215;
+const unsigned STRING_UPGRADE_DONE = 217;
+const unsigned STRING_RESTARTING = 226;
+const unsigned STRING_STICK_SETTINGS_TAKEN = 251;
+const unsigned STRING_STICK_SETTINGS_DAMAGED = 252;
 
 #endif

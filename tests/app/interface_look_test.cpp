@@ -297,17 +297,35 @@ void SetLongTraceView(T_SDL_Control& Control)
 // not hold one has it empty.
 const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_DISK_CHECK_CAPTION,
                                             STRING_QUESTION_CAPTION};
-const std::vector<unsigned> BOX_TEXTS = {STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED,
-                                         STRING_DISK_CHECK,          STRING_SWITCH_OFF_QUESTION,
-                                         STRING_LINK_LOST,           STRING_LINK_LOST_SAVE_QUESTION,
-                                         STRING_CAL_SAVE_QUESTION,   STRING_SM_SAVE_QUESTION};
+const std::vector<unsigned> BOX_TEXTS = {STRING_PROJECT_DISK_ERASED,
+                                         STRING_CONFIG_DISK_ERASED,
+                                         STRING_DISK_CHECK,
+                                         STRING_SWITCH_OFF_QUESTION,
+                                         STRING_LINK_LOST,
+                                         STRING_LINK_LOST_SAVE_QUESTION,
+                                         STRING_CAL_SAVE_QUESTION,
+                                         STRING_SM_SAVE_QUESTION,
+                                         STRING_OLDER_SYSTEM,
+                                         STRING_NO_USB_STICK,
+                                         STRING_NO_SYSTEM_ON_STICK,
+                                         STRING_STICK_SYSTEM_DAMAGED,
+                                         STRING_FORMAT_QUESTION,
+                                         STRING_SETTINGS_RESTORED,
+                                         STRING_RESTORE_FAILED,
+                                         STRING_UPGRADE_DONE,
+                                         STRING_STICK_SETTINGS_TAKEN,
+                                         STRING_STICK_SETTINGS_DAMAGED};
 
-// The widest of the strings in the boxes' font.
+// The widest of the strings in the boxes' font, of those the file's string
+// table reaches (the start-up file's ends early).
 const char* WidestBoxString(const std::vector<unsigned>& Strings)
 {
     const T_SDL_ResourceStorage& Resources = g_ProjectDeviceGlobals.m_Resources;
-    return Resources.GetString(
-        WidestString(Resources.GetFont(FONT_LABEL_MEDIUM)->m_pFont, Strings));
+    std::vector<unsigned> Held;
+    for (const unsigned uID : Strings)
+        if (ErrorTextOf([&] { Resources.GetString(uID); }).empty())
+            Held.push_back(uID);
+    return Resources.GetString(WidestString(Resources.GetFont(FONT_LABEL_MEDIUM)->m_pFont, Held));
 }
 
 // ---------------------------------------------------------------------------
@@ -461,8 +479,7 @@ void FillSystemCalibration(T_SDL_Interface& Screen)
 }
 
 // The system menu's values at their longest on the page shown by
-// bSecondPage (which the page switch, focused, has shown), the maintenance
-// buttons enabled (a disabled button's text may fade).
+// bSecondPage (which the page switch, focused, has shown).
 void FillSystemMenuPage(T_SDL_Interface& Screen, bool bSecondPage)
 {
     const std::vector<unsigned> Pages[2] = {
@@ -497,9 +514,6 @@ void FillSystemMenuPage(T_SDL_Interface& Screen, bool bSecondPage)
     WriteEditedInteger(Screen[CONTROL_SM_BACKLIGHT_TEXT], 100, String(STRING_PERCENT));
     Screen.SetControlText(CONTROL_SM_COLORMAP_TEXT, "Blue-white-red");
     Screen.SetControlText(CONTROL_SM_PAGE, bSecondPage ? "Go Back ..." : "Next Menu...");
-    for (const unsigned uID : {CONTROL_SM_FORMAT_DISK, CONTROL_SM_UPGRADE,
-                               CONTROL_SM_RESTORE_PREDEFINED, CONTROL_SM_RESTORE_FACTORY})
-        Screen[uID]->Enable(true);
     if (bSecondPage)
         Screen.SetFocus(Screen.GetControl(CONTROL_SM_PAGE), false);
 }
@@ -1298,8 +1312,13 @@ protected:
                 [&]
                 {
                     CheckTextsFit(*m_pScreen);
-                    for (const unsigned uText : {STRING_JPEG_NOTE, STRING_CHOOSE_LANGUAGE})
-                        CheckNoticeTexts(*(*m_pScreen)[CONTROL_SM_MESSAGE], String(uText));
+                    T_SDL_Control& Notice = *(*m_pScreen)[CONTROL_SM_MESSAGE];
+                    for (const unsigned uText :
+                         {STRING_JPEG_NOTE, STRING_CHOOSE_LANGUAGE, STRING_PLEASE_WAIT,
+                          STRING_UPGRADE_COPYING, STRING_UPGRADE_INSTALLING, STRING_RESTARTING})
+                        CheckNoticeTexts(Notice, String(uText));
+                    // The program's own, in every language.
+                    CheckNoticeTexts(Notice, "Formating project disk ...");
                     GrabSDL_Surface(Display(), Picture);
                 });
             Run();

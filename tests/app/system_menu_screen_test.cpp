@@ -1061,14 +1061,11 @@ bool HasWheel(const char* pszName)
     return FindRecord<TWheel>(Cfg().m_Wheels, pszName, nullptr) != nullptr;
 }
 
-// The user's "settings.conf", the wheel and the kill switch a restore
-// loads; the live configuration's records are new after a load.
-struct TLiveState
+// The live configuration's first wheel record: a load replaces it.
+const TWheel* FirstWheel()
 {
-    const TWheel* pFirstWheel = &*Cfg().m_Wheels.GetFirst();
-    bool bPresetWheel = HasWheel("Preset wheel");
-    bool bKillswitch = Live().m_bKillswitchActive;
-};
+    return &*Cfg().m_Wheels.GetFirst();
+}
 
 class SystemMenuMaintenance : public SystemMenu
 {
@@ -1467,7 +1464,7 @@ TEST_F(SystemMenuMaintenance, AFailedRestoreOfStickSettingsIsReported)
     {
         SCOPED_TRACE(Case.pszCase);
         LayPredefined(Case.PredefinedCfg, OTHER_SETTINGS);
-        const TLiveState Before;
+        const TWheel* pFirstWheel = FirstWheel();
         TDrawnLines Drawn;
         TMenu Menu;
         Menu.Press(CONTROL_SM_UPGRADE, Case.Keys);
@@ -1475,7 +1472,7 @@ TEST_F(SystemMenuMaintenance, AFailedRestoreOfStickSettingsIsReported)
         EXPECT_EQ(0, TMenu::DropKeys());
         EXPECT_TRUE(Drawn.Drew(Case.Boxes)) << Drawn.Describe();
         EXPECT_FALSE(Drawn.Drew({String(STRING_STICK_SETTINGS_TAKEN)})) << Drawn.Describe();
-        EXPECT_EQ(Before.pFirstWheel, &*Cfg().m_Wheels.GetFirst());
+        EXPECT_EQ(pFirstWheel, FirstWheel());
         EXPECT_FALSE(Live().m_bKillswitchActive);
     }
 }
@@ -1502,14 +1499,14 @@ TEST_F(SystemMenuMaintenance, TestingThePredefinedFilesLeavesTheLiveOnesAlone)
     {
         SCOPED_TRACE(Case.pszCase);
         LayPredefined(Case.CfgText, Case.SettingsText);
-        const TLiveState Before;
+        const TWheel* pFirstWheel = FirstWheel();
         const TLanguage* pLanguage = Live().m_pLanguage;
         Tools();
         TSystemMenuScreen Menu;
         EXPECT_EQ(Case.bLoads, Menu.TestConfFiles());
         EXPECT_EQ((std::vector<std::string>{"mount /dev/hdc2 /mnt/hda2", "umount /mnt/hda2"}),
                   Tools());
-        EXPECT_EQ(Before.pFirstWheel, &*Cfg().m_Wheels.GetFirst());
+        EXPECT_EQ(pFirstWheel, FirstWheel());
         EXPECT_FALSE(HasWheel("Preset wheel"));
         EXPECT_EQ(pLanguage, Live().m_pLanguage);
         EXPECT_EQ("English", Text(Live().m_pLanguage->m_Name));
@@ -1561,7 +1558,7 @@ TEST_F(SystemMenuMaintenance, RestoresCopyTheFilesAndLoadThem)
         LayPredefined(Case.PredefinedCfg, Case.PredefinedSettings);
         Lay(FactorySettingsPath, Case.bNoFactorySettings ? NONE : FACTORY_SETTINGS);
         Live().m_bKillswitchActive = Case.bKillswitchBefore;
-        const TLiveState Before;
+        const TWheel* pFirstWheel = FirstWheel();
         Tools();
         testing::internal::CaptureStdout();
         TDrawnLines Drawn;
@@ -1591,7 +1588,7 @@ TEST_F(SystemMenuMaintenance, RestoresCopyTheFilesAndLoadThem)
         EXPECT_EQ(Case.UserSettings, User("settings.conf"));
         EXPECT_EQ(Case.PredefinedCfgAfter, Predefined("main.conf"));
         EXPECT_EQ(Case.PredefinedSettingsAfter, Predefined("settings.conf"));
-        EXPECT_EQ(Case.bCfgLoaded, Before.pFirstWheel != &*Cfg().m_Wheels.GetFirst());
+        EXPECT_EQ(Case.bCfgLoaded, pFirstWheel != FirstWheel());
         EXPECT_EQ(Case.bCfgLoaded && Case.UserCfg == OTHER_CFG, HasWheel("Preset wheel"));
         EXPECT_EQ(Case.bKillswitch, Live().m_bKillswitchActive);
         std::filesystem::remove(SAVED_CFG);

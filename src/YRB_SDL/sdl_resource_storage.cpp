@@ -409,6 +409,21 @@ void T_SDL_ResourceStorage::Release()
     m_MultiImageCache.Clear();
 }
 
+void T_SDL_ResourceStorage::Swap(T_SDL_ResourceStorage& Other)
+{
+    m_FontCache.Swap(Other.m_FontCache);
+    m_ImageCache.Swap(Other.m_ImageCache);
+    m_MultiImageCache.Swap(Other.m_MultiImageCache);
+    m_StateValues.Swap(Other.m_StateValues);
+    m_Values.Swap(Other.m_Values);
+    m_Colors.Swap(Other.m_Colors);
+    m_Strings.Swap(Other.m_Strings);
+    m_Fonts.Swap(Other.m_Fonts);
+    m_Images.Swap(Other.m_Images);
+    m_MultiImages.Swap(Other.m_MultiImages);
+    m_InterfaceDefs.Swap(Other.m_InterfaceDefs);
+}
+
 const T_SGE_Font* T_SDL_ResourceStorage::LoadFont(const char* pszEntry, const TTokens& ValueTokens,
                                                   const TTokens&, const TTokens& StringTokens)
 {

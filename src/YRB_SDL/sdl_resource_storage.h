@@ -77,6 +77,10 @@ public:
     // the cached images are in the display's pixel format, and a toolkit
     // started again may run the display at another depth.
     void Release();
+    // Exchanges everything the two storages hold, the caches too; every
+    // resource keeps its address, so what the screens built from one of them
+    // point at stays alive as long as the storage that now holds it.
+    void Swap(T_SDL_ResourceStorage& Other);
 
     // UINT_MAX asks for no resource. IDs a section leaves unset read 0
     // (numbers) and no colour (colours). The verification messages quote the

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 // Places named in messages: part of the message text, not lines of this file.
 constexpr const char* YRB_ARRAY_SOURCE = "YRB_YTL/array";
@@ -55,6 +56,16 @@ public:
     }
 
     size_t GetN() const { return m_szN; }
+
+    // Exchanges the storage of the two arrays; every element keeps its
+    // address, so pointers to it stay valid and now belong to the other array.
+    void Swap(TArray& Other)
+    {
+        std::swap(m_pData, Other.m_pData);
+        std::swap(m_szNAllocated, Other.m_szNAllocated);
+        std::swap(m_szN, Other.m_szN);
+    }
+
     T& operator[](size_t szIndex) { return m_pData[szIndex]; }
     const T& operator[](size_t szIndex) const { return m_pData[szIndex]; }
     T* GetDataPtr() { return m_pData; }

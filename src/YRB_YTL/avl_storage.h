@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 // One element with its place in the tree. Each item is one allocation of the
 // general heap (the caller creates it with new) and never moves, so pointers
@@ -55,6 +56,14 @@ public:
 
     TIterator GetRoot() const { return TIterator(m_pRoot); }
     size_t GetN() const { return m_szN; }
+
+    // Exchanges the items of the two storages; every item keeps its address.
+    void Swap(T_AVL_Storage& Other)
+    {
+        std::swap(m_pRoot, Other.m_pRoot);
+        std::swap(m_szN, Other.m_szN);
+        std::swap(m_pUpdate, Other.m_pUpdate);
+    }
 
     TIterator Find(const TKey& Key) const
     {

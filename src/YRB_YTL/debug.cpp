@@ -31,6 +31,12 @@ void ShowErrorText(const char* pText)
     DebugMessageBox("Error (ThreadID: 0)", pText);
 }
 
+void ShowAndClearErrorText()
+{
+    ShowErrorText(GetErrorText());
+    GetErrorText() = "";
+}
+
 void _tassert(const char* pExpression, const char* pFile, int iLine)
 {
     ThrowErrorText(YString("Test assertion failed: ") + pExpression + " , \"" + pFile + "\" , " +

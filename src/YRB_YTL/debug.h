@@ -13,6 +13,9 @@ void UpdateErrorText(const char* pMessage);
 YString GetErrorDescription(unsigned long ulCode);
 // Prints the text on standard output under the caption "Error (ThreadID: 0)".
 void ShowErrorText(const char* pText);
+// Prints the calling thread's error text so and clears it: for a failure
+// that is caught and only logged.
+void ShowAndClearErrorText();
 
 [[noreturn]] void _tassert(const char* pExpression, const char* pFile, int iLine);
 

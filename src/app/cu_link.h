@@ -32,6 +32,8 @@ const unsigned MEAS_BUFFER_WORDS = 100000;
 // floor(B / 100 x 255), 0 the brightest, 255 dark. A brightness above 100
 // (a stored setting can hold up to 255) counts as 100.
 unsigned char GetBacklightLevel(unsigned uBrightness);
+// The level of a dark display.
+const unsigned char BACKLIGHT_DARK = 255;
 
 // Called by a read of the hand-grip buttons that found no measurement
 // running, before it asks the CU; null in the program. Tests hold the reader

@@ -105,7 +105,7 @@ void TFileSystemGlobals::OnInitialize()
     if (bForceCheck)
     {
         printf("Monitor was switched off abnormally. Data disk check is forced\n");
-        ShowCallbackMessage(ResourceString(STRING_DISK_CHECK_CAPTION),
+        ShowCallbackMessage(ResourceString(STRING_PLEASE_WAIT),
                             ResourceString(STRING_DISK_CHECK), nullptr,
                             StaticCheckProjectDataDiskCallback, this, nullptr);
     }

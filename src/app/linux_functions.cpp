@@ -356,6 +356,8 @@ int zr_linux_upgrade(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen)
     return iInstalled;
 }
 
+int (*g_pSystemUpgrade)(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen) = zr_linux_upgrade;
+
 int ParseVersionString(const char* pszText, int iSize, int* pOut)
 {
     pOut[0] = atoi(pszText);

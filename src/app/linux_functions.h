@@ -51,6 +51,9 @@ enum : int
 // the operator agrees. Answers an UPGRADE_ result; after UPGRADE_INSTALLED
 // the caller reboots.
 int zr_linux_upgrade(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen);
+// The upgrade the system menu runs: zr_linux_upgrade, unless a test stands
+// in for it.
+extern int (*g_pSystemUpgrade)(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen);
 
 // Reads "MAJOR.MINOR..." from the text: out[0] the leading number, out[1]
 // the number after the first point, 0 when there is none within the first

@@ -46,12 +46,19 @@ void WaitForKeyDown()
     }
 }
 
+// A language chosen in the system menu retired the resources the main
+// screen was built from; they go with it.
 int RunMainScreen()
 {
     try
     {
-        TMainScreen Screen;
-        return Screen.m_Interface.Activate(Screen, nullptr);
+        int iResult = 0;
+        {
+            TMainScreen Screen;
+            iResult = Screen.m_Interface.Activate(Screen, nullptr);
+        }
+        g_ProjectDeviceGlobals.FreeRetiredResources();
+        return iResult;
     }
     catch (...)
     {
@@ -72,8 +79,10 @@ void RunMainLoop()
     int iResult = 0;
     while (iResult != 1)
     {
-        TStartScreen Start;
-        Start.m_Interface.Activate(Start, nullptr);
+        {
+            TStartScreen Start;
+            Start.m_Interface.Activate(Start, nullptr);
+        }
         g_ProjectDeviceGlobals.InternalStartUpdateStatusThread();
         iResult = RunMainScreen();
         StopMainScreenThreads();

@@ -9,16 +9,18 @@
 // 20 ms whenever none is pending, and drops every other event.
 void WaitForKeyDown();
 
-// The main screen's result. An exception out of it waits for a key press,
-// stops the remote control and the status thread, so that no thread polls
-// the CU link once the modules release it, and goes on unchanged.
+// The main screen's result; once the screen is gone, the resources that
+// languages chosen meanwhile retired are freed. An exception out of it
+// waits for a key press, stops the remote control and the status thread, so
+// that no thread polls the CU link once the modules release it, and goes on
+// unchanged.
 int RunMainScreen();
 
 // The remote control first, then the status thread; either may be stopped.
 void StopMainScreenThreads();
 
-// Start screen, status thread, main screen, threads stopped; again until
-// the main screen returns 1.
+// Start screen (gone before the main screen comes), status thread, main
+// screen, threads stopped; again until the main screen returns 1.
 void RunMainLoop();
 
 // "main.conf", whose failure is dropped, then "settings.conf", whose failure

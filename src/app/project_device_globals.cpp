@@ -43,7 +43,6 @@ namespace
 const unsigned RULER_IMAGE_HEIGHT = 32;
 // After the power-off command, before the link closes.
 const unsigned SHUTDOWN_WAIT_MS = 100;
-const unsigned char BACKLIGHT_DARK = 255;
 const unsigned char BACKLIGHT_OFF = 0;
 const unsigned WARNING_BEEP_GAP_MS = 400;
 const unsigned SWITCH_OFF_BEEPS = 3;
@@ -66,13 +65,6 @@ void CopyConfigFile(const YString& From, const char* pszName,
 {
     for (const char* pszFolder : Folders)
         TFile::Copy(From, InFolder(pszFolder, pszName));
-}
-
-// Shows a caught failure on standard output and clears it.
-void PrintCaughtError()
-{
-    ShowErrorText(GetErrorText());
-    GetErrorText() = "";
 }
 
 // The lower 32 bits of the module clock, which the status thread's
@@ -162,6 +154,7 @@ void TProjectDeviceGlobals::OnUninitialize()
     // Nothing of the module draws any more; the next start may find the
     // display at another depth than the one the multi-images were made for.
     m_Resources.Release();
+    FreeRetiredResources();
     UnregisterApplicationControlLoaders();
     if (TProjectTLS_Item::ms_szIndex != YRB_NPOS)
         g_TLS_Storage.FreeItemType(TProjectTLS_Item::ms_szIndex);
@@ -236,7 +229,7 @@ bool LoadCfgLevel(TProjectDeviceGlobals& Globals, const YString& File,
     {
         if (!bThisLoaded)
             LoadError = GetErrorText();
-        PrintCaughtError();
+        ShowAndClearErrorText();
         return false;
     }
 }
@@ -285,7 +278,7 @@ bool LoadSettingsLevel(TSettings& Settings, const YString& File,
     }
     catch (const T_YRB_Exception&)
     {
-        PrintCaughtError();
+        ShowAndClearErrorText();
     }
     return true;
 }
@@ -303,17 +296,27 @@ void TProjectDeviceGlobals::LoadSettingsConfig()
     LoadSettingsLevel(m_Settings, SETTINGS_FILE_NAME, {PREDEF_CONFIG_FOLDER, USER_CONFIG_FOLDER});
 }
 
+// The loaded resources join the retired ones before the exchange, which
+// cannot fail, so that no exception can free the resources that were in use.
 void TProjectDeviceGlobals::LoadInterfaceConfig(const YString& FileName)
 {
+    std::unique_ptr<T_SDL_ResourceStorage> pLoaded(new T_SDL_ResourceStorage);
     try
     {
-        m_Resources.Load(FileName);
+        pLoaded->Load(FileName);
     }
     catch (const T_YRB_Exception&)
     {
-        m_Resources.Load(FALLBACK_INTERFACE_FILE);
+        pLoaded->Load(FALLBACK_INTERFACE_FILE);
     }
     GetErrorText() = "";
+    m_RetiredResources.push_back(std::move(pLoaded));
+    m_Resources.Swap(*m_RetiredResources.back());
+}
+
+void TProjectDeviceGlobals::FreeRetiredResources()
+{
+    m_RetiredResources.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -593,7 +596,9 @@ void TProjectDeviceGlobals::UpdateStatusThreadProc()
                 TCriticalSectionLocker Locker(m_StatusLock);
                 bSuspended = m_bSuspended = m_bSuspendRequest;
             }
-            if (IsTerminated(m_StatusTerminateEvent, Pass.Timing(VALUE_STATUS_TICK)))
+            // Suspended, it reads no resource: they may be being exchanged.
+            const unsigned uTick = bSuspended ? SUSPEND_POLL_MS : Pass.Timing(VALUE_STATUS_TICK);
+            if (IsTerminated(m_StatusTerminateEvent, uTick))
                 throw TTerminationException(SOURCE_NAME, STATUS_TERMINATED_LINE);
             if (!bSuspended)
                 Pass.Run();

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The screen buffer: one block of pixels in the display's format, used as a
@@ -87,8 +88,15 @@ public:
     // False when no copy loaded; the configuration then stays as it was.
     bool LoadCFGConfig();
     void LoadSettingsConfig();
-    // The file, else "interface.conf", whose failure passes on.
+    // The file, else "interface.conf", whose failure passes on, loaded beside
+    // the resources in use and then put in their place; the resources that
+    // were in use are retired, not freed, since screens built from them may
+    // still be up and draw from them. A failure leaves the resources as they
+    // were.
     void LoadInterfaceConfig(const YString& FileName);
+    // Frees the resources that loads retired: only once every screen built
+    // from them is gone.
+    void FreeRetiredResources();
     // Loads a configuration file and puts it in place of the live one, the
     // live settings and the registered copies bound to its records; a file
     // that fails leaves all of them as they were.
@@ -124,6 +132,7 @@ public:
     TCfg m_Cfg;
     TSettings m_Settings;
     T_SDL_ResourceStorage m_Resources;
+    std::vector<std::unique_ptr<T_SDL_ResourceStorage>> m_RetiredResources;
     TDataBuffer m_DataBuffer;
     T_CU_Link m_CU_Link;
     TEvent m_StatusTerminateEvent;

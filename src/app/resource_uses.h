@@ -101,7 +101,9 @@ const unsigned SCREEN_LOGO = 26;
 
 // The disk check at start-up.
 const unsigned STRING_ERROR_CAPTION = 5;
-const unsigned STRING_DISK_CHECK_CAPTION = 86;
+// The caption of a wait: the disk check, the processing of a 3D grid's data,
+// the switch to another language.
+const unsigned STRING_PLEASE_WAIT = 86;
 const unsigned STRING_CONFIG_DISK_ERASED = 102;
 const unsigned STRING_DISK_CHECK = 203;
 const unsigned STRING_PROJECT_DISK_ERASED = 204;
@@ -327,7 +329,6 @@ const unsigned VALUE_3D_REDRAW_DELAY = 21;
 // waits for the knob to rest for the measuring screens' preview delay
 // (VALUE_PREVIEW_DELAY).
 const unsigned SCREEN_3D_EVAL_SETTINGS = 23;
-const unsigned STRING_PLEASE_WAIT = 86;
 const unsigned STRING_3D_PROCESSING = 87;
 const unsigned STRING_3D_NO_MEMORY = 88;
 const unsigned STRING_3D_READ_FAILED = 89;
@@ -507,5 +508,21 @@ const unsigned STRING_JPEG_NOTE = 78;
 const unsigned STRING_PERCENT = 101;
 const unsigned STRING_CHOOSE_LANGUAGE = 236;
 const unsigned VALUE_BACKLIGHT_DELAY = 4;
+// Its maintenance: the notice while a new language loads (STRING_PLEASE_WAIT),
+// the upgrade's failures that have a text of their own (no
+// stick, neither system nor settings on it, its system damaged), the
+// question before formatting the project disk, a restore of the settings
+// done or failed, the upgrade done and the notice while the unit restarts,
+// the settings of a stick taken or, damaged, replaced by the factory ones.
+const unsigned STRING_NO_USB_STICK = 206;
+const unsigned STRING_NO_SYSTEM_ON_STICK = 207;
+const unsigned STRING_STICK_SYSTEM_DAMAGED = 208;
+const unsigned STRING_FORMAT_QUESTION = 209;
+const unsigned STRING_SETTINGS_RESTORED = 214;
+const unsigned STRING_RESTORE_FAILED = 215;
+const unsigned STRING_UPGRADE_DONE = 217;
+const unsigned STRING_RESTARTING = 226;
+const unsigned STRING_STICK_SETTINGS_TAKEN = 251;
+const unsigned STRING_STICK_SETTINGS_DAMAGED = 252;
 
 #endif

@@ -74,9 +74,8 @@ unsigned AntennaPosition(const TAntenna* pAntenna)
     return uPosition;
 }
 
-const TMaterial& MaterialNamed(const char* pszName)
+const TMaterial& MaterialNamed(const TCfg& Cfg, const char* pszName)
 {
-    const TCfg& Cfg = GetLiveCfg();
     const TMaterial* pMaterial = FindRecord(Cfg.m_Materials, pszName, Cfg.m_pDefaultMaterial);
     YRB_CHECK(pMaterial);
     return *pMaterial;
@@ -159,6 +158,14 @@ template <class T> void SetEntry(TTire<T>& Tire, const char* pszName, const T& V
         Tire.Add(pszName, bAdded);
     }
     *Tire.Find(pszName) = Value;
+}
+
+// Under the exact name, within the range of the configuration's material
+// of that name in the settings' units.
+void RememberMaterialVelocity(TSettings& S, const TCfg& Cfg, const char* pszName, double dVelocity)
+{
+    const TSegment<double>& Range = MaterialNamed(Cfg, pszName).m_Velocities[S.GetUnits()];
+    SetEntry(S.m_MaterialVelocities, pszName, Clamped(dVelocity, Range));
 }
 
 template <class T> const T* FindEntry(const TTire<T>& Tire, const char* pszName)
@@ -383,7 +390,7 @@ void ReadFilters(TInfoNodeConstIterator Root, TSettings& S, const TCfg& Cfg)
 }
 
 // Remembered names need not name a record of the configuration.
-void ReadMemories(TInfoNodeConstIterator Root, TSettings& S)
+void ReadMemories(TInfoNodeConstIterator Root, TSettings& S, const TCfg& Cfg)
 {
     const TInfoNodeConstIterator Depths = TStructuredInfo::FindNode(Root, "AntennaDepths");
     if (Depths.IsValid())
@@ -394,7 +401,7 @@ void ReadMemories(TInfoNodeConstIterator Root, TSettings& S)
     if (Velocities.IsValid())
         for (TInfoParameterConstIterator P = Velocities->m_Parameters.GetFirst(); P.IsValid();
              P = P.GetNext())
-            S.SetDefaultMaterialVelocity(P->m_Name, ReadFromString<double>(P->m_Value));
+            RememberMaterialVelocity(S, Cfg, P->m_Name, ReadFromString<double>(P->m_Value));
 }
 
 // Ground-surface samples are taken as they stand.
@@ -434,7 +441,7 @@ void ReadSettings(TInfoNodeConstIterator Root, TSettings& S, const TCfg& Cfg)
     ReadGeneral(Root, S, Cfg);
     Read3D_Project(Root, S);
     ReadFilters(Root, S, Cfg);
-    ReadMemories(Root, S);
+    ReadMemories(Root, S, Cfg);
     ReadSignalParameters(Root, S, Cfg);
 }
 
@@ -691,7 +698,11 @@ void TSettings::Reset(const TCfg* pCfg)
 // next copy of the file.
 bool TSettings::Load(const char* pszFileName)
 {
-    const TCfg& Cfg = GetLiveCfg();
+    return Load(pszFileName, GetLiveCfg());
+}
+
+bool TSettings::Load(const char* pszFileName, const TCfg& Cfg)
+{
     // Names resolve against a loaded configuration only.
     YRB_CHECK(Cfg.m_pDefaultMaterial);
     Reset(&Cfg);
@@ -813,13 +824,12 @@ TDepth TSettings::GetDefaultAntennaDepth(const char* pszName) const
 
 void TSettings::SetDefaultMaterialVelocity(const char* pszName, double dVelocity)
 {
-    const TSegment<double>& Range = MaterialNamed(pszName).m_Velocities[m_Units];
-    SetEntry(m_MaterialVelocities, pszName, Clamped(dVelocity, Range));
+    RememberMaterialVelocity(*this, GetLiveCfg(), pszName, dVelocity);
 }
 
 double TSettings::GetDefaultMaterialVelocity(const char* pszName) const
 {
-    const TSegment<double>& Range = MaterialNamed(pszName).m_Velocities[m_Units];
+    const TSegment<double>& Range = MaterialNamed(GetLiveCfg(), pszName).m_Velocities[m_Units];
     const double* pVelocity = FindEntry(m_MaterialVelocities, pszName);
     return pVelocity ? Clamped(*pVelocity, Range) : Middle(Range);
 }
@@ -932,7 +942,7 @@ void TSettings::SetUnits(TUnits Units)
     YRB_CHECK(m_pMaterial);
     UpdateVelocity(m_dVelocity, *m_pMaterial, Old, Units);
     VisitEntries(m_MaterialVelocities.GetRoot(), [&](const char* pszName, double& dVelocity)
-                 { UpdateVelocity(dVelocity, MaterialNamed(pszName), Old, Units); });
+                 { UpdateVelocity(dVelocity, MaterialNamed(GetLiveCfg(), pszName), Old, Units); });
 }
 
 // Settings screens ask this whether anything was edited.

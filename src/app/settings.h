@@ -105,10 +105,12 @@ public:
     // ones. Record pointers null, per-antenna values and memories empty.
     void Reset(const TCfg* pCfg);
 
-    // "settings.conf". Load resolves names against the live configuration and
-    // never fails on a bad file: it answers false and holds the defaults with
-    // the configuration's default records. Save needs all five records set.
+    // "settings.conf". Load resolves names against the configuration (the
+    // live one without) and never fails on a bad file: it answers false and
+    // holds the defaults with the configuration's default records. Save needs
+    // all five records set.
     bool Load(const char* pszFileName);
+    bool Load(const char* pszFileName, const TCfg& Cfg);
     void Save(const char* pszFileName) const;
 
     // The settings point into From and their per-antenna values follow From's

@@ -4,6 +4,7 @@
 #include "YRB_SDL/sdl_control.h"
 #include "YRB_YTL/date_time.h"
 #include "YRB_YTL/debug.h"
+#include "YRB_YTL/file.h"
 #include "YRB_YTL/time_globals.h"
 #include "app/cfg.h"
 #include "app/comdefs.h"
@@ -161,6 +162,109 @@ unsigned LowestSetBit(unsigned uValue)
         ++uBit;
     }
     return uBit;
+}
+
+// The status thread held for the scope, acknowledged: it reads the
+// resources, which a load exchanges.
+class TStatusThreadPause
+{
+public:
+    TStatusThreadPause() { g_ProjectDeviceGlobals.SuspendUpdateThread(true); }
+    ~TStatusThreadPause() { g_ProjectDeviceGlobals.ResumeUpdateThread(false); }
+    TStatusThreadPause(const TStatusThreadPause&) = delete;
+    TStatusThreadPause& operator=(const TStatusThreadPause&) = delete;
+};
+
+// ---------------------------------------------------------------------------
+// Maintenance
+
+// The program's own texts, the same in every language.
+const char* const FORMATTING_TEXT = "Formating project disk ...";
+const char* const INFORMATION_CAPTION = "Information";
+const char* const FORMATTED_TEXT = "Project data disk has been formated.\nSystem will now reboot";
+const char* const FORMAT_ERROR_CAPTION = "Error";
+const char* const FORMAT_FAILED_TEXT = "Unable to format project disk";
+const char* const UPGRADE_ERROR_TEXT = "Upgrade error %d!";
+
+// The upgrade's failures with a text of their own.
+const struct
+{
+    int iResult;
+    unsigned uText;
+} UPGRADE_FAILURE_TEXTS[] = {
+    {UPGRADE_NO_STICK, STRING_NO_USB_STICK},
+    {UPGRADE_NOTHING_TO_DO_OR_UNPACK_FAILED, STRING_NO_SYSTEM_ON_STICK},
+    {UPGRADE_IMAGE_NOT_MOUNTED, STRING_STICK_SYSTEM_DAMAGED},
+};
+
+YString UpgradeFailureText(int iResult)
+{
+    for (const auto& Failure : UPGRADE_FAILURE_TEXTS)
+        if (Failure.iResult == iResult)
+            return String(Failure.uText);
+    return YString::Formatted(UPGRADE_ERROR_TEXT, iResult);
+}
+
+void ShowError(const char* pszText, T_SDL_Interface& Screen)
+{
+    ShowMessage(String(STRING_ERROR_CAPTION), pszText, &Screen, nullptr);
+}
+
+// The predefined copies' partition, mounted for the scope. A mount that
+// fails shows in the copies and loads, which then fail.
+class TPreDefPartition
+{
+public:
+    TPreDefPartition() { MountPreDefPartition(); }
+    ~TPreDefPartition() { UmountPreDefPartition(); }
+    TPreDefPartition(const TPreDefPartition&) = delete;
+    TPreDefPartition& operator=(const TPreDefPartition&) = delete;
+};
+
+YString InFolder(const char* pszFolder, const char* pszFile)
+{
+    return YString(pszFolder) + pszFile;
+}
+
+// The file onto the user's copy from the predefined one, which a factory
+// restore first takes from the program folder. A failure is logged.
+bool CopyConfigFile(TSystemMenuScreen::TRestoreType Type, const char* pszFile)
+{
+    try
+    {
+        if (Type == TSystemMenuScreen::RT_FACTORY)
+            TFile::Copy(InFolder(PROGRAM_FOLDER, pszFile), InFolder(PREDEF_CONFIG_FOLDER, pszFile));
+        TFile::Copy(InFolder(PREDEF_CONFIG_FOLDER, pszFile), InFolder(USER_CONFIG_FOLDER, pszFile));
+        return true;
+    }
+    catch (const T_YRB_Exception&)
+    {
+        ShowAndClearErrorText();
+        return false;
+    }
+}
+
+// The live configuration and settings from the user's copies; the settings
+// are loaded whatever became of the configuration.
+bool LoadUserCopies()
+{
+    bool bLoaded = true;
+    try
+    {
+        g_ProjectDeviceGlobals.ReloadCfg(InFolder(USER_CONFIG_FOLDER, CFG_FILE_NAME));
+    }
+    catch (const T_YRB_Exception&)
+    {
+        ShowAndClearErrorText();
+        printf("RestoreSettings: fail to load user def. main.conf.\n");
+        bLoaded = false;
+    }
+    if (!Live().Load(InFolder(USER_CONFIG_FOLDER, SETTINGS_FILE_NAME)))
+    {
+        printf("RestoreSettings: fail to load user def. settings.conf.\n");
+        bLoaded = false;
+    }
+    return bLoaded;
 }
 
 } // namespace
@@ -471,6 +575,19 @@ void TSystemMenuScreen::OnClick(T_SDL_Control* pControl)
     case CONTROL_SM_BEEPER:
         Flip(m_Settings.m_bSummerOn);
         break;
+    case CONTROL_SM_FORMAT_DISK:
+        FormatProjectDisk();
+        break;
+    case CONTROL_SM_UPGRADE:
+        UpgradeSystem();
+        break;
+    case CONTROL_SM_RESTORE_PREDEFINED:
+        RestoreFromCopy(RT_PREDEFINED);
+        break;
+    case CONTROL_SM_RESTORE_FACTORY:
+        printf("System menu: restore factory settings: OnClick\n");
+        RestoreFromCopy(RT_FACTORY);
+        break;
     default:
         break;
     }
@@ -537,10 +654,17 @@ void TSystemMenuScreen::ChooseLanguage()
 }
 
 // Everything pending is saved with the language; the caller opens a new
-// menu.
+// menu, built from the new resources. This menu and the screens beneath it
+// go on drawing from the resources they were built from, which the load
+// retires rather than frees.
 void TSystemMenuScreen::SwitchLanguage(const TLanguage& Language)
 {
     m_Settings.m_pLanguage = &Language;
+    ShowNotice(String(STRING_PLEASE_WAIT), false);
+    {
+        const TStatusThreadPause Pause;
+        g_ProjectDeviceGlobals.LoadInterfaceConfig(Language.m_FileName);
+    }
     SaveSettings();
     m_Interface.Deactivate(RESULT_LANGUAGE_CHANGED);
 }
@@ -601,4 +725,151 @@ void TSystemMenuScreen::Leave()
     default:
         break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Maintenance: the project disk, the upgrade, the settings' copies
+
+// A yes formats the project disk; the unit then restarts.
+void TSystemMenuScreen::FormatProjectDisk()
+{
+    if (ShowYesNoMessage(String(STRING_QUESTION_CAPTION), String(STRING_FORMAT_QUESTION),
+                         &m_Interface, CONTROL_NO, nullptr, nullptr) != CONTROL_YES)
+        return;
+    ShowNotice(FORMATTING_TEXT, true);
+    const bool bFormatted = zr_linux_mkfs_project_partition();
+    m_pMessage->HideOverlaid();
+    m_Interface.SetFocus(m_Interface.GetControl(CONTROL_SM_FORMAT_DISK), false);
+    if (!bFormatted)
+    {
+        ShowMessage(FORMAT_ERROR_CAPTION, FORMAT_FAILED_TEXT, &m_Interface, nullptr);
+        return;
+    }
+    ShowMessage(INFORMATION_CAPTION, FORMATTED_TEXT, &m_Interface, nullptr);
+    Restart();
+}
+
+// The upgrade shows its progress on the notice and may itself ask whether
+// a system that is not newer is to be installed.
+void TSystemMenuScreen::UpgradeSystem()
+{
+    const int iResult = g_pSystemUpgrade(m_pMessage, &m_Interface);
+    m_pMessage->HideOverlaid();
+    AnswerUpgrade(iResult);
+    m_Interface.SetFocus(m_Interface.GetControl(CONTROL_SM_UPGRADE), false);
+}
+
+// After a new system the configuration files of the old one go, so that
+// the unit starts on the factory files of the new one.
+void TSystemMenuScreen::AnswerUpgrade(int iResult)
+{
+    switch (iResult)
+    {
+    case UPGRADE_INSTALLED:
+        g_ProjectDeviceGlobals.m_CU_Link.Beep();
+        RemoveSettingsFiles();
+        ShowMessage("", String(STRING_UPGRADE_DONE), &m_Interface, nullptr);
+        ShowNotice(String(STRING_RESTARTING), true);
+        Restart();
+        break;
+    case UPGRADE_DECLINED:
+        break;
+    case UPGRADE_CONFIG_ONLY:
+        TakeStickSettings();
+        break;
+    default:
+        ShowError(UpgradeFailureText(iResult), m_Interface);
+        break;
+    }
+}
+
+// A restore that fails after the stick's settings were found good says so
+// rather than that they were taken.
+void TSystemMenuScreen::TakeStickSettings()
+{
+    bool bRestored = false;
+    if (TestConfFiles())
+    {
+        bRestored = RestoreSettings(RT_PREDEFINED, true);
+        if (bRestored)
+            ShowMessage("", String(STRING_STICK_SETTINGS_TAKEN), &m_Interface, nullptr);
+    }
+    else
+    {
+        ShowError(String(STRING_STICK_SETTINGS_DAMAGED), m_Interface);
+        bRestored = RestoreSettings(RT_FACTORY, true);
+    }
+    if (!bRestored)
+        ShowError(String(STRING_RESTORE_FAILED), m_Interface);
+    TakeLiveSettings();
+}
+
+// The date and time the menu holds stay.
+void TSystemMenuScreen::RestoreFromCopy(TRestoreType Type)
+{
+    if (RestoreSettings(Type, true))
+        ShowMessage("", String(STRING_SETTINGS_RESTORED), &m_Interface, nullptr);
+    else
+        ShowError(String(STRING_RESTORE_FAILED), m_Interface);
+    TakeLiveSettings();
+}
+
+void TSystemMenuScreen::TakeLiveSettings()
+{
+    m_Settings = Live();
+}
+
+void TSystemMenuScreen::ShowNotice(const char* pszText, bool bFocus)
+{
+    m_pMessage->SetText(pszText);
+    m_pMessage->ShowOverlaid(bFocus);
+}
+
+void TSystemMenuScreen::Restart()
+{
+    g_ProjectDeviceGlobals.m_CU_Link.SetBacklighterLevel(BACKLIGHT_DARK);
+    zr_reboot();
+}
+
+bool TSystemMenuScreen::RestoreSettings(TRestoreType Type, bool bReload)
+{
+    const TPreDefPartition Partition;
+    for (const char* pszFile : {CFG_FILE_NAME, SETTINGS_FILE_NAME})
+        if (!CopyConfigFile(Type, pszFile))
+            return false;
+    return !bReload || LoadUserCopies();
+}
+
+bool TSystemMenuScreen::TestConfFiles()
+{
+    const TPreDefPartition Partition;
+    TCfg Cfg;
+    try
+    {
+        Cfg.Load(InFolder(PREDEF_CONFIG_FOLDER, CFG_FILE_NAME));
+    }
+    catch (const T_YRB_Exception&)
+    {
+        ShowAndClearErrorText();
+        printf("SystemMenuScreen::OnClick: fail to load pre def. main.conf.\n");
+        return false;
+    }
+    TSettings Settings;
+    if (!Settings.Load(InFolder(PREDEF_CONFIG_FOLDER, SETTINGS_FILE_NAME), Cfg))
+    {
+        printf("SystemMenuScreen::OnClick: fail to load pre def. settings.conf.\n");
+        return false;
+    }
+    return true;
+}
+
+void TSystemMenuScreen::RemoveSettingsFiles()
+{
+    const TPreDefPartition Partition;
+    const YString Files[] = {InFolder(PREDEF_CONFIG_FOLDER, CFG_FILE_NAME),
+                             InFolder(PREDEF_CONFIG_FOLDER, SETTINGS_FILE_NAME),
+                             InFolder(USER_CONFIG_FOLDER, SETTINGS_FILE_NAME),
+                             InFolder(USER_CONFIG_FOLDER, CFG_FILE_NAME)};
+    for (const YString& File : Files)
+        RemoveFile(File, true);
 }

@@ -25,7 +25,9 @@ struct TLanguage;
 // step by step, so that the battery indicator and the display follow the
 // edit. The system clock changes only when the menu is saved. Results: 1
 // saved, 2 left without saving, 3 saved at the leave question, 5 saved
-// after a language was chosen (the caller opens a new menu).
+// after a language was chosen (the caller opens a new menu). Formatting the
+// project disk and installing a new system restart the unit from inside the
+// menu.
 class TSystemMenuScreen : public T_SDL_InterfaceEventSink
 {
 public:
@@ -54,6 +56,28 @@ public:
     // clock; then the working copy, but for the two values edited live,
     // becomes the live settings and is saved.
     void SaveSettings();
+
+    // Where RestoreSettings takes "main.conf" and "settings.conf" from.
+    enum TRestoreType
+    {
+        RT_PREDEFINED = 1,
+        // The program folder's, by way of the predefined copies.
+        RT_FACTORY = 2
+    };
+    // "main.conf", then "settings.conf", onto the user's copies; with
+    // bReload the live configuration and settings are then loaded from them.
+    // A copy that fails ends the copying, and nothing is loaded. True when
+    // every copy and load worked. A "main.conf" that does not load leaves
+    // the live configuration as it was; a "settings.conf" that does not, the
+    // live settings at their defaults.
+    bool RestoreSettings(TRestoreType Type, bool bReload);
+    // Whether the predefined "main.conf" and "settings.conf" both load. They
+    // are loaded into a configuration and settings of their own: nothing
+    // live changes.
+    bool TestConfFiles();
+    // Both files from the predefined and the user's copies, as far as they
+    // are there.
+    void RemoveSettingsFiles();
 
     // The page shown, 0 or 1.
     unsigned m_szMenu = 0;
@@ -93,6 +117,21 @@ private:
     void SwitchLanguage(const TLanguage& Language);
     void ChooseColormap();
     void Leave();
+
+    void FormatProjectDisk();
+    void UpgradeSystem();
+    void AnswerUpgrade(int iResult);
+    // The settings an upgrade stick put in place of the predefined ones,
+    // when they load; the factory settings otherwise.
+    void TakeStickSettings();
+    void RestoreFromCopy(TRestoreType Type);
+    // The working copy from the live settings again, pending edits dropped.
+    void TakeLiveSettings();
+    // The notice over the screen until the menu closes.
+    void ShowNotice(const char* pszText, bool bFocus);
+    // The display dark, then the restart, from which the unit does not come
+    // back.
+    void Restart();
 
     TSettingsCopyScope m_SettingsScope{m_Settings};
 };

@@ -1,6 +1,7 @@
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_device_globals.h"
 #include "YRB_SDL/sdl_resource_storage.h"
+#include "YRB_SDL/sdl_text.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/exceptions.h"
 #include "support/resource_fixture.h"
@@ -550,6 +551,33 @@ TEST_F(ResourceStorage, CachesShareEqualRequests)
     EXPECT_EQ(m_Storage.GetMultiImage(ID("MIMG_SINGLE_AGAIN")),
               m_Storage.GetMultiImage(ID("MIMG_SINGLE")));
     EXPECT_NE(m_Storage.GetMultiImage(ID("MIMG_SINGLE")), m_Storage.GetMultiImage(ID("MIMG_BOX")));
+}
+
+// A swap hands every resource over where it lies: what a screen took from
+// one storage stays, held by the other, while the first loads afresh.
+TEST_F(ResourceStorage, SwapHandsEveryResourceOverWhereItLies)
+{
+    Load();
+    const T_SGE_Font* pFont = m_Storage.GetFont(ID("FONT_MAIN"));
+    const T_SDL_Image* pImage = m_Storage.GetImage(ID("IMG_BG"));
+    const T_SDL_MultiImage* pBox = m_Storage.GetMultiImage(ID("MIMG_BOX"));
+    const YString* pText = &m_Storage.GetString(ID("STR_OK"));
+    T_SDL_ResourceStorage Retired;
+    m_Storage.Swap(Retired);
+    EXPECT_EQ(Retired.GetFont(ID("FONT_MAIN")), pFont);
+    EXPECT_EQ(Retired.GetImage(ID("IMG_BG")), pImage);
+    EXPECT_EQ(Retired.GetMultiImage(ID("MIMG_BOX")), pBox);
+    EXPECT_EQ(&Retired.GetString(ID("STR_OK")), pText);
+    EXPECT_EQ(Retired.GetValue(ID("V_HEIGHT")), 20.0);
+    EXPECT_EQ(Retired.GetColor(ID("COL_BG")), 0x800000u);
+    EXPECT_EQ(ErrorOf([&] { m_Storage.GetValue(ID("V_HEIGHT")); }),
+              "Verification failed: \"szID < m_Values.GetN()\".");
+    Load();
+    EXPECT_NE(m_Storage.GetFont(ID("FONT_MAIN")), pFont);
+    EXPECT_NE(m_Storage.GetMultiImage(ID("MIMG_BOX")), pBox);
+    EXPECT_GT(GetSDL_TextSize(pFont->m_pFont, "OK").width, 0u);
+    EXPECT_EQ(pImage->m_pSurface->w, 4);
+    EXPECT_EQ(Text(*pText), "OK");
 }
 
 // Clear drops the tables and the font and image caches; multi-images stay

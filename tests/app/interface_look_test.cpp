@@ -97,11 +97,11 @@ struct TBox
 
 const TBox BOXES[] = {
     {"message", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_PROJECT_DISK_ERASED, CONTROL_OK},
-    {"yes_no", SCREEN_YES_NO_MESSAGE, STRING_DISK_CHECK_CAPTION, STRING_CONFIG_DISK_ERASED,
+    {"yes_no", SCREEN_YES_NO_MESSAGE, STRING_PLEASE_WAIT, STRING_CONFIG_DISK_ERASED,
      CONTROL_NO},
-    {"yes_no_cancel", SCREEN_YES_NO_CANCEL_MESSAGE, STRING_DISK_CHECK_CAPTION,
+    {"yes_no_cancel", SCREEN_YES_NO_CANCEL_MESSAGE, STRING_PLEASE_WAIT,
      STRING_CONFIG_DISK_ERASED, CONTROL_CANCEL},
-    {"callback", SCREEN_CALLBACK_MESSAGE, STRING_DISK_CHECK_CAPTION, STRING_DISK_CHECK, UINT_MAX},
+    {"callback", SCREEN_CALLBACK_MESSAGE, STRING_PLEASE_WAIT, STRING_DISK_CHECK, UINT_MAX},
 };
 
 // The screens the running unit shows beyond the boxes, in the language files
@@ -380,18 +380,23 @@ void SetLongTraceView(T_SDL_Control& Control)
 
 // The captions and texts the program shows in its boxes; a file that does
 // not hold one has it empty.
-const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_DISK_CHECK_CAPTION,
+const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_PLEASE_WAIT,
                                             STRING_QUESTION_CAPTION};
 const std::vector<unsigned> BOX_TEXTS = {
-    STRING_PROJECT_DISK_ERASED, STRING_CONFIG_DISK_ERASED, STRING_DISK_CHECK,
-    STRING_SWITCH_OFF_QUESTION, STRING_LINK_LOST,          STRING_LINK_LOST_SAVE_QUESTION,
-    STRING_CAL_SAVE_QUESTION,   STRING_SM_SAVE_QUESTION,   STRING_DELETE_WHEEL_QUESTION,
-    STRING_WHEEL_NAME_TAKEN,    STRING_WHEEL_NAME_EMPTY,   STRING_CFG_SAVE_FAILED,
-    STRING_NO_WHEEL_SELECTED,   STRING_LAST_WHEEL,         STRING_WHEEL_NOT_EDITABLE,
-    STRING_WHEEL_COUNT_FAILED,  STRING_TOO_FEW_PULSES,     STRING_3D_PROCESSING,
-    STRING_3D_NO_MEMORY,        STRING_3D_READ_FAILED,     STRING_LEAVE_GRID};
+    STRING_PROJECT_DISK_ERASED,  STRING_CONFIG_DISK_ERASED,   STRING_DISK_CHECK,
+    STRING_SWITCH_OFF_QUESTION,  STRING_LINK_LOST,            STRING_LINK_LOST_SAVE_QUESTION,
+    STRING_CAL_SAVE_QUESTION,    STRING_SM_SAVE_QUESTION,     STRING_DELETE_WHEEL_QUESTION,
+    STRING_WHEEL_NAME_TAKEN,     STRING_WHEEL_NAME_EMPTY,     STRING_CFG_SAVE_FAILED,
+    STRING_NO_WHEEL_SELECTED,    STRING_LAST_WHEEL,           STRING_WHEEL_NOT_EDITABLE,
+    STRING_WHEEL_COUNT_FAILED,   STRING_TOO_FEW_PULSES,       STRING_3D_PROCESSING,
+    STRING_3D_NO_MEMORY,         STRING_3D_READ_FAILED,       STRING_LEAVE_GRID,
+    STRING_OLDER_SYSTEM,         STRING_NO_USB_STICK,         STRING_NO_SYSTEM_ON_STICK,
+    STRING_STICK_SYSTEM_DAMAGED, STRING_FORMAT_QUESTION,      STRING_SETTINGS_RESTORED,
+    STRING_RESTORE_FAILED,       STRING_UPGRADE_DONE,         STRING_STICK_SETTINGS_TAKEN,
+    STRING_STICK_SETTINGS_DAMAGED};
 
-// The widest of the strings in the boxes' font.
+// The widest of the strings in the boxes' font (a string the file does not
+// hold counts as empty: the start-up file's table ends early).
 const char* WidestBoxString(const std::vector<unsigned>& Strings)
 {
     const T_SDL_ResourceStorage& Resources = g_ProjectDeviceGlobals.m_Resources;
@@ -585,8 +590,7 @@ void FillSystemCalibration(T_SDL_Interface& Screen)
 }
 
 // The system menu's values at their longest on the page shown by
-// bSecondPage (which the page switch, focused, has shown), the maintenance
-// buttons enabled (a disabled button's text may fade).
+// bSecondPage (which the page switch, focused, has shown).
 void FillSystemMenuPage(T_SDL_Interface& Screen, bool bSecondPage)
 {
     const std::vector<unsigned> Pages[2] = {
@@ -621,9 +625,6 @@ void FillSystemMenuPage(T_SDL_Interface& Screen, bool bSecondPage)
     WriteEditedInteger(Screen[CONTROL_SM_BACKLIGHT_TEXT], 100, String(STRING_PERCENT));
     Screen.SetControlText(CONTROL_SM_COLORMAP_TEXT, "Blue-white-red");
     Screen.SetControlText(CONTROL_SM_PAGE, bSecondPage ? "Go Back ..." : "Next Menu...");
-    for (const unsigned uID : {CONTROL_SM_FORMAT_DISK, CONTROL_SM_UPGRADE,
-                               CONTROL_SM_RESTORE_PREDEFINED, CONTROL_SM_RESTORE_FACTORY})
-        Screen[uID]->Enable(true);
     if (bSecondPage)
         Screen.SetFocus(Screen.GetControl(CONTROL_SM_PAGE), false);
 }
@@ -1658,8 +1659,13 @@ protected:
                 [&]
                 {
                     CheckTextsFit(*m_pScreen);
-                    for (const unsigned uText : {STRING_JPEG_NOTE, STRING_CHOOSE_LANGUAGE})
-                        CheckNoticeTexts(*(*m_pScreen)[CONTROL_SM_MESSAGE], String(uText));
+                    T_SDL_Control& Notice = *(*m_pScreen)[CONTROL_SM_MESSAGE];
+                    for (const unsigned uText :
+                         {STRING_JPEG_NOTE, STRING_CHOOSE_LANGUAGE, STRING_PLEASE_WAIT,
+                          STRING_UPGRADE_COPYING, STRING_UPGRADE_INSTALLING, STRING_RESTARTING})
+                        CheckNoticeTexts(Notice, String(uText));
+                    // The program's own, in every language.
+                    CheckNoticeTexts(Notice, "Formating project disk ...");
                     GrabSDL_Surface(Display(), Picture);
                 });
             Run();

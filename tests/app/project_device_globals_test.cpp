@@ -5,9 +5,11 @@
 #include "app/project_device_globals.h"
 
 #include "YRB_SDL/sdl_device_globals.h"
+#include "YRB_SDL/sdl_text.h"
 #include "YRB_YTL/folders.h"
 #include "app/project_globals.h"
 #include "app/project_tls_item.h"
+#include "app/resource_uses.h"
 
 #include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
@@ -386,9 +388,29 @@ TEST_F(DeviceGlobalsTest, AMissingLanguageFileFallsBackToTheEnglishOne)
     EXPECT_EQ(ErrorTextOf([] { Globals().LoadInterfaceConfig("deutsch.conf"); }), "");
     EXPECT_EQ(Text(Globals().m_Resources.GetString(2)), "String 2");
 
+    // Neither file: the resources stay as they were.
     remove("interface.conf");
     const std::string Error = ErrorTextOf([] { Globals().LoadInterfaceConfig("deutsch.conf"); });
     EXPECT_NE(Error.find("interface.conf"), std::string::npos) << Error;
+    EXPECT_EQ(Text(Globals().m_Resources.GetString(2)), "String 2");
+}
+
+// A load puts the new resources in place of those in use, which it retires:
+// what the screens took from them stays until they are freed.
+TEST_F(DeviceGlobalsTest, ALoadRetiresTheResourcesInUseUntilTheyAreFreed)
+{
+    const std::string Data = YRB_DATA_FOLDER;
+    Globals().LoadInterfaceConfig((Data + "interface.conf").c_str());
+    Globals().FreeRetiredResources();
+    const T_SGE_Font* pFont = Globals().m_Resources.GetFont(FONT_MESSAGE);
+    const YString& Caption = Globals().m_Resources.GetString(STRING_ERROR_CAPTION);
+    Globals().LoadInterfaceConfig((Data + "interface_de.conf").c_str());
+    EXPECT_EQ(Text(Globals().m_Resources.GetString(STRING_ERROR_CAPTION)), "Fehler");
+    EXPECT_EQ(Text(Caption), "Error");
+    EXPECT_GT(GetSDL_TextSize(pFont->m_pFont, "Error").width, 0u);
+    EXPECT_EQ(1u, Globals().m_RetiredResources.size());
+    Globals().FreeRetiredResources();
+    EXPECT_EQ(0u, Globals().m_RetiredResources.size());
 }
 
 // ---------------------------------------------------------------------------

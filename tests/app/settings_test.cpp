@@ -970,6 +970,28 @@ TEST_F(SettingsTest, NamesResolveAgainstTheLiveConfiguration)
     EXPECT_EQ(Settings.GetZSample(Alpha(), DEPTH_DEEP), 25);
 }
 
+// Against a configuration of its own the settings take its records, its
+// default ones and its velocity ranges, the remembered velocities' too; the
+// live configuration plays no part.
+TEST_F(SettingsTest, NamesResolveAgainstAGivenConfiguration)
+{
+    TCfgText Text;
+    Text.m_Materials = Material("Sand", "[200;250)", "\t\tDefault\n") + Material("Clay", "[60;90)");
+    Text.m_Languages = FileRecord("Francais", "\t\tDefault\n");
+    TCfg Cfg;
+    LoadCfg(Cfg, Text);
+    WriteBytes("settings.conf", Node("General", "\tMaterial = clay\n\tLanguage = English\n") +
+                                    Node("MaterialVelocities", "\tSand = 100\n\tClay = 95\n"));
+    TSettings Settings;
+    ASSERT_TRUE(Settings.Load(Path("settings.conf"), Cfg));
+    EXPECT_EQ(Settings.m_pMaterial, Named(Cfg.m_Materials, "Clay"));
+    EXPECT_EQ(Settings.m_pLanguage, Cfg.m_pDefaultLanguage);
+    EXPECT_EQ(Settings.m_pAntenna, Cfg.m_pDefaultAntenna);
+    EXPECT_EQ(Settings.m_dVelocity, 75);
+    EXPECT_EQ(*Settings.m_MaterialVelocities.Find("Sand"), 200);
+    EXPECT_EQ(*Settings.m_MaterialVelocities.Find("Clay"), 90);
+}
+
 TEST_F(SettingsTest, UnitKeysAreReadInTheUnitSystemOfTheFile)
 {
     struct TCase

@@ -200,6 +200,23 @@ TEST_F(StatusThreadTest, ASuspendedThreadAcknowledgesAndSendsNothing)
     EXPECT_TRUE(Eventually([this] { return !Frames().empty(); }));
 }
 
+// Suspended, the thread reads no resource, so that they can be exchanged
+// meanwhile: it passes on without any, and on from the new ones once resumed.
+TEST_F(StatusThreadTest, ASuspendedThreadReadsNoResource)
+{
+    Globals().InternalStartUpdateStatusThread();
+    LetRun(1);
+    Globals().SuspendUpdateThread(true);
+    T_SDL_ResourceStorage None;
+    Globals().m_Resources.Swap(None);
+    testing::internal::CaptureStdout();
+    LetRun(3);
+    Globals().m_Resources.Swap(None);
+    ASSERT_EQ("", testing::internal::GetCapturedStdout());
+    Globals().ResumeUpdateThread(true);
+    LetRun();
+}
+
 TEST_F(StatusThreadTest, AShortValueTableEndsTheThreadWithTheMessageShown)
 {
     Globals().m_Resources.Load(WriteTimings(Folder(), {{1, 20}, {16, 5}}));

@@ -5,19 +5,26 @@
 // once the knob rests, on the test clock), saving (the clock set through the
 // stand-in tools, the live values kept, the JPEG note, the beep flag),
 // leaving with and without the question, the screens and lists it opens and
-// the wheel check after the wheel list. Last, the main menu's switch-off
+// the wheel check after the wheel list. Then the main menu's switch-off
 // question opening it through the hidden sequence, and opening a new one
-// after a language was chosen.
+// after a language was chosen. Last, the maintenance: formatting the project
+// disk, the system upgrade's answers and the restores of the settings,
+// checked against the stand-in tools' journal and the disks' files, and a
+// language switch and back under the main menu.
 
 #include "app/system_menu_screen.h"
 
 #include "YRB_SDL/list_control.h"
+#include "YRB_SDL/sdl_text.h"
 #include "YRB_YTL/date_time.h"
+#include "YRB_YTL/process.h"
 #include "YRB_YTL/time_globals.h"
 #include "app/cfg.h"
 #include "app/common.h"
 #include "app/custom_controls.h"
 #include "app/helpers.h"
+#include "app/linux_functions.h"
+#include "app/main_loop.h"
 #include "app/main_screen.h"
 #include "app/project_device_globals.h"
 #include "app/remote_control_handler.h"
@@ -27,6 +34,7 @@
 #include "support/cu_link_fixture.h"
 #include "support/key_driver.h"
 #include "support/observed_screen.h"
+#include "support/own_bench.h"
 #include "support/settings_disk.h"
 #include "support/test_clock.h"
 #include "support/watched_run.h"
@@ -37,12 +45,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -189,8 +200,9 @@ std::string SavedValue(const char* pszKey)
 }
 
 // The English interface, the shipped configuration and settings live, the
-// link open to the CU simulator, and the configuration disk on "/mnt/hda3"
-// without a "settings.conf" or "main.conf" of the user.
+// link open to the CU simulator, the configuration disk on "/mnt/hda3"
+// without a "settings.conf" or "main.conf" of the user, and the program
+// folder, where the language files lie, the working folder, as on the unit.
 class SystemMenu : public TAppScreenTest<TScriptedSinkBase, TCuLinkOnBenchTest>
 {
 protected:
@@ -204,10 +216,14 @@ protected:
         Live().m_bRemoteControl = false;
         m_pDisk = std::make_unique<TConfigDisk>();
         std::filesystem::remove_all(SAVED_SETTINGS);
+        m_StartFolder = std::filesystem::current_path();
+        std::filesystem::current_path(PROGRAM_FOLDER);
     }
 
     void TearDown() override
     {
+        if (!m_StartFolder.empty())
+            std::filesystem::current_path(m_StartFolder);
         g_RemoteControlHandler.Stop();
         std::filesystem::remove_all(SAVED_SETTINGS);
         m_pDisk.reset();
@@ -219,6 +235,7 @@ protected:
     size_t Backlights() { return CommandCount(BACKLIGHT_CODE); }
 
     std::unique_ptr<TConfigDisk> m_pDisk;
+    std::filesystem::path m_StartFolder;
 };
 
 } // namespace
@@ -885,4 +902,739 @@ TEST_F(SystemMenuFromTheMainMenu, AChosenLanguageOpensANewMenu)
     EXPECT_EQ(5, RunMainMenu(Keys, nLeft));
     EXPECT_EQ(0, nLeft);
     EXPECT_EQ("Deutsch", SavedValue("Language"));
+}
+
+// ---------------------------------------------------------------------------
+// Maintenance: the project disk, the upgrade, the settings' copies
+
+namespace
+{
+
+const unsigned short BEEP_CODE = 20;
+const char* const PREDEFINED_FOLDER = "/mnt/hda2/root/";
+const char* const USER_FOLDER = "/mnt/hda3/";
+// What a file that is not there reads as.
+const std::string NONE = "(none)";
+
+// The unit does not come back from a restart, and the stand-in for it would
+// end the bench: while the catcher lives, "reboot" throws this instead of
+// running, out of the screens that asked for it.
+struct TRebooted
+{
+};
+
+class TRebootCatcher
+{
+public:
+    TRebootCatcher() : m_pPrevious(SetShellCommandRunner(Run)) { ms_pPrevious = m_pPrevious; }
+    ~TRebootCatcher() { SetShellCommandRunner(m_pPrevious); }
+    TRebootCatcher(const TRebootCatcher&) = delete;
+    TRebootCatcher& operator=(const TRebootCatcher&) = delete;
+
+private:
+    static int Run(const char* pszCommand)
+    {
+        if (std::string(pszCommand).rfind("reboot", 0) == 0)
+            throw TRebooted();
+        return ms_pPrevious(pszCommand);
+    }
+
+    static inline TShellCommandRunner ms_pPrevious = nullptr;
+    TShellCommandRunner m_pPrevious;
+};
+
+// Stands in for the upgrade: it writes its progress on the notice, as the
+// upgrade does, and ends with the result the test sets.
+class TUpgradeStandIn
+{
+public:
+    TUpgradeStandIn() : m_pPrevious(g_pSystemUpgrade)
+    {
+        ms_pThis = this;
+        g_pSystemUpgrade = Upgrade;
+    }
+    ~TUpgradeStandIn()
+    {
+        g_pSystemUpgrade = m_pPrevious;
+        ms_pThis = nullptr;
+    }
+    TUpgradeStandIn(const TUpgradeStandIn&) = delete;
+    TUpgradeStandIn& operator=(const TUpgradeStandIn&) = delete;
+
+    int m_iResult = 0;
+
+private:
+    static int Upgrade(TMessageSDL_Control* pMessage, T_SDL_Interface*)
+    {
+        pMessage->SetText(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_UPGRADE_COPYING));
+        pMessage->ShowOverlaid(false);
+        return ms_pThis->m_iResult;
+    }
+
+    static inline TUpgradeStandIn* ms_pThis = nullptr;
+    int (*m_pPrevious)(TMessageSDL_Control*, T_SDL_Interface*);
+};
+
+// The lines of text drawn on the display while it lives: what the boxes and
+// notices that came and went showed.
+class TDrawnLines
+{
+public:
+    TDrawnLines()
+    {
+        g_SDL_TextWatcher = [this](const T_SDL_DrawnText& Drawn)
+        {
+            if (Drawn.m_pSurface == Display())
+                m_Lines.push_back(Text(Drawn.m_Text));
+        };
+    }
+    ~TDrawnLines() { g_SDL_TextWatcher = nullptr; }
+    TDrawnLines(const TDrawnLines&) = delete;
+    TDrawnLines& operator=(const TDrawnLines&) = delete;
+
+    // Whether the lines were drawn in their order since the last Clear.
+    bool Drew(const std::vector<std::string>& Lines) const
+    {
+        auto At = m_Lines.begin();
+        for (const std::string& Line : Lines)
+        {
+            At = std::find(At, m_Lines.end(), Line);
+            if (At == m_Lines.end())
+                return false;
+            ++At;
+        }
+        return true;
+    }
+
+    std::string Describe() const
+    {
+        std::string Description = "drawn:";
+        for (const std::string& Line : m_Lines)
+            Description += " \"" + Line + "\"";
+        return Description;
+    }
+
+    void Clear() { m_Lines.clear(); }
+
+private:
+    std::vector<std::string> m_Lines;
+};
+
+// The lines of the texts one after the other, as a box shows its caption
+// and its text; an empty text shows none.
+std::vector<std::string> Lines(std::initializer_list<std::string> Texts)
+{
+    std::vector<std::string> Result;
+    for (const std::string& Text : Texts)
+        for (size_t szStart = 0; szStart < Text.size();)
+        {
+            const size_t szEnd = std::min(Text.find('\n', szStart), Text.size());
+            Result.push_back(Text.substr(szStart, szEnd - szStart));
+            szStart = szEnd + 1;
+        }
+    return Result;
+}
+
+std::string Factory(const char* pszFile)
+{
+    std::ifstream File(std::string(YRB_DATA_FOLDER) + pszFile, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+
+std::string Changed(std::string Text, const std::string& From, const std::string& To)
+{
+    const size_t szAt = Text.find(From);
+    EXPECT_NE(std::string::npos, szAt) << From;
+    return szAt == std::string::npos ? Text : Text.replace(szAt, From.size(), To);
+}
+
+// Copies that differ from the factory files where the tests look: another
+// wheel in the configuration, the kill switch on in the settings.
+const std::string OTHER_CFG = Changed(Factory("main.conf"), "Cart wheel", "Preset wheel");
+const std::string OTHER_SETTINGS =
+    Changed(Factory("settings.conf"), "KillswitchActive  = false", "KillswitchActive  = true");
+const std::string BROKEN_CFG = "Wheels\n{\n";
+const std::string BROKEN_SETTINGS = "General\n{\n\tDepth = nowhere\n}\n";
+
+bool HasWheel(const char* pszName)
+{
+    return FindRecord<TWheel>(Cfg().m_Wheels, pszName, nullptr) != nullptr;
+}
+
+// The live configuration's first wheel record: a load replaces it.
+const TWheel* FirstWheel()
+{
+    return &*Cfg().m_Wheels.GetFirst();
+}
+
+class SystemMenuMaintenance : public SystemMenu
+{
+protected:
+    void SetUp() override
+    {
+        SystemMenu::SetUp();
+        if (HasFatalFailure())
+            return;
+        Link().m_bBeepEnabled = true;
+        m_szJournal = ToolJournal().size();
+    }
+
+    static int Shell(const std::string& Command) { return RunShellCommand(Command.c_str()); }
+
+    // The tools that ran since the last call.
+    std::vector<std::string> Tools()
+    {
+        const std::vector<std::string> Journal = ToolJournal();
+        const std::vector<std::string> New(Journal.begin() + static_cast<long>(m_szJournal),
+                                           Journal.end());
+        m_szJournal = Journal.size();
+        return New;
+    }
+
+    // A file of a partition that the menu mounts and unmounts itself.
+    static std::string OnDisk(const char* pszDevice, const char* pszFolder, const std::string& Path)
+    {
+        TMountedDisk Disk(pszDevice, pszFolder);
+        return std::filesystem::exists(Path) ? FileText(Path) : NONE;
+    }
+
+    static std::string Predefined(const char* pszFile)
+    {
+        return OnDisk("/dev/hdc2", "/mnt/hda2", PREDEFINED_FOLDER + std::string(pszFile));
+    }
+
+    static std::string User(const char* pszFile)
+    {
+        const std::string Path = USER_FOLDER + std::string(pszFile);
+        return std::filesystem::exists(Path) ? FileText(Path) : NONE;
+    }
+
+    static void Write(const std::string& Path, const std::string& Text)
+    {
+        std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+        std::ofstream(Path, std::ios::binary) << Text;
+    }
+
+    // NONE removes the file.
+    static void Lay(const std::string& Path, const std::string& Text)
+    {
+        if (Text == NONE)
+            std::filesystem::remove(Path);
+        else
+            Write(Path, Text);
+    }
+
+    static void LayPredefined(const std::string& CfgText, const std::string& SettingsText)
+    {
+        TMountedDisk Disk("/dev/hdc2", "/mnt/hda2");
+        Lay(PREDEFINED_FOLDER + std::string(CFG_FILE_NAME), CfgText);
+        Lay(PREDEFINED_FOLDER + std::string(SETTINGS_FILE_NAME), SettingsText);
+    }
+
+    // The stick in the third slot with the files.
+    void PlugInTheStick(const std::vector<std::pair<std::string, std::string>>& Files)
+    {
+        const std::string Stick = std::string(Path("stick"));
+        std::filesystem::remove_all(Stick);
+        std::filesystem::create_directories(Stick);
+        for (const auto& File : Files)
+            Write(Stick + "/" + File.first, File.second);
+        ASSERT_EQ(0, Shell("tar -cf /dev/sdc1 -C " + Stick + " ."));
+    }
+
+    size_t m_szJournal = 0;
+};
+
+} // namespace
+
+// A yes to the question formats the project disk, whose files are then
+// gone, says so and restarts the unit with the display dark and the disks
+// left clean; a no formats nothing; a disk that does not unmount is
+// reported, and the menu stays with the focus back on the button.
+TEST_F(SystemMenuMaintenance, FormattingTheProjectDiskRestartsTheUnit)
+{
+    const std::vector<SDLKey> YES = {SDLK_RIGHT, SDLK_RETURN};
+    const struct
+    {
+        const char* pszCase;
+        std::vector<SDLKey> Keys;
+        bool bBusy;
+        std::vector<std::string> Tools;
+        std::vector<std::string> Box;
+        bool bRestarts;
+    } Cases[] = {
+        {"no", {SDLK_RETURN}, false, {}, {}, false},
+        {"a busy disk",
+         Then(YES, {SDLK_RETURN}),
+         true,
+         {"umount /mnt/hda1"},
+         {"Error", "Unable to format project disk"},
+         false},
+        {"yes",
+         Then(YES, {SDLK_RETURN}),
+         false,
+         {"umount /mnt/hda1", "mke2fs /dev/hdc1", "mount /dev/hdc1 /mnt/hda1", "umount /mnt/hda1",
+          "umount /mnt/hda3"},
+         {"Information", "Project data disk has been formated.", "System will now reboot"},
+         true},
+    };
+    const TRebootCatcher Catcher;
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        ASSERT_EQ(0, Shell("mount /dev/hdc1 /mnt/hda1"));
+        Write("/mnt/hda1/line1.qv3", "traces");
+        const int iFd = Case.bBusy ? open("/mnt/hda1/line1.qv3", O_RDONLY) : -1;
+        std::filesystem::remove("/mnt/hda3/hda1_ok");
+        Tools();
+        const size_t szBacklights = Backlights();
+        TDrawnLines Drawn;
+        TMenu Menu;
+        Menu.Press(CONTROL_SM_FORMAT_DISK, Case.Keys);
+        if (Case.bRestarts)
+        {
+            EXPECT_THROW(Menu.Run(), TRebooted);
+        }
+        else
+        {
+            Menu.Do(
+                [&] {
+                    EXPECT_EQ(CONTROL_SM_FORMAT_DISK,
+                              (*Menu.m_Interface.m_FocusedControl)->GetID());
+                });
+            EXPECT_EQ(0, Menu.Run());
+        }
+        EXPECT_EQ(0, TMenu::DropKeys());
+        EXPECT_TRUE(
+            Drawn.Drew(Lines({String(STRING_QUESTION_CAPTION), String(STRING_FORMAT_QUESTION)})))
+            << Drawn.Describe();
+        EXPECT_EQ(!Case.Tools.empty(), Drawn.Drew({"Formating project disk ..."}))
+            << Drawn.Describe();
+        EXPECT_TRUE(Drawn.Drew(Case.Box)) << Drawn.Describe();
+        EXPECT_EQ(Case.Tools, Tools());
+        EXPECT_EQ(szBacklights + Case.bRestarts, Backlights());
+        if (iFd >= 0)
+            close(iFd);
+        if (Case.bRestarts)
+        {
+            EXPECT_EQ("255", Get("backlight"));
+            EXPECT_EQ(NONE, OnDisk("/dev/hdc1", "/mnt/hda1", "/mnt/hda1/line1.qv3"));
+            EXPECT_NE(NONE, OnDisk("/dev/hdc3", "/mnt/hda3", "/mnt/hda3/hda1_ok"));
+            ASSERT_EQ(0, Shell("mount /dev/hdc3 /mnt/hda3"));
+        }
+        else
+        {
+            EXPECT_EQ("traces", FileText("/mnt/hda1/line1.qv3"));
+            ASSERT_EQ(0, Shell("umount /mnt/hda1"));
+        }
+    }
+}
+
+// On the unit nothing comes after the restart: the format ends with the
+// reboot stand-in, which ends the unit's bench once the disks are clean.
+TEST_F(SystemMenuMaintenance, AFormatEndsWithTheUnitsReboot)
+{
+    if (InOwnBench())
+    {
+        ASSERT_EQ(0, Shell("mount /dev/hdc1 /mnt/hda1"));
+        TMenu Menu;
+        Menu.Press(CONTROL_SM_FORMAT_DISK, {SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN});
+        Menu.Run();
+        ADD_FAILURE() << "the unit did not restart";
+        return;
+    }
+    m_pDisk.reset();
+    const TOwnBenchRun Ended = RunInOwnBench(std::string(Folder()));
+    EXPECT_EQ(BENCH_REBOOTED_STATUS, Ended.iStatus) << Ended.Output;
+    EXPECT_NE(std::string::npos, Ended.Output.find("bench: the unit rebooted: reboot -f"))
+        << Ended.Output;
+    EXPECT_EQ(std::string::npos, Ended.Output.find("Failure")) << Ended.Output;
+    const std::vector<std::string> End = {"umount /mnt/hda1",          "mke2fs /dev/hdc1",
+                                          "mount /dev/hdc1 /mnt/hda1", "umount /mnt/hda1",
+                                          "umount /mnt/hda3",          "reboot -f"};
+    ASSERT_GE(Ended.Journal.size(), End.size());
+    EXPECT_EQ(End, std::vector<std::string>(Ended.Journal.end() - static_cast<long>(End.size()),
+                                            Ended.Journal.end()));
+}
+
+// The upgrade's failures each in a box under the error caption, with a text
+// of their own or their number; a decline in silence. Each time the notice
+// the upgrade left is gone, the focus is back on the button and the menu
+// stays; nothing else runs.
+TEST_F(SystemMenuMaintenance, TheUpgradesFailuresAreShownEachWithItsText)
+{
+    const struct
+    {
+        int iResult;
+        std::string Text;
+    } Cases[] = {
+        {UPGRADE_NO_STICK, String(STRING_NO_USB_STICK)},
+        {UPGRADE_NOTHING_TO_DO_OR_UNPACK_FAILED, String(STRING_NO_SYSTEM_ON_STICK)},
+        {UPGRADE_IMAGE_NOT_MOUNTED, String(STRING_STICK_SYSTEM_DAMAGED)},
+        {UPGRADE_NO_VERSION, "Upgrade error 4!"},
+        {UPGRADE_DECLINED, ""},
+        {UPGRADE_STORE_NOT_MOUNTED, "Upgrade error 6!"},
+        {UPGRADE_COPY_FAILED, "Upgrade error 7!"},
+        {UPGRADE_REPLACE_FAILED, "Upgrade error 8!"},
+        {UPGRADE_BOOT_LOADER_FAILED, "Upgrade error 9!"},
+        {UPGRADE_CONFIG_NOT_UNMOUNTED, "Upgrade error 11!"},
+        {UPGRADE_INSTALL_FAILED, "Upgrade error 12!"},
+    };
+    TUpgradeStandIn StandIn;
+    TDrawnLines Drawn;
+    TMenu Menu;
+    for (const auto& Case : Cases)
+    {
+        Menu.Do(
+            [&]
+            {
+                StandIn.m_iResult = Case.iResult;
+                Drawn.Clear();
+            });
+        Menu.Press(CONTROL_SM_UPGRADE,
+                   Case.Text.empty() ? std::vector<SDLKey>() : std::vector<SDLKey>{SDLK_RETURN});
+        Menu.Do(
+            [&]
+            {
+                SCOPED_TRACE(Case.iResult);
+                EXPECT_TRUE(Drawn.Drew({String(STRING_UPGRADE_COPYING)})) << Drawn.Describe();
+                if (Case.Text.empty())
+                    EXPECT_FALSE(Drawn.Drew({String(STRING_ERROR_CAPTION)})) << Drawn.Describe();
+                else
+                    EXPECT_TRUE(Drawn.Drew(Lines({String(STRING_ERROR_CAPTION), Case.Text})))
+                        << Drawn.Describe();
+                EXPECT_FALSE(Menu.m_pMessage->IsVisible());
+                EXPECT_EQ(CONTROL_SM_UPGRADE, (*Menu.m_Interface.m_FocusedControl)->GetID());
+            });
+    }
+    EXPECT_EQ(0, Menu.Run());
+    EXPECT_EQ(0, TMenu::DropKeys());
+    EXPECT_EQ(std::vector<std::string>(), Tools());
+    EXPECT_FALSE(Saved());
+}
+
+// After a new system both configuration files go from the predefined and
+// the user's copies, so that the unit starts on the new system's factory
+// files; the CU beeps, a box says so, and the unit restarts with the notice
+// up and the display dark.
+TEST_F(SystemMenuMaintenance, ANewSystemTakesTheSettingsFilesAwayAndRestarts)
+{
+    LayPredefined(OTHER_CFG, OTHER_SETTINGS);
+    Write("/mnt/hda3/main.conf", OTHER_CFG);
+    Write("/mnt/hda3/settings.conf", OTHER_SETTINGS);
+    const size_t szBeeps = CommandCount(BEEP_CODE);
+    TUpgradeStandIn StandIn;
+    StandIn.m_iResult = UPGRADE_INSTALLED;
+    const TRebootCatcher Catcher;
+    TDrawnLines Drawn;
+    Tools();
+    TMenu Menu;
+    Menu.Press(CONTROL_SM_UPGRADE, {SDLK_RETURN});
+    EXPECT_THROW(Menu.Run(), TRebooted);
+    EXPECT_EQ(0, TMenu::DropKeys());
+    EXPECT_EQ(szBeeps + 1, CommandCount(BEEP_CODE));
+    EXPECT_TRUE(Drawn.Drew(Lines({String(STRING_UPGRADE_DONE), String(STRING_RESTARTING)})))
+        << Drawn.Describe();
+    EXPECT_EQ("255", Get("backlight"));
+    EXPECT_EQ((std::vector<std::string>{"mount /dev/hdc2 /mnt/hda2", "umount /mnt/hda2",
+                                        "umount /mnt/hda1", "umount /mnt/hda3"}),
+              Tools());
+    EXPECT_EQ(NONE, Predefined("main.conf"));
+    EXPECT_EQ(NONE, Predefined("settings.conf"));
+    EXPECT_EQ(NONE, OnDisk("/dev/hdc3", "/mnt/hda3", "/mnt/hda3/main.conf"));
+    EXPECT_EQ(NONE, OnDisk("/dev/hdc3", "/mnt/hda3", "/mnt/hda3/settings.conf"));
+    ASSERT_EQ(0, Shell("mount /dev/hdc3 /mnt/hda3"));
+}
+
+// A system upgrade on the bench from a stick with a newer system: the new
+// boot image installed, the box, and the restart.
+TEST_F(SystemMenuMaintenance, AnUpgradeOnTheBenchInstallsTheStickSystemAndRestarts)
+{
+    {
+        TMountedDisk Boot("/dev/hdc2", "/mnt/hda2");
+        std::filesystem::create_directories("/mnt/hda2/boot/grub");
+    }
+    const std::string System = std::string(Path("system"));
+    Write(System + "/boot/vmlinuz", "new kernel");
+    Write(System + "/boot/grub/grub.conf", "new boot configuration");
+    Write(System + "/root/mon1/fZRVER_005", "99.0abcd");
+    const std::string Image = std::string(Path("ram10img.gz"));
+    ASSERT_EQ(0, Shell("tar -cf - -C " + System + " . | gzip >" + Image));
+    PlugInTheStick({{"ram10img.gz", FileText(Image)}});
+    const TRebootCatcher Catcher;
+    TDrawnLines Drawn;
+    TMenu Menu;
+    Menu.Press(CONTROL_SM_UPGRADE, {SDLK_RETURN});
+    EXPECT_THROW(Menu.Run(), TRebooted);
+    EXPECT_EQ(0, TMenu::DropKeys());
+    EXPECT_TRUE(Drawn.Drew(Lines(
+        {String(STRING_UPGRADE_COPYING), String(STRING_UPGRADE_DONE), String(STRING_RESTARTING)})))
+        << Drawn.Describe();
+    const std::vector<std::string> Journal = Tools();
+    ASSERT_GE(Journal.size(), 4u);
+    EXPECT_NE(Journal.end(), std::find(Journal.begin(), Journal.end(), "my-grub-install"));
+    EXPECT_EQ((std::vector<std::string>{"mount /dev/hdc2 /mnt/hda2", "umount /mnt/hda2",
+                                        "umount /mnt/hda1", "umount /mnt/hda3"}),
+              std::vector<std::string>(Journal.end() - 4, Journal.end()));
+    EXPECT_EQ(FileText(Image), OnDisk("/dev/hdc2", "/mnt/hda2", "/mnt/hda2/boot/ram10img.gz"));
+    EXPECT_EQ("255", Get("backlight"));
+}
+
+// A stick with configuration files only: those that load become the user's
+// and the live ones; damaged, they give way to the factory files, after a
+// box that says so. Either way the working copy takes the live settings
+// again.
+TEST_F(SystemMenuMaintenance, SettingsFromAStickAreTakenWhenTheyLoad)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::string StickCfg;
+        std::vector<std::string> Box;
+        std::string UserCfg, UserSettings;
+        bool bPresetWheel;
+    } Cases[] = {
+        {"good", OTHER_CFG, Lines({String(STRING_STICK_SETTINGS_TAKEN)}), OTHER_CFG, OTHER_SETTINGS,
+         true},
+        {"damaged", BROKEN_CFG,
+         Lines({String(STRING_ERROR_CAPTION), String(STRING_STICK_SETTINGS_DAMAGED)}),
+         Factory("main.conf"), Factory("settings.conf"), false},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        LayPredefined(NONE, NONE);
+        PlugInTheStick({{"main.conf", Case.StickCfg}, {"settings.conf", OTHER_SETTINGS}});
+        Tools();
+        TDrawnLines Drawn;
+        TMenu Menu;
+        Menu.Press(CONTROL_SM_POWER_SAVE);
+        Menu.Press(CONTROL_SM_UPGRADE, {SDLK_RETURN});
+        Menu.Do(
+            [&]
+            {
+                EXPECT_TRUE(Drawn.Drew(Case.Box)) << Drawn.Describe();
+                EXPECT_FALSE(Drawn.Drew({String(STRING_RESTORE_FAILED)})) << Drawn.Describe();
+                EXPECT_TRUE(Menu.m_Settings == Live());
+                EXPECT_EQ(Live().m_bPowerSaveMode, Menu.m_Settings.m_bPowerSaveMode);
+            });
+        EXPECT_EQ(0, Menu.Run());
+        EXPECT_EQ(0, TMenu::DropKeys());
+        EXPECT_EQ(Case.UserCfg, User("main.conf"));
+        EXPECT_EQ(Case.UserSettings, User("settings.conf"));
+        EXPECT_EQ(Case.bPresetWheel, HasWheel("Preset wheel"));
+        EXPECT_EQ(Case.bPresetWheel, Live().m_bKillswitchActive);
+        const std::vector<std::string> Journal = Tools();
+        EXPECT_NE(Journal.end(),
+                  std::find(Journal.begin(), Journal.end(), "mount -t vfat /dev/sdc1 /mnt/usb"));
+        EXPECT_EQ((std::vector<std::string>{"mount /dev/hdc2 /mnt/hda2", "umount /mnt/hda2"}),
+                  std::vector<std::string>(Journal.end() - 2, Journal.end()));
+        ASSERT_EQ("", LoadShippedSettings());
+        Live().m_bRemoteControl = false;
+    }
+}
+
+// Stick settings that load but cannot be copied onto a configuration disk
+// that is read-only are not reported as taken: the restore failed, and the
+// live configuration stays. Damaged ones are reported, and so is the
+// factory restore that fails after them.
+TEST_F(SystemMenuMaintenance, AFailedRestoreOfStickSettingsIsReported)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::string PredefinedCfg;
+        std::vector<SDLKey> Keys;
+        std::vector<std::string> Boxes;
+    } Cases[] = {
+        {"good",
+         OTHER_CFG,
+         {SDLK_RETURN},
+         Lines({String(STRING_ERROR_CAPTION), String(STRING_RESTORE_FAILED)})},
+        {"damaged",
+         BROKEN_CFG,
+         {SDLK_RETURN, SDLK_RETURN},
+         Lines({String(STRING_ERROR_CAPTION), String(STRING_STICK_SETTINGS_DAMAGED),
+                String(STRING_ERROR_CAPTION), String(STRING_RESTORE_FAILED)})},
+    };
+    ASSERT_EQ(0, Shell("umount /mnt/hda3 && mount -r /dev/hdc3 /mnt/hda3"));
+    TUpgradeStandIn StandIn;
+    StandIn.m_iResult = UPGRADE_CONFIG_ONLY;
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        LayPredefined(Case.PredefinedCfg, OTHER_SETTINGS);
+        const TWheel* pFirstWheel = FirstWheel();
+        TDrawnLines Drawn;
+        TMenu Menu;
+        Menu.Press(CONTROL_SM_UPGRADE, Case.Keys);
+        EXPECT_EQ(0, Menu.Run());
+        EXPECT_EQ(0, TMenu::DropKeys());
+        EXPECT_TRUE(Drawn.Drew(Case.Boxes)) << Drawn.Describe();
+        EXPECT_FALSE(Drawn.Drew({String(STRING_STICK_SETTINGS_TAKEN)})) << Drawn.Describe();
+        EXPECT_EQ(pFirstWheel, FirstWheel());
+        EXPECT_FALSE(Live().m_bKillswitchActive);
+    }
+}
+
+// The predefined files are tried in a configuration and settings of their
+// own: whether they load or not, the live configuration keeps its records,
+// the settings point at them still, and the partition is mounted only
+// meanwhile.
+TEST_F(SystemMenuMaintenance, TestingThePredefinedFilesLeavesTheLiveOnesAlone)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::string CfgText;
+        std::string SettingsText;
+        bool bLoads;
+    } Cases[] = {
+        {"both load", OTHER_CFG, OTHER_SETTINGS, true},
+        {"main.conf damaged", BROKEN_CFG, OTHER_SETTINGS, false},
+        {"settings.conf damaged", OTHER_CFG, BROKEN_SETTINGS, false},
+        {"settings.conf missing", OTHER_CFG, NONE, false},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        LayPredefined(Case.CfgText, Case.SettingsText);
+        const TWheel* pFirstWheel = FirstWheel();
+        const TLanguage* pLanguage = Live().m_pLanguage;
+        Tools();
+        TSystemMenuScreen Menu;
+        EXPECT_EQ(Case.bLoads, Menu.TestConfFiles());
+        EXPECT_EQ((std::vector<std::string>{"mount /dev/hdc2 /mnt/hda2", "umount /mnt/hda2"}),
+                  Tools());
+        EXPECT_EQ(pFirstWheel, FirstWheel());
+        EXPECT_FALSE(HasWheel("Preset wheel"));
+        EXPECT_EQ(pLanguage, Live().m_pLanguage);
+        EXPECT_EQ("English", Text(Live().m_pLanguage->m_Name));
+        EXPECT_FALSE(Live().m_bKillswitchActive);
+        EXPECT_EQ("", Text(GetErrorText()));
+    }
+}
+
+// A restore copies "main.conf", then "settings.conf", onto the user's
+// copies, from the predefined ones or from the program folder's by way of
+// them, and loads both; the working copy takes the live settings again,
+// pending edits dropped. A missing file stops the copying where it is and
+// nothing is loaded; a "main.conf" that does not load leaves the live
+// configuration as it was, while the settings are loaded. Failures are
+// shown.
+TEST_F(SystemMenuMaintenance, RestoresCopyTheFilesAndLoadThem)
+{
+    const std::string FACTORY_CFG = Factory("main.conf");
+    const std::string FACTORY_SETTINGS = Factory("settings.conf");
+    const struct
+    {
+        const char* pszCase;
+        unsigned uButton;
+        std::string PredefinedCfg, PredefinedSettings;
+        bool bNoFactorySettings;
+        bool bRestored;
+        std::string UserCfg, UserSettings;
+        std::string PredefinedCfgAfter, PredefinedSettingsAfter;
+        bool bCfgLoaded;
+        // The live kill switch before and after: a load of the settings
+        // changes it.
+        bool bKillswitchBefore, bKillswitch;
+    } Cases[] = {
+        {"predefined", CONTROL_SM_RESTORE_PREDEFINED, OTHER_CFG, OTHER_SETTINGS, false, true,
+         OTHER_CFG, OTHER_SETTINGS, OTHER_CFG, OTHER_SETTINGS, true, false, true},
+        {"predefined without settings.conf", CONTROL_SM_RESTORE_PREDEFINED, OTHER_CFG, NONE, false,
+         false, OTHER_CFG, NONE, OTHER_CFG, NONE, false, false, false},
+        {"predefined main.conf damaged", CONTROL_SM_RESTORE_PREDEFINED, BROKEN_CFG, OTHER_SETTINGS,
+         false, false, BROKEN_CFG, OTHER_SETTINGS, BROKEN_CFG, OTHER_SETTINGS, false, false, true},
+        {"factory", CONTROL_SM_RESTORE_FACTORY, OTHER_CFG, OTHER_SETTINGS, false, true, FACTORY_CFG,
+         FACTORY_SETTINGS, FACTORY_CFG, FACTORY_SETTINGS, true, true, false},
+        {"factory without settings.conf", CONTROL_SM_RESTORE_FACTORY, OTHER_CFG, OTHER_SETTINGS,
+         true, false, FACTORY_CFG, NONE, FACTORY_CFG, OTHER_SETTINGS, false, true, true},
+    };
+    const std::string FactorySettingsPath = std::string(PROGRAM_FOLDER) + SETTINGS_FILE_NAME;
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        LayPredefined(Case.PredefinedCfg, Case.PredefinedSettings);
+        Lay(FactorySettingsPath, Case.bNoFactorySettings ? NONE : FACTORY_SETTINGS);
+        Live().m_bKillswitchActive = Case.bKillswitchBefore;
+        const TWheel* pFirstWheel = FirstWheel();
+        Tools();
+        testing::internal::CaptureStdout();
+        TDrawnLines Drawn;
+        TMenu Menu;
+        Menu.Press(CONTROL_SM_POWER_SAVE);
+        Menu.Press(Case.uButton, {SDLK_RETURN});
+        Menu.Do(
+            [&]
+            {
+                EXPECT_TRUE(Menu.m_Settings == Live());
+                EXPECT_EQ(Live().m_bPowerSaveMode, Menu.m_Settings.m_bPowerSaveMode);
+            });
+        EXPECT_EQ(0, Menu.Run());
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(0, TMenu::DropKeys());
+        EXPECT_TRUE(Drawn.Drew(
+            Case.bRestored ? Lines({String(STRING_SETTINGS_RESTORED)})
+                           : Lines({String(STRING_ERROR_CAPTION), String(STRING_RESTORE_FAILED)})))
+            << Drawn.Describe();
+        EXPECT_EQ(Case.uButton == CONTROL_SM_RESTORE_FACTORY,
+                  Printed.find("System menu: restore factory settings: OnClick\n") !=
+                      std::string::npos)
+            << Printed;
+        EXPECT_EQ((std::vector<std::string>{"mount /dev/hdc2 /mnt/hda2", "umount /mnt/hda2"}),
+                  Tools());
+        EXPECT_EQ(Case.UserCfg, User("main.conf"));
+        EXPECT_EQ(Case.UserSettings, User("settings.conf"));
+        EXPECT_EQ(Case.PredefinedCfgAfter, Predefined("main.conf"));
+        EXPECT_EQ(Case.PredefinedSettingsAfter, Predefined("settings.conf"));
+        EXPECT_EQ(Case.bCfgLoaded, pFirstWheel != FirstWheel());
+        EXPECT_EQ(Case.bCfgLoaded && Case.UserCfg == OTHER_CFG, HasWheel("Preset wheel"));
+        EXPECT_EQ(Case.bKillswitch, Live().m_bKillswitchActive);
+        std::filesystem::remove(SAVED_CFG);
+        std::filesystem::remove(SAVED_SETTINGS);
+        ASSERT_EQ("", LoadShippedSettings());
+        Live().m_bRemoteControl = false;
+    }
+}
+
+// The main menu as main runs it, the system menu switched to German and
+// back, the first time with a change to JPEG pending. Each new menu is built
+// from the new texts, while the menus beneath go on drawing from the
+// resources they were built from: the first one shows the note on JPEG, in
+// the new language, after the switch. Main frees the old resources once the
+// main menu is gone.
+TEST_F(SystemMenuFromTheMainMenu, ALanguageAndBackKeepsTheOldResourcesUntilTheMainMenuIsGone)
+{
+    ASSERT_EQ(SE_PNG, Live().m_ScreenshotExt);
+    T_SDL_ResourceStorage German;
+    German.Load((std::string(YRB_DATA_FOLDER) + "interface_de.conf").c_str());
+    // The notice wraps its lines to its width: its first word starts one.
+    const std::string GermanNote = Text(German.GetString(STRING_JPEG_NOTE));
+    const std::vector<std::string> Drawn = {String(STRING_OFF),
+                                            String(STRING_PLEASE_WAIT),
+                                            GermanNote.substr(0, GermanNote.find(' ')),
+                                            Text(German.GetString(STRING_OFF)),
+                                            Text(German.GetString(STRING_PLEASE_WAIT)),
+                                            String(STRING_OFF)};
+    // From the main menu's first button round to switching off.
+    std::vector<SDLKey> Keys = Then({SDLK_RIGHT}, OpenKeys());
+    // PNG on to JPEG; the instruction, the row after English, the note.
+    Keys = Then(Keys, AndPush(MenuTurns(CONTROL_SM_REMOTE_CONTROL, CONTROL_SM_SCREENSHOT_EXT)));
+    Keys = Then(Keys, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN});
+    Keys = Then(Keys, AndPush(MenuTurns(CONTROL_SM_SCREENSHOT_EXT, CONTROL_SM_LANGUAGE)));
+    Keys = Then(Keys, {SDLK_RETURN, SDLK_LEFT, SDLK_RETURN, SDLK_RETURN});
+    // The instruction and the row before German.
+    Keys = Then(Keys, AndPush(MenuTurns(CONTROL_SM_REMOTE_CONTROL, CONTROL_SM_LANGUAGE)));
+    Keys = Then(Keys, {SDLK_RETURN, SDLK_RIGHT, SDLK_RETURN});
+    Keys = Then(Keys, AndPush(MenuTurns(CONTROL_SM_REMOTE_CONTROL, CONTROL_CANCEL)));
+    PushKeys(Keys);
+    TDrawnLines Shown;
+    EXPECT_EQ(5, RunWatched([] { return RunMainScreen(); }));
+    EXPECT_EQ(0, TMenu::DropKeys());
+    EXPECT_TRUE(Shown.Drew(Drawn)) << Shown.Describe();
+    EXPECT_TRUE(g_ProjectDeviceGlobals.m_RetiredResources.empty());
+    EXPECT_EQ(Drawn[0], String(STRING_OFF));
+    EXPECT_EQ("English", SavedValue("Language"));
+    EXPECT_EQ("JPEG", SavedValue("ScreenshotExt"));
 }

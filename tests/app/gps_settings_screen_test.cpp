@@ -76,6 +76,11 @@ protected:
         ASSERT_TRUE(g_GPSHandler.GPSSetup());
         m_pClock = std::make_unique<TTestClock>();
         g_ProjectDeviceGlobals.InternalStartUpdateStatusThread();
+        // The handler keeps what an earlier test's receiver told it: a
+        // report without coordinates first, so that no fix is left.
+        ASSERT_TRUE(m_pReceiver->SendLinesUntil(
+            {NO_FIX},
+            [] { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_NO_COORDINATES; }));
     }
 
     void TearDown() override

@@ -598,7 +598,7 @@ TEST_F(UnitProgram, RecordsA2D_ProfileWithAMarkerAndAScreenshotFromTheMainMenu)
     // A normal start: the configuration chain finds the unit's own files,
     // and the clean shut-down spares the project disk its forced check.
     EXPECT_EQ(std::string::npos, Output().find("File not found")) << Output();
-    const std::vector<std::string> Tools = ToolJournal();
+    const std::vector<std::string> Tools = NewJournalLines();
     EXPECT_EQ(Tools.end(), std::find(Tools.begin(), Tools.end(), "e2fsck -p -y -f /dev/hdc1"));
     const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
     ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;

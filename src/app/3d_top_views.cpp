@@ -66,6 +66,15 @@ void CheckEM_Map(const TEmResampMap& Map, unsigned uOutputs, unsigned uLines)
 
 } // namespace
 
+size_t FirstDepthSliceBelowGround(size_t szSlices, int iZeroSample, size_t szSamplesPerTrace)
+{
+    if (szSlices == 0 || iZeroSample < 0 || szSamplesPerTrace == 0)
+        return 0;
+    const int64_t llFirst = static_cast<int64_t>(szSlices) * iZeroSample /
+                                static_cast<int64_t>(szSamplesPerTrace) + 1;
+    return static_cast<size_t>(std::min<int64_t>(llFirst, static_cast<int64_t>(szSlices) - 1));
+}
+
 T_3D_TopViews::T_3D_TopViews(T_3D_ViewsKind Kind, TProject& Project, T_3D_Matrix& Volume,
                              unsigned uWorkers)
     : m_Kind(Kind), m_Project(Project), m_Volume(Volume), m_Workers(uWorkers)

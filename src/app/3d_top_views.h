@@ -48,6 +48,12 @@ class T_3D_DeferredRedraw;
 class T_3D_Matrix;
 class TDataViewSDL_Control;
 
+// The first depth slice below the ground surface, for the three screens: the
+// slices times the ground's sample over the samples of a trace, plus one.
+// Without a ground surface (sample -1) it is slice 0; the result is at most
+// the last slice, so a ground deep in the trace leaves one slice to show.
+size_t FirstDepthSliceBelowGround(size_t szSlices, int iZeroSample, size_t szSamplesPerTrace);
+
 enum T_3D_ViewsKind : int
 {
     VIEWS_EVALUATION,

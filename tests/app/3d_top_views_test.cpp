@@ -499,3 +499,25 @@ TEST_F(RecordedViewsTest, EachKindDefersItsOwnUpdates)
 }
 
 } // namespace
+
+TEST(FirstDepthSliceBelowGround, FollowsTheGroundAndStaysInsideTheVolume)
+{
+    struct TCase
+    {
+        size_t szSlices;
+        int iZeroSample;
+        size_t szSamples;
+        size_t szExpected;
+    };
+    const TCase Cases[] = {
+        {300, 0, 512, 1},      // ground at the first sample: just below it
+        {300, 64, 512, 38},    // 300 x 64 / 512 = 37.5, truncated, + 1
+        {300, -1, 512, 0},     // no ground surface: every slice is below it
+        {300, 511, 512, 299},  // ground in the last sample: the last slice
+        {300, 600, 512, 299},  // ground beyond the trace: still inside
+        {0, 64, 512, 0},       // no slices at all
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(FirstDepthSliceBelowGround(C.szSlices, C.iZeroSample, C.szSamples), C.szExpected)
+            << C.szSlices << " slices, ground sample " << C.iZeroSample;
+}

@@ -307,13 +307,18 @@ void T_CU_Link::Release()
     m_bAllocated = false;
 }
 
+// A click latched on the CU last connected is no click on the next.
 void T_CU_Link::Prepare()
 {
-    TCriticalSectionLocker Locker(m_StateLock);
-    m_bMeasuring = false;
-    memset(m_CU_ID, 0, sizeof m_CU_ID);
-    m_dSysCal = DEFAULT_SYSCAL;
-    m_bBacklightDimmed = false;
+    {
+        TCriticalSectionLocker Locker(m_StateLock);
+        m_bMeasuring = false;
+        memset(m_CU_ID, 0, sizeof m_CU_ID);
+        m_dSysCal = DEFAULT_SYSCAL;
+        m_bBacklightDimmed = false;
+    }
+    TCriticalSectionLocker Locker(culink_mtx1);
+    memset(m_LatchedButtons, 0, sizeof m_LatchedButtons);
 }
 
 void T_CU_Link::Purge(unsigned uMS)

@@ -633,8 +633,17 @@ TEST(CuLinkState, PrepareForgetsTheCu)
         Link().m_CU_ID[0] = 7;
         Link().m_dSysCal = 3;
     }
+    {
+        TCriticalSectionLocker Locker(Link().culink_mtx1);
+        memset(Link().m_LatchedButtons, 1, sizeof Link().m_LatchedButtons);
+    }
     EXPECT_EQ(3.0, GetCU_SysCal(PT_ZEP));
     Link().Prepare();
+    {
+        TCriticalSectionLocker Locker(Link().culink_mtx1);
+        EXPECT_EQ(std::vector<unsigned char>(4, 0),
+                  std::vector<unsigned char>(Link().m_LatchedButtons, Link().m_LatchedButtons + 4));
+    }
     EXPECT_EQ(SYSCAL_DEFAULT, GetCU_SysCal(PT_3D));
     EXPECT_EQ(0.10000000149011612, SysCal());
     EXPECT_EQ(std::vector<unsigned>(CU_ID_WORDS, 0), CU_ID());

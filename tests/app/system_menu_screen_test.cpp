@@ -1458,6 +1458,9 @@ TEST_F(SystemMenuMaintenance, AFailedRestoreOfStickSettingsIsReported)
                 String(STRING_ERROR_CAPTION), String(STRING_RESTORE_FAILED)})},
     };
     ASSERT_EQ(0, Shell("umount /mnt/hda3 && mount -r /dev/hdc3 /mnt/hda3"));
+    // The next test on this bench finds the user partition writable again.
+    const std::shared_ptr<void> Writable(nullptr, [](void*)
+                                         { Shell("umount /mnt/hda3 && mount /dev/hdc3 /mnt/hda3"); });
     TUpgradeStandIn StandIn;
     StandIn.m_iResult = UPGRADE_CONFIG_ONLY;
     for (const auto& Case : Cases)

@@ -67,8 +67,8 @@ unsigned DataHeight(const TDataViewSDL_Control& View)
 
 T_3D_EvaluationScreen::T_3D_EvaluationScreen(TProject& Project, bool bAskOnExit,
                                              bool bAfterAcquisition)
-    : m_Project(Project), m_Views(VIEWS_EVALUATION, Project, m_Matrix),
-      m_bAskOnExit(bAskOnExit), m_bAfterAcquisition(bAfterAcquisition)
+    : m_Project(Project), m_Views(VIEWS_EVALUATION, Project, m_Matrix), m_bAskOnExit(bAskOnExit),
+      m_bAfterAcquisition(bAfterAcquisition)
 {
     const T_SDL_InterfaceDefinition& Definition = Resources().GetInterfaceDef(SCREEN_3D_EVALUATION);
     m_Interface.Setup(Definition);
@@ -193,8 +193,8 @@ void T_3D_EvaluationScreen::PrepareSideView()
 void T_3D_EvaluationScreen::LimitThreshold()
 {
     TProject::TSettings& S = m_Project.m_Settings;
-    S.m_ThresholdLevel = std::clamp(S.m_ThresholdLevel, int(THRESHOLD_RANGE.m_First),
-                                    int(THRESHOLD_RANGE.m_Last));
+    S.m_ThresholdLevel =
+        std::clamp(S.m_ThresholdLevel, int(THRESHOLD_RANGE.m_First), int(THRESHOLD_RANGE.m_Last));
     if (S.m_szThickness > 1 && S.m_ThresholdLevel < 0)
         S.m_ThresholdLevel = 0;
     if (!m_Project.SaveHeaders("", false))
@@ -206,9 +206,8 @@ void T_3D_EvaluationScreen::LimitThreshold()
 void T_3D_EvaluationScreen::LimitDepthSlice()
 {
     TProject::TSettings& S = m_Project.m_Settings;
-    m_szMinDepthSlice = static_cast<unsigned>(
-        FirstDepthSliceBelowGround(m_szViewHeight, S.GetZSample(S.m_pAntenna, S.m_Depth),
-                                   m_Project.GetSamplesPerTrace()));
+    m_szMinDepthSlice = static_cast<unsigned>(FirstDepthSliceBelowGround(
+        m_szViewHeight, S.GetZSample(S.m_pAntenna, S.m_Depth), m_Project.GetSamplesPerTrace()));
     S.m_szZSlice = std::max(S.m_szZSlice, m_szMinDepthSlice);
 }
 
@@ -242,8 +241,8 @@ void T_3D_EvaluationScreen::PrepareGaugeButtons()
     PrepareAngleButton(m_Interface[CONTROL_3D_ANGLE], m_AngleImage, S.m_IntAngle, ANGLE_RANGE);
     PrepareApertureButton(m_Interface[CONTROL_3D_APERTURE], m_ApertureImage, S.m_szThickness,
                           APERTURE_RANGE);
-    PrepareThresholdButton(m_Interface[CONTROL_3D_THRESHOLD], m_ThresholdImage,
-                           S.m_ThresholdLevel, THRESHOLD_RANGE);
+    PrepareThresholdButton(m_Interface[CONTROL_3D_THRESHOLD], m_ThresholdImage, S.m_ThresholdLevel,
+                           THRESHOLD_RANGE);
 }
 
 void T_3D_EvaluationScreen::DrawViews()
@@ -269,8 +268,9 @@ int T_3D_EvaluationScreen::StaticProcessingDataCallback(void* pThis)
 int T_3D_EvaluationScreen::ProcessingDataCallback()
 {
     bool bCreated = m_Matrix.m_ppVertData != nullptr;
-    if (!bCreated && !RunShowingError(&m_Interface, [&]
-                                      { bCreated = m_Matrix.Create(m_Project, m_Views.m_DepthResamp); }))
+    if (!bCreated &&
+        !RunShowingError(&m_Interface,
+                         [&] { bCreated = m_Matrix.Create(m_Project, m_Views.m_DepthResamp); }))
         return 2;
     if (!bCreated)
     {
@@ -433,7 +433,8 @@ void T_3D_EvaluationScreen::UpdateYCoordButtonText()
 
 void T_3D_EvaluationScreen::UpdateAngleButtonText()
 {
-    UpdateButtonText(m_Interface[CONTROL_3D_ANGLE], FormatSignedAngle(m_Project.m_Settings.m_IntAngle));
+    UpdateButtonText(m_Interface[CONTROL_3D_ANGLE],
+                     FormatSignedAngle(m_Project.m_Settings.m_IntAngle));
 }
 
 void T_3D_EvaluationScreen::UpdateApertureButtonText()

@@ -167,7 +167,8 @@ TEST_F(EvaluationScreen, TheVolumeIsBuiltOnceAndCachedForTheSideViewsHeight)
     EXPECT_EQ(uHeight, Settings().m_szNumDepthSlices);
     EXPECT_EQ(int(uHeight), StoredHeaders().GetInt("NUM 3D DEPTH SLICES", "-1"));
     const uintmax_t uBytes = CacheBytes(uHeight);
-    EXPECT_EQ(uBytes, std::filesystem::file_size(VERT_CACHE) + std::filesystem::file_size(HORZ_CACHE));
+    EXPECT_EQ(uBytes,
+              std::filesystem::file_size(VERT_CACHE) + std::filesystem::file_size(HORZ_CACHE));
     EXPECT_EQ(1u, Syncs());
 
     // The lines cut short once open: only the caches can give the volume.

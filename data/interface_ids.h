@@ -503,4 +503,33 @@
 #define STR_RESTARTING 226
 #define STR_STICK_SETTINGS_TAKEN 251
 #define STR_STICK_SETTINGS_DAMAGED 252
+// The 3D evaluation: its layout, the top view with the four borders framing
+// it (left, top, right, bottom), the depth, angle, aperture and threshold
+// gauges, the menu, the grid settings, the full-screen view and the two
+// lists; the leave question's caption and text, the menu's rows and the
+// leave list's rows after an acquisition.
+#define SCR_3D_EVALUATION 8
+#define CTL_TOP_VIEW 139
+#define CTL_TOP_VIEW_LEFT 149
+#define CTL_TOP_VIEW_TOP 150
+#define CTL_TOP_VIEW_RIGHT 151
+#define CTL_TOP_VIEW_BOTTOM 152
+#define CTL_3D_X 141
+#define CTL_3D_Y 142
+#define CTL_3D_DEPTH 41
+#define CTL_3D_ANGLE 143
+#define CTL_3D_APERTURE 144
+#define CTL_3D_THRESHOLD 145
+#define CTL_3D_EM 146
+#define CTL_3D_GRID_SETTINGS 147
+#define CTL_3D_FULL_SCREEN 148
+#define CTL_3D_MENU 57
+#define CTL_3D_MENU_LIST 174
+#define CTL_3D_LEAVE_LIST 239
+#define STR_LEAVE_CAPTION 2
+#define STR_3D_LEAVE_QUESTION 85
+#define STR_3D_MENU_SETTINGS 232
+#define STR_3D_MENU_SLICE_IMAGES 233
+#define STR_3D_LEAVE_DONE 234
+#define STR_3D_LEAVE_NEXT_GRID 235
 #endif // INTERFACE_IDS_H

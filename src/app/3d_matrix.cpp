@@ -293,32 +293,40 @@ TResampMap::TSettings Get3D_DepthScale(const TProject& Project, unsigned uOutput
 // ---------------------------------------------------------------------------
 // Life cycle
 
-bool T_3D_Matrix::Create(const TProject& Project, const TResampMap& DepthMap)
+// Lines parallel to Y stand side by side along X, and those parallel to X
+// along Y: each count is held to the points the views hold that way.
+T_3D_Matrix::TGridCounts T_3D_Matrix::CountGrid(const TProject& Project)
 {
-    Release();
     const TProject::TSettings& S = Project.m_Settings;
     const bool bSmall = S.m_bSmall3D_LengthUnits;
     const TSize<double>& Size = S.m_GridSizes[S.m_Units][bSmall];
     const double dLineSpacing = S.m_dLineSpacings[S.m_Units][bSmall];
     CheckSpacing(S.m_dPointInterval, "point interval");
     CheckSpacing(dLineSpacing, "line spacing");
-    // Lines parallel to Y stand side by side along X, and those parallel to X
-    // along Y: each count is held to the points the views hold that way.
     const unsigned uAlongY = TProject::MAX_3D_POINTS_ALONG_Y;
     const unsigned uAlongX = TProject::MAX_3D_POINTS_ALONG_X;
-    const unsigned uVertLength =
+    TGridCounts Counts;
+    Counts.m_szVertProfileLength =
         GridCount(Size.height, S.m_dPointInterval, uAlongY, "points along Y");
-    const unsigned uHorzLength =
+    Counts.m_szHorzProfileLength =
         GridCount(Size.width, S.m_dPointInterval, uAlongX, "points along X");
-    const unsigned uVertLines = GridCount(Size.width, dLineSpacing, uAlongX, "lines parallel to Y");
-    const unsigned uHorzLines =
-        GridCount(Size.height, dLineSpacing, uAlongY, "lines parallel to X");
+    Counts.m_szNVertProfiles = GridCount(Size.width, dLineSpacing, uAlongX, "lines parallel to Y");
+    Counts.m_szNHorzProfiles = GridCount(Size.height, dLineSpacing, uAlongY, "lines parallel to X");
+    return Counts;
+}
+
+bool T_3D_Matrix::Create(const TProject& Project, const TResampMap& DepthMap)
+{
+    Release();
+    const TProject::TSettings& S = Project.m_Settings;
+    const bool bSmall = S.m_bSmall3D_LengthUnits;
+    const TGridCounts Counts = CountGrid(Project);
     m_bHasEM = Project.HasEM();
     m_szNDepthSlices = DepthMap.GetNOut();
-    m_szVertProfileLength = uVertLength;
-    m_szNVertProfiles = uVertLines;
-    m_szHorzProfileLength = uHorzLength;
-    m_szNHorzProfiles = uHorzLines;
+    m_szVertProfileLength = Counts.m_szVertProfileLength;
+    m_szNVertProfiles = Counts.m_szNVertProfiles;
+    m_szHorzProfileLength = Counts.m_szHorzProfileLength;
+    m_szNHorzProfiles = Counts.m_szNHorzProfiles;
     m_dPointInterval = S.m_dPointInterval * g_UnitsConv[S.m_Units][bSmall][UNITS_SI][false];
     try
     {

@@ -37,6 +37,17 @@ public:
     T_3D_Matrix(const T_3D_Matrix&) = delete;
     T_3D_Matrix& operator=(const T_3D_Matrix&) = delete;
 
+    // The lines and points of a grid as the volume would hold them; a grid
+    // it cannot hold is refused as Create refuses it.
+    struct TGridCounts
+    {
+        unsigned m_szVertProfileLength;
+        unsigned m_szNVertProfiles;
+        unsigned m_szHorzProfileLength;
+        unsigned m_szNHorzProfiles;
+    };
+    static TGridCounts CountGrid(const TProject& Project);
+
     // Sizes the volume for the project's grid and the depth map's slices; the
     // cells' contents are undefined until built or loaded. A grid the 3D
     // views cannot hold (more than MAX_3D_POINTS_ALONG_Y points along Y or

@@ -6,6 +6,7 @@
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/termination.h"
 #include "YRB_YTL/tokens.h"
+#include "app/3d_evaluation_screen.h"
 #include "app/3d_project_settings_screen.h"
 #include "app/common.h"
 #include "app/custom_controls.h"
@@ -695,12 +696,21 @@ void T_3D_ProjectScreen::StartGrid()
     GoToNextLine();
 }
 
-// Until the unit evaluates a grid on this screen, the acquisition ends
-// here with the project kept; the main menu takes the result as the end of
-// the acquisition.
+// The evaluation runs over this screen, which it does not redraw on its
+// way out: the next grid starts here, any other end of the evaluation ends
+// the acquisition with it.
 void T_3D_ProjectScreen::HandOverToEvaluation()
 {
-    m_Interface.Deactivate(RESULT_EVALUATION);
+    const T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
+    int iResult;
+    {
+        T_3D_EvaluationScreen Evaluation(m_Project, true, true);
+        iResult = Evaluation.m_Interface.Activate(Evaluation, nullptr);
+    }
+    if (iResult == T_3D_EvaluationScreen::RESULT_NEXT_GRID)
+        StartNextGrid();
+    else
+        m_Interface.Deactivate(iResult);
 }
 
 // A grid with a line recorded is not thrown away without a question.

@@ -21,9 +21,10 @@
 // hand grip is paused from the start of the grid on.
 //
 // Results: 1 after the exit (the project removed), 2 when a settings screen
-// was left, 6 after a reported error or a settings screen that returned 6,
-// RESULT_EVALUATION when the complete grid is handed over to its evaluation
-// (the project kept).
+// was left, 6 after a reported error or a settings screen that returned 6.
+// The complete grid is evaluated over this screen (the project kept): the
+// evaluation's request for the next grid starts one here, any other end of
+// it ends this screen with the evaluation's result.
 //
 // Threads: the measuring thread of the core records one line; the poller
 // runs only between lines, never with it. Both reach the user-interface
@@ -66,9 +67,6 @@ bool IsLineLongEnough(unsigned uRecorded, unsigned uPoints);
 class T_3D_ProjectScreen : public TMeasuringScreen
 {
 public:
-    // The result that hands the complete grid over to its evaluation.
-    static constexpr int RESULT_EVALUATION = 5;
-
     // Sets the live acquisition mode to "Wheel"; it stays so.
     T_3D_ProjectScreen();
     // Stops both threads; neither removes the project nor resumes the

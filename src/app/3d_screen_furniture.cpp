@@ -13,6 +13,7 @@
 #include "app/project_tls_item.h"
 #include "app/resource_uses.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace
@@ -221,6 +222,52 @@ void SetSideViewPositionAxis(TDataViewSDL_Control& View, const TProject& Project
     const bool bAlongY = Stage == GVS_PARALLEL_Y;
     View.SetHorzRange(TSegment<double>(0, bAlongY ? Grid.height : Grid.width), false,
                       YString(bAlongY ? "Y [" : "X [") + GetUnitDesc(S.m_Units, bSmall) + "]");
+}
+
+void FitViewToGrid(TDataViewSDL_Control& View, const TProject& Project)
+{
+    const TProject::TSettings& S = Project.m_Settings;
+    const TSize<double>& Grid = S.m_GridSizes[S.m_Units][S.m_bSmall3D_LengthUnits];
+    const TRect<int> Outer = View.GetRect();
+    const TRect<int> Inner = View.GetInnerRect();
+    const double W = Inner.right - Inner.left;
+    const double H = Inner.bottom - Inner.top;
+    double w = W;
+    double h = H;
+    if (Grid.width * H >= Grid.height * W)
+        h = Grid.width == 0 ? 0 : Grid.height * W / Grid.width;
+    else
+        w = Grid.height == 0 ? 0 : Grid.width * H / Grid.height;
+    const double dLeft = Inner.left + (W - w) / 2;
+    const double dTop = Inner.top + (H - h) / 2;
+    const TRect<int> Fitted(static_cast<int>(dLeft), static_cast<int>(dTop),
+                            static_cast<int>(dLeft + w), static_cast<int>(dTop + h));
+    View.SetRect(TRect<int>(Fitted.left - (Inner.left - Outer.left),
+                            Fitted.top - (Inner.top - Outer.top),
+                            Fitted.right + (Outer.right - Inner.right),
+                            Fitted.bottom + (Outer.bottom - Inner.bottom)));
+}
+
+void SetTopViewAxes(TDataViewSDL_Control& View, const TProject& Project)
+{
+    const TProject::TSettings& S = Project.m_Settings;
+    const bool bSmall = S.m_bSmall3D_LengthUnits;
+    const TSize<double>& Grid = S.m_GridSizes[S.m_Units][bSmall];
+    const YString Unit = GetUnitDesc(S.m_Units, bSmall) + "]";
+    View.SetHorzRange(TSegment<double>(0, Grid.width), false, YString("X [") + Unit);
+    View.SetVertRange(TSegment<double>(0, Grid.height), true, YString("Y [") + Unit, true, 0, 0, 0);
+}
+
+YString Format3D_Coordinate(const TProject::TSettings& Settings, double dPosition)
+{
+    const int iDecimals =
+        static_cast<int>(g_3D_CoordsPrecision[Settings.m_Units][Settings.m_bSmall3D_LengthUnits]);
+    return YString::Formatted("%.*lf", iDecimals, dPosition);
+}
+
+YString FormatSignedAngle(int iAngle)
+{
+    return YString::Formatted("%s%d", iAngle < 0 ? "-" : iAngle > 0 ? "+" : "", std::abs(iAngle));
 }
 
 TSegment<double> InDepthUnits(const TProject& Project, const TSegment<double>& Metres)

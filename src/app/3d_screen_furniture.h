@@ -12,7 +12,9 @@
 // verification error (a fault of the interface file), thrown.
 
 #include "YRB_YTL/basic_bitypes.h"
+#include "YRB_YTL/ystring.h"
 #include "app/comdefs.h"
+#include "app/project.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +23,6 @@
 
 class T_SDL_Interface;
 class TDataViewSDL_Control;
-class TProject;
 class TResampMap;
 class TTimeGainFilter;
 
@@ -148,6 +149,25 @@ void SetSideViewDepthAxis(TDataViewSDL_Control& View, const TProject& Project,
 // "X [unit]", in the project's 3D length unit. The view is redrawn.
 void SetSideViewPositionAxis(TDataViewSDL_Control& View, const TProject& Project,
                              TGridViewStage Stage);
+// The top view's picture fitted to the grid's proportions inside the view's
+// inner area as the layout places it, centred, the rulers around it; the
+// view keeps its place otherwise.
+void FitViewToGrid(TDataViewSDL_Control& View, const TProject& Project);
+// The top view's axes: 0 to the grid's width, labelled "X [unit]", and 0 to
+// its height upwards, "Y [unit]", in the project's 3D length unit. The view
+// is redrawn.
+void SetTopViewAxes(TDataViewSDL_Control& View, const TProject& Project);
+// A position in the 3D length unit with its decimals, for a button's text.
+YString Format3D_Coordinate(const TProject::TSettings& Settings, double dPosition);
+// An angle with its sign: "+7", "-12", "0".
+YString FormatSignedAngle(int iAngle);
+
+// The ranges of the 3D screens' values the knob edits.
+const TSegment<double> TIME_GAIN_RANGE(0, 255);
+const TSegment<double> ANGLE_RANGE(-45, 45);
+const TSegment<double> APERTURE_RANGE(1, 101);
+const TSegment<double> THRESHOLD_RANGE(-128, 128);
+
 // A depth range in metres in the project's depth unit.
 TSegment<double> InDepthUnits(const TProject& Project, const TSegment<double>& Metres);
 // The gains of the rows of the depth map, from the project's time gain and

@@ -149,8 +149,8 @@ void TMainScreen::RunSystemCalibration()
     UpdateConfigButton();
 }
 
-// A 3D grid handed over to its evaluation (T_3D_ProjectScreen::
-// RESULT_EVALUATION) ends its acquisition here as well.
+// A 3D grid is evaluated inside its acquisition screen, which ends with the
+// evaluation's result: 6 unwinds to the start screen as after any error.
 template <class TProjectScreen> void TMainScreen::RunProjectScreen()
 {
     TProjectScreen Screen;

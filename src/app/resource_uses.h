@@ -332,6 +332,29 @@ const unsigned SCREEN_3D_EVAL_SETTINGS = 23;
 const unsigned STRING_3D_PROCESSING = 87;
 const unsigned STRING_3D_NO_MEMORY = 88;
 const unsigned STRING_3D_READ_FAILED = 89;
+// The 3D evaluation: its layout; the depth, angle, aperture and threshold
+// gauge buttons (the coordinate and EM buttons are the 3D screens', contrast
+// and time gain the measuring screens' sliders, the leave button their
+// exit), the menu, grid settings and full-screen buttons, the menu list and
+// the leave list after an acquisition; the leave question's caption and
+// text, the menu's rows (evaluation settings, slice images) and the leave
+// list's (done, next grid), each list ending with STRING_LIST_CANCEL.
+const unsigned SCREEN_3D_EVALUATION = 8;
+const unsigned CONTROL_3D_DEPTH = 41;
+const unsigned CONTROL_3D_MENU = 57;
+const unsigned CONTROL_3D_ANGLE = 143;
+const unsigned CONTROL_3D_APERTURE = 144;
+const unsigned CONTROL_3D_THRESHOLD = 145;
+const unsigned CONTROL_3D_GRID_SETTINGS = 147;
+const unsigned CONTROL_3D_FULL_SCREEN = 148;
+const unsigned CONTROL_3D_MENU_LIST = 174;
+const unsigned CONTROL_3D_LEAVE_LIST = 239;
+const unsigned STRING_LEAVE_CAPTION = 2;
+const unsigned STRING_3D_LEAVE_QUESTION = 85;
+const unsigned STRING_3D_MENU_SETTINGS = 232;
+const unsigned STRING_3D_MENU_SLICE_IMAGES = 233;
+const unsigned STRING_3D_LEAVE_DONE = 234;
+const unsigned STRING_3D_LEAVE_NEXT_GRID = 235;
 // The CS project screen: its layout, the button that records the current
 // profile again, the label of the profile's distance from the base line's
 // start, and the refusal of the time acquisition mode (the migration

@@ -20,6 +20,7 @@
 #include "app/resource_uses.h"
 
 #include "support/apex_energy.h"
+#include "support/box_answers.h"
 #include "support/grid_recording.h"
 #include "support/measuring_bench.h"
 #include "support/observed_screen.h"
@@ -130,32 +131,6 @@ public:
     }
 
     std::string TextOf(unsigned uID) { return Text(m_Interface[uID]->GetText()); }
-};
-
-// Answers each message box whose caption is drawn with its button and keeps
-// every text drawn meanwhile.
-class TBoxAnswers
-{
-public:
-    explicit TBoxAnswers(const char* pszCaption) : m_Caption(pszCaption)
-    {
-        g_SDL_TextWatcher = [this](const T_SDL_DrawnText& Drawn)
-        {
-            m_Texts += Text(Drawn.m_Text) + " ";
-            if (Text(Drawn.m_Text) != m_Caption)
-                return;
-            ++m_nBoxes;
-            PushKeys({SDLK_RETURN});
-        };
-    }
-    ~TBoxAnswers() { g_SDL_TextWatcher = nullptr; }
-
-    TBoxAnswers(const TBoxAnswers&) = delete;
-    TBoxAnswers& operator=(const TBoxAnswers&) = delete;
-
-    std::string m_Caption;
-    std::string m_Texts;
-    unsigned m_nBoxes = 0;
 };
 
 TSettings& Live()

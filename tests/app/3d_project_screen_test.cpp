@@ -818,9 +818,36 @@ TEST_F(GridScreen, TheHandleButtonsLeadThroughTheLines)
     EXPECT_EQ(0, Run(Steps));
 }
 
+// Keys for the evaluation, which runs in a loop of its own over the grid
+// screen, once it has drawn its buttons: from its first button back to the
+// leave button, pushed, and the leave list's row chosen.
+class TEvaluationLeaving
+{
+public:
+    explicit TEvaluationLeaving(std::vector<SDLKey> Rows)
+    {
+        g_SDL_TextWatcher = [this, Rows](const T_SDL_DrawnText& Drawn)
+        {
+            // The English file's text of the evaluation's full-screen button.
+            if (m_bKeyed || Text(Drawn.m_Text) != "Full screen")
+                return;
+            m_bKeyed = true;
+            PushKeys({SDLK_RIGHT, SDLK_RETURN});
+            PushKeys(Rows);
+        };
+    }
+    ~TEvaluationLeaving() { g_SDL_TextWatcher = nullptr; }
+
+    TEvaluationLeaving(const TEvaluationLeaving&) = delete;
+    TEvaluationLeaving& operator=(const TEvaluationLeaving&) = delete;
+
+    bool m_bKeyed = false;
+};
+
 // Every line by the screen's buttons, through stage 3 to the complete grid,
-// which the start/stop button hands over to its evaluation: the project
-// stays with every row filled.
+// which the start/stop button hands over to its evaluation: the volume is
+// built from every row filled, and the evaluation's request for the next
+// grid starts one in stage 1, the first grid's files kept.
 TEST_F(GridScreen, AWholeGridGoesToItsEvaluation)
 {
     AcceptGridSettings();
@@ -858,14 +885,32 @@ TEST_F(GridScreen, AWholeGridGoesToItsEvaluation)
             EXPECT_FALSE(S.HasHF_ButThread());
             EXPECT_TRUE(S.m_Interface[CONTROL_START_STOP]->IsFocused());
         }));
+    Steps.push_back(Do(
+        [this]
+        {
+            const TProject& Project = Screen().m_Project;
+            const TProject::TGridGeometry Grid = Project.GetGridGeometry();
+            for (unsigned u = 0; u < Grid.m_szNV * Grid.m_szNP; ++u)
+                EXPECT_FALSE(IsZero(Record("_1.qv6", Project.m_pVertOffsets.Get()[u], SAMPLES)))
+                    << u;
+            for (unsigned u = 0; u < Grid.m_szNH * Grid.m_szNQ; ++u)
+                EXPECT_FALSE(IsZero(Record("_2.qv6", Project.m_pHorzOffsets.Get()[u], SAMPLES)))
+                    << u;
+        }));
+    const TEvaluationLeaving Leaving({SDLK_LEFT, SDLK_RETURN});
     Steps.push_back(Click(CONTROL_START_STOP));
-    EXPECT_EQ(T_3D_ProjectScreen::RESULT_EVALUATION, Run(Steps));
-    const TProject& Project = Screen().m_Project;
-    const TProject::TGridGeometry Grid = Project.GetGridGeometry();
-    for (unsigned u = 0; u < Grid.m_szNV * Grid.m_szNP; ++u)
-        EXPECT_FALSE(IsZero(Record("_1.qv6", Project.m_pVertOffsets.Get()[u], SAMPLES))) << u;
-    for (unsigned u = 0; u < Grid.m_szNH * Grid.m_szNQ; ++u)
-        EXPECT_FALSE(IsZero(Record("_2.qv6", Project.m_pHorzOffsets.Get()[u], SAMPLES))) << u;
+    Steps.push_back(Do(
+        [this, &Leaving]
+        {
+            EXPECT_TRUE(Leaving.m_bKeyed);
+            TGridScreen& S = Screen();
+            EXPECT_EQ("3D_0002", Text(S.m_Project.m_Settings.m_Name));
+            EXPECT_EQ(GVS_NOT_STARTED, S.m_pGridView->m_Stage);
+            for (const char* pszFile : {"3D_0001_1.qv6", "3D_0001_1.precalc", "3D_0001.add"})
+                EXPECT_TRUE(std::filesystem::exists(DISK + pszFile)) << pszFile;
+        }));
+    Steps.push_back(End());
+    EXPECT_EQ(0, Run(Steps));
 }
 
 // The evaluation's request for the next grid: a new project of the same

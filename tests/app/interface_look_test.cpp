@@ -644,6 +644,31 @@ void Fill3D_EvalSettings(T_SDL_Interface& Screen)
     UpdateButtonText(Screen[CONTROL_MIGRATION_VELOCITY], "984.12345678");
 }
 
+// The largest values the 3D evaluation's buttons show: a position of a
+// long grid and a deep slice with every decimal, the most negative angle and
+// threshold, the widest aperture; both lists with their rows.
+void Fill3D_Evaluation(T_SDL_Interface& Screen)
+{
+    UpdateButtonText(Screen[CONTROL_3D_X_COORD], "100.000");
+    UpdateButtonText(Screen[CONTROL_3D_Y_COORD], "100.000");
+    UpdateButtonText(Screen[CONTROL_3D_DEPTH], "20.000");
+    UpdateButtonText(Screen[CONTROL_3D_ANGLE], FormatSignedAngle(-45));
+    UpdateButtonText(Screen[CONTROL_3D_APERTURE], "101");
+    UpdateButtonText(Screen[CONTROL_3D_THRESHOLD], "-128");
+    const struct
+    {
+        unsigned m_uList;
+        unsigned m_uFirstRow;
+    } Lists[] = {{CONTROL_3D_MENU_LIST, STRING_3D_MENU_SETTINGS},
+                 {CONTROL_3D_LEAVE_LIST, STRING_3D_LEAVE_DONE}};
+    for (const auto& List : Lists)
+    {
+        auto& Control = dynamic_cast<TListSDL_Control&>(*Screen[List.m_uList]);
+        for (const unsigned uRow : {List.m_uFirstRow, List.m_uFirstRow + 1, STRING_LIST_CANCEL})
+            Control.SetItem(Control.AddItem(false), 0, String(uRow));
+    }
+}
+
 // The longest names of the unit systems and of their units.
 void FillUnits(T_SDL_Interface& Screen)
 {
@@ -730,6 +755,7 @@ const std::map<unsigned, TFill>& LongValues()
         {SCREEN_SYSTEM_CALIBRATION, FillSystemCalibration},
         {SCREEN_SYSTEM_MENU, FillSystemMenu},
         {SCREEN_3D_EVAL_SETTINGS, Fill3D_EvalSettings},
+        {SCREEN_3D_EVALUATION, Fill3D_Evaluation},
         {SCREEN_UNITS, FillUnits},
         {SCREEN_WHEEL_CALIBRATION, FillWheelCalibration},
         {SCREEN_WHEELS, FillWheels},
@@ -1591,6 +1617,74 @@ protected:
             });
     }
 
+    // The 3D evaluation with the largest values it shows, both views framed
+    // and with their longest rulers, the gauges and sliders drawn: every text
+    // clear and uncut, each gauge's value clear of its gauge and each
+    // slider's caption clear of its bar, the band around the first button.
+    void Check3D_EvaluationScreen()
+    {
+        CheckEveryLanguage(
+            [this](const char* pszTag)
+            {
+                FreshScreen(SCREEN_3D_EVALUATION);
+                T_SDL_Interface& Screen = *m_pScreen;
+                Fill3D_Evaluation(Screen);
+                SetLongViews(Screen);
+                const unsigned T = CONTROL_3D_TOP_VIEW_BORDERS;
+                const unsigned B = CONTROL_3D_SIDE_VIEW_BORDERS;
+                PlaceBorders(Screen, CONTROL_3D_TOP_VIEW, T, T + 1, T + 2, T + 3);
+                PlaceBorders(Screen, CONTROL_3D_SIDE_VIEW, B, B + 1, B + 2, B + 3);
+                const unsigned Gauges[] = {CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD,
+                                           CONTROL_3D_DEPTH,   CONTROL_3D_ANGLE,
+                                           CONTROL_3D_APERTURE, CONTROL_3D_THRESHOLD};
+                const unsigned Sliders[] = {CONTROL_CONTRAST, CONTROL_TIME_GAIN};
+                T_SDL_Image Images[8];
+                TImage Picture;
+                Step(
+                    [&]
+                    {
+                        PrepareXCoordButton(Screen[Gauges[0]], Images[0], 5, TSegment<double>(0, 10));
+                        PrepareYCoordButton(Screen[Gauges[1]], Images[1], 5, TSegment<double>(0, 10));
+                        PrepareDepthButton(Screen[Gauges[2]], Images[2], 5, TSegment<double>(0, 10));
+                        PrepareAngleButton(Screen[Gauges[3]], Images[3], -45, ANGLE_RANGE);
+                        PrepareApertureButton(Screen[Gauges[4]], Images[4], 101, APERTURE_RANGE);
+                        PrepareThresholdButton(Screen[Gauges[5]], Images[5], -128, THRESHOLD_RANGE);
+                        PrepareSliderButton(Screen[Sliders[0]], Images[6], 40, CONTRAST_RANGE);
+                        PrepareSliderButton(Screen[Sliders[1]], Images[7], 128, TIME_GAIN_RANGE);
+                        GrabSDL_Surface(Display(), Picture);
+                        CheckTextsFit(Screen);
+                    });
+                Run();
+                ASSERT_TRUE(Picture.HasPixels());
+                Picture.SaveAsPNG(PictureName(pszTag, "3d_evaluation", Picture).c_str());
+                for (const unsigned uButton :
+                     {CONTROL_3D_EM, CONTROL_3D_FULL_SCREEN, CONTROL_3D_GRID_SETTINGS,
+                      CONTROL_3D_MENU, CONTROL_MEAS_EXIT})
+                    ExpectClearText(Picture,
+                                    TRect<int>(Screen[uButton]->GetRect()).Shrink(BUTTON_EDGE),
+                                    "button");
+                for (size_t i = 0; i < std::size(Gauges); ++i)
+                {
+                    const auto* pButton = dynamic_cast<TButtonSDL_Control*>(Screen[Gauges[i]]);
+                    const TRect<int> Face = TRect<int>(pButton->GetRect()).Shrink(BUTTON_EDGE);
+                    const int xGauge = pButton->GetExtraImageCoords().x + Images[i].m_pSurface->w;
+                    ExpectClearText(Picture, TRect<int>(xGauge, Face.top, Face.right, Face.bottom),
+                                    "gauge value");
+                }
+                for (const unsigned uSlider : Sliders)
+                {
+                    const TRect<int> Face =
+                        TRect<int>(Screen[uSlider]->GetRect()).Shrink(BUTTON_EDGE);
+                    const int xBar =
+                        dynamic_cast<TButtonSDL_Control*>(Screen[uSlider])->GetExtraImageCoords().x;
+                    ExpectClearText(Picture, TRect<int>(Face.left, Face.top, xBar, Face.bottom),
+                                    "slider caption");
+                }
+                CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
+                               Screen[CONTROL_3D_X_COORD]->GetRect());
+            });
+    }
+
     // A new screen of the definition, with a sink of its own.
     void FreshScreen(unsigned uScreen)
     {
@@ -1885,6 +1979,16 @@ TEST_F(InterfaceLook, The3D_EvalSettingsScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, The3D_EvalSettingsScreenKeepsItsLookOnTheLargerDisplay)
 {
     Check3D_EvalSettingsScreen();
+}
+
+TEST_F(InterfaceLook, The3D_EvaluationScreenShowsItsTextsClearly)
+{
+    Check3D_EvaluationScreen();
+}
+
+TEST_F(InterfaceLookLarge, The3D_EvaluationScreenKeepsItsLookOnTheLargerDisplay)
+{
+    Check3D_EvaluationScreen();
 }
 
 TEST_F(InterfaceLook, EveryScreenHoldsItsLongestTextsWhole)

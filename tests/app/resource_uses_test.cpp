@@ -391,7 +391,7 @@ TEST_P(ShippedGaugeResources, GaugeColoursAndValuesFitTheirPictures)
 // view must lie inside the buffer, on the unit's display and on the larger
 // one. A screen with data views joins the list as its definition lands.
 
-const unsigned DATA_VIEW_SCREENS[] = {SCREEN_3D_EVAL_SETTINGS};
+const unsigned DATA_VIEW_SCREENS[] = {SCREEN_3D_EVAL_SETTINGS, SCREEN_3D_EVALUATION};
 
 class ShippedDataViews : public TAppScreenTest<>, public testing::WithParamInterface<unsigned>
 {

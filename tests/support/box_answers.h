@@ -1,0 +1,41 @@
+#ifndef TESTS_SUPPORT_BOX_ANSWERS_H
+#define TESTS_SUPPORT_BOX_ANSWERS_H
+
+// Answers each message box whose caption is drawn with its button (the push
+// key) and keeps every text drawn meanwhile, for screens whose boxes run in
+// loops the test's steps do not reach.
+
+#include "YRB_SDL/sdl_text.h"
+
+#include "support/scripted_sink.h"
+#include "support/ytl_text.h"
+
+#include <SDL.h>
+
+#include <string>
+
+class TBoxAnswers
+{
+public:
+    explicit TBoxAnswers(const char* pszCaption) : m_Caption(pszCaption)
+    {
+        g_SDL_TextWatcher = [this](const T_SDL_DrawnText& Drawn)
+        {
+            m_Texts += Text(Drawn.m_Text) + " ";
+            if (Text(Drawn.m_Text) != m_Caption)
+                return;
+            ++m_nBoxes;
+            PushKeys({SDLK_RETURN});
+        };
+    }
+    ~TBoxAnswers() { g_SDL_TextWatcher = nullptr; }
+
+    TBoxAnswers(const TBoxAnswers&) = delete;
+    TBoxAnswers& operator=(const TBoxAnswers&) = delete;
+
+    std::string m_Caption;
+    std::string m_Texts;
+    unsigned m_nBoxes = 0;
+};
+
+#endif

@@ -532,4 +532,29 @@
 #define STR_3D_MENU_SLICE_IMAGES 233
 #define STR_3D_LEAVE_DONE 234
 #define STR_3D_LEAVE_NEXT_GRID 235
+// The 3D full-screen view: its layout, the top view's borders (left, top,
+// right, bottom), the circle's switch, the X, Y, depth and radius buttons,
+// the EM view's switch, and the annotation of a screenshot (the project's
+// name is CTL_PROJECT_NAME, the screenshot and exit buttons CTL_SCREENSHOT
+// and CTL_CANCEL); the failed screenshot.
+#define SCR_3D_FULL_SCREEN 22
+#define CTL_FS_TOP_VIEW 139
+#define CTL_FS_TOP_VIEW_LEFT 149
+#define CTL_FS_TOP_VIEW_TOP 150
+#define CTL_FS_TOP_VIEW_RIGHT 151
+#define CTL_FS_TOP_VIEW_BOTTOM 152
+#define CTL_FS_CIRCLE 211
+#define CTL_FS_X 141
+#define CTL_FS_Y 142
+#define CTL_FS_DEPTH 41
+#define CTL_FS_RADIUS 212
+#define CTL_FS_EM 146
+#define CTL_FS_TIME 208
+#define CTL_FS_DEPTH_CAPTION 210
+#define CTL_FS_DEPTH_VALUE 42
+#define CTL_FS_X_CAPTION 214
+#define CTL_FS_X_VALUE 215
+#define CTL_FS_Y_CAPTION 216
+#define CTL_FS_Y_VALUE 217
+#define STR_3D_SCREENSHOT_FAILED 95
 #endif // INTERFACE_IDS_H

@@ -14,7 +14,6 @@
 #include "app/common.h"
 #include "app/custom_controls.h"
 #include "app/data_buffer.h"
-#include "app/directory.h"
 #include "app/helpers.h"
 #include "app/message_screens.h"
 #include "app/migration_filter.h"
@@ -22,7 +21,6 @@
 #include "app/project_tls_item.h"
 #include "app/resource_uses.h"
 #include "app/stepped_editors.h"
-#include "image/image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +32,6 @@ namespace
 
 // Screenshots go to the top of the project disk.
 const char* const SCREENSHOT_FOLDER = "/mnt/hda1/";
-const int SCREENSHOT_QUALITY = 90;
 // The time stamp stands this far above the view's bottom edge.
 const int TIME_STAMP_MARGIN = 4;
 
@@ -386,9 +383,7 @@ void T_2D_ProjectScreen::DrawOverlay()
 
 void T_2D_ProjectScreen::OnActivate()
 {
-    m_ScreenshotExts.SetN(0);
-    for (const TScreenshotExt Ext : {SE_PNG, SE_BMP, SE_TGA, SE_TIFF, SE_JPEG})
-        m_ScreenshotExts.AddLast(GetScreenshotFileExt(Ext));
+    m_ScreenshotExts = ScreenshotExtensions();
     const bool bOpened = m_ProfileName.IsEmpty() ? StartNewProfile() : OpenStoredProfile();
     if (!bOpened)
         return;
@@ -705,21 +700,5 @@ TRect<int> T_2D_ProjectScreen::DrawTimeStamp()
 
 bool T_2D_ProjectScreen::SaveImage(const YString& Folder, const YString& Name)
 {
-    const unsigned uIndex = UniqueIndexFileName(Folder, Name + "_", m_ScreenshotExts);
-    const YString Path = YString::Formatted(
-        "%s%s_%03u.%s", static_cast<const char*>(Folder), static_cast<const char*>(Name), uIndex,
-        GetScreenshotFileExt(GetLiveSettings().m_ScreenshotExt));
-    bool bSaved = true;
-    try
-    {
-        TImage Image;
-        GrabSDL_Surface(GetSDL_Screen(), Image);
-        Image.Save(Path, SCREENSHOT_QUALITY);
-    }
-    catch (const T_YRB_Exception&)
-    {
-        bSaved = false;
-    }
-    GetErrorText() = "";
-    return bSaved;
+    return SaveScreenImage(Folder, Name, m_ScreenshotExts);
 }

@@ -1,11 +1,19 @@
 #include "app/helpers.h"
 
 #include "YRB_SDL/sdl_control.h"
+#include "YRB_SDL/sdl_device_globals.h"
 #include "YRB_SDL/sdl_interface.h"
+#include "YRB_SDL/sdl_transfer.h"
 #include "YRB_YTL/critical_section.h"
+#include "YRB_YTL/debug.h"
+#include "YRB_YTL/exceptions.h"
+#include "YRB_YTL/file.h"
 #include "YRB_YTL/tokens.h"
+#include "app/common.h"
+#include "app/directory.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
+#include "image/image.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +33,8 @@ struct TBeautifulStage
 
 const TBeautifulStage BEAUTIFUL_STAGES[] = {{10, 99}, {50, 999}, {100, 9999}};
 const int LAST_BEAUTIFUL_STEP = 1000;
+
+const int SCREENSHOT_QUALITY = 90;
 
 int Reduce(int iValue, int iStep, double (*pRound)(double))
 {
@@ -93,4 +103,47 @@ void ShowOK_Only(T_SDL_Interface& Interface)
     pOK->SetRect(Wide);
     pCancel->Show(false);
     Interface.SetFocus(Interface.FindControl(CONTROL_OK), false);
+}
+
+YStrings ScreenshotExtensions()
+{
+    YStrings Exts;
+    for (const TScreenshotExt Ext : {SE_PNG, SE_BMP, SE_TGA, SE_TIFF, SE_JPEG})
+        Exts.AddLast(GetScreenshotFileExt(Ext));
+    return Exts;
+}
+
+bool SaveScreenImage(const YString& Folder, const YString& Name, const YStrings& Exts,
+                     const TRect<int>* pCrop)
+{
+    const unsigned uIndex = UniqueIndexFileName(Folder, Name + "_", Exts);
+    const YString Path = YString::Formatted(
+        "%s%s_%03u.%s", static_cast<const char*>(Folder), static_cast<const char*>(Name), uIndex,
+        GetScreenshotFileExt(GetLiveSettings().m_ScreenshotExt));
+    bool bSaved = true;
+    try
+    {
+        TImage Screen;
+        GrabSDL_Surface(GetSDL_Screen(), Screen);
+        if (pCrop)
+        {
+            const TSize<unsigned> Size = Screen.GetSize();
+            TRect<int> Crop(*pCrop);
+            Crop &= TRect<int>(0, 0, static_cast<int>(Size.width), static_cast<int>(Size.height));
+            TImage Part;
+            Part.CreateCropped(Screen, TRect<unsigned>(Crop.left, Crop.top, Crop.right, Crop.bottom));
+            Part.Save(Path, SCREENSHOT_QUALITY);
+        }
+        else
+            Screen.Save(Path, SCREENSHOT_QUALITY);
+    }
+    catch (const T_YRB_Exception&)
+    {
+        // What a full disk took of the picture goes, so that the space is
+        // there for the project's headers again.
+        RemoveFile(Path, true);
+        bSaved = false;
+    }
+    GetErrorText() = "";
+    return bSaved;
 }

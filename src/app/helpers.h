@@ -3,7 +3,9 @@
 
 // Texts that screens of every kind put into their labels.
 
+#include "YRB_YTL/basic_bitypes.h"
 #include "YRB_YTL/ystring.h"
+#include "YRB_YTL/ystrings.h"
 
 #include <sys/statvfs.h>
 
@@ -41,5 +43,16 @@ int GetBeautifulNumber(int iValue, double (*pRound)(double));
 // Cancel (control 2), which is hidden, and focused without notification. The
 // caller disables the controls that would change a value.
 void ShowOK_Only(T_SDL_Interface& Interface);
+
+// Every extension a screenshot may have, so that the next free index counts
+// over all of them and a changed format goes on with the numbering.
+YStrings ScreenshotExtensions();
+// The display, or only its part inside pCrop, as a picture file
+// "<Folder><Name>_<n>.<ext>": n the next free three-digit index over Exts,
+// ext the live settings' screenshot format (JPEG at quality 90). False when
+// it could not be written; the error text is cleared either way, since the
+// caller reports the failure in its own words.
+bool SaveScreenImage(const YString& Folder, const YString& Name, const YStrings& Exts,
+                     const TRect<int>* pCrop = nullptr);
 
 #endif

@@ -548,4 +548,21 @@ const unsigned STRING_RESTARTING = 226;
 const unsigned STRING_STICK_SETTINGS_TAKEN = 251;
 const unsigned STRING_STICK_SETTINGS_DAMAGED = 252;
 
+// The 3D full-screen view: its layout, the depth slice's, the circle's
+// switch and radius buttons, the top view's annotation while a screenshot is
+// taken (the project name is CONTROL_PROJECT_NAME; three labels keep their
+// definition's texts), the failed screenshot.
+const unsigned SCREEN_3D_FULL_SCREEN = 22;
+const unsigned CONTROL_FS_DEPTH = 41;
+const unsigned CONTROL_FS_CIRCLE = 211;
+const unsigned CONTROL_FS_RADIUS = 212;
+const unsigned CONTROL_FS_TIME = 208;
+const unsigned CONTROL_FS_DEPTH_LABEL = 42;
+const unsigned CONTROL_FS_X_LABEL = 215;
+const unsigned CONTROL_FS_Y_LABEL = 217;
+const unsigned CONTROL_FS_CAPTION = 210;
+const unsigned CONTROL_FS_X_CAPTION = 214;
+const unsigned CONTROL_FS_Y_CAPTION = 216;
+const unsigned STRING_3D_SCREENSHOT_FAILED = 95;
+
 #endif

@@ -23,7 +23,8 @@
 #include "support/box_answers.h"
 #include "support/grid_recording.h"
 #include "support/measuring_bench.h"
-#include "support/observed_screen.h"
+#include "support/box_answers.h"
+#include "support/knob_screen.h"
 #include "support/test_clock.h"
 #include "support/watched_run.h"
 #include "support/ytl_text.h"
@@ -56,62 +57,10 @@ const uint32_t UNRENDERED = 0xA5A5A5A5;
 const std::string VERT_CACHE = std::string(NAME) + "_1.precalc";
 const std::string HORZ_CACHE = std::string(NAME) + "_2.precalc";
 
-class TEvalSettingScreen : public TObservedScreen<T_3D_EvalSettingScreen>
+class TEvalSettingScreen : public TKnobScreen<T_3D_EvalSettingScreen>
 {
 public:
-    using TObservedScreen<T_3D_EvalSettingScreen>::TObservedScreen;
-
-    int Run()
-    {
-        m_Deadline = HangDeadline();
-        return RunWatched([this] { return m_Interface.Activate(*this, nullptr); });
-    }
-
-    void Click(unsigned uID)
-    {
-        Do([this, uID] { OnClick(m_Interface[uID]); });
-    }
-
-    // A press and release of the key, done once the loops have taken both.
-    void Key(SDLKey Key)
-    {
-        auto pPushed = std::make_shared<bool>(false);
-        Until(
-            [Key, pPushed]
-            {
-                if (!*pPushed)
-                    PushKeys({Key});
-                *pPushed = true;
-                return KeysHandled();
-            });
-    }
-
-    // A knob edit of the slider: the focus on it, a push, the turns, a push.
-    void Edit(unsigned uID, const std::vector<SDLKey>& Turns)
-    {
-        Open(uID);
-        for (const SDLKey Turn : Turns)
-            Key(Turn);
-        Close();
-    }
-
-    void Open(unsigned uID)
-    {
-        Do([this, uID] { m_Interface.SetFocus(m_Interface.GetControl(uID), true); });
-        Key(SDLK_RETURN);
-    }
-
-    void Close()
-    {
-        Key(SDLK_RETURN);
-        Until([this] { return !EditRuns(); });
-    }
-
-    bool EditRuns() const
-    {
-        return TProjectTLS_Item::Get().m_pEditValueCallback ==
-               T_3D_DeferredRedraw::StaticEditValueCallback;
-    }
+    using TKnobScreen<T_3D_EvalSettingScreen>::TKnobScreen;
 
     // The first pixel of the side view's picture in the screen buffer, which
     // every rendering writes.

@@ -669,6 +669,32 @@ void Fill3D_Evaluation(T_SDL_Interface& Screen)
     }
 }
 
+// The 3D full-screen view with its longest values: positions and depths of
+// five digits, the largest circle in inches, and the screenshot's
+// annotation shown with a full date and time.
+void Fill3D_FullScreen(T_SDL_Interface& Screen)
+{
+    UpdateButtonText(Screen[CONTROL_3D_X_COORD], "9999.9");
+    UpdateButtonText(Screen[CONTROL_3D_Y_COORD], "9999.9");
+    UpdateButtonText(Screen[CONTROL_FS_DEPTH], "3932.2");
+    T_SDL_Control* pRadius = Screen[CONTROL_FS_RADIUS];
+    pRadius->SetText(pRadius->GetText() + " " + GetUnitDesc(UNITS_IMP, true));
+    UpdateButtonText(pRadius, "9999");
+    T_SDL_Control* pCircle = Screen[CONTROL_FS_CIRCLE];
+    const YString Circle = pCircle->GetText();
+    pCircle->SetText(Circle.Left(Circle.Find(':') + 2) +
+                     String(Widest(pCircle, {STRING_ON, STRING_OFF})));
+    Screen.SetControlText(CONTROL_PROJECT_NAME, "3D_9999");
+    Screen.SetControlText(CONTROL_FS_TIME, "2099-12-31 23:59:59");
+    Screen.SetControlText(CONTROL_FS_DEPTH_LABEL, "3932.2 cm");
+    Screen.SetControlText(CONTROL_FS_X_LABEL, "9999.9 cm");
+    Screen.SetControlText(CONTROL_FS_Y_LABEL, "9999.9 cm");
+    for (const unsigned uID : {CONTROL_PROJECT_NAME, CONTROL_FS_TIME, CONTROL_FS_CAPTION,
+                               CONTROL_FS_DEPTH_LABEL, CONTROL_FS_X_CAPTION, CONTROL_FS_X_LABEL,
+                               CONTROL_FS_Y_CAPTION, CONTROL_FS_Y_LABEL})
+        Screen[uID]->Show(true);
+}
+
 // The longest names of the unit systems and of their units.
 void FillUnits(T_SDL_Interface& Screen)
 {
@@ -756,6 +782,7 @@ const std::map<unsigned, TFill>& LongValues()
         {SCREEN_SYSTEM_MENU, FillSystemMenu},
         {SCREEN_3D_EVAL_SETTINGS, Fill3D_EvalSettings},
         {SCREEN_3D_EVALUATION, Fill3D_Evaluation},
+        {SCREEN_3D_FULL_SCREEN, Fill3D_FullScreen},
         {SCREEN_UNITS, FillUnits},
         {SCREEN_WHEEL_CALIBRATION, FillWheelCalibration},
         {SCREEN_WHEELS, FillWheels},

@@ -391,7 +391,8 @@ TEST_P(ShippedGaugeResources, GaugeColoursAndValuesFitTheirPictures)
 // view must lie inside the buffer, on the unit's display and on the larger
 // one. A screen with data views joins the list as its definition lands.
 
-const unsigned DATA_VIEW_SCREENS[] = {SCREEN_3D_EVAL_SETTINGS, SCREEN_3D_EVALUATION};
+const unsigned DATA_VIEW_SCREENS[] = {SCREEN_3D_EVAL_SETTINGS, SCREEN_3D_EVALUATION,
+                                      SCREEN_3D_FULL_SCREEN};
 
 class ShippedDataViews : public TAppScreenTest<>, public testing::WithParamInterface<unsigned>
 {
@@ -431,6 +432,37 @@ TEST_P(ShippedDataViews, DataAreasLieInsideTheScreenBuffer)
             EXPECT_GT(nViews, 0u) << "screen " << uScreen;
         }
     }
+}
+
+// The 3D screens that show the evaluation's volume take its number of depth
+// slices from the data area of their side view (control 140): each must be
+// as high as every other, in every language file and at both display
+// sizes, or the screens refuse the volume.
+const unsigned VOLUME_SCREENS[] = {SCREEN_3D_EVALUATION, SCREEN_3D_FULL_SCREEN};
+
+TEST_P(ShippedDataViews, TheVolumeScreensAgreeOnTheDepthSlices)
+{
+    std::vector<std::string> Names;
+    ASSERT_EQ("", ErrorTextOf([&] { Names = ShippedLanguageFiles(); }));
+    std::set<int> Heights;
+    for (const std::string& Name : Names)
+    {
+        T_SDL_ResourceStorage& Storage = g_ProjectDeviceGlobals.m_Resources;
+        ASSERT_EQ("", ErrorTextOf([&] { Storage.Load(DataPath(Name).c_str()); }));
+        for (const unsigned uScreen : VOLUME_SCREENS)
+        {
+            T_SDL_Interface Screen;
+            ASSERT_EQ("", ErrorTextOf([&] { Screen.Setup(Storage.GetInterfaceDef(uScreen)); }));
+            const auto* pSideView =
+                dynamic_cast<const TDataViewSDL_Control*>(Screen.FindControl(CONTROL_3D_SIDE_VIEW)
+                                                              .IsValid()
+                                                              ? Screen[CONTROL_3D_SIDE_VIEW]
+                                                              : nullptr);
+            ASSERT_TRUE(pSideView) << Name << ", screen " << uScreen;
+            Heights.insert(pSideView->GetInnerRect().GetHeight());
+        }
+    }
+    EXPECT_EQ(1u, Heights.size());
 }
 
 } // namespace

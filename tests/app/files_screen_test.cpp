@@ -61,6 +61,16 @@ std::set<std::string> Entries(const std::string& Folder)
     return Names;
 }
 
+// The stand-in tools' calls on the stick, in order.
+TStrings StickCalls()
+{
+    TStrings Calls;
+    for (const std::string& Line : ToolJournal())
+        if (Line.find("/mnt/usb") != std::string::npos)
+            Calls.push_back(Line);
+    return Calls;
+}
+
 bool OnDisk(const std::string& Name)
 {
     return fs::exists(DISK + Name);
@@ -507,3 +517,232 @@ TEST_F(FilesScreen, AProfileOfACSProjectLeavesItsHeader)
 }
 
 } // namespace
+
+namespace
+{
+
+// A stick in the first slot, holding the files of the map (name below the
+// stick's root, size), and what it holds once unmounted.
+class TStick
+{
+public:
+    explicit TStick(const std::string& Folder, const std::vector<std::string>& Files = {})
+    {
+        fs::create_directories(Folder);
+        for (const std::string& Name : Files)
+            WriteFile(Folder + "/" + Name, Name.size());
+        EXPECT_EQ(0, RunShellCommand(("tar -cf /dev/sda1 -C '" + Folder + "' .").c_str()));
+    }
+
+    static std::string Path(const std::string& Name)
+    {
+        return std::string(getenv("BENCH_STATE")) + "/disks/sda1/" + Name;
+    }
+};
+
+// The progress notice's text at each copy the file list starts.
+class TCopyTexts
+{
+public:
+    explicit TCopyTexts(TFilesScreen& Screen) : m_Screen(Screen)
+    {
+        ms_pThis = this;
+        m_pPrevious = SetShellCommandRunner(Run);
+    }
+    ~TCopyTexts()
+    {
+        SetShellCommandRunner(m_pPrevious);
+        ms_pThis = nullptr;
+    }
+    TCopyTexts(const TCopyTexts&) = delete;
+    TCopyTexts& operator=(const TCopyTexts&) = delete;
+
+    TStrings m_Texts;
+
+private:
+    static int Run(const char* pszCommand)
+    {
+        if (std::string(pszCommand).rfind("cp ", 0) == 0)
+            ms_pThis->m_Texts.push_back(Text(ms_pThis->m_Screen.m_pMessage->GetText()));
+        return ms_pThis->m_pPrevious(pszCommand);
+    }
+
+    static inline TCopyTexts* ms_pThis = nullptr;
+    TFilesScreen& m_Screen;
+    TShellCommandRunner m_pPrevious;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Export and import
+
+// Every kind of entry reaches the stick's export folder whole, each file
+// under its own name whatever characters it holds: cp gets each path as one
+// quoted argument after "--", so a name that a shell would run creates
+// nothing. The stick is mounted for the export alone.
+TEST_F(FilesScreen, ExportCopiesEveryMarkedEntryUnderItsOwnNames)
+{
+    const std::string Odd = "-x it's a;b $(touch pwned)";
+    for (const char* pszSuffix : {".qvh", ".add", ".qv3", ".mrk"})
+        WriteDisk("2D_0001" + std::string(pszSuffix));
+    for (const char* pszSuffix : {".qvh", ".add", ".qhd", "_1.qv6", "_2.qv6", "_1.precalc"})
+        WriteDisk("3D_0002" + std::string(pszSuffix));
+    for (const char* pszName : {"ZEP_0003.zep", "ZEP_0003_P01.qvh", "ZEP_0003_P01.qv3"})
+        WriteDisk("ZEP_0003/" + std::string(pszName));
+    for (const char* pszSuffix : {".qvh", ".add", ".qv3"})
+        WriteDisk(Odd + pszSuffix);
+    WriteDisk(Odd + ".png");
+    WriteDisk("--preserve=all.log");
+    WriteDisk("3D_0002_S001/`touch pwned`.png");
+    const TStick Plugged(std::string(Path("stick")));
+    TDrawnLines Drawn;
+    TFiles Screen;
+    Screen.Do([&] { EXPECT_EQ(7u, Screen.Names().size()); });
+    Screen.Choose(0);
+    Screen.MarkMoving(std::vector<SDLKey>(6, SDLK_LEFT));
+    Screen.Press(CONTROL_FILES_EXPORT, {SDLK_RETURN});
+    Screen.Do([&] { EXPECT_EQ(7u, Screen.Marked().size()) << "an export keeps the marks"; });
+    Screen.Leave();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(2, Screen.Run());
+    const std::string Printed = testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(Drawn.Drew(Lines({"The export to the USB stick has ended."}))) << Drawn.Describe();
+    EXPECT_EQ((TStrings{"mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb"}), StickCalls());
+    const std::string Stick = TStick::Path("VORDAX");
+    EXPECT_EQ((std::set<std::string>{"2D_0001.qvh", "2D_0001.add", "2D_0001.qv3", "2D_0001.mrk",
+                                     "3D_0002.qvh", "3D_0002.add", "3D_0002.qhd", "3D_0002_1.qv6",
+                                     "3D_0002_2.qv6", "ZEP_0003", Odd + ".qvh", Odd + ".add",
+                                     Odd + ".qv3", Odd + ".png", "--preserve=all.log",
+                                     "3D_0002_S001"}),
+              Entries(Stick));
+    EXPECT_EQ(3u, Entries(Stick + "/ZEP_0003").size());
+    EXPECT_EQ((std::set<std::string>{"`touch pwned`.png"}), Entries(Stick + "/3D_0002_S001"));
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(OnDisk("pwned"));
+    const std::pair<std::string, const char*> Copies[] = {
+        {DISK + Odd + ".qvh", "--preserve=mode,timestamps"},
+        {DISK + "--preserve=all.log", "-r"},
+        {DISK + "3D_0002_S001/", "-r"}};
+    for (const auto& Copy : Copies)
+        EXPECT_NE(std::string::npos,
+                  Printed.find("USBDevice::Write(): before: system(cp " + std::string(Copy.second) +
+                               " -- " + Text(QuoteShellArgument(Copy.first.c_str())) +
+                               " '/mnt/usb/VORDAX')\n"))
+            << Copy.first << "\n"
+            << Printed;
+}
+
+// The answers and failures of an export, each from a stick that already
+// holds what the case says: the end message tells whether all went well.
+TEST_F(FilesScreen, ExportEndsWithWhatBecameOfTheEntries)
+{
+    const std::string DONE = "The export to the USB stick has ended.";
+    const std::string FAILED = "Not everything could be copied\nto the USB stick.";
+    const struct
+    {
+        const char* pszCase;
+        TStrings Disk;
+        TStrings OnStick;
+        std::vector<SDLKey> Answers;
+        std::string End;
+        std::set<std::string> Exported;
+    } Cases[] = {
+        {"a profile without its .add", {"P.qvh", "P.qv3"}, {}, {}, FAILED, {"P.qvh"}},
+        {"a grid without EM", {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6"}, {}, {}, DONE,
+         {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6"}},
+        {"a grid with EM", {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6", "P_1.emm", "P_2.emm"},
+         {}, {}, DONE, {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6", "P_1.emm", "P_2.emm"}},
+        {"on the stick, not replaced", {"P.qvh", "P.add", "P.qv3"}, {"VORDAX/P.qvh"},
+         {SDLK_RETURN}, DONE, {"P.qvh"}},
+        {"on the stick, replaced", {"P.qvh", "P.add", "P.qv3"}, {"VORDAX/P.qvh"},
+         {SDLK_RIGHT, SDLK_RETURN}, DONE, {"P.qvh", "P.add", "P.qv3"}},
+        {"on the stick, stopped", {"P.qvh", "P.add", "P.qv3"}, {"VORDAX/P.qvh"},
+         {SDLK_LEFT, SDLK_RETURN}, DONE, {"P.qvh"}},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        for (const std::string& Name : Case.Disk)
+            WriteDisk(Name, 2);
+        fs::remove_all(std::string(Path("stick")));
+        TStick Stick(std::string(Path("stick")), Case.OnStick);
+        TDrawnLines Drawn;
+        TFiles Screen;
+        Screen.Choose(0);
+        std::vector<SDLKey> Keys = Case.Answers;
+        Keys.push_back(SDLK_RETURN);
+        Screen.Press(CONTROL_FILES_EXPORT, Keys);
+        Screen.Do([&] { EXPECT_TRUE(Screen.Marked().empty()); });
+        Screen.Leave();
+        EXPECT_EQ(2, Screen.Run());
+        EXPECT_TRUE(Drawn.Drew(Lines({Case.End}))) << Drawn.Describe();
+        EXPECT_EQ(Case.Exported, Entries(TStick::Path("VORDAX")));
+        for (const fs::directory_entry& Entry : fs::directory_iterator(DISK))
+            fs::remove_all(Entry.path());
+    }
+}
+
+// Without a stick the export says so and changes nothing.
+TEST_F(FilesScreen, WithoutAStickNothingIsExportedOrImported)
+{
+    WriteDisk("a.png");
+    TDrawnLines Drawn;
+    TFiles Screen;
+    Screen.Choose(0);
+    Screen.Press(CONTROL_FILES_EXPORT, {SDLK_RETURN});
+    Screen.Press(CONTROL_FILES_IMPORT, {SDLK_RETURN});
+    Screen.Do([&] { EXPECT_FALSE(Screen.m_USB.m_bConnected); });
+    Screen.Leave();
+    EXPECT_EQ(2, Screen.Run());
+    EXPECT_TRUE(Drawn.Drew(Lines({"Error", "No USB stick was found.\nPlug it in and try again.",
+                                  "Error", "No USB stick was found.\nPlug it in and try again."})))
+        << Drawn.Describe();
+    EXPECT_EQ((std::set<std::string>{"a.png"}), Entries(DISK));
+}
+
+// Every file of the stick's import folder lands on the project disk under
+// its own name, the notice counting them; a missing folder copies nothing.
+TEST_F(FilesScreen, ImportCopiesEveryFileOfTheImportFolder)
+{
+    const TStrings Names = {"a b.png", "-rf", "$(touch pwned).log"};
+    TStrings OnStick;
+    for (const std::string& Name : Names)
+        OnStick.push_back("VORDAX_DL/" + Name);
+    OnStick.push_back("VORDAX_DL/sub/deeper.png");
+    {
+        TStick Stick(std::string(Path("stick")), OnStick);
+        TFiles Screen;
+        std::unique_ptr<TCopyTexts> pTexts;
+        Screen.Do([&] { pTexts = std::make_unique<TCopyTexts>(Screen); });
+        Screen.Press(CONTROL_FILES_IMPORT);
+        Screen.Do(
+            [&]
+            {
+                EXPECT_EQ((TStrings{"Download files to monitor: 1/3",
+                                    "Download files to monitor: 2/3",
+                                    "Download files to monitor: 3/3"}),
+                          pTexts->m_Texts);
+                pTexts.reset();
+                EXPECT_FALSE(Screen.m_pMessage->IsVisible());
+                EXPECT_EQ((TStrings{"a b", "$(touch pwned)"}), Screen.Names());
+            });
+        Screen.Leave();
+        EXPECT_EQ(2, Screen.Run());
+    }
+    EXPECT_EQ((std::set<std::string>(Names.begin(), Names.end())), Entries(DISK));
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_EQ((TStrings{"mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb"}), StickCalls());
+
+    for (const fs::directory_entry& Entry : fs::directory_iterator(DISK))
+        fs::remove_all(Entry.path());
+    fs::remove_all(std::string(Path("stick")));
+    TStick Empty(std::string(Path("stick")), {"other/a.png"});
+    TFiles Screen;
+    Screen.Press(CONTROL_FILES_IMPORT);
+    Screen.Do([&] { EXPECT_FALSE(Screen.m_pMessage->IsVisible()); });
+    Screen.Leave();
+    EXPECT_EQ(2, Screen.Run());
+    EXPECT_EQ(std::set<std::string>(), Entries(DISK));
+}

@@ -18,6 +18,7 @@
 #include "support/app_screen_fixture.h"
 #include "support/drawn_lines.h"
 #include "support/grid_recording.h"
+#include "support/hang_limit.h"
 #include "support/wheel_screens.h"
 #include "support/ytl_text.h"
 
@@ -745,4 +746,42 @@ TEST_F(FilesScreen, ImportCopiesEveryFileOfTheImportFolder)
     Screen.Leave();
     EXPECT_EQ(2, Screen.Run());
     EXPECT_EQ(std::set<std::string>(), Entries(DISK));
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+// Each kind opens in its own screen over the list, which selects the row
+// again afterwards: a stored profile in the 2D profile screen, a grid as
+// recorded, a picture in the viewer; a grid or a picture that cannot be
+// read is reported and the list stays.
+TEST_F(FilesScreen, EachEntryOpensInTheScreenThatShowsIt)
+{
+    Store2D_Profile("2D_0001");
+    TGridRecording Grid;
+    ASSERT_TRUE(Grid.Record("3D_0001")) << Text(GetErrorText());
+    for (const char* pszName : {"3D_0009.qvh", "3D_0009_1.qv6", "3D_0009_2.qv6"})
+        WriteDisk(pszName, 10);
+    WriteDisk("bad.png", 100);
+    fs::copy_file(std::string(YRB_DATA_FOLDER) + "images/logo.bmp", DISK + "logo.bmp");
+    TDrawnLines Drawn;
+    TFiles Screen;
+    Screen.Do([&] {
+        EXPECT_EQ((TStrings{"logo", "bad", "3D_0009", "3D_0001", "2D_0001"}), Screen.Names());
+    });
+    Screen.Choose(4);
+    // Each screen or box opened is closed with the push.
+    Screen.Press(CONTROL_FILES_OPEN, {SDLK_RETURN});
+    Screen.Do([&] { EXPECT_EQ(4u, Screen.Selected()); });
+    for (size_t szRow : {3u, 2u, 1u, 0u})
+    {
+        Screen.ChooseUp(1);
+        Screen.Press(CONTROL_FILES_OPEN, {SDLK_RETURN});
+        Screen.Do([&, szRow] { EXPECT_EQ(szRow, Screen.Selected()); });
+    }
+    Screen.Leave();
+    EXPECT_EQ(2, Screen.Run());
+    EXPECT_TRUE(Drawn.Drew(Lines({"Free disk space:", "3D grid settings", "Error",
+                                  "The 3D grid could not be opened.", "Error"})))
+        << Drawn.Describe();
 }

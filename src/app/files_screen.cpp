@@ -26,7 +26,7 @@ namespace
 {
 
 const char FILES_SCREEN_SOURCE[] = "files_screen";
-const int FILE_TYPE_DESC_LINE = 264;
+const int FILE_TYPE_DESC_LINE = 262;
 
 enum TFilesColumn : size_t
 {
@@ -88,11 +88,11 @@ void AddFolders(const YString& Folder, TArray<TItem, false>& Items)
         const YString Name = GetLastFolderName(*F);
         const YString Header = *F + Name + ".zep";
         if (StartsWith(Name, PT_ZEP) && FileExists(Header))
-            Items.Add(1) = MakeItem(Header, Name, TFilesScreen::FT_ZEP,
-                                    TFilesScreen::GetFolderSize(*F));
+            Items.Add(1) =
+                MakeItem(Header, Name, TFilesScreen::FT_ZEP, TFilesScreen::GetFolderSize(*F));
         else if (StartsWith(Name, PT_3D))
-            Items.Add(1) = MakeItem(*F, Name, TFilesScreen::FT_FOLDER,
-                                    TFilesScreen::GetFolderSize(*F));
+            Items.Add(1) =
+                MakeItem(*F, Name, TFilesScreen::FT_FOLDER, TFilesScreen::GetFolderSize(*F));
     }
     GetErrorText() = "";
 }
@@ -195,9 +195,7 @@ void TFilesScreen::OnActivate()
         Focus(CONTROL_CANCEL);
 }
 
-void TFilesScreen::OnPassword(unsigned)
-{
-}
+void TFilesScreen::OnPassword(unsigned) {}
 
 void TFilesScreen::UpdateFilesList()
 {

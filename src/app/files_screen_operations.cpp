@@ -47,9 +47,9 @@ const TProjectFile PROFILE_FILES[] = {
 
 // The caches are made again from the grid.
 const TProjectFile GRID_FILES[] = {
-    {".qvh", true, nullptr},       {".add", true, nullptr},       {".qhd", true, nullptr},
-    {"_1.qv6", true, nullptr},     {"_2.qv6", true, nullptr},     {"_1.emm", false, "_1.emm"},
-    {"_2.emm", false, "_1.emm"},   {"_1.precalc", false, ""},     {"_2.precalc", false, ""},
+    {".qvh", true, nullptr},     {".add", true, nullptr},   {".qhd", true, nullptr},
+    {"_1.qv6", true, nullptr},   {"_2.qv6", true, nullptr}, {"_1.emm", false, "_1.emm"},
+    {"_2.emm", false, "_1.emm"}, {"_1.precalc", false, ""}, {"_2.precalc", false, ""},
 };
 
 template <size_t N> void RemoveFiles(const YString& Name, const TProjectFile (&Files)[N])
@@ -425,10 +425,11 @@ TFilesScreen::TExportResult TFilesScreen::ExportEntry(const TItem& Item)
 
 TFilesScreen::TExportResult TFilesScreen::UploadProject(TFileType Type, const YString& Name)
 {
-    const bool bExists =
-        Type == FT_ZEP
-            ? FolderExists(YString::Formatted("%s/%s", USB_EXPORT_FOLDER, static_cast<const char*>(Name)))
-            : FileExists(YString::Formatted("%s/%s.qvh", USB_EXPORT_FOLDER, static_cast<const char*>(Name)));
+    const bool bExists = Type == FT_ZEP
+                             ? FolderExists(YString::Formatted("%s/%s", USB_EXPORT_FOLDER,
+                                                               static_cast<const char*>(Name)))
+                             : FileExists(YString::Formatted("%s/%s.qvh", USB_EXPORT_FOLDER,
+                                                             static_cast<const char*>(Name)));
     if (bExists)
     {
         TTokens Tokens;

@@ -216,8 +216,8 @@ protected:
 // a folder the way up comes first.
 TEST_F(FilesScreen, ListsTheUnitsEntriesInDescendingNameOrder)
 {
-    for (const char* pszName : {"a.bmp", "abc.tga", "ABC.jpg", "D.BMP", "X.qvh", "X.add", "Y.qvh",
-                                "Z.qvh", "notes.txt"})
+    for (const char* pszName :
+         {"a.bmp", "abc.tga", "ABC.jpg", "D.BMP", "X.qvh", "X.add", "Y.qvh", "Z.qvh", "notes.txt"})
         WriteDisk(pszName);
     WriteDisk("B.png", 3000);
     WriteDisk("c.log", 0);
@@ -233,9 +233,9 @@ TEST_F(FilesScreen, ListsTheUnitsEntriesInDescendingNameOrder)
     WriteDisk("ZEP_0002/ZEP_0002_P01.qv3");
     WriteDisk("Images/a.png");
     WriteDisk("3D_0001_S001/3D_0001_S001_001.png", 3072);
-    EXPECT_EQ(Listed(""), (TStrings{"ZEP_0001 ZEP 3 KB", "Y 3D 2 KB", "X 2D 1 MB", "c LOG 1 KB",
-                                    "B IMG 2 KB", "abc IMG 1 KB", "ABC IMG 1 KB", "a IMG 1 KB",
-                                    "3D_0001_S001 Dir 3 KB"}));
+    EXPECT_EQ(Listed(""),
+              (TStrings{"ZEP_0001 ZEP 3 KB", "Y 3D 2 KB", "X 2D 1 MB", "c LOG 1 KB", "B IMG 2 KB",
+                        "abc IMG 1 KB", "ABC IMG 1 KB", "a IMG 1 KB", "3D_0001_S001 Dir 3 KB"}));
     EXPECT_EQ(Listed("ZEP_0001/"), (TStrings{".. Dir 1 KB", "ZEP_0001_P01 2D 2 KB"}));
     EXPECT_EQ(Listed("3D_0001_S001/"), (TStrings{".. Dir 1 KB", "3D_0001_S001_001 IMG 3 KB"}));
     TArray<TFilesScreen::TItem, false> Items;
@@ -250,13 +250,12 @@ TEST(FileSizes, WholeKilobytesOfAtLeastOneThenWholeMegabytes)
     {
         uint32_t szSize;
         const char* pszText;
-    } Cases[] = {{0, "1 KB"},          {2047, "1 KB"},         {2048, "2 KB"},
-                 {1048575, "1023 KB"}, {1048576, "1 MB"},      {3145727, "2 MB"},
-                 {UINT32_MAX, "4095 MB"}};
+    } Cases[] = {{0, "1 KB"},       {2047, "1 KB"},    {2048, "2 KB"},         {1048575, "1023 KB"},
+                 {1048576, "1 MB"}, {3145727, "2 MB"}, {UINT32_MAX, "4095 MB"}};
     for (const auto& Case : Cases)
         EXPECT_EQ(Case.pszText, Text(TFilesScreen::GetSizeText(Case.szSize))) << Case.szSize;
     EXPECT_EQ("???", Text(TFilesScreen::GetShortFileTypeDesc(TFilesScreen::FT_UNKNOWN)));
-    EXPECT_EQ("Failure condition at: files_screen , 264",
+    EXPECT_EQ("Failure condition at: files_screen , 262",
               ErrorTextOf([] { TFilesScreen::GetShortFileTypeDesc(TFilesScreen::TFileType(7)); }));
 }
 
@@ -612,12 +611,12 @@ TEST_F(FilesScreen, ExportCopiesEveryMarkedEntryUnderItsOwnNames)
     EXPECT_TRUE(Drawn.Drew(Lines({"The export to the USB stick has ended."}))) << Drawn.Describe();
     EXPECT_EQ((TStrings{"mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb"}), StickCalls());
     const std::string Stick = TStick::Path("VORDAX");
-    EXPECT_EQ((std::set<std::string>{"2D_0001.qvh", "2D_0001.add", "2D_0001.qv3", "2D_0001.mrk",
-                                     "3D_0002.qvh", "3D_0002.add", "3D_0002.qhd", "3D_0002_1.qv6",
-                                     "3D_0002_2.qv6", "ZEP_0003", Odd + ".qvh", Odd + ".add",
-                                     Odd + ".qv3", Odd + ".png", "--preserve=all.log",
-                                     "3D_0002_S001"}),
-              Entries(Stick));
+    EXPECT_EQ(
+        (std::set<std::string>{"2D_0001.qvh", "2D_0001.add", "2D_0001.qv3", "2D_0001.mrk",
+                               "3D_0002.qvh", "3D_0002.add", "3D_0002.qhd", "3D_0002_1.qv6",
+                               "3D_0002_2.qv6", "ZEP_0003", Odd + ".qvh", Odd + ".add",
+                               Odd + ".qv3", Odd + ".png", "--preserve=all.log", "3D_0002_S001"}),
+        Entries(Stick));
     EXPECT_EQ(3u, Entries(Stick + "/ZEP_0003").size());
     EXPECT_EQ((std::set<std::string>{"`touch pwned`.png"}), Entries(Stick + "/3D_0002_S001"));
     EXPECT_FALSE(fs::exists("pwned"));
@@ -651,16 +650,36 @@ TEST_F(FilesScreen, ExportEndsWithWhatBecameOfTheEntries)
         std::set<std::string> Exported;
     } Cases[] = {
         {"a profile without its .add", {"P.qvh", "P.qv3"}, {}, {}, FAILED, {"P.qvh"}},
-        {"a grid without EM", {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6"}, {}, {}, DONE,
+        {"a grid without EM",
+         {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6"},
+         {},
+         {},
+         DONE,
          {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6"}},
-        {"a grid with EM", {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6", "P_1.emm", "P_2.emm"},
-         {}, {}, DONE, {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6", "P_1.emm", "P_2.emm"}},
-        {"on the stick, not replaced", {"P.qvh", "P.add", "P.qv3"}, {"VORDAX/P.qvh"},
-         {SDLK_RETURN}, DONE, {"P.qvh"}},
-        {"on the stick, replaced", {"P.qvh", "P.add", "P.qv3"}, {"VORDAX/P.qvh"},
-         {SDLK_RIGHT, SDLK_RETURN}, DONE, {"P.qvh", "P.add", "P.qv3"}},
-        {"on the stick, stopped", {"P.qvh", "P.add", "P.qv3"}, {"VORDAX/P.qvh"},
-         {SDLK_LEFT, SDLK_RETURN}, DONE, {"P.qvh"}},
+        {"a grid with EM",
+         {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6", "P_1.emm", "P_2.emm"},
+         {},
+         {},
+         DONE,
+         {"P.qvh", "P.add", "P.qhd", "P_1.qv6", "P_2.qv6", "P_1.emm", "P_2.emm"}},
+        {"on the stick, not replaced",
+         {"P.qvh", "P.add", "P.qv3"},
+         {"VORDAX/P.qvh"},
+         {SDLK_RETURN},
+         DONE,
+         {"P.qvh"}},
+        {"on the stick, replaced",
+         {"P.qvh", "P.add", "P.qv3"},
+         {"VORDAX/P.qvh"},
+         {SDLK_RIGHT, SDLK_RETURN},
+         DONE,
+         {"P.qvh", "P.add", "P.qv3"}},
+        {"on the stick, stopped",
+         {"P.qvh", "P.add", "P.qv3"},
+         {"VORDAX/P.qvh"},
+         {SDLK_LEFT, SDLK_RETURN},
+         DONE,
+         {"P.qvh"}},
     };
     for (const auto& Case : Cases)
     {
@@ -721,10 +740,10 @@ TEST_F(FilesScreen, ImportCopiesEveryFileOfTheImportFolder)
         Screen.Do(
             [&]
             {
-                EXPECT_EQ((TStrings{"Download files to monitor: 1/3",
-                                    "Download files to monitor: 2/3",
-                                    "Download files to monitor: 3/3"}),
-                          pTexts->m_Texts);
+                EXPECT_EQ(
+                    (TStrings{"Download files to monitor: 1/3", "Download files to monitor: 2/3",
+                              "Download files to monitor: 3/3"}),
+                    pTexts->m_Texts);
                 pTexts.reset();
                 EXPECT_FALSE(Screen.m_pMessage->IsVisible());
                 EXPECT_EQ((TStrings{"a b", "$(touch pwned)"}), Screen.Names());
@@ -766,9 +785,10 @@ TEST_F(FilesScreen, EachEntryOpensInTheScreenThatShowsIt)
     fs::copy_file(std::string(YRB_DATA_FOLDER) + "images/logo.bmp", DISK + "logo.bmp");
     TDrawnLines Drawn;
     TFiles Screen;
-    Screen.Do([&] {
-        EXPECT_EQ((TStrings{"logo", "bad", "3D_0009", "3D_0001", "2D_0001"}), Screen.Names());
-    });
+    Screen.Do(
+        [&] {
+            EXPECT_EQ((TStrings{"logo", "bad", "3D_0009", "3D_0001", "2D_0001"}), Screen.Names());
+        });
     Screen.Choose(4);
     // Each screen or box opened is closed with the push.
     Screen.Press(CONTROL_FILES_OPEN, {SDLK_RETURN});

@@ -396,6 +396,34 @@
 #define STR_WHEEL_NOT_EDITABLE 248
 #define STR_WHEEL_NAME_EMPTY 249
 
+// The file list: its layout, the list, the bar of the disk's used share, the
+// progress notice and the buttons; the disk error, a 3D grid or a CS project
+// that does not open, the delete question (token "[Count]"), the notice
+// without a selection, the export's end (done, failed) and its notice, the
+// question before replacing a project on the stick (token "[Name]") and the
+// failed import. The image viewer shows on the logo's screen: its button,
+// which draws nothing, takes the push key.
+#define SCR_FILES 18
+#define CTL_FILES_LIST 157
+#define CTL_FILES_FREE_SPACE 158
+#define CTL_FILES_MESSAGE 102
+#define CTL_FILES_BROWSE 159
+#define CTL_FILES_MARK 160
+#define CTL_FILES_OPEN 161
+#define CTL_FILES_DELETE 162
+#define CTL_FILES_EXPORT 163
+#define CTL_FILES_IMPORT 238
+#define STR_DISK_ERROR 93
+#define STR_3D_OPEN_FAILED 94
+#define STR_DELETE_FILES_QUESTION 97
+#define STR_CS_OPEN_FAILED 98
+#define STR_EXPORT_DONE 210
+#define STR_NOTHING_SELECTED 211
+#define STR_EXPORT_FAILED 220
+#define STR_EXPORTING 221
+#define STR_REPLACE_ON_STICK 255
+#define STR_IMPORT_FAILED 256
+
 // The GPS status screen: the position, the port's state and the time of the
 // last poll.
 #define SCR_GPS_STATUS 29

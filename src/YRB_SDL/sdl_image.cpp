@@ -1,5 +1,6 @@
 #include "YRB_SDL/sdl_image.h"
 
+#include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_device_globals.h"
 #include "YRB_SDL/sdl_draw.h"
 #include "YRB_SDL/sdl_transfer.h"
@@ -269,4 +270,17 @@ void T_SDL_MultiImage::Draw(SDL_Surface* pTarget, const TRect<int>& Rect, bool b
     else
         DrawPiece(m_Pieces[1][1], pTarget, Rect);
     UpdateSDL_Rect(pTarget, Rect, bUpdate);
+}
+
+void DrawCentredOnDisplay(const T_SDL_Image& Image)
+{
+    SDL_Surface* pImage = Image.m_pSurface;
+    if (!pImage || pImage->w <= 0 || pImage->h <= 0)
+        return;
+    const TSize<unsigned>& Resolution = g_SDL_Consts.m_Resolution;
+    const int x = static_cast<int>(Resolution.width / 2) - pImage->w / 2;
+    const int y = static_cast<int>(Resolution.height / 2) - pImage->h / 2;
+    SDL_Rect Target{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    SDL_UpperBlit(pImage, nullptr, GetSDL_Screen(), &Target);
+    UpdateSDL_Rect(GetSDL_Screen(), TRect<int>(x, y, x + pImage->w, y + pImage->h), true);
 }

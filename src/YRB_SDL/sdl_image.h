@@ -36,6 +36,12 @@ public:
     unsigned m_uiColorKey = UINT_MAX;  // 0x00BBGGRR, UINT_MAX for none
 };
 
+// Draws the image centred on the display (each half rounded down, so an odd
+// size leans right and down; a larger image loses its border parts) and puts
+// the part inside the display's clip rectangle on it. An empty image draws
+// nothing.
+void DrawCentredOnDisplay(const T_SDL_Image& Image);
+
 // Writes the image's pixels, mapped to the surface's format, into a surface
 // of at least the image's size whose pixels are T (1, 2 or 4 bytes). Locks the
 // surface itself when SDL requires it; alpha is dropped.

@@ -207,6 +207,7 @@ const struct
     {"SystemCalibration", "4,4,4,3,3,3,4,3,4,3,3,4,4,3"},
     {"WheelCalibration", "3,4,3,3,4,4,3,4,4"},
     {"SystemMenu", "4,4,3,4,3,3,4,4,3"},
+    {"FileList", "3,3,4,3,4,4,3,3,4"},
 };
 
 // Knob codes separated by ",", blanks around them allowed. Nothing is

@@ -75,6 +75,8 @@ enum TServiceSequence : int
     SERVICE_SEQUENCE_SYSTEM_CALIBRATION,
     SERVICE_SEQUENCE_WHEEL_CALIBRATION,
     SERVICE_SEQUENCE_SYSTEM_MENU,
+    // Taken by the file list, where it opens nothing.
+    SERVICE_SEQUENCE_FILE_LIST,
     NUM_SERVICE_SEQUENCES
 };
 

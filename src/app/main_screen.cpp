@@ -5,6 +5,7 @@
 #include "app/3d_project_screen.h"
 #include "app/common.h"
 #include "app/cs_project_screen.h"
+#include "app/files_screen.h"
 #include "app/helpers.h"
 #include "app/message_screens.h"
 #include "app/project_device_globals.h"
@@ -91,6 +92,9 @@ void TMainScreen::OnClick(T_SDL_Control* pControl)
         break;
     case CONTROL_NEW_CS:
         RunProjectScreen<T_CS_ProjectScreen>();
+        break;
+    case CONTROL_FILES:
+        RunProjectScreen<TFilesScreen>();
         break;
     case CONTROL_EXIT:
         // As the low-battery switch-off: no saving, no orderly shut-down.

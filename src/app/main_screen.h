@@ -28,8 +28,9 @@ private:
     void AskSwitchOff();
     void RunSystemMenu();
     void RunSystemCalibration();
-    // A new project of the screen's kind over the menu; a screen that
-    // reported an error (6) closes the menu too, any other result leaves it.
+    // A new project of the screen's kind, or the file list, over the menu; a
+    // screen that reported an error (6) closes the menu too, any other result
+    // leaves it.
     template <class TProjectScreen> void RunProjectScreen();
 };
 

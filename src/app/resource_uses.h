@@ -464,6 +464,37 @@ const unsigned STRING_LAST_WHEEL = 247;
 const unsigned STRING_WHEEL_NOT_EDITABLE = 248;
 const unsigned STRING_WHEEL_NAME_EMPTY = 249;
 
+// The file list (its exit is CONTROL_CANCEL): the list, the bar of the
+// project disk's used share, the progress notice and the buttons; the
+// reports (disk error, a 3D grid or a CS project that does not open), the
+// delete question (token "[Count]"), the notice without a selection, the
+// export's end (done, failed) and its notice while it copies, the question
+// before replacing a project on the stick (token "[Name]", third button
+// STRING_CAL_SAVE_CANCEL) and the failed import. The image viewer shows on
+// the logo's background, its push key caught by a button that draws
+// nothing.
+const unsigned SCREEN_FILES = 18;
+const unsigned SCREEN_IMAGE_VIEW = SCREEN_LOGO;
+const unsigned CONTROL_FILES_LIST = 157;
+const unsigned CONTROL_FILES_FREE_SPACE = 158;
+const unsigned CONTROL_FILES_MESSAGE = 102;
+const unsigned CONTROL_FILES_BROWSE = 159;
+const unsigned CONTROL_FILES_MARK = 160;
+const unsigned CONTROL_FILES_OPEN = 161;
+const unsigned CONTROL_FILES_DELETE = 162;
+const unsigned CONTROL_FILES_EXPORT = 163;
+const unsigned CONTROL_FILES_IMPORT = 238;
+const unsigned STRING_DISK_ERROR = 93;
+const unsigned STRING_3D_OPEN_FAILED = 94;
+const unsigned STRING_DELETE_FILES_QUESTION = 97;
+const unsigned STRING_CS_OPEN_FAILED = 98;
+const unsigned STRING_EXPORT_DONE = 210;
+const unsigned STRING_NOTHING_SELECTED = 211;
+const unsigned STRING_EXPORT_FAILED = 220;
+const unsigned STRING_EXPORTING = 221;
+const unsigned STRING_REPLACE_ON_STICK = 255;
+const unsigned STRING_IMPORT_FAILED = 256;
+
 // The GPS status screen (its exit is CONTROL_CANCEL): the fix's position,
 // the port's state and the time of the last poll.
 const unsigned SCREEN_GPS_STATUS = 29;

@@ -675,6 +675,7 @@ TEST_F(CfgTest, SaveWritesTheFileLayout)
                                        "\tSystemCalibration = 4,4,4,3,3,3,4,3,4,3,3,4,4,3\n"
                                        "\tWheelCalibration  = 3,4,3,3,4,4,3,4,4\n"
                                        "\tSystemMenu        = 4,4,3,4,3,3,4,4,3\n"
+                                       "\tFileList          = 3,3,4,3,4,4,3,3,4\n"
                                        "}\n");
 }
 
@@ -926,8 +927,10 @@ TEST_F(CfgTest, FactoryFileHoldsTheBuiltInSequences)
               Text.str().find(
                   "ServiceSequences\n{\n\tSystemCalibration = 4,4,4,3,3,3,4,3,4,3,3,4,4,3\n"
                   "\tWheelCalibration  = 3,4,3,3,4,4,3,4,4\n"
-                  "\tSystemMenu        = 4,4,3,4,3,3,4,4,3\n}"));
+                  "\tSystemMenu        = 4,4,3,4,3,3,4,4,3\n"
+                  "\tFileList          = 3,3,4,3,4,4,3,3,4\n}"));
     EXPECT_EQ("343344344",
               CodesOf(GetDefaultServiceSequence(SERVICE_SEQUENCE_WHEEL_CALIBRATION)));
     EXPECT_EQ("443433443", CodesOf(GetDefaultServiceSequence(SERVICE_SEQUENCE_SYSTEM_MENU)));
+    EXPECT_EQ("334344334", CodesOf(GetDefaultServiceSequence(SERVICE_SEQUENCE_FILE_LIST)));
 }

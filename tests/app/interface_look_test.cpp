@@ -393,7 +393,10 @@ const std::vector<unsigned> BOX_TEXTS = {
     STRING_OLDER_SYSTEM,         STRING_NO_USB_STICK,         STRING_NO_SYSTEM_ON_STICK,
     STRING_STICK_SYSTEM_DAMAGED, STRING_FORMAT_QUESTION,      STRING_SETTINGS_RESTORED,
     STRING_RESTORE_FAILED,       STRING_UPGRADE_DONE,         STRING_STICK_SETTINGS_TAKEN,
-    STRING_STICK_SETTINGS_DAMAGED};
+    STRING_STICK_SETTINGS_DAMAGED, STRING_DISK_ERROR,         STRING_3D_OPEN_FAILED,
+    STRING_DELETE_FILES_QUESTION, STRING_CS_OPEN_FAILED,      STRING_EXPORT_DONE,
+    STRING_NOTHING_SELECTED,     STRING_EXPORT_FAILED,        STRING_REPLACE_ON_STICK,
+    STRING_IMPORT_FAILED};
 
 // The widest of the strings in the boxes' font (a string the file does not
 // hold counts as empty: the start-up file's table ends early).
@@ -753,6 +756,25 @@ void FillWheels(T_SDL_Interface& Screen)
     }
 }
 
+// A full window of the longest names the unit gives its files (a
+// depth-slice picture), the longest type and the largest size.
+void FillFiles(T_SDL_Interface& Screen)
+{
+    auto& List = dynamic_cast<TListSDL_Control&>(*Screen[CONTROL_FILES_LIST]);
+    size_t szWindow = 0;
+    for (const TListSDL_Control::TDefinition* pDefinition :
+         ListsOf(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_FILES)))
+        if (pDefinition->m_ID == CONTROL_FILES_LIST)
+            szWindow = pDefinition->m_szNVisibleItems;
+    for (size_t szRow = 0; szRow <= szWindow; ++szRow)
+    {
+        List.AddItem(false);
+        List.SetItem(szRow, 0, "3D_0001_S001_001");
+        List.SetItem(szRow, 1, "ZEP");
+        List.SetItem(szRow, 2, "4095 MB");
+    }
+}
+
 // The longest position a receiver gives, state and time.
 void FillGPSStatus(T_SDL_Interface& Screen)
 {
@@ -787,6 +809,7 @@ const std::map<unsigned, TFill>& LongValues()
         {SCREEN_WHEEL_CALIBRATION, FillWheelCalibration},
         {SCREEN_WHEELS, FillWheels},
         {SCREEN_GPS_STATUS, FillGPSStatus},
+        {SCREEN_FILES, FillFiles},
     };
     return Values;
 }
@@ -798,12 +821,21 @@ void ShowWheelListNotice(T_SDL_Interface& Screen)
                      YString(String(STRING_ERROR_CAPTION)) + "\n" + String(STRING_CFG_SAVE_FAILED));
 }
 
+// The file list's notices while it copies: to the stick, and from it with
+// the largest count.
+void ShowFilesNotices(T_SDL_Interface& Screen)
+{
+    CheckNoticeTexts(*Screen[CONTROL_FILES_MESSAGE], String(STRING_EXPORTING));
+    CheckNoticeTexts(*Screen[CONTROL_FILES_MESSAGE], "Download files to monitor: 9999/9999");
+}
+
 // By screen: its notices, each shown over it with its longest text while
 // it runs (CheckNoticeTexts).
 const std::map<unsigned, TFill>& LongNotices()
 {
     static const std::map<unsigned, TFill> Notices = {
         {SCREEN_WHEELS, ShowWheelListNotice},
+        {SCREEN_FILES, ShowFilesNotices},
     };
     return Notices;
 }

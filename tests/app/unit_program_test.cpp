@@ -751,3 +751,51 @@ TEST_F(UnitProgram, TheMainMenuOpensA3D_GridWhoseHandleMeasuresALine)
     // a metre.
     EXPECT_GE(std::stoul(Sim().Request("get traces")), 201u);
 }
+
+// Entry 35 of the main menu, from the hand grip: the file list of the
+// project disk, where a profile recorded before is chosen and opened; the
+// stored profile's screen shows it and saves a screenshot of it under the
+// profile's name.
+TEST_F(UnitProgram, TheFileListOpensAStoredProfile)
+{
+    LeaveDisksAfterCleanShutDown();
+    Sim().Request("run " + CalibratedField());
+    Start();
+    WaitForTheMainMenu();
+    OpenNew2D_Profile();
+    StartRecording(40);
+    const size_t szSyncs = Syncs();
+    Return();
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; })) << Output();
+    AwaitSync(szSyncs);
+    Left(); // from the next profile past the disabled marker to the screenshot
+    Left(); // exit
+    const size_t szSyncsBeforeExit = Syncs();
+    Return();
+    AwaitSync(szSyncsBeforeExit);
+    // From the 2D profile past the 3D grid and the CS project to the files.
+    Left();
+    Left();
+    Left();
+    Return();
+    // Browse: the list's rows in descending name order, a debug log first.
+    Return();
+    if (FileExists(ProjectDiskPath("yrb_debugfile.log")))
+        Left();
+    Return();
+    Left(); // mark
+    Left(); // open
+    Return();
+    // The stored profile's screen has the focus on its exit; the
+    // screenshot stands before it.
+    Right();
+    Return();
+    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("2D_0001_001.png")); }))
+        << "no screenshot of the stored profile; the program wrote:\n"
+        << Output() << "\nthe CU got:\n"
+        << Codes();
+    const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
+    ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;
+    EXPECT_EQ(640u, Picture.m_uWidth);
+    EXPECT_EQ(480u, Picture.m_uHeight);
+}

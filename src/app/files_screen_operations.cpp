@@ -1,0 +1,493 @@
+// The file list's commands: open, delete, export to the USB stick and
+// import from it.
+
+#include "YRB_SDL/list_control.h"
+#include "YRB_YTL/exceptions.h"
+#include "YRB_YTL/file.h"
+#include "YRB_YTL/file_names.h"
+#include "YRB_YTL/folders.h"
+#include "YRB_YTL/tokens.h"
+#include "app/2d_project_screen.h"
+#include "app/3d_project_settings_screen.h"
+#include "app/custom_controls.h"
+#include "app/files_screen.h"
+#include "app/message_screens.h"
+#include "app/project.h"
+#include "app/project_device_globals.h"
+#include "app/resource_uses.h"
+#include "app/view_image_screen.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+
+using TItem = TFilesScreen::TItem;
+
+const char IMPORT_FOLDER_FORMAT[] = "%s_DL";
+const char DOWNLOAD_TEXT[] = "Download files to monitor.";
+const char DOWNLOAD_COUNT_TEXT[] = "Download files to monitor: %d/%d";
+
+// One file of a project: what deleting and exporting do with it.
+struct TProjectFile
+{
+    const char* m_pszSuffix;
+    // Deleting fails when it cannot be removed; else it goes when it can.
+    bool m_bMustGo;
+    // Exported always (null), never (empty), or when the project has the
+    // file of that suffix.
+    const char* m_pszExportWhen;
+};
+
+const TProjectFile PROFILE_FILES[] = {
+    {".qvh", true, nullptr}, {".add", true, nullptr}, {".qv3", true, nullptr},
+    {".em", false, ".em"},   {".mrk", false, ".mrk"}, {".cor", false, ".cor"},
+};
+
+// The caches are made again from the grid.
+const TProjectFile GRID_FILES[] = {
+    {".qvh", true, nullptr},     {".add", true, nullptr},   {".qhd", true, nullptr},
+    {"_1.qv6", true, nullptr},   {"_2.qv6", true, nullptr}, {"_1.emm", false, "_1.emm"},
+    {"_2.emm", false, "_1.emm"}, {"_1.precalc", false, ""}, {"_2.precalc", false, ""},
+};
+
+template <size_t N> void RemoveFiles(const YString& Name, const TProjectFile (&Files)[N])
+{
+    for (const TProjectFile& File : Files)
+        RemoveFile(TProject::GetProjectFileName(Name, File.m_pszSuffix), !File.m_bMustGo);
+}
+
+bool IsExported(const YString& Name, const TProjectFile& File)
+{
+    if (!File.m_pszExportWhen)
+        return true;
+    return *File.m_pszExportWhen &&
+           FileExists(TProject::GetProjectFileName(Name, File.m_pszExportWhen));
+}
+
+const ::TSettings& LiveSettings()
+{
+    return g_ProjectDeviceGlobals.m_Settings;
+}
+
+// A CS project opens only with its ".zep", whose profile list a delete
+// writes back: one read in part would lose the other profiles.
+bool OpenCSProject(const YString& Name, TProject& Project)
+{
+    bool bOpened = false;
+    try
+    {
+        bOpened = Project.Open(Name, LiveSettings(), PT_ZEP) && Project.LoadZEHeaders();
+    }
+    catch (const T_YRB_Exception&)
+    {
+    }
+    GetErrorText() = "";
+    return bOpened;
+}
+
+YString ImportFolder()
+{
+    return YString::Formatted(IMPORT_FOLDER_FORMAT, USB_EXPORT_FOLDER);
+}
+
+} // namespace
+
+void TFilesScreen::OnClick(T_SDL_Control* pControl)
+{
+    switch (pControl->GetID())
+    {
+    case CONTROL_CANCEL:
+        m_Interface.Deactivate(2);
+        return;
+    case CONTROL_FILES_BROWSE:
+        Browse();
+        break;
+    case CONTROL_FILES_MARK:
+        Mark();
+        break;
+    case CONTROL_FILES_OPEN:
+        Open();
+        break;
+    case CONTROL_FILES_DELETE:
+        Delete();
+        break;
+    case CONTROL_FILES_EXPORT:
+        if (!Export())
+            return;
+        break;
+    case CONTROL_FILES_IMPORT:
+        if (!Import())
+            return;
+        break;
+    default:
+        break;
+    }
+    UpdateInterface();
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+void TFilesScreen::Open()
+{
+    const size_t szRow = SelectedRow();
+    if (szRow == YRB_NPOS)
+    {
+        ShowMessage("", String(STRING_NOTHING_SELECTED), &m_Interface, nullptr);
+        return;
+    }
+    const TItem Item = m_Items[szRow];
+    switch (Item.m_Type)
+    {
+    case FT_2D:
+    case FT_3D:
+        OpenProject(szRow, Item.m_Type);
+        break;
+    case FT_ZEP:
+        if (!InFolder())
+        {
+            EnterFolder(szRow);
+            break;
+        }
+        {
+            TProject Project;
+            if (!OpenCSProject(Item.m_Name, Project))
+                ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_CS_OPEN_FAILED),
+                            &m_Interface, nullptr);
+        }
+        UpdateFilesList();
+        SelectRow(szRow);
+        break;
+    case FT_IMAGE:
+        ViewImage(Item.m_Path);
+        break;
+    case FT_FOLDER:
+        if (IsUpEntry(szRow))
+            GoUp();
+        else
+            EnterFolder(szRow);
+        break;
+    default:
+        break;
+    }
+}
+
+// A stored profile's screen hands nothing back; a grid's that lost the CU
+// closes this one too.
+void TFilesScreen::OpenProject(size_t szRow, TFileType Type)
+{
+    const YString Name = m_Items[szRow].m_Name;
+    int iResult = 1;
+    if (Type == FT_2D)
+    {
+        T_2D_ProjectScreen Screen(Name, m_CurrentFolder);
+        Screen.m_Interface.Activate(Screen, &m_Interface);
+    }
+    else
+        iResult = Run3DProjectScreen(Name);
+    UpdateFilesList();
+    SelectRow(szRow);
+    if (iResult == 6)
+        m_Interface.Deactivate(6);
+}
+
+// Until the grid's evaluation opens here, the grid is shown as recorded.
+int TFilesScreen::Run3DProjectScreen(const YString& Name)
+{
+    TProject Project;
+    if (!Project.Open(Name, LiveSettings(), PT_3D))
+    {
+        GetErrorText() = "";
+        ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_3D_OPEN_FAILED), &m_Interface,
+                    nullptr);
+        return 1;
+    }
+    T_3D_ProjectSettingsScreen Screen(Project);
+    return Screen.m_Interface.Activate(Screen, &m_Interface);
+}
+
+void TFilesScreen::ViewImage(const YString& Path)
+{
+    TImageViewScreen Viewer(Path);
+    Viewer.m_Interface.Activate(Viewer, &m_Interface);
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+size_t TFilesScreen::CountMarked(size_t& szFirst) const
+{
+    size_t szCount = 0;
+    szFirst = YRB_NPOS;
+    for (size_t i = 0; i < m_Items.GetN(); ++i)
+        if (m_Items[i].m_bMarked && szCount++ == 0)
+            szFirst = i;
+    return szCount;
+}
+
+bool TFilesScreen::MarkSelectedIfNoneMarked()
+{
+    size_t szFirst;
+    const size_t szRow = SelectedRow();
+    if (CountMarked(szFirst) > 0 || szRow == YRB_NPOS)
+        return false;
+    m_Items[szRow].m_bMarked = true;
+    return true;
+}
+
+// The way up is no folder of the disk: alone it deletes nothing.
+void TFilesScreen::Delete()
+{
+    const size_t szRow = SelectedRow();
+    size_t szFirst;
+    if (CountMarked(szFirst) == 0 && (szRow == YRB_NPOS || IsUpEntry(szRow)))
+        return;
+    const bool bOwnMark = MarkSelectedIfNoneMarked();
+    const size_t szCount = CountMarked(szFirst);
+    TTokens Tokens;
+    Tokens.Add("[Count]", YString::Formatted("%u", static_cast<unsigned>(szCount)));
+    if (ShowYesNoMessage(String(STRING_QUESTION_CAPTION),
+                         Tokens.Process(String(STRING_DELETE_FILES_QUESTION)), &m_Interface,
+                         CONTROL_NO, nullptr, nullptr) != CONTROL_YES)
+    {
+        if (bOwnMark)
+            m_Items[szRow].m_bMarked = false;
+        return;
+    }
+    DeleteMarked();
+    UpdateFilesList();
+    SelectAfterDelete(szFirst);
+    UpdateFreeSpaceBar();
+}
+
+// The first file that cannot go ends the command there: what went before
+// stays deleted, and the screen stays.
+void TFilesScreen::DeleteMarked()
+{
+    RunShowingError(&m_Interface,
+                    [this]
+                    {
+                        for (size_t i = 0; i < m_Items.GetN(); ++i)
+                            if (m_Items[i].m_bMarked)
+                                DeleteEntry(m_Items[i]);
+                    });
+}
+
+void TFilesScreen::DeleteEntry(const TItem& Item)
+{
+    switch (Item.m_Type)
+    {
+    case FT_2D:
+        if (InFolder())
+            RemoveCSProfile(Item.m_Name);
+        else
+            RemoveProjectFiles(FT_2D, Item.m_Name);
+        break;
+    case FT_3D:
+        RemoveProjectFiles(FT_3D, Item.m_Name);
+        break;
+    case FT_ZEP:
+        // A CS project's folder inside the folder shown, not the one of that
+        // name at the top.
+        RemoveProjectFiles(FT_ZEP, m_CurrentFolder + Item.m_Name);
+        break;
+    case FT_FOLDER:
+        if (Item.m_Name != "..")
+            RemoveProjectFiles(FT_FOLDER, Item.m_Path);
+        break;
+    case FT_IMAGE:
+    case FT_LOG:
+        RemoveProjectFiles(Item.m_Type, Item.m_Path);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFilesScreen::RemoveCSProfile(const YString& Name)
+{
+    TProject Project;
+    if (!OpenCSProject(UnslashedFolderName(m_CurrentFolder), Project))
+    {
+        ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_CS_OPEN_FAILED), &m_Interface,
+                    nullptr);
+        return;
+    }
+    Project.RemoveCSProfile(m_CurrentFolder, Name);
+    Project.SaveZEHeaders(false);
+}
+
+void TFilesScreen::RemoveProjectFiles(TFileType Type, const YString& Text)
+{
+    switch (Type)
+    {
+    case FT_2D:
+        RemoveFiles(Text, PROFILE_FILES);
+        break;
+    case FT_3D:
+        RemoveFiles(Text, GRID_FILES);
+        break;
+    case FT_ZEP:
+        DeleteFolder(YString(PROJECT_FOLDER) + Text + "/", true, false);
+        break;
+    case FT_FOLDER:
+        DeleteFolder(Text, true, false);
+        break;
+    case FT_IMAGE:
+    case FT_LOG:
+        RemoveFile(Text, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFilesScreen::SelectAfterDelete(size_t szFirstMarked)
+{
+    const size_t szItems = m_Items.GetN();
+    if (szItems == 0)
+    {
+        Focus(CONTROL_CANCEL);
+        return;
+    }
+    SelectRow(std::min(szFirstMarked, szItems - 1));
+}
+
+// ---------------------------------------------------------------------------
+// Export and import
+
+bool TFilesScreen::ConnectUSB()
+{
+    if (m_USB.m_bConnected || m_USB.Connect())
+        return true;
+    ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_NO_USB_STICK), nullptr, nullptr);
+    return false;
+}
+
+void TFilesScreen::ShowProgress(const YString& Text)
+{
+    m_pMessage->SetText(Text);
+    m_pMessage->ShowOverlaid(false);
+}
+
+// Any entry that failed makes the end message say so, also when a later one
+// was copied.
+bool TFilesScreen::Export()
+{
+    if (!ConnectUSB())
+    {
+        m_Interface.Redraw(true);
+        return false;
+    }
+    ShowProgress(String(STRING_EXPORTING));
+    const size_t szRow = SelectedRow();
+    const bool bOwnMark = MarkSelectedIfNoneMarked();
+    bool bFailed = false;
+    for (size_t i = 0; i < m_Items.GetN(); ++i)
+    {
+        if (!m_Items[i].m_bMarked)
+            continue;
+        const TExportResult Result = ExportEntry(m_Items[i]);
+        bFailed = bFailed || Result == EXPORT_FAILED;
+        if (Result == EXPORT_STOP)
+            break;
+    }
+    m_USB.Disconnect();
+    m_pMessage->HideOverlaid();
+    if (bFailed)
+        ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_EXPORT_FAILED), nullptr, nullptr);
+    else
+        ShowMessage("", String(STRING_EXPORT_DONE), nullptr, nullptr);
+    if (bOwnMark)
+        m_Items[szRow].m_bMarked = false;
+    m_Interface.Redraw(true);
+    return true;
+}
+
+TFilesScreen::TExportResult TFilesScreen::ExportEntry(const TItem& Item)
+{
+    switch (Item.m_Type)
+    {
+    case FT_2D:
+    case FT_3D:
+    case FT_ZEP:
+        return UploadProject(Item.m_Type, Item.m_Name);
+    case FT_IMAGE:
+    case FT_FOLDER:
+    case FT_LOG:
+        return m_USB.Write(Item.m_Path, true, "") ? EXPORT_DONE : EXPORT_FAILED;
+    default:
+        return EXPORT_FAILED;
+    }
+}
+
+TFilesScreen::TExportResult TFilesScreen::UploadProject(TFileType Type, const YString& Name)
+{
+    const bool bExists = Type == FT_ZEP
+                             ? FolderExists(YString::Formatted("%s/%s", USB_EXPORT_FOLDER,
+                                                               static_cast<const char*>(Name)))
+                             : FileExists(YString::Formatted("%s/%s.qvh", USB_EXPORT_FOLDER,
+                                                             static_cast<const char*>(Name)));
+    if (bExists)
+    {
+        TTokens Tokens;
+        Tokens.Add("[Name]", Name);
+        const int iAnswer = ShowYesNoCancelMessage(
+            String(STRING_QUESTION_CAPTION), Tokens.Process(String(STRING_REPLACE_ON_STICK)),
+            String(STRING_CAL_SAVE_CANCEL), &m_Interface, CONTROL_NO, nullptr);
+        if (iAnswer == CONTROL_NO)
+            return EXPORT_DONE;
+        if (iAnswer != CONTROL_YES)
+            return EXPORT_STOP;
+        ShowProgress(String(STRING_EXPORTING));
+    }
+    if (Type == FT_ZEP)
+        return m_USB.Write(YString(PROJECT_FOLDER) + Name, true, "") ? EXPORT_DONE : EXPORT_FAILED;
+    const TProjectFile* pFirst = Type == FT_2D ? std::begin(PROFILE_FILES) : std::begin(GRID_FILES);
+    const TProjectFile* pEnd = Type == FT_2D ? std::end(PROFILE_FILES) : std::end(GRID_FILES);
+    for (const TProjectFile* pFile = pFirst; pFile != pEnd; ++pFile)
+        if (IsExported(Name, *pFile) &&
+            !m_USB.Write(TProject::GetProjectFileName(Name, pFile->m_pszSuffix), false, ""))
+            return EXPORT_FAILED;
+    return EXPORT_DONE;
+}
+
+// A stick still connected from an earlier command is used as it is.
+bool TFilesScreen::Import()
+{
+    if (!ConnectUSB())
+    {
+        m_USB.Disconnect();
+        m_Interface.Redraw(true);
+        return false;
+    }
+    DownloadAll();
+    m_USB.Disconnect();
+    UpdateFilesList();
+    UpdateFreeSpaceBar();
+    return true;
+}
+
+void TFilesScreen::DownloadAll()
+{
+    ShowProgress(DOWNLOAD_TEXT);
+    YStrings Files;
+    EnlistFiles(ImportFolder() + "/*", Files, true, true);
+    const int nFiles = static_cast<int>(Files.GetN());
+    m_pMessage->HideOverlaid();
+    if (nFiles == 0)
+        return;
+    ShowProgress(YString::Formatted(DOWNLOAD_COUNT_TEXT, nFiles, nFiles));
+    bool bFailed = false;
+    int i = 1;
+    for (TListIterator<YString> F = Files.GetFirst(); F.IsValid(); F = F.GetNext(), ++i)
+    {
+        m_pMessage->SetText(YString::Formatted(DOWNLOAD_COUNT_TEXT, i, nFiles));
+        bFailed = !m_USB.Write(*F, false, PROJECT_FOLDER) || bFailed;
+    }
+    m_pMessage->HideOverlaid();
+    if (bFailed)
+        ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_IMPORT_FAILED), nullptr, nullptr);
+}

@@ -8,7 +8,7 @@
 #include "YRB_YTL/folders.h"
 #include "YRB_YTL/tokens.h"
 #include "app/2d_project_screen.h"
-#include "app/3d_project_settings_screen.h"
+#include "app/3d_evaluation_screen.h"
 #include "app/custom_controls.h"
 #include "app/files_screen.h"
 #include "app/message_screens.h"
@@ -193,7 +193,8 @@ void TFilesScreen::OpenProject(size_t szRow, TFileType Type)
         m_Interface.Deactivate(6);
 }
 
-// Until the grid's evaluation opens here, the grid is shown as recorded.
+// A stored grid opens in its evaluation, neither just measured nor asking
+// before it is left.
 int TFilesScreen::Run3DProjectScreen(const YString& Name)
 {
     TProject Project;
@@ -204,7 +205,7 @@ int TFilesScreen::Run3DProjectScreen(const YString& Name)
                     nullptr);
         return 1;
     }
-    T_3D_ProjectSettingsScreen Screen(Project);
+    T_3D_EvaluationScreen Screen(Project, false, false);
     return Screen.m_Interface.Activate(Screen, &m_Interface);
 }
 

@@ -771,8 +771,8 @@ TEST_F(FilesScreen, ImportCopiesEveryFileOfTheImportFolder)
 // Open
 
 // Each kind opens in its own screen over the list, which selects the row
-// again afterwards: a stored profile in the 2D profile screen, a grid as
-// recorded, a picture in the viewer; a grid or a picture that cannot be
+// again afterwards: a stored profile in the 2D profile screen, a grid in its
+// evaluation, a picture in the viewer; a grid or a picture that cannot be
 // read is reported and the list stays.
 TEST_F(FilesScreen, EachEntryOpensInTheScreenThatShowsIt)
 {
@@ -793,15 +793,18 @@ TEST_F(FilesScreen, EachEntryOpensInTheScreenThatShowsIt)
     // Each screen or box opened is closed with the push.
     Screen.Press(CONTROL_FILES_OPEN, {SDLK_RETURN});
     Screen.Do([&] { EXPECT_EQ(4u, Screen.Selected()); });
+    // The evaluation is left by its leave button, one step back from its
+    // first button.
+    const std::vector<SDLKey> Close = {SDLK_RETURN}, LeaveEvaluation = {SDLK_RIGHT, SDLK_RETURN};
     for (size_t szRow : {3u, 2u, 1u, 0u})
     {
         Screen.ChooseUp(1);
-        Screen.Press(CONTROL_FILES_OPEN, {SDLK_RETURN});
+        Screen.Press(CONTROL_FILES_OPEN, szRow == 3 ? LeaveEvaluation : Close);
         Screen.Do([&, szRow] { EXPECT_EQ(szRow, Screen.Selected()); });
     }
     Screen.Leave();
     EXPECT_EQ(2, Screen.Run());
-    EXPECT_TRUE(Drawn.Drew(Lines({"Free disk space:", "3D grid settings", "Error",
+    EXPECT_TRUE(Drawn.Drew(Lines({"Free disk space:", String(STRING_3D_PROCESSING), "Error",
                                   "The 3D grid could not be opened.", "Error"})))
         << Drawn.Describe();
 }

@@ -10,6 +10,7 @@
 #include "YRB_YTL/exceptions.h"
 #include "YRB_YTL/folders.h"
 #include "YRB_YTL/process.h"
+#include "app/common.h"
 #include "app/custom_controls.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
@@ -804,7 +805,7 @@ TEST_F(FilesScreen, EachEntryOpensInTheScreenThatShowsIt)
     }
     Screen.Leave();
     EXPECT_EQ(2, Screen.Run());
-    EXPECT_TRUE(Drawn.Drew(Lines({"Free disk space:", String(STRING_3D_PROCESSING), "Error",
+    EXPECT_TRUE(Drawn.Drew(Lines({"Free disk space:", Text(GetLanguageString(STRING_3D_PROCESSING)), "Error",
                                   "The 3D grid could not be opened.", "Error"})))
         << Drawn.Describe();
 }

@@ -1020,6 +1020,14 @@ protected:
         m_szJournal = ToolJournal().size();
     }
 
+    // An upgrade or a restore can change the factory files of the program
+    // folder, which the next test on this bench reads.
+    void TearDown() override
+    {
+        RestoreProgramFolder();
+        SystemMenu::TearDown();
+    }
+
     static int Shell(const std::string& Command) { return RunShellCommand(Command.c_str()); }
 
     // The tools that ran since the last call.

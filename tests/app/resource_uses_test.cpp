@@ -462,7 +462,7 @@ TEST_P(ShippedDataViews, TheVolumeScreensAgreeOnTheDepthSlices)
             Heights.insert(pSideView->GetInnerRect().GetHeight());
         }
     }
-    EXPECT_EQ(1u, Heights.size());
+    EXPECT_EQ(1u, Heights.size()) << testing::PrintToString(Heights);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ namespace
 const char* const NAME = "3D_0001";
 const std::string DISK = "/mnt/hda1/";
 // The height of control 140's data area in the shipped layout.
-const unsigned SLICES = 200;
+const unsigned SLICES = 232;
 // The shipped interface file's delay of the top view (ms).
 const QWORD TOP_VIEW_DELAY = 200;
 // Not a pixel value the palette gives: the renderer has not written there.

@@ -378,12 +378,14 @@ TEST_F(FullScreen, TheDepthViewWaitsForTheKnobToRest)
             S.MarkPicture();
             Text = S.TextOf(CONTROL_FS_DEPTH);
         });
-    // Depth grows on a left turn.
-    S.Key(SDLK_LEFT);
+    // Depth grows on a left turn; three steps move the shown depth by more
+    // than its last digit.
+    for (int i = 0; i < 3; ++i)
+        S.Key(SDLK_LEFT);
     S.Do(
         [&]
         {
-            EXPECT_EQ(61u, Settings().m_szZSlice);
+            EXPECT_EQ(63u, Settings().m_szZSlice);
             EXPECT_NE(Text, S.TextOf(CONTROL_FS_DEPTH));
             EXPECT_FALSE(S.Rendered());
             TTestClock::Advance(TOP_VIEW_DELAY - MARGIN);

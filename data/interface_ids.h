@@ -585,4 +585,29 @@
 #define CTL_FS_Y_CAPTION 216
 #define CTL_FS_Y_VALUE 217
 #define STR_3D_SCREENSHOT_FAILED 95
+// The depth-slice image series: its layout, its top view and the controls
+// around it (title, the view's caption, a hint, the last folder's caption),
+// the start depth, end depth, interval and aperture buttons each with the
+// label showing its value, the number of pictures and the series' start
+// (the last folder is CTL_PROJECT_NAME, the exit CTL_CANCEL); the depth's
+// caption in each picture and its colours (text, ground).
+#define SCR_3D_SLICE_IMAGES 28
+#define CTL_SI_TITLE 107
+#define CTL_SI_TOP_VIEW 139
+#define CTL_SI_PREVIEW_CAPTION 224
+#define CTL_SI_HINT 231
+#define CTL_SI_FOLDER_CAPTION 233
+#define CTL_SI_FROM 225
+#define CTL_SI_FROM_VALUE 227
+#define CTL_SI_TO 226
+#define CTL_SI_TO_VALUE 228
+#define CTL_SI_INTERVAL 194
+#define CTL_SI_INTERVAL_VALUE 177
+#define CTL_SI_APERTURE 144
+#define CTL_SI_APERTURE_VALUE 234
+#define CTL_SI_COUNT 230
+#define CTL_SI_SAVE 229
+#define STR_SLICE_DEPTH 250
+#define COL_SLICE_DEPTH_TEXT 1
+#define COL_SLICE_DEPTH_BG 11
 #endif // INTERFACE_IDS_H

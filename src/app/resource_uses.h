@@ -596,4 +596,30 @@ const unsigned CONTROL_FS_X_CAPTION = 214;
 const unsigned CONTROL_FS_Y_CAPTION = 216;
 const unsigned STRING_3D_SCREENSHOT_FAILED = 95;
 
+// The depth-slice image series: its layout, the start depth, end depth,
+// interval and aperture buttons each with the label showing its value, the
+// number of pictures, the series' start, the controls hidden with the rest
+// while a series is saved (the last series' folder is CONTROL_PROJECT_NAME);
+// the caption of the depth in each picture, written in the small label font
+// in its own colours.
+const unsigned SCREEN_3D_SLICE_IMAGES = 28;
+const unsigned CONTROL_SI_FROM = 225;
+const unsigned CONTROL_SI_FROM_VALUE = 227;
+const unsigned CONTROL_SI_TO = 226;
+const unsigned CONTROL_SI_TO_VALUE = 228;
+const unsigned CONTROL_SI_INTERVAL = 194;
+const unsigned CONTROL_SI_INTERVAL_VALUE = 177;
+const unsigned CONTROL_SI_APERTURE = 144;
+const unsigned CONTROL_SI_APERTURE_VALUE = 234;
+const unsigned CONTROL_SI_COUNT = 230;
+const unsigned CONTROL_SI_SAVE = 229;
+const unsigned CONTROL_SI_TITLE = 107;
+const unsigned CONTROL_SI_PREVIEW_CAPTION = 224;
+const unsigned CONTROL_SI_HINT = 231;
+const unsigned CONTROL_SI_FOLDER_CAPTION = 233;
+const unsigned STRING_SLICE_DEPTH = 250;
+const unsigned FONT_SLICE_DEPTH = 1;
+const unsigned COLOR_SLICE_DEPTH_TEXT = 1;
+const unsigned COLOR_SLICE_DEPTH_BG = 11;
+
 #endif

@@ -21,13 +21,12 @@
 #include "support/box_answers.h"
 #include "support/grid_recording.h"
 #include "support/knob_screen.h"
-#include "support/measuring_bench.h"
 #include "support/test_clock.h"
+#include "support/volume_screen.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sys/statvfs.h>
 
 #include <chrono>
 #include <cstdint>
@@ -43,14 +42,10 @@
 namespace
 {
 
-const char* const NAME = "3D_0001";
-const std::string DISK = "/mnt/hda1/";
-// The height of control 140's data area in the shipped layout.
-const unsigned SLICES = 232;
+using namespace volume_screen;
+
 // The shipped interface file's delay of the top view (ms).
 const QWORD TOP_VIEW_DELAY = 200;
-// Not a pixel value the palette gives: the renderer has not written there.
-const uint32_t UNRENDERED = 0xA5A5A5A5;
 const std::string HEADERS[] = {".qvh", ".add", ".qhd"};
 const unsigned BUTTONS[] = {CONTROL_FS_CIRCLE, CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD,
                             CONTROL_FS_DEPTH,  CONTROL_FS_RADIUS,  CONTROL_3D_EM,
@@ -61,14 +56,8 @@ class TFullScreen : public TKnobScreen<T_3D_FullScreen>
 public:
     using TKnobScreen<T_3D_FullScreen>::TKnobScreen;
 
-    // The first pixel of the top view's picture in the screen buffer.
-    uint32_t& Picture() const
-    {
-        const TRect<unsigned>& Area = TopView().m_DataRect;
-        return GetScreenBuffer<uint32_t>()[size_t{Area.top} * SB_WIDTH + Area.left];
-    }
-    void MarkPicture() { Picture() = UNRENDERED; }
-    bool Rendered() const { return Picture() != UNRENDERED; }
+    void MarkPicture() { FirstPixel(TopView()) = UNRENDERED; }
+    bool Rendered() const { return FirstPixel(TopView()) != UNRENDERED; }
 
     std::string TextOf(unsigned uID) { return Text(m_Interface[uID]->GetText()); }
     bool Shows(unsigned uID) { return m_Interface[uID]->IsVisible(); }
@@ -103,59 +92,16 @@ void RemovePictures()
 
 } // namespace
 
-class FullScreen : public TProjectDiskScreenTest<TOnBenchTest>
+class FullScreen : public TVolumeScreenTest
 {
 protected:
-    void TearDown() override
-    {
-        m_pScreen3D.reset();
-        m_Volume.Release();
-        m_pProject.reset();
-        if (m_bTmpfs)
-            TOnBenchTest::Run("command -p umount /mnt/hda1");
-        TProjectDiskScreenTest::TearDown();
-    }
-
-    // The grid recorded and opened as the evaluation opens it, its volume
-    // built over uSlices depth slices.
-    void Record(unsigned uSlices = SLICES)
-    {
-        Live().m_bMigration = false;
-        ASSERT_TRUE(m_Grid.Record(NAME)) << Text(GetErrorText());
-        m_pProject = std::make_unique<TProject>();
-        ASSERT_TRUE(m_pProject->Open(NAME, Live(), PT_3D)) << Text(GetErrorText());
-        TResampMap DepthMap;
-        DepthMap.AllocateDepthScale(Get3D_DepthScale(*m_pProject, uSlices), false);
-        ASSERT_TRUE(m_Volume.Create(*m_pProject, DepthMap));
-        ASSERT_TRUE(m_Volume.BuildFromRawData(*m_pProject, DepthMap)) << Text(GetErrorText());
-        TProject::TSettings& S = Settings();
-        S.m_szXSlice = 8;
-        S.m_szYSlice = 8;
-        S.m_szZSlice = 60;
-        S.m_szThickness = 1;
-        S.m_dRadius = 0.1;
-    }
-
     TFullScreen& Screen()
     {
-        m_pScreen3D = std::make_unique<TFullScreen>(*m_pProject, m_Volume);
-        return *m_pScreen3D;
+        auto pScreen = std::make_unique<TFullScreen>(*m_pProject, m_Volume);
+        TFullScreen& Screen = *pScreen;
+        m_pScreenOnVolume = std::move(pScreen);
+        return Screen;
     }
-
-    TProject::TSettings& Settings() { return m_pProject->m_Settings; }
-
-    static TProject::THeaders StoredHeaders()
-    {
-        TProject::THeaders Headers;
-        Headers.Load(TProject::GetAdditionalHeadersFileName(NAME));
-        return Headers;
-    }
-
-    TGridRecording m_Grid;
-    std::unique_ptr<TProject> m_pProject;
-    T_3D_Matrix m_Volume;
-    std::unique_ptr<TFullScreen> m_pScreen3D;
-    bool m_bTmpfs = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -367,8 +313,6 @@ TEST_F(FullScreen, TheDepthViewWaitsForTheKnobToRest)
 {
     Record();
     ASSERT_FALSE(HasFatalFailure());
-    // Reads of the test clock between two steps stay well below this.
-    const QWORD MARGIN = 50;
     TFullScreen& S = Screen();
     std::string Text;
     S.Open(CONTROL_FS_DEPTH);
@@ -382,26 +326,12 @@ TEST_F(FullScreen, TheDepthViewWaitsForTheKnobToRest)
     // than its last digit.
     for (int i = 0; i < 3; ++i)
         S.Key(SDLK_LEFT);
-    S.Do(
-        [&]
-        {
-            EXPECT_EQ(63u, Settings().m_szZSlice);
-            EXPECT_NE(Text, S.TextOf(CONTROL_FS_DEPTH));
-            EXPECT_FALSE(S.Rendered());
-            TTestClock::Advance(TOP_VIEW_DELAY - MARGIN);
-        });
-    S.Do(
-        [&]
-        {
-            EXPECT_FALSE(S.Rendered());
-            TTestClock::Advance(2 * MARGIN);
-        });
-    S.Do(
-        [&]
-        {
-            EXPECT_TRUE(S.Rendered());
-            S.MarkPicture();
-        });
+    ExpectDrawnAfter(S, TOP_VIEW_DELAY,
+                     [&]
+                     {
+                         EXPECT_EQ(63u, Settings().m_szZSlice);
+                         EXPECT_NE(Text, S.TextOf(CONTROL_FS_DEPTH));
+                     });
     S.Key(SDLK_LEFT);
     S.Do([&] { EXPECT_FALSE(S.Rendered()); });
     S.Close();
@@ -525,16 +455,11 @@ TEST_F(FullScreen, AScreenshotHoldsThePictureComputedForItsSize)
 // screenshot button.
 TEST_F(FullScreen, AScreenshotTheDiskCannotHoldIsReported)
 {
-    m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=4m tmpfs /mnt/hda1") == 0;
-    ASSERT_TRUE(m_bTmpfs);
-    Record();
+    SmallDisk();
     ASSERT_FALSE(HasFatalFailure());
-    struct statvfs Disk;
-    ASSERT_EQ(0, statvfs("/mnt/hda1", &Disk));
-    const uint64_t qwFree = uint64_t{Disk.f_bavail} * Disk.f_frsize;
-    ASSERT_GT(qwFree, 256u * 1024);
-    std::ofstream(DISK + "filler", std::ios::binary)
-        << std::string(static_cast<size_t>(qwFree - 256 * 1024), 'f');
+    Record();
+    LeaveFree(256 * 1024);
+    ASSERT_FALSE(HasFatalFailure());
     Live().m_ScreenshotExt = SE_BMP;
     ASSERT_TRUE(m_pProject->SaveHeaders("", false));
     std::map<std::string, std::string> Bytes;

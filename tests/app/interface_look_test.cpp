@@ -698,6 +698,19 @@ void Fill3D_FullScreen(T_SDL_Interface& Screen)
         Screen[uID]->Show(true);
 }
 
+// The depth-slice series with its longest values: depths of five digits in
+// centimetres and a negative one in feet, the largest aperture, three digits
+// of pictures and a third series folder of a long project name.
+void Fill3D_SliceImages(T_SDL_Interface& Screen)
+{
+    Screen.SetControlText(CONTROL_SI_FROM_VALUE, "-9.999 ft");
+    Screen.SetControlText(CONTROL_SI_TO_VALUE, "3932.2 cm");
+    Screen.SetControlText(CONTROL_SI_INTERVAL_VALUE, "3932.2 cm");
+    Screen.SetControlText(CONTROL_SI_APERTURE_VALUE, "11");
+    UpdateButtonText(Screen[CONTROL_SI_COUNT], "999");
+    Screen.SetControlText(CONTROL_PROJECT_NAME, "3D_9999_S999");
+}
+
 // The longest names of the unit systems and of their units.
 void FillUnits(T_SDL_Interface& Screen)
 {
@@ -805,6 +818,7 @@ const std::map<unsigned, TFill>& LongValues()
         {SCREEN_3D_EVAL_SETTINGS, Fill3D_EvalSettings},
         {SCREEN_3D_EVALUATION, Fill3D_Evaluation},
         {SCREEN_3D_FULL_SCREEN, Fill3D_FullScreen},
+        {SCREEN_3D_SLICE_IMAGES, Fill3D_SliceImages},
         {SCREEN_UNITS, FillUnits},
         {SCREEN_WHEEL_CALIBRATION, FillWheelCalibration},
         {SCREEN_WHEELS, FillWheels},

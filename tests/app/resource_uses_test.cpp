@@ -392,7 +392,7 @@ TEST_P(ShippedGaugeResources, GaugeColoursAndValuesFitTheirPictures)
 // one. A screen with data views joins the list as its definition lands.
 
 const unsigned DATA_VIEW_SCREENS[] = {SCREEN_3D_EVAL_SETTINGS, SCREEN_3D_EVALUATION,
-                                      SCREEN_3D_FULL_SCREEN};
+                                      SCREEN_3D_FULL_SCREEN, SCREEN_3D_SLICE_IMAGES};
 
 class ShippedDataViews : public TAppScreenTest<>, public testing::WithParamInterface<unsigned>
 {
@@ -438,7 +438,8 @@ TEST_P(ShippedDataViews, DataAreasLieInsideTheScreenBuffer)
 // slices from the data area of their side view (control 140): each must be
 // as high as every other, in every language file and at both display
 // sizes, or the screens refuse the volume.
-const unsigned VOLUME_SCREENS[] = {SCREEN_3D_EVALUATION, SCREEN_3D_FULL_SCREEN};
+const unsigned VOLUME_SCREENS[] = {SCREEN_3D_EVALUATION, SCREEN_3D_FULL_SCREEN,
+                                   SCREEN_3D_SLICE_IMAGES};
 
 TEST_P(ShippedDataViews, TheVolumeScreensAgreeOnTheDepthSlices)
 {

@@ -12,10 +12,13 @@
 #include "support/hang_limit.h"
 #include "support/observed_screen.h"
 #include "support/scripted_sink.h"
+#include "support/test_clock.h"
 #include "support/watched_run.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,5 +79,36 @@ public:
                T_3D_DeferredRedraw::StaticEditValueCallback;
     }
 };
+
+// Steps of a screen whose view is deferred by qwDelay ms after the knob
+// step just taken (on a TTestClock the run holds), its picture marked
+// before: Check and not drawn at once, nor a margin before the delay, drawn
+// once it has passed, then marked again. The screen's MarkPicture and
+// Rendered tell a drawing.
+template <class TScreen>
+void ExpectDrawnAfter(TScreen& S, QWORD qwDelay, std::function<void()> Check)
+{
+    // The test clock moves less than this between two steps (one idle pass).
+    const QWORD MARGIN = 50;
+    S.Do(
+        [&S, qwDelay, Check]
+        {
+            Check();
+            EXPECT_FALSE(S.Rendered());
+            TTestClock::Advance(qwDelay - MARGIN);
+        });
+    S.Do(
+        [&S]
+        {
+            EXPECT_FALSE(S.Rendered());
+            TTestClock::Advance(2 * MARGIN);
+        });
+    S.Do(
+        [&S]
+        {
+            EXPECT_TRUE(S.Rendered());
+            S.MarkPicture();
+        });
+}
 
 #endif

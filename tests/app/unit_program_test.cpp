@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -864,7 +865,8 @@ protected:
     {
         const size_t szMark = JournalSize();
         Return();
-        ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("3D_0001_2.qv6")); }))
+        const std::string CellFile = ProjectDiskPath(GRID_NAME) + "_2.qv6";
+        ASSERT_TRUE(Eventually([&] { return FileExists(CellFile); }))
             << "the grid did not start; the program wrote:\n"
             << Output();
         AwaitHandlePolls(szMark);
@@ -881,18 +883,10 @@ protected:
         Sim().Request("wheel-speed " + std::to_string(WHEEL_SPEED));
         const size_t szMark = JournalSize();
         Right();
-        ASSERT_TRUE(Eventually(
-            [&]
-            {
-                const std::vector<TCuJournalEntry> Journal = Sim().Journal();
-                const size_t szStart = Find(Journal, START_COMMAND, szMark);
-                const size_t szStop = Find(Journal, STOP_COMMAND, szStart);
-                return Find(Journal, BUTTONS_COMMAND, Find(Journal, BUTTONS_COMMAND, szStop) + 1) <
-                       Journal.size();
-            }))
-            << "the line did not record and end; the program wrote:\n"
-            << Output() << "\nthe CU got:\n"
-            << Codes();
+        AwaitTwoPollsAfter(
+            [&](const TJournal& Journal)
+            { return Find(Journal, STOP_COMMAND, Find(Journal, START_COMMAND, szMark)); },
+            "the line did not record and end");
         Sim().Request("wheel-speed 0");
     }
 
@@ -978,6 +972,8 @@ protected:
     }
 
 private:
+    typedef std::vector<TCuJournalEntry> TJournal;
+
     static constexpr unsigned short START_COMMAND = 12;
     static constexpr unsigned long LATCHED_BUTTON_1 = 0x4;
     static constexpr unsigned DEPTH_SLICES = 128;
@@ -986,8 +982,7 @@ private:
 
     // The index of the first command of the code from szFrom on; the
     // journal's size when there is none.
-    static size_t Find(const std::vector<TCuJournalEntry>& Journal, unsigned short wCode,
-                       size_t szFrom)
+    static size_t Find(const TJournal& Journal, unsigned short wCode, size_t szFrom)
     {
         for (size_t i = szFrom; i < Journal.size(); ++i)
             if (Journal[i].wCode == wCode)
@@ -1000,15 +995,24 @@ private:
     // listens (or the remote control polls, once the grid is done).
     void AwaitHandlePolls(size_t szMark)
     {
+        AwaitTwoPollsAfter([&](const TJournal& Journal)
+                           { return Find(Journal, BEEP_COMMAND, szMark); },
+                           "no beep and button polls after it");
+    }
+
+    // Until two reads of the buttons follow the command that Command finds
+    // (its index in the journal, the journal's size while there is none).
+    void AwaitTwoPollsAfter(const std::function<size_t(const TJournal&)>& Command,
+                            const char* pszFailure)
+    {
         ASSERT_TRUE(Eventually(
             [&]
             {
-                const std::vector<TCuJournalEntry> Journal = Sim().Journal();
-                const size_t szBeep = Find(Journal, BEEP_COMMAND, szMark);
-                return Find(Journal, BUTTONS_COMMAND, Find(Journal, BUTTONS_COMMAND, szBeep) + 1) <
-                       Journal.size();
+                const TJournal Journal = Sim().Journal();
+                const size_t szFirst = Find(Journal, BUTTONS_COMMAND, Command(Journal));
+                return Find(Journal, BUTTONS_COMMAND, szFirst + 1) < Journal.size();
             }))
-            << "no beep and button polls after it; the program wrote:\n"
+            << pszFailure << "; the program wrote:\n"
             << Output() << "\nthe CU got:\n"
             << Codes();
     }

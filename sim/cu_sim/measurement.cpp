@@ -60,6 +60,7 @@ void TMeasurement::Start(TClock::time_point Now)
     m_Start = m_LastSent = Now;
     m_LastBattery = Now - BATTERY_PERIOD;
     m_llNextTrace = m_Settings.bWheelMode ? Counted() : 0;
+    m_llStreamStart = Counted();
     m_bButtonsSent = false;
     m_ulTraces = 0;
 }
@@ -82,8 +83,7 @@ TBytes TMeasurement::SingleTrace(TClock::time_point Now)
     const TAcquisition Settings = m_Commands.Acquisition();
     const TTraceWindow Window = {Settings.uWindow, Settings.uFrequencyStep, Settings.uSamples,
                                  Settings.dCalibration};
-    return TraceElement(m_uSingleTraces++,
-                        m_Radar.Trace(Counted() / m_Radar.PulsesPerMetre(), Window));
+    return TraceElement(m_uSingleTraces++, m_Radar.Trace(Walked(Counted()), Window));
 }
 
 // A trace is due at every interval: of ticks in time mode, of pulses
@@ -96,19 +96,17 @@ std::vector<TBytes> TMeasurement::Due(TClock::time_point Now)
         return Packets;
     TurnWheel(Now);
     const int64_t llInterval = m_Settings.uInterval ? m_Settings.uInterval : 1;
-    const double dPulsesPerMetre = m_Radar.PulsesPerMetre();
     if (m_Settings.bWheelMode)
     {
         for (; m_llNextTrace <= Counted(); m_llNextTrace += llInterval)
-            AddTrace(Packets, uint32_t(m_llNextTrace), m_llNextTrace / dPulsesPerMetre,
+            AddTrace(Packets, uint32_t(m_llNextTrace), Walked(m_llNextTrace),
                      int32_t(m_llNextTrace * Direction()));
     }
     else
     {
         for (const int64_t llTicks = Ticks(Now); m_llNextTrace <= llTicks;
              m_llNextTrace += llInterval)
-            AddTrace(Packets, uint32_t(m_llNextTrace), Counted() / dPulsesPerMetre,
-                     int32_t(m_llNextTrace));
+            AddTrace(Packets, uint32_t(m_llNextTrace), Walked(Counted()), int32_t(m_llNextTrace));
     }
     AddStatus(Packets, Now);
     if (!Packets.empty())
@@ -175,6 +173,11 @@ int64_t TMeasurement::Ticks(TClock::time_point Now) const
 int64_t TMeasurement::Counted() const
 {
     return int64_t(m_Commands.Wheel()) * Direction();
+}
+
+double TMeasurement::Walked(int64_t llCounted) const
+{
+    return (llCounted - (m_Radar.WalksGrid() ? m_llStreamStart : 0)) / m_Radar.PulsesPerMetre();
 }
 
 // A CU that was told no direction counts forward.

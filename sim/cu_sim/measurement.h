@@ -59,6 +59,8 @@ private:
     int64_t Ticks(TClock::time_point Now) const;
     // Wheel pulses counted in the measuring direction.
     int64_t Counted() const;
+    // Metres walked along the radar's path at that count.
+    double Walked(int64_t llCounted) const;
     int32_t Direction() const;
 
     TCommandSet& m_Commands;
@@ -72,6 +74,10 @@ private:
     // The next trace's number: ticks in time mode, counted pulses in wheel
     // mode.
     int64_t m_llNextTrace = 0;
+    // The count at the last stream's start. A line of a grid starts there,
+    // as the operator sets the antenna down at the line's start before
+    // starting it; a profile starts at count 0.
+    int64_t m_llStreamStart = 0;
     uint16_t m_wSentButtons = 0;
     bool m_bButtonsSent = false;
     unsigned long m_ulDrop = 0;

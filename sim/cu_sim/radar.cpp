@@ -10,9 +10,10 @@ namespace
 
 const double CU_TIME_END = 65535;
 const char* const USAGE = "radar air TIME [AMPLITUDE], ground AMPLITUDE, velocity V, "
-                          "object POSITION DEPTH [AMPLITUDE], clear-objects, "
-                          "noise AMPLITUDE [SEED], wavelet PERIOD, separation METRES "
-                          "or pulses-per-metre N";
+                          "object POSITION DEPTH [AMPLITUDE], object-at X Y DEPTH [AMPLITUDE], "
+                          "clear-objects, noise AMPLITUDE [SEED], wavelet PERIOD, "
+                          "separation METRES, pulses-per-metre N, origin X Y "
+                          "or line x|y OFFSET|none";
 
 double Positive(const std::string& Text, const char* pszWhat)
 {
@@ -39,7 +40,20 @@ TRadar::TRadar()
     m_Scene.m_dNoise = 0.003;
 }
 
-std::vector<int16_t> TRadar::Trace(double dPosition, const TTraceWindow& Window) const
+scene::TSurfacePlace TRadar::PlaceAt(double dWalked) const
+{
+    switch (m_Line)
+    {
+    case LINE_ALONG_Y:
+        return {m_dOriginX + m_dLineOffset, m_dOriginY + dWalked, true};
+    case LINE_ALONG_X:
+        return {m_dOriginX + dWalked, m_dOriginY + m_dLineOffset, false};
+    default:
+        return {dWalked, 0, false};
+    }
+}
+
+std::vector<int16_t> TRadar::Trace(double dWalked, const TTraceWindow& Window) const
 {
     const unsigned uStep = Window.uFrequencyStep ? Window.uFrequencyStep : 1;
     scene::TScene Scene = m_Scene;
@@ -48,7 +62,7 @@ std::vector<int16_t> TRadar::Trace(double dPosition, const TTraceWindow& Window)
     Scene.m_Timing.m_dSysCal = Window.dCalibration;
     Scene.m_Timing.m_dGroundSample = (m_dAirTime - (CU_TIME_END - Window.uSignalPosition)) / uStep;
     Scene.m_dWaveletPeriod = m_dWaveletTime / uStep;
-    return Scene.RawTraceAt(dPosition);
+    return Scene.RawTraceAt(PlaceAt(dWalked));
 }
 
 std::string TRadar::Control(const TWords& Words)
@@ -77,6 +91,17 @@ std::string TRadar::Control(const TWords& Words)
             Object.m_dAmplitude = Real(Words[4], "amplitude");
         m_Scene.m_Objects.push_back(Object);
     }
+    else if (Name == "object-at")
+    {
+        ExpectWords(Words, 5, 6);
+        scene::TBuriedObject Object;
+        Object.m_dPosition = Real(Words[2], "x");
+        Object.m_dY = Real(Words[3], "y");
+        Object.m_dDepth = NotNegative(Words[4], "depth");
+        if (Words.size() == 6)
+            Object.m_dAmplitude = Real(Words[5], "amplitude");
+        m_Scene.m_Objects.push_back(Object);
+    }
     else if (Name == "clear-objects")
         ExpectWords(Words, 2, 2), m_Scene.m_Objects.clear();
     else if (Name == "noise")
@@ -93,9 +118,33 @@ std::string TRadar::Control(const TWords& Words)
             m_Scene.m_Timing.m_dSeparation = NotNegative(Words[2], "separation");
     else if (Name == "pulses-per-metre")
         ExpectWords(Words, 3, 3), m_dPulsesPerMetre = Positive(Words[2], "pulses per metre");
+    else if (Name == "origin")
+    {
+        ExpectWords(Words, 4, 4);
+        m_dOriginX = Real(Words[2], "x");
+        m_dOriginY = Real(Words[3], "y");
+    }
+    else if (Name == "line")
+        SetLine(Words);
     else
         throw TBadLine(USAGE);
     return std::string();
+}
+
+// "line y OFFSET" walks the line parallel to Y at X = origin + OFFSET, "line
+// x OFFSET" the one parallel to X at Y = origin + OFFSET; "line none" the 2D
+// profile again.
+void TRadar::SetLine(const TWords& Words)
+{
+    if (Words.size() == 3 && Words[2] == "none")
+    {
+        m_Line = LINE_NONE;
+        return;
+    }
+    if (Words.size() != 4 || (Words[2] != "x" && Words[2] != "y"))
+        throw TBadLine("radar line x|y OFFSET or radar line none");
+    m_dLineOffset = Real(Words[3], "offset");
+    m_Line = Words[2] == "y" ? LINE_ALONG_Y : LINE_ALONG_X;
 }
 
 } // namespace cusim

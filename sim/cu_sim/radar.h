@@ -5,6 +5,11 @@
 // CU's time window. The scene's time zero, where the air wave and the
 // ground reflection are, lies at the CU time of the air wave. The control
 // lines "radar ..." (README.md) set it.
+//
+// The antenna walks a 2D profile along X at Y = 0, or, once a test has
+// chosen a line of a 3D grid, that line: parallel to Y or to X, at an
+// offset across from the grid's origin. The distance walked is along the
+// walked path, from its start.
 
 #include "control_words.h"
 
@@ -33,14 +38,27 @@ class TRadar
 public:
     TRadar();
 
-    // The trace at dPosition metres along the profile, 32767 full scale.
-    std::vector<int16_t> Trace(double dPosition, const TTraceWindow& Window) const;
+    // The trace dWalked metres along the walked path, 32767 full scale.
+    std::vector<int16_t> Trace(double dWalked, const TTraceWindow& Window) const;
+    // Where the antenna stands dWalked metres along the walked path.
+    scene::TSurfacePlace PlaceAt(double dWalked) const;
+    // A line of a 3D grid is walked, each from the start of a stream.
+    bool WalksGrid() const { return m_Line != LINE_NONE; }
     double PulsesPerMetre() const { return m_dPulsesPerMetre; }
 
     // "radar NAME VALUE..."; the reply's text after "ok".
     std::string Control(const TWords& Words);
 
 private:
+    enum TLine
+    {
+        LINE_NONE,
+        LINE_ALONG_X,
+        LINE_ALONG_Y
+    };
+
+    void SetLine(const TWords& Words);
+
     // Objects, velocity, ground, air wave, noise and antenna; its timing is
     // each trace's.
     scene::TScene m_Scene;
@@ -49,6 +67,11 @@ private:
     // The wavelet's period, in CU time units.
     double m_dWaveletTime = 256;
     double m_dPulsesPerMetre = 1000;
+    // The grid's origin on the scene and the walked line, metres.
+    double m_dOriginX = 0;
+    double m_dOriginY = 0;
+    TLine m_Line = LINE_NONE;
+    double m_dLineOffset = 0;
 };
 
 } // namespace cusim

@@ -62,12 +62,21 @@ std::vector<unsigned short> TakeErrorCounters()
     return Counters;
 }
 
+// The receiver's passes so far: each begins with a wait for one frame.
+std::atomic<unsigned> g_uCapturePasses{0};
+
+void CountCapturePass()
+{
+    ++g_uCapturePasses;
+}
+
 class EthernetOnBench : public TCuSimulatorTest
 {
 protected:
     void SetUp() override
     {
         TCuSimulatorTest::SetUp();
+        g_pBeforeCaptureWait = CountCapturePass;
         if (!HasFatalFailure())
         {
             ASSERT_EQ(0, g_Ethernet.eth_Init());
@@ -77,7 +86,18 @@ protected:
     void TearDown() override
     {
         g_Ethernet.eth_Close();
+        g_pBeforeCaptureWait = nullptr;
         TCuSimulatorTest::TearDown();
+    }
+
+    // Until the receiver has begun uPasses more passes, each once the one
+    // before it filed its frame or found the cable quiet: the frames on the
+    // cable now, up to uPasses - 2 of them, have been through it.
+    static void AwaitCapturePasses(unsigned uPasses)
+    {
+        const unsigned uStart = g_uCapturePasses;
+        ASSERT_TRUE(Eventually([&] { return g_uCapturePasses >= uStart + uPasses; }))
+            << "the receiver stopped";
     }
 
     // A command the CU does not answer is journaled all the same.
@@ -209,7 +229,7 @@ TEST_F(EthernetOnBench, ClosedTransportForgetsTheCu)
 {
     ASSERT_EQ(0, g_Ethernet.cmd_inject(0xFFFF, 0));
     EXPECT_EQ(-7, g_Ethernet.eth_Init());
-    std::this_thread::sleep_for(milliseconds(100));
+    AwaitCapturePasses(2);
     EXPECT_EQ(1, g_Ethernet.check_error(1) / 10) << "reads time out on a quiet cable";
 
     // The CU does not answer the wake-up: the receiver ends all the same.
@@ -320,7 +340,8 @@ TEST_F(EthernetOnBench, SequenceRulesOverTheCable)
         if (*Case.pszFault)
             Sim().Request(std::string("fault ") + Case.pszFault);
         Sim().Request("send data fill=" + std::to_string(Case.szWords));
-        std::this_thread::sleep_for(milliseconds(100));
+        // The largest packet here comes in three frames, with one more.
+        AwaitCapturePasses(6);
         EXPECT_TRUE(TakeData().empty()) << Case.pszFault << ": visible before the next packet";
         AnswersBefore(MARKER);
         EXPECT_EQ(Case.bKept ? Counting(0, Case.szWords) : std::vector<uint16_t>(), TakeData())

@@ -21,12 +21,10 @@
 #include "support/test_clock.h"
 #include "support/ytl_text.h"
 
-#include <chrono>
 #include <climits>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 // The screens of the start-up and the main menu on the unit's 640 x 480
@@ -35,8 +33,6 @@
 
 namespace
 {
-
-using std::chrono::milliseconds;
 
 const uint32_t LOGO_COLOR = 0xFFC08040;    // as the image holds it, 0xAARRGGBB
 const unsigned LOGO_ON_DISPLAY = 0x4080C0; // as the display reads, 0x00BBGGRR
@@ -368,8 +364,13 @@ TEST_F(MainScreen, StartsTheRemoteControlOnlyWhenTheSettingsAskForIt)
         g_ProjectDeviceGlobals.m_Settings.m_bRemoteControl = bRemoteControl;
         Sim().Request("clear-journal");
         TObservedMainScreen Screen;
-        Screen.m_Step = [](TObservedMainScreen&)
-        { std::this_thread::sleep_for(milliseconds(500)); };
+        // Only the remote control's thread polls: without one (Stop() below
+        // tells) no poll can come, and there is nothing to wait for.
+        Screen.m_Step = [&](TObservedMainScreen&)
+        {
+            if (bRemoteControl)
+                Eventually([&] { return ButtonPolls() > 0; });
+        };
         EXPECT_EQ(0, Screen.m_Interface.Activate(Screen, nullptr));
         EXPECT_EQ(bRemoteControl, ButtonPolls() > 0);
         EXPECT_EQ(bRemoteControl, g_RemoteControlHandler.Stop());

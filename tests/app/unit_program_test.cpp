@@ -1,6 +1,13 @@
+#include "app/3d_matrix.h"
+#include "app/project.h"
+#include "app/project_device_globals.h"
+
 #include "support/calibrated_field.h"
 #include "support/cu_simulator_test.h"
+#include "support/live_settings.h"
 #include "support/picture_decoders.h"
+#include "support/test_toolkit.h"
+#include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -798,4 +806,348 @@ TEST_F(UnitProgram, TheFileListOpensAStoredProfile)
     ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;
     EXPECT_EQ(640u, Picture.m_uWidth);
     EXPECT_EQ(480u, Picture.m_uHeight);
+}
+
+namespace
+{
+
+// The 3D road of the real program, step by step: each step a function that
+// waits for what it leaves behind, so that the road goes on from where the
+// last one ends. The CU simulator walks a scene with two buried objects
+// under a grid of 1 m by 1 m, its lines 0.25 m apart, which the grid
+// settings get by keys from the factory grid of 5 m by 5 m; the unit's user
+// works in metres.
+class UnitProgram3D_Road : public UnitProgram
+{
+protected:
+    // Where the grid's origin lies on the scene, metres.
+    static constexpr double ORIGIN_X = 1.5;
+    static constexpr double ORIGIN_Y = 2.0;
+    static constexpr double GRID_SIDE = 1.0;
+    static constexpr double LINE_SPACING = 0.25;
+    // Lines of either direction.
+    static constexpr unsigned LINES = 5;
+    // Wheel pulses a second while a line records: a line of 1 m in about
+    // half a second.
+    static constexpr int WHEEL_SPEED = 2000;
+    static constexpr const char* GRID_NAME = "3D_0001";
+
+    // In grid coordinates (X, Y, depth, peak), off the lines. The deeper
+    // object's echo is the stronger one, so that at its depth the other's
+    // hyperbola does not outshine its apex; both are weaker than the air
+    // wave, which the air-signal search looks for.
+    static std::vector<scene::TBuriedObject> Objects()
+    {
+        return {{0.35, 0.7, 0.3, 0.3}, {0.7, 0.35, 0.6, 0.45}};
+    }
+
+    void TearDown() override
+    {
+        if (m_bToolkitStarted)
+        {
+            m_Toolkit.Stop();
+            ResetLiveSettings();
+        }
+        UnitProgram::TearDown();
+    }
+
+    // A unit in use whose 3D lengths are in metres (the clean shut-down
+    // copies the program folder's settings), the CU calibrated, its radar
+    // looking into the field with the two objects under the grid; the
+    // program started up to the main menu.
+    void StartTheUnit()
+    {
+        const std::string SettingsPath = std::string(PROGRAM_FOLDER) + "/settings.conf";
+        std::string Settings = FileText(SettingsPath);
+        const std::string Centimetres = "3D_LengthUnits = cm";
+        const size_t szAt = Settings.find(Centimetres);
+        ASSERT_NE(std::string::npos, szAt) << Settings;
+        Settings.replace(szAt, Centimetres.size(), "3D_LengthUnits = m");
+        std::ofstream(SettingsPath) << Settings;
+        LeaveDisksAfterCleanShutDown();
+        Sim().Request("run " + CalibratedField());
+        Sim().Request("radar clear-objects");
+        Sim().Request("radar origin " + std::to_string(ORIGIN_X) + " " + std::to_string(ORIGIN_Y));
+        for (const scene::TBuriedObject& Object : Objects())
+            Sim().Request("radar object-at " + std::to_string(ORIGIN_X + Object.m_dPosition) + " " +
+                          std::to_string(ORIGIN_Y + Object.m_dY) + " " +
+                          std::to_string(Object.m_dDepth) + " " +
+                          std::to_string(Object.m_dAmplitude));
+        Start();
+        WaitForTheMainMenu();
+    }
+
+    // The main menu's 3D grid: the general settings accepted with the air
+    // signal found; the grid settings follow.
+    void OpenTheGridSettings()
+    {
+        Left();
+        Return();
+        SearchTheAirSignal();
+        Return();
+    }
+
+    // Both sides from 5 m down to 1 m, a whole metre per left turn, then the
+    // fraction's stage passed; OK, which a right turn reaches from the
+    // height back past the width and Cancel.
+    void SetTheSmallGridByKeys()
+    {
+        for (int iSide = 0; iSide < 2; ++iSide)
+        {
+            if (iSide == 1)
+                Left(); // from the width to the height
+            Return();
+            for (int i = 0; i < 4; ++i)
+                Left();
+            Return();
+            Return();
+        }
+        for (int i = 0; i < 3; ++i)
+            Right();
+        Return();
+    }
+
+    // Start has the focus: the headers and cell files are written, the first
+    // line parallel to Y is chosen and the handle's buttons are polled.
+    void StartTheGrid()
+    {
+        const size_t szMark = JournalSize();
+        Return();
+        const std::string CellFile = ProjectDiskPath(GRID_NAME) + "_2.qv6";
+        ASSERT_TRUE(Eventually([&] { return FileExists(CellFile); }))
+            << "the grid did not start; the program wrote:\n"
+            << Output();
+        AwaitHandlePolls(szMark);
+    }
+
+    // The simulator's antenna set down at the start of the line (0 the
+    // first) and button 2 pressed: the line records from the wheel until it
+    // is full, and the handle's buttons are polled again once the screen has
+    // taken the line.
+    void MeasureLine(bool bAlongY, unsigned uLine)
+    {
+        Sim().Request(std::string("radar line ") + (bAlongY ? "y " : "x ") +
+                      std::to_string(uLine * LINE_SPACING));
+        Sim().Request("wheel-speed " + std::to_string(WHEEL_SPEED));
+        const size_t szMark = JournalSize();
+        Right();
+        AwaitTwoPollsAfter(
+            [&](const TJournal& Journal)
+            { return Find(Journal, STOP_COMMAND, Find(Journal, START_COMMAND, szMark)); },
+            "the line did not record and end");
+        Sim().Request("wheel-speed 0");
+    }
+
+    // Button 1 held until the poller has read it: the next line, or the
+    // grid done after the last one; either beeps. Released at once, so that
+    // the hand grip's remote control, which a done grid resumes, never sees
+    // it held.
+    void GoToTheNextLine()
+    {
+        const size_t szMark = JournalSize();
+        Sim().Request("button 1 down");
+        ASSERT_TRUE(Eventually(
+            [&] { return (std::stoul(Sim().Request("get buttons")) & LATCHED_BUTTON_1) == 0; }))
+            << "the handle's buttons were not read";
+        Sim().Request("button 1 up");
+        AwaitHandlePolls(szMark);
+    }
+
+    // Every line of both stages, each followed by the step to the next.
+    void RecordTheGrid()
+    {
+        StartTheGrid();
+        for (const bool bAlongY : {true, false})
+            for (unsigned uLine = 0; uLine < LINES; ++uLine)
+            {
+                SCOPED_TRACE(std::string(bAlongY ? "along Y" : "along X") + ", line " +
+                             std::to_string(uLine));
+                MeasureLine(bAlongY, uLine);
+                GoToTheNextLine();
+                if (HasFatalFailure())
+                    return;
+            }
+    }
+
+    // The focus is on Evaluate once the grid is done: the evaluation opens
+    // over the grid's screen and brings its volume up to date.
+    void HandOverToEvaluation()
+    {
+        ASSERT_TRUE(HoldsGridFiles()) << "the grid screen holds no file of the grid";
+        const size_t szSyncs = Syncs();
+        Return();
+        // The evaluation built the volume, cached it and synced the disk.
+        AwaitSync(szSyncs);
+        for (const char* pszCache : {"_1.precalc", "_2.precalc"})
+            ASSERT_TRUE(Eventually([&]
+                                   {
+                                       const std::string Name = std::string(GRID_NAME) + pszCache;
+                                       return FileExists(ProjectDiskPath(Name.c_str()));
+                                   }))
+                << pszCache << "; the program wrote:\n"
+                << Output();
+    }
+
+    // The stored grid opened here and built into its volume as the
+    // evaluation builds it: each object's strongest cell within half a
+    // wavelet of its apex's depth lies within one line spacing of the
+    // object.
+    void ExpectTheObjectsInTheStoredGrid()
+    {
+        ASSERT_EQ("", LoadShippedSettings());
+        m_Toolkit.Start(TSize<unsigned>(64, 48), 32);
+        m_bToolkitStarted = true;
+        TProject Project;
+        ASSERT_TRUE(Project.Open(GRID_NAME, g_ProjectDeviceGlobals.m_Settings, PT_3D))
+            << Text(GetErrorText());
+        const TProject::TGridGeometry Grid = Project.GetGridGeometry();
+        const unsigned uPoints =
+            static_cast<unsigned>(std::lround(GRID_SIDE / Project.m_Settings.m_dPointInterval)) + 1;
+        EXPECT_EQ(LINES, Grid.m_szNV);
+        EXPECT_EQ(LINES, Grid.m_szNH);
+        EXPECT_EQ(uPoints, Grid.m_szNP);
+        EXPECT_EQ(uPoints, Grid.m_szNQ);
+        TResampMap Map;
+        Map.AllocateDepthScale(Get3D_DepthScale(Project, DEPTH_SLICES), false);
+        T_3D_Matrix Volume;
+        ASSERT_TRUE(Volume.Create(Project, Map)) << Text(GetErrorText());
+        ASSERT_TRUE(Volume.BuildFromRawData(Project, Map)) << Text(GetErrorText());
+        const scene::TScene Scene = UnitScene(Project);
+        for (const scene::TBuriedObject& Object : Objects())
+        {
+            SCOPED_TRACE("the object " + std::to_string(Object.m_dDepth) + " m deep");
+            const double dApex = Scene.ApexSample(Object);
+            const double dHalfWavelet = Scene.m_dWaveletPeriod / 2;
+            const TPoint<double> Peak =
+                StrongestCell(Volume, Map.GetCoord(static_cast<int>(dApex - dHalfWavelet)),
+                              Map.GetCoord(static_cast<int>(std::ceil(dApex + dHalfWavelet))));
+            EXPECT_LE(std::hypot(Peak.x - Object.m_dPosition, Peak.y - Object.m_dY), LINE_SPACING)
+                << "the strongest cell at " << Peak.x << ", " << Peak.y;
+        }
+    }
+
+private:
+    typedef std::vector<TCuJournalEntry> TJournal;
+
+    static constexpr unsigned short START_COMMAND = 12;
+    static constexpr unsigned long LATCHED_BUTTON_1 = 0x4;
+    static constexpr unsigned DEPTH_SLICES = 128;
+
+    size_t JournalSize() { return Sim().Journal().size(); }
+
+    // The index of the first command of the code from szFrom on; the
+    // journal's size when there is none.
+    static size_t Find(const TJournal& Journal, unsigned short wCode, size_t szFrom)
+    {
+        for (size_t i = szFrom; i < Journal.size(); ++i)
+            if (Journal[i].wCode == wCode)
+                return i;
+        return Journal.size();
+    }
+
+    // A beep since the mark, and two reads of the buttons after it: the
+    // grid screen's poller, whose first read only clears what was latched,
+    // listens (or the remote control polls, once the grid is done).
+    void AwaitHandlePolls(size_t szMark)
+    {
+        AwaitTwoPollsAfter([&](const TJournal& Journal)
+                           { return Find(Journal, BEEP_COMMAND, szMark); },
+                           "no beep and button polls after it");
+    }
+
+    // Until two reads of the buttons follow the command that Command finds
+    // (its index in the journal, the journal's size while there is none).
+    void AwaitTwoPollsAfter(const std::function<size_t(const TJournal&)>& Command,
+                            const char* pszFailure)
+    {
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                const TJournal Journal = Sim().Journal();
+                const size_t szFirst = Find(Journal, BUTTONS_COMMAND, Command(Journal));
+                return Find(Journal, BUTTONS_COMMAND, szFirst + 1) < Journal.size();
+            }))
+            << pszFailure << "; the program wrote:\n"
+            << Output() << "\nthe CU got:\n"
+            << Codes();
+    }
+
+    // Whether the program has a file of the grid open.
+    bool HoldsGridFiles() const
+    {
+        const std::string Folder = "/proc/" + std::to_string(m_Pid) + "/fd";
+        std::error_code Error;
+        for (const std::filesystem::directory_entry& Entry :
+             std::filesystem::directory_iterator(Folder, Error))
+        {
+            const std::string Target = std::filesystem::read_symlink(Entry.path(), Error).string();
+            if (Target.find(GRID_NAME) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    // The scene the simulator measured, on the unit's samples: the ground
+    // surface where the volume's build found it.
+    static scene::TScene UnitScene(const TProject& Project)
+    {
+        const TProject::TSettings& S = Project.m_Settings;
+        scene::TScene Scene = ReadCalibratedField().m_Scene;
+        Scene.m_Timing.m_uSamples = Project.GetSamplesPerTrace();
+        Scene.m_Timing.m_uFreqSteps = S.m_pAntenna->m_FreqSteps[S.m_Depth];
+        Scene.m_Timing.m_dSysCal = S.m_dSysCal;
+        Scene.m_Timing.m_dGroundSample = S.GetZSample(S.m_pAntenna, S.m_Depth);
+        Scene.m_dWaveletPeriod = CU_WAVELET_PERIOD / Scene.m_Timing.m_uFreqSteps;
+        return Scene;
+    }
+
+    // Grid coordinates of the cell of the largest magnitude in the depth
+    // slices [iFirst, iLast], over the lines of both directions.
+    static TPoint<double> StrongestCell(const T_3D_Matrix& Volume, int iFirst, int iLast)
+    {
+        const double dInterval = Volume.m_dPointInterval;
+        const int iEnd = std::min(iLast + 1, static_cast<int>(Volume.m_szNDepthSlices));
+        float fStrongest = -1;
+        TPoint<double> Peak(-1, -1);
+        const auto Search =
+            [&](float* const* ppCells, unsigned uLines, unsigned uPoints, bool bAlongY)
+        {
+            for (unsigned uLine = 0; uLine < uLines; ++uLine)
+                for (unsigned p = 0; p < uPoints; ++p)
+                    for (int s = std::max(iFirst, 0); s < iEnd; ++s)
+                    {
+                        const float fValue = std::fabs(ppCells[size_t{uLine} * uPoints + p][s]);
+                        if (fValue <= fStrongest)
+                            continue;
+                        fStrongest = fValue;
+                        const double dAcross = uLine * LINE_SPACING, dAlong = p * dInterval;
+                        Peak = bAlongY ? TPoint<double>(dAcross, dAlong)
+                                       : TPoint<double>(dAlong, dAcross);
+                    }
+        };
+        Search(Volume.m_ppVertData, Volume.m_szNVertProfiles, Volume.m_szVertProfileLength, true);
+        Search(Volume.m_ppHorzData, Volume.m_szNHorzProfiles, Volume.m_szHorzProfileLength, false);
+        return Peak;
+    }
+
+    // The simulator's wavelet period, in CU time units (its default).
+    static constexpr double CU_WAVELET_PERIOD = 256;
+
+    TTestToolkit m_Toolkit;
+    bool m_bToolkitStarted = false;
+};
+
+} // namespace
+
+// Main menu, 3D, the grid settings by keys, the whole grid recorded line by
+// line from the handle's buttons while the simulator walks it, the hand-over
+// to the evaluation. The stored grid shows each object where it lies.
+TEST_F(UnitProgram3D_Road, RecordsAGridOverTwoBuriedObjectsFromTheMainMenu)
+{
+    StartTheUnit();
+    OpenTheGridSettings();
+    SetTheSmallGridByKeys();
+    RecordTheGrid();
+    HandOverToEvaluation();
+    ExpectTheObjectsInTheStoredGrid();
 }

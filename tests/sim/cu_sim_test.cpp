@@ -6,6 +6,8 @@
 
 #include "support/packet_socket.h"
 
+#include "sim/scene/scene_model.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -842,8 +844,9 @@ TEST_F(CuSimulatorTest, OnlyAnsweredCommandsAreCarriedOut)
     // An answer lost on the cable: the command was carried out all the same.
     Sim().Request("next 96 lost");
     Send(Command(++wCounter, 96, CU, {500, 0, 12}));
-    EXPECT_TRUE(Arriving().empty());
-    EXPECT_EQ("12", Sim().Request("get backlight"));
+    // Once carried out, an answer the simulator sent would be on the cable.
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get backlight") == "12"; }));
+    EXPECT_TRUE(Arriving(0).empty());
 
     // A scripted payload replaces the command set's answer, not its work.
     Sim().Request("button 2 click");
@@ -851,6 +854,107 @@ TEST_F(CuSimulatorTest, OnlyAnsweredCommandsAreCarriedOut)
     Send(Command(++wCounter, 93));
     EXPECT_EQ(0xFF, OnlyFrame().Content()[1]);
     EXPECT_EQ("0", Sim().Request("get buttons"));
+}
+
+// The trace elements of the frames: each trace's number and its samples.
+std::vector<std::pair<uint32_t, std::vector<int16_t>>> Traces(const std::vector<TCuFrame>& Frames)
+{
+    std::vector<std::pair<uint32_t, std::vector<int16_t>>> Result;
+    for (const TElement& Element : DataElements(Frames))
+    {
+        if (Element.cType != 'f')
+            continue;
+        std::vector<int16_t> Samples;
+        for (size_t szAt = 4; szAt + 1 < Element.Payload.size(); szAt += 2)
+            Samples.push_back(static_cast<int16_t>(Word(Element.Payload, szAt)));
+        Result.emplace_back(Long(Element.Payload, 0), Samples);
+    }
+    return Result;
+}
+
+// On a 3D grid the antenna walks the chosen line, set down at its start
+// when the stream starts, whatever the wheel counted before: each wheel
+// trace is the scene's at the distance walked since, along Y or along X
+// from the grid's origin. Without a line it is the profile's again, at the
+// wheel's whole count. Noise and echoes depend on the place and on the way
+// the antenna faces, so a trace matches only where it was taken.
+TEST_F(CuSimulatorTest, WheelTracesFollowTheWalkedGridLine)
+{
+    const char* const SceneLines[] = {
+        "set calibration 4e-6",
+        "radar air 16000 0.5",
+        "radar ground 0.25",
+        "radar velocity 150",
+        "radar noise 0.003 5",
+        "radar wavelet 256",
+        "radar separation 0.17",
+        "radar pulses-per-metre 1000",
+        "radar object-at 0.45 0.5 0.3",
+        "radar object-at 0.6 0.35 0.5 -0.4",
+        "radar origin 0.3 0.2",
+    };
+    for (const char* pszLine : SceneLines)
+        Sim().Request(pszLine);
+    scene::TScene Scene;
+    Scene.m_Timing.m_uSamples = 128;
+    Scene.m_Timing.m_uFreqSteps = 32;
+    Scene.m_Timing.m_dSysCal = 4e-6;
+    // The window starts 10 samples ahead of the air wave.
+    Scene.m_Timing.m_dGroundSample = 10;
+    Scene.m_Timing.m_dSeparation = 0.17;
+    Scene.m_dVelocity = 150;
+    Scene.m_dWaveletPeriod = 256.0 / 32;
+    Scene.m_dAirAmplitude = 0.5;
+    Scene.m_dGroundAmplitude = 0.25;
+    Scene.m_dNoise = 0.003;
+    Scene.m_uNoiseSeed = 5;
+    Scene.m_Objects.resize(2);
+    Scene.m_Objects[0] = {0.45, 0.5, 0.3, 0.5};
+    Scene.m_Objects[1] = {0.6, 0.35, 0.5, -0.4};
+    uint16_t wCounter = 0;
+    Configure(wCounter,
+              {{1, 128, 0}, {4, 32, 0}, {3, 65535 - 16000 + 320, 0}, {6, 50, 0}, {22, 1, 0}});
+
+    const int64_t START = 3000;
+    const double PULSES_PER_METRE = 1000;
+    const struct
+    {
+        const char* pszLine;
+        // The place of a trace numbered by its wheel count.
+        std::function<scene::TSurfacePlace(int64_t)> Place;
+    } Cases[] = {
+        {"radar line y 0.15",
+         [&](int64_t llCount) {
+             return scene::TSurfacePlace{0.45, 0.2 + (llCount - START) / PULSES_PER_METRE, true};
+         }},
+        {"radar line x 0.15",
+         [&](int64_t llCount) {
+             return scene::TSurfacePlace{0.3 + (llCount - START) / PULSES_PER_METRE, 0.35, false};
+         }},
+        {"radar line none",
+         [&](int64_t llCount) {
+             return scene::TSurfacePlace{llCount / PULSES_PER_METRE, 0, false};
+         }},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszLine);
+        Sim().Request(Case.pszLine);
+        Sim().Request("set wheel " + std::to_string(START));
+        Send(Command(++wCounter, 12));
+        Sim().Request("wheel-speed 2000");
+        std::vector<TCuFrame> Frames = ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                                                     { return ElementCount(Seen, 'f') >= 8; });
+        Sim().Request("wheel-speed 0");
+        Send(Command(++wCounter, 13));
+        const std::vector<TCuFrame> Stop = Arriving(2);
+        Frames.insert(Frames.end(), Stop.begin(), Stop.end());
+        const auto Seen = Traces(Frames);
+        ASSERT_GE(Seen.size(), 8u);
+        EXPECT_EQ(uint32_t(START), Seen.front().first) << "the first trace where the wheel stood";
+        for (const auto& Trace : Seen)
+            EXPECT_EQ(Scene.RawTraceAt(Case.Place(Trace.first)), Trace.second) << Trace.first;
+    }
 }
 
 TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
@@ -902,6 +1006,12 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
         "radar object 0.5 -1",
         "radar clear-objects now",
         "radar pulses-per-metre -1",
+        "radar object-at 0.5 0.5",
+        "radar object-at 0.5 0.5 -1",
+        "radar origin 1",
+        "radar line z 0.2",
+        "radar line y",
+        "radar line none 0.2",
         "radar colour 1",
         "wheel-speed",
         "wheel-speed fast",

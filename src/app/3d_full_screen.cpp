@@ -34,7 +34,7 @@ const double ROUNDING_TOLERANCE = 1e-8;
 // Hidden while a screenshot is taken, and the annotation shown then.
 const unsigned ID_BUTTONS[] = {CONTROL_FS_CIRCLE, CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD,
                                CONTROL_3D_EM,     CONTROL_SCREENSHOT, CONTROL_CANCEL,
-                               CONTROL_FS_RADIUS, CONTROL_FS_DEPTH};
+                               CONTROL_FS_RADIUS, CONTROL_3D_DEPTH};
 const unsigned SCREENSHOT_LABELS[] = {CONTROL_PROJECT_NAME, CONTROL_FS_TIME,
                                       CONTROL_FS_CAPTION,   CONTROL_FS_DEPTH_LABEL,
                                       CONTROL_FS_X_CAPTION, CONTROL_FS_X_LABEL,
@@ -90,7 +90,7 @@ void T_3D_FullScreen::OnActivate()
                         TSegment<double>(0, m_szPointsX - 1.0));
     PrepareYCoordButton(m_Interface[CONTROL_3D_Y_COORD], m_YCoordImage, S.m_szYSlice,
                         TSegment<double>(0, m_szPointsY - 1.0));
-    PrepareDepthButton(m_Interface[CONTROL_FS_DEPTH], m_DepthImage, S.m_szZSlice,
+    PrepareDepthButton(m_Interface[CONTROL_3D_DEPTH], m_DepthImage, S.m_szZSlice,
                        TSegment<double>(0, m_szViewHeight - 1.0));
     m_szMinDepthSlice = static_cast<unsigned>(FirstDepthSliceBelowGround(
         m_szViewHeight, S.GetZSample(S.m_pAntenna, S.m_Depth), m_Project.GetSamplesPerTrace()));
@@ -152,7 +152,7 @@ bool T_3D_FullScreen::OnPush(T_SDL_Control* pControl)
                                        TSegment<double>(0, m_szPointsY - 1.0), COORD_STEPS);
         });
         break;
-    case CONTROL_FS_DEPTH:
+    case CONTROL_3D_DEPTH:
         if (m_Project.HasEM() && m_Views.m_bEMView)
             FlashEM_Button(m_Interface, true);
         else
@@ -212,7 +212,7 @@ void T_3D_FullScreen::EditValueCallback(double dValue)
         m_Views.UpdateLines();
         break;
     }
-    case CONTROL_FS_DEPTH:
+    case CONTROL_3D_DEPTH:
         if (!StoreEditedValue(S.m_szZSlice, dValue))
             return;
         UpdateDepthButtonText();
@@ -352,7 +352,7 @@ void T_3D_FullScreen::UpdateDepthButtonText()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     UpdateButtonText(
-        m_Interface[CONTROL_FS_DEPTH],
+        m_Interface[CONTROL_3D_DEPTH],
         YString::Formatted("%.*lf",
                            static_cast<int>(g_DepthPrecision[S.m_Units][S.GetSmallDepthUnits()]),
                            SliceDepth()));

@@ -37,7 +37,7 @@ const unsigned ID_BUTTONS[] = {CONTROL_SI_TITLE,          CONTROL_3D_TOP_VIEW,
                                CONTROL_SI_PREVIEW_CAPTION, CONTROL_SI_FROM,
                                CONTROL_SI_FROM_VALUE,      CONTROL_SI_TO,
                                CONTROL_SI_TO_VALUE,        CONTROL_SI_INTERVAL,
-                               CONTROL_SI_INTERVAL_VALUE,  CONTROL_SI_APERTURE,
+                               CONTROL_SI_INTERVAL_VALUE,  CONTROL_3D_APERTURE,
                                CONTROL_SI_APERTURE_VALUE,  CONTROL_SI_HINT,
                                CONTROL_SI_COUNT,           CONTROL_SI_FOLDER_CAPTION,
                                CONTROL_PROJECT_NAME,       CONTROL_SI_SAVE,
@@ -117,7 +117,7 @@ bool T_3D_SliceImageScreen::OnPush(T_SDL_Control* pControl)
         EditDepth(m_Interface[CONTROL_SI_INTERVAL_VALUE], m_dInterval,
                   TSegment<double>(MIN_INTERVAL, m_DepthRange.m_Last));
         break;
-    case CONTROL_SI_APERTURE:
+    case CONTROL_3D_APERTURE:
         m_Redraw.RunEdit(
             [&] {
                 return EditIntegerValue(m_Interface[CONTROL_SI_APERTURE_VALUE], S.m_szThickness,
@@ -165,7 +165,7 @@ void T_3D_SliceImageScreen::EditValueCallback(double dValue)
         m_dToDepth = dValue;
         UpdateNSlicesLabel();
         break;
-    case CONTROL_SI_APERTURE:
+    case CONTROL_3D_APERTURE:
         if (StoreEditedValue(m_Project.m_Settings.m_szThickness, dValue))
             m_Views.Defer(T_3D_TopViews::UPDATE_TOP_VIEW);
         break;

@@ -1,5 +1,10 @@
 #include "app/3d_evaluation_screen.h"
 
+#include "app/3d_eval_setting_screen.h"
+#include "app/3d_full_screen.h"
+#include "app/3d_project_settings_screen.h"
+#include "app/3d_slice_image_screen.h"
+
 #include "YRB_SDL/list_control.h"
 #include "YRB_SDL/sdl_common.h"
 #include "YRB_YTL/debug.h"
@@ -36,6 +41,22 @@ const char* String(unsigned uID)
 {
     return Resources().GetString(uID);
 }
+
+// Steps (big, small) of the knob edits.
+const TSteps<double> DEPTH_STEPS{20, 1};
+const TSteps<double> CONTRAST_STEPS{10, 2};
+const TSteps<double> TIME_GAIN_STEPS{20, 7};
+const TSteps<double> COORD_STEPS{10, 1};
+const TSteps<double> ANGLE_STEPS{10, 1};
+const TSteps<double> APERTURE_STEPS{10, 2};
+const TSteps<double> THRESHOLD_STEPS{10, 1};
+
+// Rows of the menu list.
+enum TMenuRow : size_t
+{
+    MENU_ROW_SETTINGS,
+    MENU_ROW_SLICE_IMAGES
+};
 
 // Rows of the leave list after an acquisition.
 enum TLeaveRow : size_t
@@ -318,17 +339,239 @@ void T_3D_EvaluationScreen::ReportProjectError()
 }
 
 // ---------------------------------------------------------------------------
-// Idle and leaving
+// Idle
 
 void T_3D_EvaluationScreen::OnIdle()
 {
     m_Redraw.OnIdle();
 }
 
+// ---------------------------------------------------------------------------
+// The knob
+
+template <class T>
+void T_3D_EvaluationScreen::EditValue(T& Setting, const std::function<double()>& Editor)
+{
+    m_Redraw.RunEdit(Editor, [&Setting](double dValue) { Setting = static_cast<T>(dValue); });
+}
+
+bool T_3D_EvaluationScreen::OnPush(T_SDL_Control* pControl)
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    switch (pControl->GetID())
+    {
+    case CONTROL_3D_DEPTH:
+        EditValue(S.m_szZSlice,
+                  [&]
+                  {
+                      return ProcessDepthButton(
+                          pControl, S.m_szZSlice,
+                          TSegment<double>(m_szMinDepthSlice, m_szViewHeight - 1.0), DEPTH_STEPS);
+                  });
+        FlashEM_Button(m_Interface, m_Views.m_bEMView);
+        break;
+    case CONTROL_CONTRAST:
+    {
+        int& iContrast = m_Views.m_bEMView ? S.m_iEMContrastValue : S.m_iContrastValue;
+        EditValue(
+            iContrast, [&]
+            { return ProcessSliderButton(pControl, iContrast, CONTRAST_RANGE, CONTRAST_STEPS); });
+        break;
+    }
+    case CONTROL_TIME_GAIN:
+        EditValue(S.m_iTimeGainValue,
+                  [&] {
+                      return ProcessSliderButton(pControl, S.m_iTimeGainValue, TIME_GAIN_RANGE,
+                                                 TIME_GAIN_STEPS);
+                  });
+        break;
+    case CONTROL_3D_X_COORD:
+        EnterStage(GVS_PARALLEL_Y);
+        EditValue(S.m_szXSlice,
+                  [&]
+                  {
+                      return ProcessXCoordButton(pControl, S.m_szXSlice,
+                                                 TSegment<double>(0, m_szPointsX - 1.0),
+                                                 COORD_STEPS);
+                  });
+        break;
+    case CONTROL_3D_Y_COORD:
+        EnterStage(GVS_PARALLEL_X);
+        EditValue(S.m_szYSlice,
+                  [&]
+                  {
+                      return ProcessYCoordButton(pControl, S.m_szYSlice,
+                                                 TSegment<double>(0, m_szPointsY - 1.0),
+                                                 COORD_STEPS);
+                  });
+        break;
+    case CONTROL_3D_ANGLE:
+        EditValue(S.m_IntAngle, [&]
+                  { return ProcessAngleButton(pControl, S.m_IntAngle, ANGLE_RANGE, ANGLE_STEPS); });
+        break;
+    case CONTROL_3D_APERTURE:
+        ZeroNegativeThreshold();
+        EditValue(S.m_szThickness,
+                  [&] {
+                      return ProcessApertureButton(pControl, S.m_szThickness, APERTURE_RANGE,
+                                                   APERTURE_STEPS);
+                  });
+        FlashEM_Button(m_Interface, m_Views.m_bEMView);
+        break;
+    case CONTROL_3D_THRESHOLD:
+        EditValue(S.m_ThresholdLevel,
+                  [&]
+                  {
+                      return ProcessThresholdButton(pControl, S.m_ThresholdLevel, ThresholdRange(),
+                                                    THRESHOLD_STEPS);
+                  });
+        FlashEM_Button(m_Interface, m_Views.m_bEMView);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void T_3D_EvaluationScreen::EnterStage(TGridViewStage Stage)
+{
+    if (m_Views.m_Stage == Stage)
+        return;
+    m_Views.m_Stage = Stage;
+    UpdateCoordButtonImages(m_Interface, Stage);
+    m_Views.UpdateLines();
+    m_Views.Defer(T_3D_TopViews::UPDATE_SIDE_VIEW);
+}
+
+// The threshold's gauge is prepared again at once too, and AGC and HFIR
+// follow it as after a threshold edit, so that the picture is the one the
+// buttons show.
+void T_3D_EvaluationScreen::ZeroNegativeThreshold()
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    if (S.m_ThresholdLevel >= 0)
+        return;
+    S.m_ThresholdLevel = 0;
+    UpdateThresholdStepText();
+    PrepareThresholdButton(m_Interface[CONTROL_3D_THRESHOLD], m_ThresholdImage, S.m_ThresholdLevel,
+                           THRESHOLD_RANGE);
+    m_Views.UpdateTopView();
+}
+
+// A slab of more than one slice is only shown above a threshold.
+TSegment<double> T_3D_EvaluationScreen::ThresholdRange() const
+{
+    if (m_Project.m_Settings.m_szThickness < 2)
+        return THRESHOLD_RANGE;
+    return TSegment<double>(0, THRESHOLD_RANGE.m_Last);
+}
+
+void T_3D_EvaluationScreen::EditValueCallback(double dValue)
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    using TViews = T_3D_TopViews;
+    using TScreen = T_3D_EvaluationScreen;
+    switch (FocusedID(m_Interface))
+    {
+    case CONTROL_3D_DEPTH:
+        FollowStep(StoreEditedValue(S.m_szZSlice, dValue), &TScreen::UpdateDepthButtonText,
+                   {TViews::UPDATE_TOP_VIEW}, true);
+        break;
+    case CONTROL_CONTRAST:
+        FollowStep(
+            StoreEditedValue(m_Views.m_bEMView ? S.m_iEMContrastValue : S.m_iContrastValue, dValue),
+            nullptr, {TViews::UPDATE_TOP_VIEW, TViews::UPDATE_SIDE_VIEW}, false);
+        break;
+    case CONTROL_TIME_GAIN:
+    {
+        const bool bChanged = StoreEditedValue(S.m_iTimeGainValue, dValue);
+        // The EM view has no time gain.
+        if (m_Views.m_bEMView)
+            FollowStep(bChanged, nullptr, {TViews::UPDATE_TIME_GAIN, TViews::UPDATE_SIDE_VIEW},
+                       false);
+        else
+            FollowStep(
+                bChanged, nullptr,
+                {TViews::UPDATE_TIME_GAIN, TViews::UPDATE_TOP_VIEW, TViews::UPDATE_SIDE_VIEW},
+                false);
+        break;
+    }
+    case CONTROL_3D_X_COORD:
+        FollowStep(StoreEditedValue(S.m_szXSlice, dValue), &TScreen::UpdateXCoordButtonText,
+                   {TViews::UPDATE_SIDE_VIEW}, true);
+        break;
+    case CONTROL_3D_Y_COORD:
+        FollowStep(StoreEditedValue(S.m_szYSlice, dValue), &TScreen::UpdateYCoordButtonText,
+                   {TViews::UPDATE_SIDE_VIEW}, true);
+        break;
+    case CONTROL_3D_ANGLE:
+        FollowStep(StoreEditedValue(S.m_IntAngle, dValue), &TScreen::UpdateAngleButtonText,
+                   {TViews::UPDATE_TOP_VIEW}, false);
+        break;
+    case CONTROL_3D_APERTURE:
+        FollowStep(StoreEditedValue(S.m_szThickness, dValue), &TScreen::UpdateApertureButtonText,
+                   {TViews::UPDATE_TOP_VIEW}, true);
+        break;
+    case CONTROL_3D_THRESHOLD:
+        FollowStep(StoreEditedValue(S.m_ThresholdLevel, dValue), &TScreen::UpdateThresholdStepText,
+                   {TViews::UPDATE_TOP_VIEW}, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void T_3D_EvaluationScreen::FollowStep(bool bChanged, void (T_3D_EvaluationScreen::*pText)(),
+                                       std::initializer_list<T_3D_TopViews::TUpdate> Deferred,
+                                       bool bLines)
+{
+    if (!bChanged)
+        return;
+    if (pText)
+        (this->*pText)();
+    for (const T_3D_TopViews::TUpdate Update : Deferred)
+        m_Views.Defer(Update);
+    if (bLines)
+        m_Views.UpdateLines();
+}
+
+// AGC and HFIR run exactly while a threshold is set.
+void T_3D_EvaluationScreen::UpdateThresholdStepText()
+{
+    m_Views.UpdateAGC_AndHFIR();
+    UpdateThresholdButtonText();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
 void T_3D_EvaluationScreen::OnClick(T_SDL_Control* pControl)
 {
-    if (pControl->GetID() != CONTROL_MEAS_EXIT)
-        return;
+    switch (pControl->GetID())
+    {
+    case CONTROL_MEAS_EXIT:
+        Leave();
+        break;
+    case CONTROL_3D_MENU:
+        RunMenu();
+        break;
+    case CONTROL_3D_EM:
+        if (m_Project.HasEM())
+            SwitchEMView();
+        break;
+    case CONTROL_3D_GRID_SETTINGS:
+        RunGridSettings();
+        break;
+    case CONTROL_3D_FULL_SCREEN:
+        RunFullScreen();
+        break;
+    default:
+        break;
+    }
+}
+
+void T_3D_EvaluationScreen::Leave()
+{
     if (m_bAfterAcquisition)
     {
         if (const int iResult = ChooseLeaving())
@@ -342,14 +585,19 @@ void T_3D_EvaluationScreen::OnClick(T_SDL_Control* pControl)
     Finish(1);
 }
 
-int T_3D_EvaluationScreen::ChooseLeaving()
+size_t T_3D_EvaluationScreen::ChooseRow(unsigned uList, int iLine, unsigned uButton)
 {
-    TListSDL_Control* pList = ListOf(m_Interface, CONTROL_3D_LEAVE_LIST, LEAVE_LIST_LINE);
+    TListSDL_Control* pList = ListOf(m_Interface, uList, iLine);
     pList->ShowOverlaid(true);
     pList->EnterSelectMode();
     pList->HideOverlaid();
-    m_Interface.SetFocus(m_Interface.GetControl(CONTROL_MEAS_EXIT), false);
-    switch (pList->GetSelectedItem())
+    m_Interface.SetFocus(m_Interface.GetControl(uButton), false);
+    return pList->GetSelectedItem();
+}
+
+int T_3D_EvaluationScreen::ChooseLeaving()
+{
+    switch (ChooseRow(CONTROL_3D_LEAVE_LIST, LEAVE_LIST_LINE, CONTROL_MEAS_EXIT))
     {
     case LEAVE_ROW_DONE:
         return 1;
@@ -358,6 +606,108 @@ int T_3D_EvaluationScreen::ChooseLeaving()
     default:
         return 0;
     }
+}
+
+void T_3D_EvaluationScreen::RunMenu()
+{
+    switch (ChooseRow(CONTROL_3D_MENU_LIST, MENU_LIST_LINE, CONTROL_3D_MENU))
+    {
+    case MENU_ROW_SETTINGS:
+        RunEvalSettings();
+        break;
+    case MENU_ROW_SLICE_IMAGES:
+        RunSliceImages();
+        break;
+    default:
+        break;
+    }
+}
+
+// The settings screen shows the line at the slice position; accepted, the
+// volume is built anew for its values. Either way the operator finds the
+// slice position where it was.
+void T_3D_EvaluationScreen::RunEvalSettings()
+{
+    TProject::TSettings& S = m_Project.m_Settings;
+    const unsigned uXSlice = S.m_szXSlice;
+    const unsigned uYSlice = S.m_szYSlice;
+    int iResult;
+    {
+        T_3D_EvalSettingScreen Screen(m_Project, m_Views.m_Stage);
+        iResult = Screen.m_Interface.Activate(Screen, &m_Interface);
+    }
+    if (iResult == 1)
+    {
+        m_Views.UpdateDepthResamp();
+        UpdateYRuler();
+        // The gains belong to the depth map's rows, which the velocity moves.
+        m_Views.UpdateTimeGainFilter();
+        iResult = ShowCallbackMessage(String(STRING_PLEASE_WAIT), String(STRING_3D_PROCESSING),
+                                      &m_Interface, StaticProcessingDataCallback, this, nullptr);
+        if (iResult == 6)
+        {
+            ReportProjectError();
+            return;
+        }
+        if (iResult != 1)
+        {
+            m_Interface.Deactivate(1);
+            return;
+        }
+    }
+    else if (iResult != 2)
+    {
+        m_Interface.Deactivate(iResult);
+        return;
+    }
+    S.m_szXSlice = uXSlice;
+    S.m_szYSlice = uYSlice;
+    Refresh();
+}
+
+void T_3D_EvaluationScreen::RunSliceImages()
+{
+    {
+        T_3D_SliceImageScreen Screen(m_Project, m_Matrix, 0.0);
+        Screen.m_Interface.Activate(Screen, &m_Interface);
+    }
+    Refresh();
+}
+
+void T_3D_EvaluationScreen::RunFullScreen()
+{
+    {
+        T_3D_FullScreen Screen(m_Project, m_Matrix);
+        Screen.m_Interface.Activate(Screen, &m_Interface);
+    }
+    Refresh();
+}
+
+// View only: nothing here changes.
+void T_3D_EvaluationScreen::RunGridSettings()
+{
+    T_3D_ProjectSettingsScreen Screen(m_Project);
+    Screen.m_Interface.Activate(Screen, &m_Interface);
+}
+
+// The top view is drawn once, with its new lines.
+void T_3D_EvaluationScreen::SwitchEMView()
+{
+    m_Views.m_bEMView = !m_Views.m_bEMView;
+    {
+        const T_SDL_RedrawLocker<T_SDL_Control> Lock(*m_Views.m_pTopView);
+        m_Views.UpdateLines();
+        m_Views.UpdateTopView();
+    }
+    UpdateEM_ButtonImages(m_Interface, m_Views.m_bEMView);
+    UpdateContrastButton();
+}
+
+void T_3D_EvaluationScreen::Refresh()
+{
+    UpdateInterface();
+    m_Views.UpdateSideView();
+    m_Views.UpdateTopView();
 }
 
 // After an acquisition the live settings take the processing values the

@@ -23,6 +23,10 @@
 #include "app/3d_screen_furniture.h"
 #include "app/3d_top_views.h"
 
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+
 class TProject;
 
 class T_3D_EvaluationScreen : public T_SDL_InterfaceEventSink
@@ -38,7 +42,10 @@ public:
     T_3D_EvaluationScreen& operator=(const T_3D_EvaluationScreen&) = delete;
 
     void OnActivate() override;
-    // The leave button.
+    // A gauge button runs its knob edit (the views follow deferred); every
+    // press goes on to OnClick.
+    bool OnPush(T_SDL_Control* pControl) override;
+    // Leave, menu, EM view, grid settings and full-screen view.
     void OnClick(T_SDL_Control* pControl) override;
     void OnIdle() override;
 
@@ -78,8 +85,8 @@ public:
     // The views with their maps, direction, time gain and line colours.
     T_3D_TopViews m_Views;
     // The deferred recomputes of the views while a value turns on the knob;
-    // the knob edits hand it their steps.
-    T_3D_DeferredRedraw m_Redraw{[](double) {}};
+    // the knob edits hand it their steps (EditValueCallback).
+    T_3D_DeferredRedraw m_Redraw{[this](double dValue) { EditValueCallback(dValue); }};
     unsigned m_szPointsX = 0;
     unsigned m_szPointsY = 0;
     // Rows of the side view's picture: the volume's depth slices.
@@ -93,7 +100,40 @@ public:
     // ground surface.
     unsigned m_szMinDepthSlice = 0;
 
+protected:
+    // A step of the focused gauge button's edit: the value stored, its text
+    // and marker lines at once, the views it changes deferred.
+    void EditValueCallback(double dValue);
+
 private:
+    // One knob edit of Setting by Editor, the result truncated toward zero.
+    template <class T> void EditValue(T& Setting, const std::function<double()>& Editor);
+    // The coordinate button of the side view's direction takes over before
+    // its edit: its look, the marker lines, the side view deferred.
+    void EnterStage(TGridViewStage Stage);
+    // An aperture cannot go with a negative threshold: it becomes 0, shown
+    // at once.
+    void ZeroNegativeThreshold();
+    // After a step that changed the value (bChanged): the button's text
+    // (pText, if any), the deferred views, the marker lines when bLines.
+    void FollowStep(bool bChanged, void (T_3D_EvaluationScreen::*pText)(),
+                    std::initializer_list<T_3D_TopViews::TUpdate> Deferred, bool bLines);
+    // The threshold's text with AGC and HFIR, which follow it.
+    void UpdateThresholdStepText();
+    // The threshold editor's range for the current aperture.
+    TSegment<double> ThresholdRange() const;
+    void Leave();
+    void RunMenu();
+    void RunEvalSettings();
+    void RunSliceImages();
+    void RunFullScreen();
+    void RunGridSettings();
+    void SwitchEMView();
+    // After another screen changed values or the volume: buttons and views.
+    void Refresh();
+    // The list shown over the screen, the operator's row, the focus back on
+    // the button that opened it.
+    size_t ChooseRow(unsigned uList, int iLine, unsigned uButton);
     // The grid's proportions inside the top view's place, centred; its axes.
     void PlaceTopView();
     void FillMenuList(unsigned uList, int iLine, unsigned uFirstString);

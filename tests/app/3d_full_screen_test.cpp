@@ -21,6 +21,7 @@
 #include "support/box_answers.h"
 #include "support/grid_recording.h"
 #include "support/knob_screen.h"
+#include "support/live_settings.h"
 #include "support/test_clock.h"
 #include "support/volume_screen.h"
 #include "support/ytl_text.h"
@@ -47,8 +48,8 @@ using namespace volume_screen;
 // The shipped interface file's delay of the top view (ms).
 const QWORD TOP_VIEW_DELAY = 200;
 const std::string HEADERS[] = {".qvh", ".add", ".qhd"};
-const unsigned BUTTONS[] = {CONTROL_FS_CIRCLE, CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD,
-                            CONTROL_3D_DEPTH,  CONTROL_FS_RADIUS,  CONTROL_3D_EM,
+const unsigned BUTTONS[] = {CONTROL_FS_CIRCLE,  CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD,
+                            CONTROL_3D_DEPTH,   CONTROL_FS_RADIUS,  CONTROL_3D_EM,
                             CONTROL_SCREENSHOT, CONTROL_CANCEL};
 
 class TFullScreen : public TKnobScreen<T_3D_FullScreen>
@@ -66,11 +67,6 @@ public:
 
     using T_3D_FullScreen::TopView;
 };
-
-TSettings& Live()
-{
-    return g_ProjectDeviceGlobals.m_Settings;
-}
 
 std::string FileBytes(const std::string& Path)
 {
@@ -342,10 +338,9 @@ TEST_F(FullScreen, TheDepthViewWaitsForTheKnobToRest)
         [&]
         {
             EXPECT_EQ(S.m_szMinDepthSlice, Settings().m_szZSlice);
-            EXPECT_EQ(FirstDepthSliceBelowGround(SLICES, Settings().GetZSample(
-                                                             Settings().m_pAntenna,
-                                                             Settings().m_Depth),
-                                                 m_pProject->GetSamplesPerTrace()),
+            EXPECT_EQ(FirstDepthSliceBelowGround(
+                          SLICES, Settings().GetZSample(Settings().m_pAntenna, Settings().m_Depth),
+                          m_pProject->GetSamplesPerTrace()),
                       S.m_szMinDepthSlice);
         });
     S.Click(CONTROL_CANCEL);
@@ -444,8 +439,8 @@ TEST_F(FullScreen, AScreenshotHoldsThePictureComputedForItsSize)
     size_t nDiffer = 0;
     for (unsigned y = Area.top; y < Area.bottom; ++y)
         for (unsigned x = Area.left; x < Area.right; ++x)
-            nDiffer += Saved.GetPixel(TPoint<unsigned>(x, y)) !=
-                       Computed.GetPixel(TPoint<unsigned>(x, y));
+            nDiffer +=
+                Saved.GetPixel(TPoint<unsigned>(x, y)) != Computed.GetPixel(TPoint<unsigned>(x, y));
     EXPECT_EQ(0u, nDiffer);
 }
 

@@ -560,23 +560,14 @@
 #define STR_3D_MENU_SLICE_IMAGES 233
 #define STR_3D_LEAVE_DONE 234
 #define STR_3D_LEAVE_NEXT_GRID 235
-// The 3D full-screen view: its layout, the top view's borders (left, top,
-// right, bottom), the circle's switch, the X, Y, depth and radius buttons,
-// the EM view's switch, and the annotation of a screenshot (the project's
+// The 3D full-screen view: its layout, the circle's switch, the radius
+// button and the annotation of a screenshot (the top view, its borders and
+// the X, Y, depth and EM buttons have the evaluation's names; the project's
 // name is CTL_PROJECT_NAME, the screenshot and exit buttons CTL_SCREENSHOT
 // and CTL_CANCEL); the failed screenshot.
 #define SCR_3D_FULL_SCREEN 22
-#define CTL_FS_TOP_VIEW 139
-#define CTL_FS_TOP_VIEW_LEFT 149
-#define CTL_FS_TOP_VIEW_TOP 150
-#define CTL_FS_TOP_VIEW_RIGHT 151
-#define CTL_FS_TOP_VIEW_BOTTOM 152
 #define CTL_FS_CIRCLE 211
-#define CTL_FS_X 141
-#define CTL_FS_Y 142
-#define CTL_FS_DEPTH 41
 #define CTL_FS_RADIUS 212
-#define CTL_FS_EM 146
 #define CTL_FS_TIME 208
 #define CTL_FS_DEPTH_CAPTION 210
 #define CTL_FS_DEPTH_VALUE 42
@@ -585,15 +576,15 @@
 #define CTL_FS_Y_CAPTION 216
 #define CTL_FS_Y_VALUE 217
 #define STR_3D_SCREENSHOT_FAILED 95
-// The depth-slice image series: its layout, its top view and the controls
-// around it (title, the view's caption, a hint, the last folder's caption),
-// the start depth, end depth, interval and aperture buttons each with the
-// label showing its value, the number of pictures and the series' start
-// (the last folder is CTL_PROJECT_NAME, the exit CTL_CANCEL); the depth's
-// caption in each picture and its colours (text, ground).
+// The depth-slice image series: its layout, the controls around its top
+// view (title, the view's caption, a hint, the last folder's caption), the
+// start depth, end depth and interval buttons and the labels showing their
+// values and the aperture's, the number of pictures and the series' start
+// (the top view and the aperture button have the evaluation's names, the
+// last folder is CTL_PROJECT_NAME, the exit CTL_CANCEL); the depth's caption
+// in each picture and its colours (text, ground).
 #define SCR_3D_SLICE_IMAGES 28
 #define CTL_SI_TITLE 107
-#define CTL_SI_TOP_VIEW 139
 #define CTL_SI_PREVIEW_CAPTION 224
 #define CTL_SI_HINT 231
 #define CTL_SI_FOLDER_CAPTION 233
@@ -603,7 +594,6 @@
 #define CTL_SI_TO_VALUE 228
 #define CTL_SI_INTERVAL 194
 #define CTL_SI_INTERVAL_VALUE 177
-#define CTL_SI_APERTURE 144
 #define CTL_SI_APERTURE_VALUE 234
 #define CTL_SI_COUNT 230
 #define CTL_SI_SAVE 229

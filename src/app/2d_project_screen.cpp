@@ -40,11 +40,6 @@ TDataBuffer& Ring()
     return g_ProjectDeviceGlobals.m_DataBuffer;
 }
 
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
-
 // The wait notice over the view while migrated traces load; it goes on
 // every way out of the load.
 class TOverlaidNotice

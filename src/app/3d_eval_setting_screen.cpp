@@ -27,11 +27,6 @@ namespace
 // evaluation computes it, with a hair's tolerance.
 const float LINE_INDEX_TOLERANCE = 0.0001f;
 
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
-
 } // namespace
 
 T_3D_EvalSettingScreen::T_3D_EvalSettingScreen(TProject& Project, TGridViewStage Stage)
@@ -161,19 +156,8 @@ void T_3D_EvalSettingScreen::OnActivate()
                             std::max(SamplesPerTrace(), m_DepthResamp.GetNOut());
     m_ResampledData.SetNAndZeroNewData(szBuffer, false);
     m_FilteredData.SetNAndZeroNewData(szBuffer, false);
-    const int iProcessed = ShowCallbackMessage(
-        Resources().GetString(STRING_PLEASE_WAIT), Resources().GetString(STRING_3D_PROCESSING),
-        &m_Interface, StaticProcessingDataCallback, this, nullptr);
-    if (iProcessed == 6)
-    {
-        ReportProjectError();
+    if (!ProcessUnderWaitBox(*this))
         return;
-    }
-    if (iProcessed != 1)
-    {
-        m_Interface.Deactivate(1);
-        return;
-    }
     UpdateAGC_AndHFIR();
     UseUserDefinedMaterial();
     PrepareSliders();

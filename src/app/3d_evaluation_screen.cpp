@@ -32,11 +32,6 @@ const int LEAVE_LIST_LINE = 89;
 // The EM values' scale spreads their range over this many steps.
 const float EM_SCALE_STEPS = 40.0f;
 
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
-
 const char* String(unsigned uID)
 {
     return Resources().GetString(uID);
@@ -125,19 +120,8 @@ void T_3D_EvaluationScreen::OnActivate()
     m_Views.UpdateDepthResamp();
     m_Views.m_TimeGain.SetN(DataHeight(*m_Views.m_pSideView), false);
     std::fill_n(m_Views.m_TimeGain.GetDataPtr(), m_Views.m_TimeGain.GetN(), 1.0f);
-    const int iProcessed =
-        ShowCallbackMessage(String(STRING_PLEASE_WAIT), String(STRING_3D_PROCESSING), &m_Interface,
-                            StaticProcessingDataCallback, this, nullptr);
-    if (iProcessed == 6)
-    {
-        ReportProjectError();
+    if (!ProcessUnderWaitBox(*this))
         return;
-    }
-    if (iProcessed != 1)
-    {
-        m_Interface.Deactivate(1);
-        return;
-    }
     UpdateYRuler();
     LimitThreshold();
     m_Views.m_Stage = GVS_PARALLEL_Y;
@@ -642,18 +626,8 @@ void T_3D_EvaluationScreen::RunEvalSettings()
         UpdateYRuler();
         // The gains belong to the depth map's rows, which the velocity moves.
         m_Views.UpdateTimeGainFilter();
-        iResult = ShowCallbackMessage(String(STRING_PLEASE_WAIT), String(STRING_3D_PROCESSING),
-                                      &m_Interface, StaticProcessingDataCallback, this, nullptr);
-        if (iResult == 6)
-        {
-            ReportProjectError();
+        if (!ProcessUnderWaitBox(*this))
             return;
-        }
-        if (iResult != 1)
-        {
-            m_Interface.Deactivate(1);
-            return;
-        }
     }
     else if (iResult != 2)
     {

@@ -34,16 +34,10 @@ const double ROUNDING_TOLERANCE = 1e-8;
 // Hidden while a screenshot is taken, and the annotation shown then.
 const unsigned ID_BUTTONS[] = {CONTROL_FS_CIRCLE, CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD,
                                CONTROL_3D_EM,     CONTROL_SCREENSHOT, CONTROL_CANCEL,
-                               CONTROL_FS_RADIUS, CONTROL_FS_DEPTH};
-const unsigned SCREENSHOT_LABELS[] = {CONTROL_PROJECT_NAME, CONTROL_FS_TIME,
-                                      CONTROL_FS_CAPTION,   CONTROL_FS_DEPTH_LABEL,
-                                      CONTROL_FS_X_CAPTION, CONTROL_FS_X_LABEL,
-                                      CONTROL_FS_Y_CAPTION, CONTROL_FS_Y_LABEL};
-
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
+                               CONTROL_FS_RADIUS, CONTROL_3D_DEPTH};
+const unsigned SCREENSHOT_LABELS[] = {
+    CONTROL_PROJECT_NAME, CONTROL_FS_TIME,    CONTROL_FS_CAPTION,   CONTROL_FS_DEPTH_LABEL,
+    CONTROL_FS_X_CAPTION, CONTROL_FS_X_LABEL, CONTROL_FS_Y_CAPTION, CONTROL_FS_Y_LABEL};
 
 const T_SDL_InterfaceDefinition& Definition()
 {
@@ -67,9 +61,8 @@ YString WithUnit(const YString& Value, const YString& Unit)
 
 T_3D_FullScreen::T_3D_FullScreen(TProject& Project, T_3D_Matrix& Matrix)
     : T_3D_TopViewScreen(VIEWS_FULL_SCREEN, SCREEN_3D_FULL_SCREEN, Project, Matrix),
-      m_CircleColor(CIRCLE_COLOR),
-      m_szScreenShotRight(
-          ReadFromString<unsigned>(Definition().GetExtraValue("DataViewMaxRightAtScreenShot")))
+      m_CircleColor(CIRCLE_COLOR), m_szScreenShotRight(ReadFromString<unsigned>(
+                                       Definition().GetExtraValue("DataViewMaxRightAtScreenShot")))
 {
     m_Views.m_PrimaryLineColor = ReadRGB(Definition().GetExtraValue("PrimaryLineColor"));
     m_Views.m_SecondaryLineColor = ReadRGB(Definition().GetExtraValue("SecondaryLineColor"));
@@ -90,7 +83,7 @@ void T_3D_FullScreen::OnActivate()
                         TSegment<double>(0, m_szPointsX - 1.0));
     PrepareYCoordButton(m_Interface[CONTROL_3D_Y_COORD], m_YCoordImage, S.m_szYSlice,
                         TSegment<double>(0, m_szPointsY - 1.0));
-    PrepareDepthButton(m_Interface[CONTROL_FS_DEPTH], m_DepthImage, S.m_szZSlice,
+    PrepareDepthButton(m_Interface[CONTROL_3D_DEPTH], m_DepthImage, S.m_szZSlice,
                        TSegment<double>(0, m_szViewHeight - 1.0));
     m_szMinDepthSlice = static_cast<unsigned>(FirstDepthSliceBelowGround(
         m_szViewHeight, S.GetZSample(S.m_pAntenna, S.m_Depth), m_Project.GetSamplesPerTrace()));
@@ -140,27 +133,33 @@ bool T_3D_FullScreen::OnPush(T_SDL_Control* pControl)
     {
     case CONTROL_3D_X_COORD:
         Stage(GVS_PARALLEL_Y);
-        Edit(S.m_szXSlice, [&] {
-            return ProcessXCoordButton(pControl, S.m_szXSlice,
-                                       TSegment<double>(0, m_szPointsX - 1.0), COORD_STEPS);
-        });
+        Edit(S.m_szXSlice,
+             [&]
+             {
+                 return ProcessXCoordButton(pControl, S.m_szXSlice,
+                                            TSegment<double>(0, m_szPointsX - 1.0), COORD_STEPS);
+             });
         break;
     case CONTROL_3D_Y_COORD:
         Stage(GVS_PARALLEL_X);
-        Edit(S.m_szYSlice, [&] {
-            return ProcessYCoordButton(pControl, S.m_szYSlice,
-                                       TSegment<double>(0, m_szPointsY - 1.0), COORD_STEPS);
-        });
+        Edit(S.m_szYSlice,
+             [&]
+             {
+                 return ProcessYCoordButton(pControl, S.m_szYSlice,
+                                            TSegment<double>(0, m_szPointsY - 1.0), COORD_STEPS);
+             });
         break;
-    case CONTROL_FS_DEPTH:
+    case CONTROL_3D_DEPTH:
         if (m_Project.HasEM() && m_Views.m_bEMView)
             FlashEM_Button(m_Interface, true);
         else
-            Edit(S.m_szZSlice, [&] {
-                return ProcessDepthButton(pControl, S.m_szZSlice,
-                                          TSegment<double>(m_szMinDepthSlice, m_szViewHeight - 1.0),
-                                          DEPTH_STEPS);
-            });
+            Edit(S.m_szZSlice,
+                 [&]
+                 {
+                     return ProcessDepthButton(
+                         pControl, S.m_szZSlice,
+                         TSegment<double>(m_szMinDepthSlice, m_szViewHeight - 1.0), DEPTH_STEPS);
+                 });
         break;
     case CONTROL_FS_RADIUS:
         EditRadius(pControl);
@@ -188,7 +187,9 @@ void T_3D_FullScreen::EditRadius(T_SDL_Control* pButton)
     const TSize<double>& Grid = S.m_GridSizes[S.m_Units][S.m_bSmall3D_LengthUnits];
     const TSegment<double> Range(s / 2, std::min(Grid.width, Grid.height) / 2);
     m_Redraw.RunEdit(
-        [&] { return ProcessEmptyButton(pButton, S.m_dRadius, Range, {s, s / 2}, false); },
+        [&] {
+            return ProcessEmptyButton(pButton, S.m_dRadius, Range, {s, s / 2}, false);
+        },
         [&S](double dValue) { S.m_dRadius = dValue; });
 }
 
@@ -212,7 +213,7 @@ void T_3D_FullScreen::EditValueCallback(double dValue)
         m_Views.UpdateLines();
         break;
     }
-    case CONTROL_FS_DEPTH:
+    case CONTROL_3D_DEPTH:
         if (!StoreEditedValue(S.m_szZSlice, dValue))
             return;
         UpdateDepthButtonText();
@@ -352,7 +353,7 @@ void T_3D_FullScreen::UpdateDepthButtonText()
 {
     const TProject::TSettings& S = m_Project.m_Settings;
     UpdateButtonText(
-        m_Interface[CONTROL_FS_DEPTH],
+        m_Interface[CONTROL_3D_DEPTH],
         YString::Formatted("%.*lf",
                            static_cast<int>(g_DepthPrecision[S.m_Units][S.GetSmallDepthUnits()]),
                            SliceDepth()));
@@ -408,10 +409,10 @@ void T_3D_FullScreen::ShowAnnotation()
     TDateTime Now;
     unsigned uMilliseconds;
     Now.GetCurrentLocal(uMilliseconds);
-    m_Interface.SetControlText(
-        CONTROL_FS_TIME,
-        YString::Formatted("%.4u-%.2u-%.2u %.2u:%.2u:%.2u", Now.GetYear(), Now.GetMonth(),
-                           Now.GetDay(), Now.GetHour(), Now.GetMinute(), Now.GetSecond()));
+    m_Interface.SetControlText(CONTROL_FS_TIME,
+                               YString::Formatted("%.4u-%.2u-%.2u %.2u:%.2u:%.2u", Now.GetYear(),
+                                                  Now.GetMonth(), Now.GetDay(), Now.GetHour(),
+                                                  Now.GetMinute(), Now.GetSecond()));
     m_Interface.SetControlText(CONTROL_PROJECT_NAME, S.m_Name);
     const YString Unit = GetUnitDesc(S.m_Units, S.m_bSmall3D_LengthUnits);
     m_Interface.SetControlText(CONTROL_FS_X_LABEL, WithUnit(CoordText(S, S.m_szXSlice), Unit));

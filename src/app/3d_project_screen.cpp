@@ -45,11 +45,6 @@ TMeasScreenTraits GridTraits()
     return Traits;
 }
 
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
-
 const YString& String(unsigned uID)
 {
     return Resources().GetString(uID);

@@ -14,7 +14,10 @@
 #include "YRB_YTL/basic_bitypes.h"
 #include "YRB_YTL/ystring.h"
 #include "app/comdefs.h"
+#include "app/message_screens.h"
 #include "app/project.h"
+#include "app/project_device_globals.h"
+#include "app/resource_uses.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -177,5 +180,20 @@ void GenerateTimeGain(TTimeGainFilter& Gain, const TResampMap& DepthMap, const T
 // (0.3 x 1.11^contrast) in single precision, times 0.6 while the project
 // migrates, whose hyperbolas gather their energy into fewer values.
 float ViewGain(const TProject& Project);
+
+// The volume brought up to date under the wait box by the screen's own
+// callback: whether it is ready. A failure the callback reported (6) the
+// screen shows; any other end but 1 ends the screen with 1.
+template <class TScreen> bool ProcessUnderWaitBox(TScreen& Screen)
+{
+    const int iResult = ShowCallbackMessage(
+        Resources().GetString(STRING_PLEASE_WAIT), Resources().GetString(STRING_3D_PROCESSING),
+        &Screen.m_Interface, TScreen::StaticProcessingDataCallback, &Screen, nullptr);
+    if (iResult == 6)
+        Screen.ReportProjectError();
+    else if (iResult != 1)
+        Screen.m_Interface.Deactivate(1);
+    return iResult == 1;
+}
 
 #endif

@@ -33,20 +33,23 @@ const TSteps<unsigned> APERTURE_STEPS{1, 1};
 const double COUNT_TOLERANCE = 1e-8;
 
 // Hidden while a series is saved, the view included.
-const unsigned ID_BUTTONS[] = {CONTROL_SI_TITLE,          CONTROL_3D_TOP_VIEW,
-                               CONTROL_SI_PREVIEW_CAPTION, CONTROL_SI_FROM,
-                               CONTROL_SI_FROM_VALUE,      CONTROL_SI_TO,
-                               CONTROL_SI_TO_VALUE,        CONTROL_SI_INTERVAL,
-                               CONTROL_SI_INTERVAL_VALUE,  CONTROL_SI_APERTURE,
-                               CONTROL_SI_APERTURE_VALUE,  CONTROL_SI_HINT,
-                               CONTROL_SI_COUNT,           CONTROL_SI_FOLDER_CAPTION,
-                               CONTROL_PROJECT_NAME,       CONTROL_SI_SAVE,
+const unsigned ID_BUTTONS[] = {CONTROL_SI_TITLE,
+                               CONTROL_3D_TOP_VIEW,
+                               CONTROL_SI_PREVIEW_CAPTION,
+                               CONTROL_SI_FROM,
+                               CONTROL_SI_FROM_VALUE,
+                               CONTROL_SI_TO,
+                               CONTROL_SI_TO_VALUE,
+                               CONTROL_SI_INTERVAL,
+                               CONTROL_SI_INTERVAL_VALUE,
+                               CONTROL_3D_APERTURE,
+                               CONTROL_SI_APERTURE_VALUE,
+                               CONTROL_SI_HINT,
+                               CONTROL_SI_COUNT,
+                               CONTROL_SI_FOLDER_CAPTION,
+                               CONTROL_PROJECT_NAME,
+                               CONTROL_SI_SAVE,
                                CONTROL_CANCEL};
-
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
 
 } // namespace
 
@@ -117,9 +120,10 @@ bool T_3D_SliceImageScreen::OnPush(T_SDL_Control* pControl)
         EditDepth(m_Interface[CONTROL_SI_INTERVAL_VALUE], m_dInterval,
                   TSegment<double>(MIN_INTERVAL, m_DepthRange.m_Last));
         break;
-    case CONTROL_SI_APERTURE:
+    case CONTROL_3D_APERTURE:
         m_Redraw.RunEdit(
-            [&] {
+            [&]
+            {
                 return EditIntegerValue(m_Interface[CONTROL_SI_APERTURE_VALUE], S.m_szThickness,
                                         TSegment<unsigned>(1, MAX_APERTURE), APERTURE_STEPS,
                                         nullptr);
@@ -139,11 +143,11 @@ void T_3D_SliceImageScreen::EditDepth(T_SDL_Control* pLabel, double& dValue,
     const TProject::TSettings& S = m_Project.m_Settings;
     const bool bSmall = S.GetSmallDepthUnits();
     m_Redraw.RunEdit(
-        [&] {
-            return EditFloatValue(pLabel, dValue,
-                                  static_cast<unsigned>(g_DepthPrecision[S.m_Units][bSmall]), Range,
-                                  g_DepthIntervalSteps[S.m_Units][true],
-                                  GetUnitDesc(S.m_Units, bSmall));
+        [&]
+        {
+            return EditFloatValue(
+                pLabel, dValue, static_cast<unsigned>(g_DepthPrecision[S.m_Units][bSmall]), Range,
+                g_DepthIntervalSteps[S.m_Units][true], GetUnitDesc(S.m_Units, bSmall));
         },
         [&dValue](double dResult) { dValue = dResult; });
 }
@@ -165,7 +169,7 @@ void T_3D_SliceImageScreen::EditValueCallback(double dValue)
         m_dToDepth = dValue;
         UpdateNSlicesLabel();
         break;
-    case CONTROL_SI_APERTURE:
+    case CONTROL_3D_APERTURE:
         if (StoreEditedValue(m_Project.m_Settings.m_szThickness, dValue))
             m_Views.Defer(T_3D_TopViews::UPDATE_TOP_VIEW);
         break;
@@ -259,8 +263,7 @@ void T_3D_SliceImageScreen::SaveSeries()
 unsigned T_3D_SliceImageScreen::SliceOfDepth(double dDepth, unsigned uFirst, unsigned uLast) const
 {
     const TProject::TSettings& S = m_Project.m_Settings;
-    const double dMetres =
-        dDepth * g_UnitsConv[S.m_Units][S.GetSmallDepthUnits()][UNITS_SI][false];
+    const double dMetres = dDepth * g_UnitsConv[S.m_Units][S.GetSmallDepthUnits()][UNITS_SI][false];
     const int iSample = S.GetSampleOfDepthMeter(PT_3D, S.m_dSysCal, dMetres);
     const double dSlice = static_cast<double>(m_Matrix.m_szNDepthSlices) *
                           (static_cast<double>(iSample) / m_Project.GetSamplesPerTrace());
@@ -272,8 +275,7 @@ unsigned T_3D_SliceImageScreen::SliceOfDepth(double dDepth, unsigned uFirst, uns
 YString T_3D_SliceImageScreen::CreateSliceFolder(const YString& Folder, const YString& Name)
 {
     const unsigned uNumber = UniqueIndexFileName(Folder, Name + "_S");
-    m_SliceFolder =
-        YString::Formatted("%s_S%03u", static_cast<const char*>(Name), uNumber);
+    m_SliceFolder = YString::Formatted("%s_S%03u", static_cast<const char*>(Name), uNumber);
     const YString Path = Folder + m_SliceFolder + "/";
     CreateFolder(Path, true);
     return Path;

@@ -15,11 +15,6 @@
 namespace
 {
 
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
-
 TDataViewSDL_Control* DataView(T_SDL_Interface& Interface, unsigned uID)
 {
     return dynamic_cast<TDataViewSDL_Control*>(Interface[uID]);
@@ -48,18 +43,16 @@ TRect<int> FitGrid(const TRect<int>& Rect, double GX, double GY)
         w = GY == 0 ? 0 : GX * H / GY;
     const double dLeft = Rect.left + (W - w) / 2;
     const double dTop = Rect.top + (H - h) / 2;
-    return TRect<int>(static_cast<int>(dLeft), static_cast<int>(dTop),
-                      static_cast<int>(dLeft + w), static_cast<int>(dTop + h));
+    return TRect<int>(static_cast<int>(dLeft), static_cast<int>(dTop), static_cast<int>(dLeft + w),
+                      static_cast<int>(dTop + h));
 }
 
 } // namespace
 
 T_3D_TopViewScreen::T_3D_TopViewScreen(T_3D_ViewsKind Kind, unsigned uScreen, TProject& Project,
                                        T_3D_Matrix& Matrix)
-    : m_Project(Project),
-      m_Matrix(Matrix),
-      m_Redraw([this](double dValue) { EditValueCallback(dValue); }),
-      m_Views(Kind, Project, Matrix)
+    : m_Project(Project), m_Matrix(Matrix),
+      m_Redraw([this](double dValue) { EditValueCallback(dValue); }), m_Views(Kind, Project, Matrix)
 {
     m_Views.AddDeferredUpdates(m_Redraw);
     m_Interface.Setup(Resources().GetInterfaceDef(uScreen));

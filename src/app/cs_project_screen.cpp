@@ -25,11 +25,6 @@ TMeasScreenTraits CS_Traits()
     return Traits;
 }
 
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
-
 } // namespace
 
 T_CS_ProjectScreen::T_CS_ProjectScreen() : TMeasuringScreen(CS_Traits())

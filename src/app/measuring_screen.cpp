@@ -58,11 +58,6 @@ TDataBuffer& Ring()
     return g_ProjectDeviceGlobals.m_DataBuffer;
 }
 
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
-
 const TAntenna& ProjectAntenna(const TProject& Project)
 {
     YRB_CHECK(Project.m_Settings.m_pAntenna);

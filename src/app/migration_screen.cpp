@@ -38,11 +38,6 @@ T2D_ScreenTraits MigrationScreenTraits()
     return Traits;
 }
 
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
-
 const TSteps<double> OVERLAY_STEPS = {10, 1};
 // The overlay's column range lies this far left of the data area.
 const int OVERLAY_X_SHIFT = 20;

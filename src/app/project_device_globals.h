@@ -25,11 +25,11 @@ const unsigned SB_WIDTH = 1024;
 const unsigned SB_HEIGHT = 512;
 
 // Where the live copies of the configuration files lie, and the fallbacks.
-extern const char* const USER_CONFIG_FOLDER;    // "/mnt/hda3/"
-extern const char* const PREDEF_CONFIG_FOLDER;  // "/mnt/hda2/root/"
-extern const char* const PROJECTS_FOLDER;       // "/mnt/hda1/"
-extern const char* const CFG_FILE_NAME;         // "main.conf"
-extern const char* const SETTINGS_FILE_NAME;    // "settings.conf"
+extern const char* const USER_CONFIG_FOLDER;      // "/mnt/hda3/"
+extern const char* const PREDEF_CONFIG_FOLDER;    // "/mnt/hda2/root/"
+extern const char* const PROJECTS_FOLDER;         // "/mnt/hda1/"
+extern const char* const CFG_FILE_NAME;           // "main.conf"
+extern const char* const SETTINGS_FILE_NAME;      // "settings.conf"
 extern const char* const FALLBACK_INTERFACE_FILE; // "interface.conf"
 
 // Battery thresholds of the status thread, in volts: below the first the
@@ -165,6 +165,12 @@ private:
 };
 
 extern TProjectDeviceGlobals g_ProjectDeviceGlobals;
+
+// The resources of the interface in use.
+inline const T_SDL_ResourceStorage& Resources()
+{
+    return g_ProjectDeviceGlobals.m_Resources;
+}
 
 // Registers a screen's settings copy with the device globals for the life
 // of the scope, so that a configuration put in place meanwhile (a reload, a

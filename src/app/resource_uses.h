@@ -579,12 +579,11 @@ const unsigned STRING_RESTARTING = 226;
 const unsigned STRING_STICK_SETTINGS_TAKEN = 251;
 const unsigned STRING_STICK_SETTINGS_DAMAGED = 252;
 
-// The 3D full-screen view: its layout, the depth slice's, the circle's
-// switch and radius buttons, the top view's annotation while a screenshot is
+// The 3D full-screen view: its layout, the circle's switch and radius
+// buttons (the depth button has the evaluation's name), the top view's annotation while a screenshot is
 // taken (the project name is CONTROL_PROJECT_NAME; three labels keep their
 // definition's texts), the failed screenshot.
 const unsigned SCREEN_3D_FULL_SCREEN = 22;
-const unsigned CONTROL_FS_DEPTH = 41;
 const unsigned CONTROL_FS_CIRCLE = 211;
 const unsigned CONTROL_FS_RADIUS = 212;
 const unsigned CONTROL_FS_TIME = 208;
@@ -597,7 +596,8 @@ const unsigned CONTROL_FS_Y_CAPTION = 216;
 const unsigned STRING_3D_SCREENSHOT_FAILED = 95;
 
 // The depth-slice image series: its layout, the start depth, end depth,
-// interval and aperture buttons each with the label showing its value, the
+// interval and aperture buttons (the aperture button has the evaluation's
+// name) each with the label showing its value, the
 // number of pictures, the series' start, the controls hidden with the rest
 // while a series is saved (the last series' folder is CONTROL_PROJECT_NAME);
 // the caption of the depth in each picture, written in the small label font
@@ -609,7 +609,6 @@ const unsigned CONTROL_SI_TO = 226;
 const unsigned CONTROL_SI_TO_VALUE = 228;
 const unsigned CONTROL_SI_INTERVAL = 194;
 const unsigned CONTROL_SI_INTERVAL_VALUE = 177;
-const unsigned CONTROL_SI_APERTURE = 144;
 const unsigned CONTROL_SI_APERTURE_VALUE = 234;
 const unsigned CONTROL_SI_COUNT = 230;
 const unsigned CONTROL_SI_SAVE = 229;

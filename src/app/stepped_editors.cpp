@@ -613,11 +613,6 @@ const unsigned GAP = 2;
 // Below this a range holds one value only.
 const double EMPTY_RANGE = 1e-8;
 
-const T_SDL_ResourceStorage& Resources()
-{
-    return g_ProjectDeviceGlobals.m_Resources;
-}
-
 // A value at a bound, within the tolerance, stays as it is.
 double ClampIntoRange(double dValue, const TSegment<double>& Range)
 {

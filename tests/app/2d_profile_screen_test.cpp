@@ -22,6 +22,7 @@
 
 #include "support/cu_link_fixture.h"
 #include "support/general_settings.h"
+#include "support/live_settings.h"
 #include "support/measuring_bench.h"
 #include "support/observed_screen.h"
 #include "support/picture_decoders.h"
@@ -56,11 +57,6 @@ const unsigned short EM_PRESENCE_CODE = 65;
 // The sliders' small steps: a right turn adds them.
 const int FILTER_STEP = 2;
 const int TIME_GAIN_STEP = 7;
-
-TSettings& Live()
-{
-    return g_ProjectDeviceGlobals.m_Settings;
-}
 
 // The screen run by the test's steps; the general settings screen answers
 // m_iSettings without showing itself, unless asked to run.

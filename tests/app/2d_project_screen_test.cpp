@@ -1063,13 +1063,19 @@ TEST_F(MeasScreenOnBench, AnExceptionWhileFollowingTheRunReleasesTheLock)
     Meas().m_Steps = {Start(), AwaitTraces(5), Do([this] { Meas().m_bThrowOnLoad = true; })};
     EXPECT_EQ("The load threw.",
               ErrorTextOf([this] { Meas().m_Interface.Activate(Meas(), nullptr); }));
-    const bool bFree = std::async(std::launch::async,
-                                  [this]
-                                  {
-                                      TCriticalSectionTryLocker Locker(Meas().m_Lock);
-                                      return Locker.IsHeld();
-                                  })
-                           .get();
+    // The measuring thread still runs and takes the lock for moments of its
+    // own: a lock left held is one no other thread ever gets.
+    const bool bFree = Eventually(
+        [this]
+        {
+            return std::async(std::launch::async,
+                              [this]
+                              {
+                                  TCriticalSectionTryLocker Locker(Meas().m_Lock);
+                                  return Locker.IsHeld();
+                              })
+                .get();
+        });
     EXPECT_TRUE(bFree) << "the screen's lock stayed held";
     if (!bFree)
         Meas().m_Lock.Unlock();

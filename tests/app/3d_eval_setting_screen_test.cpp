@@ -22,9 +22,9 @@
 #include "support/apex_energy.h"
 #include "support/box_answers.h"
 #include "support/grid_recording.h"
-#include "support/measuring_bench.h"
-#include "support/box_answers.h"
 #include "support/knob_screen.h"
+#include "support/live_settings.h"
+#include "support/measuring_bench.h"
 #include "support/test_clock.h"
 #include "support/watched_run.h"
 #include "support/ytl_text.h"
@@ -81,16 +81,6 @@ public:
 
     std::string TextOf(unsigned uID) { return Text(m_Interface[uID]->GetText()); }
 };
-
-TSettings& Live()
-{
-    return g_ProjectDeviceGlobals.m_Settings;
-}
-
-std::string String(unsigned uID)
-{
-    return Text(g_ProjectDeviceGlobals.m_Resources.GetString(uID));
-}
 
 } // namespace
 

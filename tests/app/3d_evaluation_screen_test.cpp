@@ -23,6 +23,7 @@
 #include "support/grid_recording.h"
 #include "support/held_keys.h"
 #include "support/knob_screen.h"
+#include "support/live_settings.h"
 #include "support/measuring_bench.h"
 #include "support/test_clock.h"
 #include "support/update_log.h"
@@ -182,16 +183,6 @@ int Thickness(const TProject::TSettings& S)
 int Threshold(const TProject::TSettings& S)
 {
     return S.m_ThresholdLevel;
-}
-
-TSettings& Live()
-{
-    return g_ProjectDeviceGlobals.m_Settings;
-}
-
-std::string String(unsigned uID)
-{
-    return Text(g_ProjectDeviceGlobals.m_Resources.GetString(uID));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "support/box_answers.h"
 #include "support/grid_recording.h"
 #include "support/knob_screen.h"
+#include "support/live_settings.h"
 #include "support/test_clock.h"
 #include "support/volume_screen.h"
 #include "support/ytl_text.h"
@@ -47,8 +48,8 @@ using namespace volume_screen;
 // The shipped interface file's delay of the top view (ms).
 const QWORD TOP_VIEW_DELAY = 200;
 const std::string HEADERS[] = {".qvh", ".add", ".qhd"};
-const unsigned BUTTONS[] = {CONTROL_FS_CIRCLE, CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD,
-                            CONTROL_FS_DEPTH,  CONTROL_FS_RADIUS,  CONTROL_3D_EM,
+const unsigned BUTTONS[] = {CONTROL_FS_CIRCLE,  CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD,
+                            CONTROL_3D_DEPTH,   CONTROL_FS_RADIUS,  CONTROL_3D_EM,
                             CONTROL_SCREENSHOT, CONTROL_CANCEL};
 
 class TFullScreen : public TKnobScreen<T_3D_FullScreen>
@@ -66,11 +67,6 @@ public:
 
     using T_3D_FullScreen::TopView;
 };
-
-TSettings& Live()
-{
-    return g_ProjectDeviceGlobals.m_Settings;
-}
 
 std::string FileBytes(const std::string& Path)
 {
@@ -255,7 +251,7 @@ TEST_F(FullScreen, TheCircleSwitchAndLeavingKeepTheValues)
             EXPECT_LT(pView->m_HorzLines[0], 0);
             for (const unsigned uID : {CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD, CONTROL_FS_RADIUS})
                 EXPECT_FALSE(S.Enabled(uID)) << uID;
-            EXPECT_TRUE(S.Enabled(CONTROL_FS_DEPTH));
+            EXPECT_TRUE(S.Enabled(CONTROL_3D_DEPTH));
         });
     S.Click(CONTROL_FS_CIRCLE);
     S.Do(
@@ -283,7 +279,7 @@ TEST_F(FullScreen, TheDepthButtonInEMViewOnlyFlashes)
     TFullScreen& S = Screen();
     S.Do([&] { EXPECT_TRUE(S.Shows(CONTROL_3D_EM)); });
     S.Click(CONTROL_3D_EM);
-    S.Do([&] { S.m_Interface.SetFocus(S.m_Interface.GetControl(CONTROL_FS_DEPTH), true); });
+    S.Do([&] { S.m_Interface.SetFocus(S.m_Interface.GetControl(CONTROL_3D_DEPTH), true); });
     S.Key(SDLK_RETURN);
     S.Key(SDLK_LEFT);
     S.Do(
@@ -315,12 +311,12 @@ TEST_F(FullScreen, TheDepthViewWaitsForTheKnobToRest)
     ASSERT_FALSE(HasFatalFailure());
     TFullScreen& S = Screen();
     std::string Text;
-    S.Open(CONTROL_FS_DEPTH);
+    S.Open(CONTROL_3D_DEPTH);
     S.Do(
         [&]
         {
             S.MarkPicture();
-            Text = S.TextOf(CONTROL_FS_DEPTH);
+            Text = S.TextOf(CONTROL_3D_DEPTH);
         });
     // Depth grows on a left turn; three steps move the shown depth by more
     // than its last digit.
@@ -330,22 +326,21 @@ TEST_F(FullScreen, TheDepthViewWaitsForTheKnobToRest)
                      [&]
                      {
                          EXPECT_EQ(63u, Settings().m_szZSlice);
-                         EXPECT_NE(Text, S.TextOf(CONTROL_FS_DEPTH));
+                         EXPECT_NE(Text, S.TextOf(CONTROL_3D_DEPTH));
                      });
     S.Key(SDLK_LEFT);
     S.Do([&] { EXPECT_FALSE(S.Rendered()); });
     S.Close();
     S.Do([&] { EXPECT_TRUE(S.Rendered()); });
     // Far up: held at the first slice below the ground surface.
-    S.Edit(CONTROL_FS_DEPTH, std::vector<SDLKey>(4, SDLK_UP));
+    S.Edit(CONTROL_3D_DEPTH, std::vector<SDLKey>(4, SDLK_UP));
     S.Do(
         [&]
         {
             EXPECT_EQ(S.m_szMinDepthSlice, Settings().m_szZSlice);
-            EXPECT_EQ(FirstDepthSliceBelowGround(SLICES, Settings().GetZSample(
-                                                             Settings().m_pAntenna,
-                                                             Settings().m_Depth),
-                                                 m_pProject->GetSamplesPerTrace()),
+            EXPECT_EQ(FirstDepthSliceBelowGround(
+                          SLICES, Settings().GetZSample(Settings().m_pAntenna, Settings().m_Depth),
+                          m_pProject->GetSamplesPerTrace()),
                       S.m_szMinDepthSlice);
         });
     S.Click(CONTROL_CANCEL);
@@ -444,8 +439,8 @@ TEST_F(FullScreen, AScreenshotHoldsThePictureComputedForItsSize)
     size_t nDiffer = 0;
     for (unsigned y = Area.top; y < Area.bottom; ++y)
         for (unsigned x = Area.left; x < Area.right; ++x)
-            nDiffer += Saved.GetPixel(TPoint<unsigned>(x, y)) !=
-                       Computed.GetPixel(TPoint<unsigned>(x, y));
+            nDiffer +=
+                Saved.GetPixel(TPoint<unsigned>(x, y)) != Computed.GetPixel(TPoint<unsigned>(x, y));
     EXPECT_EQ(0u, nDiffer);
 }
 

@@ -203,7 +203,7 @@ TEST_F(SliceImages, TheApertureIsPreviewedAndPutBack)
     Settings().m_szThickness = 25;
     TSliceScreen& S = Screen();
     S.Do([&] { EXPECT_EQ("11", S.TextOf(CONTROL_SI_APERTURE_VALUE)); });
-    S.Open(CONTROL_SI_APERTURE);
+    S.Open(CONTROL_3D_APERTURE);
     S.Do([&] { S.MarkPicture(); });
     S.Key(SDLK_LEFT);
     ExpectDrawnAfter(S, PREVIEW_DELAY, [&] { EXPECT_EQ(10u, Settings().m_szThickness); });

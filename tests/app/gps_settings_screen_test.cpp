@@ -29,6 +29,8 @@ const char* const FIX = "$GPGGA,092750.000,4807.0380,N,01131.0000,E,1,05,1.8,545
 const char* const FIX_POSITION = "48.1173000000N/11.5166666667E";
 const char* const NO_FIX =
     "$GPGGA,092807.000,4807.0381,NN,01131.0120,E,2,07,1.2,545.6,M,46.9,M,,*4A";
+// The shipped interface file's poll period of the receiver (ms).
+const QWORD GPS_POLL_PERIOD = 1000;
 
 // The screen run by the test's steps, counting its samples.
 class TSampledScreen : public TObservedScreen<TGPSSettingsScreen>
@@ -78,9 +80,7 @@ protected:
         g_ProjectDeviceGlobals.InternalStartUpdateStatusThread();
         // The handler keeps what an earlier test's receiver told it: a
         // report without coordinates first, so that no fix is left.
-        ASSERT_TRUE(m_pReceiver->SendLinesUntil(
-            {NO_FIX},
-            [] { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_NO_COORDINATES; }));
+        ASSERT_TRUE(ReportUntil(NO_FIX, TGPSHandler::STATUS_NO_COORDINATES));
     }
 
     void TearDown() override
@@ -89,6 +89,19 @@ protected:
         m_pClock.reset();
         m_pReceiver.reset();
         TAppScreenTest::TearDown();
+    }
+
+    // The status thread polls the receiver once a poll period of the test
+    // clock, which moves on its own only as it is read: each look at the
+    // handler moves it a period on, so that the next pass polls.
+    bool ReportUntil(const char* pszLine, int iStatus)
+    {
+        return m_pReceiver->SendLinesUntil({pszLine},
+                                           [iStatus]
+                                           {
+                                               TTestClock::Advance(GPS_POLL_PERIOD);
+                                               return g_GPSHandler.GetGPSStatus() == iStatus;
+                                           });
     }
 
     std::unique_ptr<TTestGPSReceiver> m_pReceiver;
@@ -104,8 +117,7 @@ protected:
 // again, the next poll opens it and the screen shows "Connected".
 TEST_F(GPSStatusScreen, ShowsTheLastValidFixAndWhetherTheReceiverAnswers)
 {
-    ASSERT_TRUE(m_pReceiver->SendLinesUntil(
-        {FIX}, [] { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_FIX; }));
+    ASSERT_TRUE(ReportUntil(FIX, TGPSHandler::STATUS_FIX));
     TGPSHandler::TGPSData Elsewhere = {};
     ASSERT_TRUE(g_GPSHandler.GetGPSData(Elsewhere, false));
     TSampledScreen Screen;
@@ -125,9 +137,7 @@ TEST_F(GPSStatusScreen, ShowsTheLastValidFixAndWhetherTheReceiverAnswers)
             EXPECT_EQ(FIX_POSITION, Screen.TextOf(CONTROL_GPS_POSITION));
             Polled = Screen.TextOf(CONTROL_GPS_UPDATE_TIME);
             EXPECT_EQ(20u, Polled.size()) << Polled;
-            EXPECT_TRUE(m_pReceiver->SendLinesUntil(
-                {NO_FIX},
-                [] { return g_GPSHandler.GetGPSStatus() == TGPSHandler::STATUS_NO_COORDINATES; }));
+            EXPECT_TRUE(ReportUntil(NO_FIX, TGPSHandler::STATUS_NO_COORDINATES));
         });
     Screen.AfterSamples(2);
     Screen.Do(

@@ -679,7 +679,7 @@ void Fill3D_FullScreen(T_SDL_Interface& Screen)
 {
     UpdateButtonText(Screen[CONTROL_3D_X_COORD], "9999.9");
     UpdateButtonText(Screen[CONTROL_3D_Y_COORD], "9999.9");
-    UpdateButtonText(Screen[CONTROL_FS_DEPTH], "3932.2");
+    UpdateButtonText(Screen[CONTROL_3D_DEPTH], "3932.2");
     T_SDL_Control* pRadius = Screen[CONTROL_FS_RADIUS];
     pRadius->SetText(pRadius->GetText() + " " + GetUnitDesc(UNITS_IMP, true));
     UpdateButtonText(pRadius, "9999");

@@ -34,6 +34,7 @@
 #include "support/cu_link_fixture.h"
 #include "support/drawn_lines.h"
 #include "support/key_driver.h"
+#include "support/live_settings.h"
 #include "support/observed_screen.h"
 #include "support/own_bench.h"
 #include "support/settings_disk.h"
@@ -92,19 +93,9 @@ const std::vector<unsigned> BOTH_PAGES = {CONTROL_SM_DATE_TIME,
                                           CONTROL_OK,
                                           CONTROL_CANCEL};
 
-TSettings& Live()
-{
-    return g_ProjectDeviceGlobals.m_Settings;
-}
-
 TCfg& Cfg()
 {
     return g_ProjectDeviceGlobals.m_Cfg;
-}
-
-std::string String(unsigned uID)
-{
-    return Text(g_ProjectDeviceGlobals.m_Resources.GetString(uID));
 }
 
 std::string OnOff(bool bOn)
@@ -1408,8 +1399,8 @@ TEST_F(SystemMenuMaintenance, AFailedRestoreOfStickSettingsIsReported)
     };
     ASSERT_EQ(0, Shell("umount /mnt/hda3 && mount -r /dev/hdc3 /mnt/hda3"));
     // The next test on this bench finds the user partition writable again.
-    const std::shared_ptr<void> Writable(nullptr, [](void*)
-                                         { Shell("umount /mnt/hda3 && mount /dev/hdc3 /mnt/hda3"); });
+    const std::shared_ptr<void> Writable(
+        nullptr, [](void*) { Shell("umount /mnt/hda3 && mount /dev/hdc3 /mnt/hda3"); });
     TUpgradeStandIn StandIn;
     StandIn.m_iResult = UPGRADE_CONFIG_ONLY;
     for (const auto& Case : Cases)

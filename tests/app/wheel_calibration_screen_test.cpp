@@ -13,6 +13,7 @@
 #include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
 #include "support/key_driver.h"
+#include "support/live_settings.h"
 #include "support/wheel_screens.h"
 #include "support/ytl_text.h"
 
@@ -27,16 +28,6 @@ namespace
 using std::chrono::milliseconds;
 
 const unsigned short BEEP_CODE = 20;
-
-TSettings& Live()
-{
-    return g_ProjectDeviceGlobals.m_Settings;
-}
-
-std::string String(unsigned uID)
-{
-    return Text(g_ProjectDeviceGlobals.m_Resources.GetString(uID));
-}
 
 using TCalibrationScreen = TKnobScreen<T_WheelCalibrationScreen>;
 

@@ -18,6 +18,7 @@
 
 #include "support/app_screen_fixture.h"
 #include "support/cu_link_fixture.h"
+#include "support/live_settings.h"
 #include "support/measuring_bench.h"
 #include "support/wheel_screens.h"
 #include "support/ytl_text.h"
@@ -36,11 +37,6 @@ namespace
 using std::chrono::milliseconds;
 
 const milliseconds DRIVER_LIMIT(60000);
-
-TSettings& Live()
-{
-    return g_ProjectDeviceGlobals.m_Settings;
-}
 
 TCfg& Cfg()
 {

@@ -2,7 +2,8 @@
 #define TESTS_SUPPORT_LIVE_SETTINGS_H
 
 // The device globals' configuration and user settings, which screens,
-// projects and the link read as the live ones.
+// projects and the link read as the live ones, and the texts of the
+// resources they hold.
 
 #include "app/project_device_globals.h"
 
@@ -32,6 +33,17 @@ inline void ResetLiveSettings()
     g_ProjectDeviceGlobals.m_Settings = TSettings();
     g_ProjectDeviceGlobals.m_Cfg = TCfg();
     g_ProjectDeviceGlobals.m_CU_Link.m_bBeepEnabled = true;
+}
+
+inline TSettings& Live()
+{
+    return g_ProjectDeviceGlobals.m_Settings;
+}
+
+// A text of the resources loaded, as the screens draw it.
+inline std::string String(unsigned uID)
+{
+    return Text(g_ProjectDeviceGlobals.m_Resources.GetString(uID));
 }
 
 #endif

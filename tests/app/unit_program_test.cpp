@@ -1,4 +1,5 @@
 #include "app/3d_matrix.h"
+#include "app/3d_screen_furniture.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
 
@@ -851,19 +852,21 @@ protected:
         UnitProgram::TearDown();
     }
 
-    // A unit in use whose 3D lengths are in metres (the clean shut-down
-    // copies the program folder's settings), the CU calibrated, its radar
-    // looking into the field with the two objects under the grid; the
+    // A unit in use whose 3D lengths are in metres and whose screenshots
+    // are PNG pictures (the clean shut-down copies the program folder's
+    // settings), its colour map the test palette, the CU calibrated, its
+    // radar looking into the field with the two objects under the grid; the
     // program started up to the main menu.
     void StartTheUnit()
     {
         const std::string SettingsPath = std::string(PROGRAM_FOLDER) + "/settings.conf";
         std::string Settings = FileText(SettingsPath);
-        const std::string Centimetres = "3D_LengthUnits = cm";
-        const size_t szAt = Settings.find(Centimetres);
-        ASSERT_NE(std::string::npos, szAt) << Settings;
-        Settings.replace(szAt, Centimetres.size(), "3D_LengthUnits = m");
+        SetUserSetting(Settings, "3D_LengthUnits", "m");
+        SetUserSetting(Settings, "ScreenshotExt", "PNG");
+        if (HasFatalFailure())
+            return;
         std::ofstream(SettingsPath) << Settings;
+        WriteTestPalette();
         LeaveDisksAfterCleanShutDown();
         Sim().Request("run " + CalibratedField());
         Sim().Request("radar clear-objects");
@@ -909,11 +912,11 @@ protected:
 
     // Start has the focus: the headers and cell files are written, the first
     // line parallel to Y is chosen and the handle's buttons are polled.
-    void StartTheGrid()
+    void StartTheGrid(const char* pszName)
     {
         const size_t szMark = JournalSize();
         Return();
-        const std::string CellFile = ProjectDiskPath(GRID_NAME) + "_2.qv6";
+        const std::string CellFile = ProjectDiskPath(pszName) + "_2.qv6";
         ASSERT_TRUE(Eventually([&] { return FileExists(CellFile); }))
             << "the grid did not start; the program wrote:\n"
             << Output();
@@ -954,9 +957,9 @@ protected:
     }
 
     // Every line of both stages, each followed by the step to the next.
-    void RecordTheGrid()
+    void RecordTheGrid(const char* pszName = GRID_NAME)
     {
-        StartTheGrid();
+        StartTheGrid(pszName);
         for (const bool bAlongY : {true, false})
             for (unsigned uLine = 0; uLine < LINES; ++uLine)
             {
@@ -971,21 +974,169 @@ protected:
 
     // The focus is on Evaluate once the grid is done: the evaluation opens
     // over the grid's screen and brings its volume up to date.
-    void HandOverToEvaluation()
+    void HandOverToEvaluation(const char* pszName = GRID_NAME)
     {
-        ASSERT_TRUE(HoldsGridFiles()) << "the grid screen holds no file of the grid";
+        ASSERT_TRUE(HoldsGridFiles(pszName)) << "the grid screen holds no file of the grid";
         const size_t szSyncs = Syncs();
         Return();
         // The evaluation built the volume, cached it and synced the disk.
         AwaitSync(szSyncs);
         for (const char* pszCache : {"_1.precalc", "_2.precalc"})
-            ASSERT_TRUE(Eventually([&]
-                                   {
-                                       const std::string Name = std::string(GRID_NAME) + pszCache;
-                                       return FileExists(ProjectDiskPath(Name.c_str()));
-                                   }))
+            ASSERT_TRUE(Eventually(
+                [&]
+                {
+                    const std::string Name = std::string(pszName) + pszCache;
+                    return FileExists(ProjectDiskPath(Name.c_str()));
+                }))
                 << pszCache << "; the program wrote:\n"
                 << Output();
+    }
+
+    // From the evaluation's first button back past Exit to the menu, its
+    // second row, the slice images; there back past Back to the save
+    // button, and a series from the first to the last depth at the screen's
+    // interval. Back, which has the focus after the series, ends the screen
+    // once the series is done, storing the additional header anew; the
+    // focus is then on the menu button. The series' folder is answered.
+    std::string SaveTheSliceSeries()
+    {
+        const std::string Header = ProjectDiskPath(GRID_NAME) + ".add";
+        const ino_t Before = Inode(Header);
+        const std::string Folder = NextSeriesFolder();
+        Right();
+        Right();
+        Return();
+        Left(); // the slice images' row
+        Return();
+        Right(); // to Back
+        Right(); // to Save series
+        Return();
+        Return(); // Back
+        EXPECT_TRUE(Eventually([&] { return Inode(Header) != Before; }))
+            << "the slice images did not end; the program wrote:\n"
+            << Output();
+        EXPECT_TRUE(FileExists(ProjectDiskPath(Folder.c_str())));
+        return Folder;
+    }
+
+    // From the menu button to Exit, the leave list's second row: a new grid
+    // in its first stage, under the next name, with Start focused.
+    void LeaveForTheNextGrid()
+    {
+        Left();
+        Return();
+        Left();
+        Return();
+    }
+
+    // From the evaluation's first button back to Exit, the leave list's
+    // first row: the grid's screen ends with the evaluation, and the main
+    // menu has its 3D entry focused (the next step shows it).
+    void LeaveToTheMainMenu()
+    {
+        Right();
+        Return();
+        Return();
+    }
+
+    // The main menu's 3D entry has the focus: past the CS project to the
+    // files, browsed to the first grid (the rows in descending name order:
+    // a debug log, the second grid, the first grid's series, the first
+    // grid), opened. The evaluation loads the volume from its caches (no
+    // "sync"), which stores the additional header anew.
+    void ReopenTheGridFromTheFileList()
+    {
+        const std::string Header = ProjectDiskPath(GRID_NAME) + ".add";
+        const ino_t Before = Inode(Header);
+        Left();
+        Left();
+        Return();
+        Return(); // browse
+        const int iRow = (FileExists(ProjectDiskPath("yrb_debugfile.log")) ? 1 : 0) + 2;
+        for (int i = 0; i < iRow; ++i)
+            Left();
+        Return();
+        Left(); // mark
+        Left(); // open
+        const size_t szSyncs = Syncs();
+        Return();
+        ASSERT_TRUE(Eventually([&] { return Inode(Header) != Before; }))
+            << "the grid did not open; the program wrote:\n"
+            << Output();
+        EXPECT_EQ(szSyncs, Syncs()) << "the volume was built anew";
+    }
+
+    // The series' pictures, read back and mapped onto the palette: for each
+    // object, in the pictures of depths within half a wavelet of its own,
+    // the colour farthest from the middle of the palette lies within a line
+    // spacing of it; the pictures more than a wavelet above every object
+    // stay within half the weaker object's distance from the middle. Below
+    // an object the unmigrated grid spreads its hyperbola's flanks over the
+    // lines, and the time gain grows with depth: the deeper pictures are
+    // left out.
+    void ExpectTheObjectsInTheSlices(const std::string& Folder)
+    {
+        TProject Project;
+        OpenTheStoredGrid(Project);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::vector<TSlicePicture> Pictures = ReadSeries(Project, Folder);
+        ASSERT_FALSE(HasFatalFailure());
+        const scene::TScene Scene = UnitScene(Project);
+        const scene::TRadarTiming& Timing = Scene.m_Timing;
+        const double dWavelet =
+            Scene.m_dWaveletPeriod * Timing.m_uFreqSteps * Timing.m_dSysCal * Scene.m_dVelocity / 2;
+        int iWeakest = PALETTE_MIDDLE;
+        for (const scene::TBuriedObject& Object : Objects())
+        {
+            SCOPED_TRACE("the object " + std::to_string(Object.m_dDepth) + " m deep");
+            int iPeak = 0;
+            size_t szNear = 0;
+            for (const TSlicePicture& Picture : Pictures)
+            {
+                if (std::fabs(Picture.m_dDepth - Object.m_dDepth) > dWavelet / 2)
+                    continue;
+                ++szNear;
+                iPeak = std::max(iPeak, Picture.m_iFarthest);
+                EXPECT_LE(std::hypot(Picture.m_Farthest.x - Object.m_dPosition,
+                                     Picture.m_Farthest.y - Object.m_dY),
+                          LINE_SPACING)
+                    << Picture.m_Name << " (" << Picture.m_dDepth << " m): the farthest colour at "
+                    << Picture.m_Farthest.x << ", " << Picture.m_Farthest.y;
+            }
+            EXPECT_GT(szNear, 0u);
+            iWeakest = std::min(iWeakest, iPeak);
+        }
+        size_t szAbove = 0;
+        const std::vector<scene::TBuriedObject> All = Objects();
+        for (const TSlicePicture& Picture : Pictures)
+        {
+            const bool bAbove =
+                std::all_of(All.begin(), All.end(),
+                            [&](const scene::TBuriedObject& Object)
+                            { return Object.m_dDepth - Picture.m_dDepth > dWavelet; });
+            if (!bAbove)
+                continue;
+            ++szAbove;
+            EXPECT_LE(Picture.m_iFarthest, iWeakest / 2)
+                << Picture.m_Name << " (" << Picture.m_dDepth << " m)";
+        }
+        EXPECT_GT(szAbove, 0u);
+    }
+
+    // Two series of the same grid at the same values: the same pictures.
+    void ExpectTheSameSeries(const std::string& First, const std::string& Second)
+    {
+        const std::vector<std::string> Names = PicturesOf(First);
+        ASSERT_FALSE(Names.empty());
+        ASSERT_EQ(Names.size(), PicturesOf(Second).size());
+        for (size_t i = 0; i < Names.size(); ++i)
+        {
+            const TDecodedPicture A = DecodePNG(ProjectDiskPath((First + "/" + Names[i]).c_str()));
+            const std::string Other = Second + "/" + PicturesOf(Second)[i];
+            const TDecodedPicture B = DecodePNG(ProjectDiskPath(Other.c_str()));
+            ASSERT_TRUE(A.IsValid() && B.IsValid()) << A.m_Error << B.m_Error;
+            EXPECT_EQ(A.m_RGB, B.m_RGB) << Names[i] << " differs from " << Other;
+        }
     }
 
     // The stored grid opened here and built into its volume as the
@@ -994,12 +1145,9 @@ protected:
     // object.
     void ExpectTheObjectsInTheStoredGrid()
     {
-        ASSERT_EQ("", LoadShippedSettings());
-        m_Toolkit.Start(TSize<unsigned>(64, 48), 32);
-        m_bToolkitStarted = true;
         TProject Project;
-        ASSERT_TRUE(Project.Open(GRID_NAME, g_ProjectDeviceGlobals.m_Settings, PT_3D))
-            << Text(GetErrorText());
+        OpenTheStoredGrid(Project);
+        ASSERT_FALSE(HasFatalFailure());
         const TProject::TGridGeometry Grid = Project.GetGridGeometry();
         const unsigned uPoints =
             static_cast<unsigned>(std::lround(GRID_SIDE / Project.m_Settings.m_dPointInterval)) + 1;
@@ -1028,6 +1176,141 @@ protected:
 
 private:
     typedef std::vector<TCuJournalEntry> TJournal;
+
+    // The middle of the palette: a value of 0.
+    static constexpr int PALETTE_MIDDLE = 127;
+    // The rulers of the slice images' view: left and bottom.
+    static constexpr unsigned SLICE_RULER = 24;
+
+    // A picture of a series: its depth in metres, the colour farthest from
+    // the palette's middle and where on the grid it lies.
+    struct TSlicePicture
+    {
+        std::string m_Name;
+        double m_dDepth = 0;
+        int m_iFarthest = -1;
+        TPoint<double> m_Farthest{-1, -1};
+    };
+
+    // The line of the key in the settings text set to the value.
+    static void SetUserSetting(std::string& Settings, const std::string& Key,
+                               const std::string& Value)
+    {
+        const size_t szKey = Settings.find("\t" + Key + " ");
+        ASSERT_NE(std::string::npos, szKey) << Key << " in\n" << Settings;
+        const size_t szValue = Settings.find("= ", szKey) + 2;
+        Settings.replace(szValue, Settings.find('\n', szValue) - szValue, Value);
+    }
+
+    // The default colour map (grey) replaced by colours that stay apart on
+    // a display of 16 bits a pixel, and that no grey of the interface
+    // matches: index i gives red (i >> 3) << 3, green (i & 7) << 5, blue 128.
+    static void WriteTestPalette()
+    {
+        std::ofstream File(std::string(PROGRAM_FOLDER) + "/colormap1.pal", std::ios::binary);
+        for (unsigned i = 0; i < 256; ++i)
+        {
+            const uint32_t uColor = (i >> 3) << 3 | ((i & 7) << 5) << 8 | 128u << 16;
+            const unsigned char Bytes[4] = {static_cast<unsigned char>(uColor),
+                                            static_cast<unsigned char>(uColor >> 8),
+                                            static_cast<unsigned char>(uColor >> 16), 0};
+            File.write(reinterpret_cast<const char*>(Bytes), 4);
+        }
+    }
+
+    // The test palette's index of a colour 0xRRGGBB as a display of 16 or
+    // 32 bits a pixel keeps it, -1 for another colour.
+    static int PaletteIndex(uint32_t uRGB)
+    {
+        const unsigned uRed = (uRGB >> 16) >> 3;
+        const unsigned uGreen = ((uRGB >> 8) & 0xFF) >> 2;
+        const unsigned uBlue = (uRGB & 0xFF) >> 3;
+        if (uBlue != 16 || (uGreen & 7) != 0)
+            return -1;
+        return static_cast<int>(uRed << 3 | uGreen >> 3);
+    }
+
+    // The settings the test laid out, the toolkit started once, the first
+    // grid opened as stored.
+    void OpenTheStoredGrid(TProject& Project)
+    {
+        if (!m_bToolkitStarted)
+        {
+            ASSERT_EQ("", LoadShippedSettings());
+            m_Toolkit.Start(TSize<unsigned>(64, 48), 32);
+            m_bToolkitStarted = true;
+        }
+        ASSERT_TRUE(Project.Open(GRID_NAME, g_ProjectDeviceGlobals.m_Settings, PT_3D))
+            << Text(GetErrorText());
+    }
+
+    // The next series folder of the first grid.
+    static std::string NextSeriesFolder()
+    {
+        for (unsigned u = 1;; ++u)
+        {
+            char szName[32];
+            std::snprintf(szName, sizeof(szName), "%s_S%03u", GRID_NAME, u);
+            if (!FileExists(ProjectDiskPath(szName)))
+                return szName;
+        }
+    }
+
+    // The pictures of a series folder, in the order they were taken.
+    static std::vector<std::string> PicturesOf(const std::string& Folder)
+    {
+        std::vector<std::string> Names;
+        std::error_code Error;
+        for (const auto& Entry :
+             std::filesystem::directory_iterator(ProjectDiskPath(Folder.c_str()), Error))
+            Names.push_back(Entry.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    }
+
+    // Each picture of the series read back: its depth as the slice images
+    // step them (from the first depth of the volume's depth range, 5 cm
+    // apart in the project's depth unit), its farthest colour over the
+    // view's data area, the view without its rulers.
+    std::vector<TSlicePicture> ReadSeries(const TProject& Project, const std::string& Folder)
+    {
+        const TProject::TSettings& S = Project.m_Settings;
+        const bool bSmall = S.GetSmallDepthUnits();
+        const TSegment<double> Range =
+            InDepthUnits(Project, Get3D_DepthScale(Project, S.m_szNumDepthSlices).m_DepthRange);
+        const double dInterval =
+            std::max(std::floor(5 * g_UnitsConv[UNITS_SI][true][S.m_Units][bSmall] + 0.5), 0.1);
+        const double dToMetres = g_UnitsConv[S.m_Units][bSmall][UNITS_SI][false];
+        std::vector<TSlicePicture> Pictures;
+        const std::vector<std::string> Names = PicturesOf(Folder);
+        EXPECT_FALSE(Names.empty()) << Folder;
+        for (size_t i = 0; i < Names.size(); ++i)
+        {
+            TSlicePicture Slice;
+            Slice.m_Name = Names[i];
+            Slice.m_dDepth = (Range.m_First + double(i) * dInterval) * dToMetres;
+            const TDecodedPicture Picture =
+                DecodePNG(ProjectDiskPath((Folder + "/" + Names[i]).c_str()));
+            EXPECT_TRUE(Picture.IsValid()) << Names[i] << ": " << Picture.m_Error;
+            if (!Picture.IsValid() || Picture.m_uWidth <= SLICE_RULER ||
+                Picture.m_uHeight <= SLICE_RULER)
+                continue;
+            const unsigned uWidth = Picture.m_uWidth - SLICE_RULER;
+            const unsigned uHeight = Picture.m_uHeight - SLICE_RULER;
+            for (unsigned y = 0; y < uHeight; ++y)
+                for (unsigned x = 0; x < uWidth; ++x)
+                {
+                    const int iIndex = PaletteIndex(Picture.At(x + SLICE_RULER, y));
+                    if (iIndex < 0 || std::abs(iIndex - PALETTE_MIDDLE) <= Slice.m_iFarthest)
+                        continue;
+                    Slice.m_iFarthest = std::abs(iIndex - PALETTE_MIDDLE);
+                    Slice.m_Farthest = TPoint<double>((x + 0.5) / uWidth * GRID_SIDE,
+                                                      (1 - (y + 0.5) / uHeight) * GRID_SIDE);
+                }
+            Pictures.push_back(Slice);
+        }
+        return Pictures;
+    }
 
     static constexpr unsigned short START_COMMAND = 12;
     static constexpr unsigned long LATCHED_BUTTON_1 = 0x4;
@@ -1073,7 +1356,7 @@ private:
     }
 
     // Whether the program has a file of the grid open.
-    bool HoldsGridFiles() const
+    bool HoldsGridFiles(const char* pszName) const
     {
         const std::string Folder = "/proc/" + std::to_string(m_Pid) + "/fd";
         std::error_code Error;
@@ -1081,7 +1364,7 @@ private:
              std::filesystem::directory_iterator(Folder, Error))
         {
             const std::string Target = std::filesystem::read_symlink(Entry.path(), Error).string();
-            if (Target.find(GRID_NAME) != std::string::npos)
+            if (Target.find(pszName) != std::string::npos)
                 return true;
         }
         return false;
@@ -1141,7 +1424,11 @@ private:
 
 // Main menu, 3D, the grid settings by keys, the whole grid recorded line by
 // line from the handle's buttons while the simulator walks it, the hand-over
-// to the evaluation. The stored grid shows each object where it lies.
+// to the evaluation, a depth-slice series; the leave list's next grid, a
+// second grid recorded and left for the main menu; the first grid opened
+// from the file list (from its caches) and its series taken again. The
+// stored grid and the series show each object where it lies; both series
+// are the same pictures.
 TEST_F(UnitProgram3D_Road, RecordsAGridOverTwoBuriedObjectsFromTheMainMenu)
 {
     StartTheUnit();
@@ -1149,5 +1436,14 @@ TEST_F(UnitProgram3D_Road, RecordsAGridOverTwoBuriedObjectsFromTheMainMenu)
     SetTheSmallGridByKeys();
     RecordTheGrid();
     HandOverToEvaluation();
+    const std::string Series = SaveTheSliceSeries();
+    LeaveForTheNextGrid();
+    RecordTheGrid("3D_0002");
+    HandOverToEvaluation("3D_0002");
+    LeaveToTheMainMenu();
+    ReopenTheGridFromTheFileList();
+    const std::string Again = SaveTheSliceSeries();
     ExpectTheObjectsInTheStoredGrid();
+    ExpectTheObjectsInTheSlices(Series);
+    ExpectTheSameSeries(Series, Again);
 }

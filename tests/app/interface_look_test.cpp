@@ -97,10 +97,9 @@ struct TBox
 
 const TBox BOXES[] = {
     {"message", SCREEN_MESSAGE, STRING_ERROR_CAPTION, STRING_PROJECT_DISK_ERASED, CONTROL_OK},
-    {"yes_no", SCREEN_YES_NO_MESSAGE, STRING_PLEASE_WAIT, STRING_CONFIG_DISK_ERASED,
-     CONTROL_NO},
-    {"yes_no_cancel", SCREEN_YES_NO_CANCEL_MESSAGE, STRING_PLEASE_WAIT,
-     STRING_CONFIG_DISK_ERASED, CONTROL_CANCEL},
+    {"yes_no", SCREEN_YES_NO_MESSAGE, STRING_PLEASE_WAIT, STRING_CONFIG_DISK_ERASED, CONTROL_NO},
+    {"yes_no_cancel", SCREEN_YES_NO_CANCEL_MESSAGE, STRING_PLEASE_WAIT, STRING_CONFIG_DISK_ERASED,
+     CONTROL_CANCEL},
     {"callback", SCREEN_CALLBACK_MESSAGE, STRING_PLEASE_WAIT, STRING_DISK_CHECK, UINT_MAX},
 };
 
@@ -383,19 +382,19 @@ void SetLongTraceView(T_SDL_Control& Control)
 const std::vector<unsigned> BOX_CAPTIONS = {STRING_ERROR_CAPTION, STRING_PLEASE_WAIT,
                                             STRING_QUESTION_CAPTION};
 const std::vector<unsigned> BOX_TEXTS = {
-    STRING_PROJECT_DISK_ERASED,  STRING_CONFIG_DISK_ERASED,   STRING_DISK_CHECK,
-    STRING_SWITCH_OFF_QUESTION,  STRING_LINK_LOST,            STRING_LINK_LOST_SAVE_QUESTION,
-    STRING_CAL_SAVE_QUESTION,    STRING_SM_SAVE_QUESTION,     STRING_DELETE_WHEEL_QUESTION,
-    STRING_WHEEL_NAME_TAKEN,     STRING_WHEEL_NAME_EMPTY,     STRING_CFG_SAVE_FAILED,
-    STRING_NO_WHEEL_SELECTED,    STRING_LAST_WHEEL,           STRING_WHEEL_NOT_EDITABLE,
-    STRING_WHEEL_COUNT_FAILED,   STRING_TOO_FEW_PULSES,       STRING_3D_PROCESSING,
-    STRING_3D_NO_MEMORY,         STRING_3D_READ_FAILED,       STRING_LEAVE_GRID,
-    STRING_OLDER_SYSTEM,         STRING_NO_USB_STICK,         STRING_NO_SYSTEM_ON_STICK,
-    STRING_STICK_SYSTEM_DAMAGED, STRING_FORMAT_QUESTION,      STRING_SETTINGS_RESTORED,
-    STRING_RESTORE_FAILED,       STRING_UPGRADE_DONE,         STRING_STICK_SETTINGS_TAKEN,
+    STRING_PROJECT_DISK_ERASED,    STRING_CONFIG_DISK_ERASED, STRING_DISK_CHECK,
+    STRING_SWITCH_OFF_QUESTION,    STRING_LINK_LOST,          STRING_LINK_LOST_SAVE_QUESTION,
+    STRING_CAL_SAVE_QUESTION,      STRING_SM_SAVE_QUESTION,   STRING_DELETE_WHEEL_QUESTION,
+    STRING_WHEEL_NAME_TAKEN,       STRING_WHEEL_NAME_EMPTY,   STRING_CFG_SAVE_FAILED,
+    STRING_NO_WHEEL_SELECTED,      STRING_LAST_WHEEL,         STRING_WHEEL_NOT_EDITABLE,
+    STRING_WHEEL_COUNT_FAILED,     STRING_TOO_FEW_PULSES,     STRING_3D_PROCESSING,
+    STRING_3D_NO_MEMORY,           STRING_3D_READ_FAILED,     STRING_LEAVE_GRID,
+    STRING_OLDER_SYSTEM,           STRING_NO_USB_STICK,       STRING_NO_SYSTEM_ON_STICK,
+    STRING_STICK_SYSTEM_DAMAGED,   STRING_FORMAT_QUESTION,    STRING_SETTINGS_RESTORED,
+    STRING_RESTORE_FAILED,         STRING_UPGRADE_DONE,       STRING_STICK_SETTINGS_TAKEN,
     STRING_STICK_SETTINGS_DAMAGED, STRING_DISK_ERROR,         STRING_3D_OPEN_FAILED,
-    STRING_DELETE_FILES_QUESTION, STRING_CS_OPEN_FAILED,      STRING_EXPORT_DONE,
-    STRING_NOTHING_SELECTED,     STRING_EXPORT_FAILED,        STRING_REPLACE_ON_STICK,
+    STRING_DELETE_FILES_QUESTION,  STRING_CS_OPEN_FAILED,     STRING_EXPORT_DONE,
+    STRING_NOTHING_SELECTED,       STRING_EXPORT_FAILED,      STRING_REPLACE_ON_STICK,
     STRING_IMPORT_FAILED};
 
 // The widest of the strings in the boxes' font (a string the file does not
@@ -692,9 +691,9 @@ void Fill3D_FullScreen(T_SDL_Interface& Screen)
     Screen.SetControlText(CONTROL_FS_DEPTH_LABEL, "3932.2 cm");
     Screen.SetControlText(CONTROL_FS_X_LABEL, "9999.9 cm");
     Screen.SetControlText(CONTROL_FS_Y_LABEL, "9999.9 cm");
-    for (const unsigned uID : {CONTROL_PROJECT_NAME, CONTROL_FS_TIME, CONTROL_FS_CAPTION,
-                               CONTROL_FS_DEPTH_LABEL, CONTROL_FS_X_CAPTION, CONTROL_FS_X_LABEL,
-                               CONTROL_FS_Y_CAPTION, CONTROL_FS_Y_LABEL})
+    for (const unsigned uID :
+         {CONTROL_PROJECT_NAME, CONTROL_FS_TIME, CONTROL_FS_CAPTION, CONTROL_FS_DEPTH_LABEL,
+          CONTROL_FS_X_CAPTION, CONTROL_FS_X_LABEL, CONTROL_FS_Y_CAPTION, CONTROL_FS_Y_LABEL})
         Screen[uID]->Show(true);
 }
 
@@ -1022,6 +1021,20 @@ void ExpectClearText(const TImage& Picture, const TRect<int>& Region, const char
     EXPECT_LT(Ink.m_Bounds.right, Region.right) << RectText(Ink.m_Bounds);
 }
 
+// Each slider's caption clear of the face's edge and of the bar's picture.
+template <class TIDs>
+void ExpectClearSliderCaptions(const TImage& Picture, T_SDL_Interface& Screen, const TIDs& Sliders)
+{
+    for (const unsigned uSlider : Sliders)
+    {
+        const TRect<int> Face = TRect<int>(Screen[uSlider]->GetRect()).Shrink(BUTTON_EDGE);
+        const int xBar =
+            dynamic_cast<TButtonSDL_Control*>(Screen[uSlider])->GetExtraImageCoords().x;
+        ExpectClearText(Picture, TRect<int>(Face.left, Face.top, xBar, Face.bottom),
+                        "slider caption");
+    }
+}
+
 // Centred across the display, as a text of the whole width stands.
 void ExpectCentred(const TImage& Picture, const TRect<int>& Region)
 {
@@ -1338,14 +1351,7 @@ protected:
         for (const unsigned uButton : Look.Buttons)
             ExpectClearText(Picture, TRect<int>(Screen[uButton]->GetRect()).Shrink(BUTTON_EDGE),
                             "button");
-        for (const unsigned uSlider : Look.Sliders)
-        {
-            const TRect<int> Face = TRect<int>(Screen[uSlider]->GetRect()).Shrink(BUTTON_EDGE);
-            const int xBar =
-                dynamic_cast<TButtonSDL_Control*>(Screen[uSlider])->GetExtraImageCoords().x;
-            ExpectClearText(Picture, TRect<int>(Face.left, Face.top, xBar, Face.bottom),
-                            "slider caption");
-        }
+        ExpectClearSliderCaptions(Picture, Screen, Look.Sliders);
         CheckNoDataPicture(dynamic_cast<TMeasViewSDL_Control&>(*Screen[CONTROL_MEAS_VIEW]),
                            Picture);
         CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
@@ -1676,15 +1682,7 @@ protected:
                     ExpectClearText(Picture,
                                     TRect<int>(Screen[uButton]->GetRect()).Shrink(BUTTON_EDGE),
                                     "button");
-                for (const unsigned uSlider : Sliders)
-                {
-                    const TRect<int> Face =
-                        TRect<int>(Screen[uSlider]->GetRect()).Shrink(BUTTON_EDGE);
-                    const int xBar =
-                        dynamic_cast<TButtonSDL_Control*>(Screen[uSlider])->GetExtraImageCoords().x;
-                    ExpectClearText(Picture, TRect<int>(Face.left, Face.top, xBar, Face.bottom),
-                                    "slider caption");
-                }
+                ExpectClearSliderCaptions(Picture, Screen, Sliders);
                 CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
                                Screen[CONTROL_OK]->GetRect());
             });
@@ -1707,8 +1705,8 @@ protected:
                 const unsigned B = CONTROL_3D_SIDE_VIEW_BORDERS;
                 PlaceBorders(Screen, CONTROL_3D_TOP_VIEW, T, T + 1, T + 2, T + 3);
                 PlaceBorders(Screen, CONTROL_3D_SIDE_VIEW, B, B + 1, B + 2, B + 3);
-                const unsigned Gauges[] = {CONTROL_3D_X_COORD, CONTROL_3D_Y_COORD,
-                                           CONTROL_3D_DEPTH,   CONTROL_3D_ANGLE,
+                const unsigned Gauges[] = {CONTROL_3D_X_COORD,  CONTROL_3D_Y_COORD,
+                                           CONTROL_3D_DEPTH,    CONTROL_3D_ANGLE,
                                            CONTROL_3D_APERTURE, CONTROL_3D_THRESHOLD};
                 const unsigned Sliders[] = {CONTROL_CONTRAST, CONTROL_TIME_GAIN};
                 T_SDL_Image Images[8];
@@ -1716,9 +1714,12 @@ protected:
                 Step(
                     [&]
                     {
-                        PrepareXCoordButton(Screen[Gauges[0]], Images[0], 5, TSegment<double>(0, 10));
-                        PrepareYCoordButton(Screen[Gauges[1]], Images[1], 5, TSegment<double>(0, 10));
-                        PrepareDepthButton(Screen[Gauges[2]], Images[2], 5, TSegment<double>(0, 10));
+                        PrepareXCoordButton(Screen[Gauges[0]], Images[0], 5,
+                                            TSegment<double>(0, 10));
+                        PrepareYCoordButton(Screen[Gauges[1]], Images[1], 5,
+                                            TSegment<double>(0, 10));
+                        PrepareDepthButton(Screen[Gauges[2]], Images[2], 5,
+                                           TSegment<double>(0, 10));
                         PrepareAngleButton(Screen[Gauges[3]], Images[3], -45, ANGLE_RANGE);
                         PrepareApertureButton(Screen[Gauges[4]], Images[4], 101, APERTURE_RANGE);
                         PrepareThresholdButton(Screen[Gauges[5]], Images[5], -128, THRESHOLD_RANGE);
@@ -1744,15 +1745,7 @@ protected:
                     ExpectClearText(Picture, TRect<int>(xGauge, Face.top, Face.right, Face.bottom),
                                     "gauge value");
                 }
-                for (const unsigned uSlider : Sliders)
-                {
-                    const TRect<int> Face =
-                        TRect<int>(Screen[uSlider]->GetRect()).Shrink(BUTTON_EDGE);
-                    const int xBar =
-                        dynamic_cast<TButtonSDL_Control*>(Screen[uSlider])->GetExtraImageCoords().x;
-                    ExpectClearText(Picture, TRect<int>(Face.left, Face.top, xBar, Face.bottom),
-                                    "slider caption");
-                }
+                ExpectClearSliderCaptions(Picture, Screen, Sliders);
                 CheckFocusBand(Picture, RGB(Picture, 0, Picture.GetSize().height - 1),
                                Screen[CONTROL_3D_X_COORD]->GetRect());
             });

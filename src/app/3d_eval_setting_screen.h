@@ -35,7 +35,7 @@
 #include <memory>
 
 class TDataViewSDL_Control;
-class TMaterial;
+struct TMaterial;
 class TProject;
 
 class T_3D_EvalSettingScreen : public T_SDL_InterfaceEventSink

@@ -11,9 +11,12 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
+#include "support/box_answers.h"
 #include "support/cu_link_fixture.h"
 #include "support/hang_limit.h"
+#include "support/live_settings.h"
 #include "support/live_trace_fixture.h"
+#include "support/watched_run.h"
 #include "support/ytl_text.h"
 
 #include <chrono>
@@ -21,7 +24,6 @@
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -292,7 +294,7 @@ TEST_F(TracePreview, ALostLinkAsksAboutSavingChangedSettings)
     {
         const char* pszName;
         bool bChanged;
-        std::initializer_list<SDLKey> Keys;
+        std::vector<SDLKey> Keys;
         bool bSaved;
     } Cases[] = {{"unchanged", false, {SDLK_RETURN}, false},
                  {"changed, yes", true, {SDLK_RETURN}, true},
@@ -310,17 +312,11 @@ TEST_F(TracePreview, ALostLinkAsksAboutSavingChangedSettings)
         if (Case.bChanged)
             Settings.m_szStacksPow = 5;
         Sim().Request("next 14 error 3");
+        const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str(), Case.Keys);
         TPreviewScreen Screen(TPK_GENERAL_SETTINGS, Settings);
-        Screen.Until(
-            [&]
-            {
-                if (!Screen.m_Preview.HasCU_LinkError())
-                    return false;
-                PushKeys(Case.Keys);
-                return true;
-            });
         Screen.Until([] { return false; });
-        EXPECT_EQ(6, Screen.Run());
+        EXPECT_EQ(6, RunWatched([&] { return Screen.Run(); }));
+        EXPECT_EQ(1u, Answers.m_nBoxes);
         EXPECT_EQ(Case.bSaved, FileExists("/mnt/hda3/settings.conf"));
         EXPECT_EQ(Case.bSaved, Globals().m_Settings.m_szStacksPow == 5u);
         EXPECT_EQ(nullptr, Screen.m_Preview.m_hTraceThread);

@@ -1,9 +1,10 @@
 #ifndef TESTS_SUPPORT_BOX_ANSWERS_H
 #define TESTS_SUPPORT_BOX_ANSWERS_H
 
-// Answers each message box whose caption is drawn with its button (the push
-// key) and keeps every text drawn meanwhile, for screens whose boxes run in
-// loops the test's steps do not reach.
+// Answers each message box whose caption is drawn with its keys (by default
+// the push key: its focused button) and keeps every text drawn meanwhile,
+// for screens whose boxes run in loops the test's steps do not reach. Keys
+// go only once the box is drawn, so the screen under it cannot take them.
 
 #include "YRB_SDL/sdl_text.h"
 
@@ -13,11 +14,14 @@
 #include <SDL.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class TBoxAnswers
 {
 public:
-    explicit TBoxAnswers(const char* pszCaption) : m_Caption(pszCaption)
+    explicit TBoxAnswers(const char* pszCaption, std::vector<SDLKey> Keys = {SDLK_RETURN})
+        : m_Caption(pszCaption), m_Keys(std::move(Keys))
     {
         g_SDL_TextWatcher = [this](const T_SDL_DrawnText& Drawn)
         {
@@ -25,7 +29,7 @@ public:
             if (Text(Drawn.m_Text) != m_Caption)
                 return;
             ++m_nBoxes;
-            PushKeys({SDLK_RETURN});
+            PushKeys(m_Keys);
         };
     }
     ~TBoxAnswers() { g_SDL_TextWatcher = nullptr; }
@@ -34,6 +38,7 @@ public:
     TBoxAnswers& operator=(const TBoxAnswers&) = delete;
 
     std::string m_Caption;
+    std::vector<SDLKey> m_Keys;
     std::string m_Texts;
     unsigned m_nBoxes = 0;
 };

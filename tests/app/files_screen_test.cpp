@@ -63,16 +63,6 @@ std::set<std::string> Entries(const std::string& Folder)
     return Names;
 }
 
-// The stand-in tools' calls on the stick, in order.
-TStrings StickCalls()
-{
-    TStrings Calls;
-    for (const std::string& Line : ToolJournal())
-        if (Line.find("/mnt/usb") != std::string::npos)
-            Calls.push_back(Line);
-    return Calls;
-}
-
 bool OnDisk(const std::string& Name)
 {
     return fs::exists(DISK + Name);
@@ -159,6 +149,17 @@ public:
 class FilesScreen : public TAppScreenTest<>
 {
 protected:
+    // The stand-in tools' calls on the stick since the test started, in
+    // order.
+    TStrings StickCalls() const
+    {
+        TStrings Calls;
+        for (const std::string& Line : NewJournalLines())
+            if (Line.find("/mnt/usb") != std::string::npos)
+                Calls.push_back(Line);
+        return Calls;
+    }
+
     void SetUp() override
     {
         TAppScreenTest::SetUp();

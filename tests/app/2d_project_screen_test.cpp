@@ -888,15 +888,6 @@ protected:
         };
     }
 
-    TTestMeasScreen::TStep Do(std::function<void()> Action)
-    {
-        return [Action]
-        {
-            Action();
-            return true;
-        };
-    }
-
     // Once the flags are set, the key that closes the report's message box;
     // the screen's idle work goes on, which reports.
     TTestMeasScreen::TStep AwaitReport(bool bProjectError)

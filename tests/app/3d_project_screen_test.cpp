@@ -289,15 +289,6 @@ protected:
         return Screen().Run();
     }
 
-    static TStep Do(std::function<void()> Action)
-    {
-        return [Action]
-        {
-            Action();
-            return true;
-        };
-    }
-
     TStep Click(unsigned uID)
     {
         return Do([this, uID] { Screen().OnClick(Screen().m_Interface[uID]); });
@@ -342,11 +333,6 @@ protected:
     TStep LineEnded()
     {
         return [this] { return !Screen().HasMeasThread() && Screen().HasHF_ButThread(); };
-    }
-
-    static void Append(std::deque<TStep>& Steps, const std::vector<TStep>& More)
-    {
-        Steps.insert(Steps.end(), More.begin(), More.end());
     }
 
     // The current line and the first open one, "stage/line".

@@ -137,15 +137,6 @@ protected:
         return Screen().Run();
     }
 
-    static TStep Do(std::function<void()> Action)
-    {
-        return [Action]
-        {
-            Action();
-            return true;
-        };
-    }
-
     TStep Click(unsigned uID)
     {
         return Do([this, uID] { Screen().OnClick(Screen().m_Interface[uID]); });
@@ -167,11 +158,6 @@ protected:
                         Screen().OnClick(Screen().m_Interface[CONTROL_START_STOP]);
                     }),
                 [this] { return !Screen().HasMeasThread() && !Screen().m_bFinished; }};
-    }
-
-    static void Append(std::deque<TStep>& Steps, const std::vector<TStep>& More)
-    {
-        Steps.insert(Steps.end(), More.begin(), More.end());
     }
 
     // The project as the file list opens it: its ".zep" and each listed

@@ -113,15 +113,6 @@ protected:
         return Screen().Run();
     }
 
-    static TStep Do(std::function<void()> Action)
-    {
-        return [Action]
-        {
-            Action();
-            return true;
-        };
-    }
-
     TStep Click(unsigned uID)
     {
         return Do([this, uID] { Screen().OnClick(Screen().m_Interface[uID]); });
@@ -184,11 +175,6 @@ protected:
             Screen().OnPush(pControl);
             return true;
         };
-    }
-
-    template <class T> static void Append(std::deque<T>& Steps, const std::vector<T>& More)
-    {
-        Steps.insert(Steps.end(), More.begin(), More.end());
     }
 
     std::unique_ptr<TTestMigrationScreen> m_pMigration;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace measuring_bench
 {
@@ -106,6 +107,22 @@ protected:
         TBase::TearDown();
     }
 };
+
+// A script step that runs the action and goes on to the next.
+inline std::function<bool()> Do(std::function<void()> Action)
+{
+    return [Action]
+    {
+        Action();
+        return true;
+    };
+}
+
+// More steps at the end of a script.
+template <class T> void Append(std::deque<T>& Steps, const std::vector<T>& More)
+{
+    Steps.insert(Steps.end(), More.begin(), More.end());
+}
 
 // A measuring screen run by a script: each idle pass, of the screen's loop
 // or of an editor's inside it, takes the next step before the screen's own

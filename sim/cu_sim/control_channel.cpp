@@ -11,9 +11,6 @@
 namespace cusim
 {
 
-namespace
-{
-
 bool WriteAll(int iFd, const std::string& Text)
 {
     for (size_t szDone = 0; szDone < Text.size();)
@@ -27,8 +24,6 @@ bool WriteAll(int iFd, const std::string& Text)
     }
     return true;
 }
-
-} // namespace
 
 TControlChannel::TControlChannel(const std::string& Path) : m_Path(Path)
 {

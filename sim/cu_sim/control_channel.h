@@ -15,6 +15,10 @@
 namespace cusim
 {
 
+// The whole text written to the socket, interrupted writes taken up again;
+// false when the other side went away. Both ends of the channel write so.
+bool WriteAll(int iFd, const std::string& Text);
+
 class TControlChannel
 {
 public:

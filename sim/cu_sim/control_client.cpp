@@ -1,5 +1,6 @@
 #include "control_client.h"
 
+#include "control_channel.h"
 #include "control_words.h"
 
 #include <sys/socket.h>
@@ -43,20 +44,7 @@ public:
 
     bool IsOpen() const { return m_iFd >= 0; }
 
-    bool Send(const std::string& Line)
-    {
-        const std::string Text = Line + "\n";
-        for (size_t szDone = 0; szDone < Text.size();)
-        {
-            const ssize_t iWritten = write(m_iFd, Text.data() + szDone, Text.size() - szDone);
-            if (iWritten < 0 && errno == EINTR)
-                continue;
-            if (iWritten <= 0)
-                return false;
-            szDone += static_cast<size_t>(iWritten);
-        }
-        return true;
-    }
+    bool Send(const std::string& Line) { return WriteAll(m_iFd, Line + "\n"); }
 
     // False when the simulator went away first.
     bool ReadLine(std::string& Line)

@@ -68,6 +68,9 @@ const char* const HOST_DEVICES[] = {"null", "zero", "full", "random", "urandom",
 // Folders laid over by the bench: none of them can be kept.
 const char* const LAID_OVER[] = {"/", "/dev", "/mnt", "/root", "/run"};
 
+// How long the bench waits for its link to come up: only a hang ends it.
+const unsigned LINK_UP_WAIT_US = 1000;
+const unsigned LINK_UP_WAITS = 120000;
 const int FAILED_STATUS = 125;
 const int REFUSED_STATUS = 77;
 
@@ -622,6 +625,32 @@ private:
             DisableIPv6(pszLink);
             SetUp(Netlink, pszLink);
         }
+        for (const char* pszLink : {"eth0", "cu0"})
+            AwaitUp(pszLink);
+    }
+
+    // A link set up carries nothing until the kernel has taken its carrier
+    // up, a moment later and longer on a loaded machine: a frame sent before
+    // is dropped. The bench starts once the link is up, or fails.
+    static void AwaitUp(const char* pszLink)
+    {
+        const std::string Path = std::string("/sys/class/net/") + pszLink + "/operstate";
+        for (unsigned uWait = 0; FirstLine(Path) != "up"; ++uWait)
+        {
+            Check(uWait < LINK_UP_WAITS, std::string("bring ") + pszLink + " up");
+            usleep(LINK_UP_WAIT_US);
+        }
+    }
+
+    static std::string FirstLine(const std::string& Path)
+    {
+        char szText[64] = {};
+        const int iFd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+        Check(iFd >= 0, "open " + Path);
+        const ssize_t iRead = read(iFd, szText, sizeof szText - 1);
+        close(iFd);
+        const std::string Text(szText, iRead > 0 ? static_cast<size_t>(iRead) : 0);
+        return Text.substr(0, Text.find('\n'));
     }
 
     // A kernel without IPv6 has no such setting and carries none anyway.

@@ -18,6 +18,7 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
+#include "support/box_answers.h"
 #include "support/cu_link_fixture.h"
 #include "support/filter_references.h"
 #include "support/hang_limit.h"
@@ -890,13 +891,16 @@ protected:
 
     // Once the flags are set, the key that closes the report's message box;
     // the screen's idle work goes on, which reports.
+    // The report's box is answered once it is drawn: a key pushed when the
+    // flags are set could go to the screen under it first.
     TTestMeasScreen::TStep AwaitReport(bool bProjectError)
     {
+        m_pReportAnswers = std::make_unique<TBoxAnswers>(
+            Text(ResourceString(STRING_ERROR_CAPTION)).c_str());
         return [this, bProjectError]
         {
             if (!Meas().ErrorFlags(bProjectError, true))
                 return false;
-            PushKeys({SDLK_RETURN});
             Meas().m_bHoldRun = false;
             return true;
         };
@@ -907,6 +911,7 @@ protected:
     unsigned long TracesSent() { return std::stoul(Sim().Request("get traces")); }
 
     bool m_bTmpfs = false;
+    std::unique_ptr<TBoxAnswers> m_pReportAnswers;
 };
 
 } // namespace

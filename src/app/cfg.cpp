@@ -62,12 +62,15 @@ template <class T> T ReadParameter(TInfoNodeConstIterator Node, const char* pszN
 // For values every recording writes into its headers: a value their reader
 // refuses would make each recording made with the record unopenable. The
 // message quotes the value as the file has it.
-void CheckRecordedValue(bool bValid, const char* pszRecord, TInfoNodeConstIterator Node,
-                        const char* pszKey, const char* pszRule)
+void CheckRecordedValue(double dValue, bool bSigned, const char* pszRecord,
+                        TInfoNodeConstIterator Node, const char* pszKey)
 {
-    if (!bValid)
+    const double dMagnitude = bSigned ? std::fabs(dValue) : dValue;
+    if (!std::isfinite(dValue) || Compare(dMagnitude, MIN_RECORDED_MAGNITUDE) < 0)
         ThrowErrorText(YString(pszRecord) + " \"" + Node->m_Name + "\" has " + pszKey + " = " +
-                       Node->GetParameterValue(pszKey) + "; it must be " + pszRule + ".");
+                       Node->GetParameterValue(pszKey) +
+                       YString::Formatted("; it must be finite and at least %.6f%s.",
+                                          MIN_RECORDED_MAGNITUDE, bSigned ? " in magnitude" : ""));
 }
 
 template <class T> bool IsListed(const TList<T>& List, const YString& Name)
@@ -115,8 +118,7 @@ void ReadAntenna(TInfoNodeConstIterator Node, TAntenna& Antenna)
     Antenna.m_dSeparation = ReadParameter<double>(Node, "Separation");
     Antenna.m_dEMSeparation = ReadParameter<double>(Node, "EMSeparation");
     Check(Compare(Antenna.m_dFrequency, 0.0) > 0, "Compare(Antenna.m_dFrequency, 0.0) > 0");
-    CheckRecordedValue(std::isfinite(Antenna.m_dSeparation) && Sign(Antenna.m_dSeparation) > 0,
-                       "Antenna", Node, "Separation", "finite and at least 1e-8");
+    CheckRecordedValue(Antenna.m_dSeparation, false, "Antenna", Node, "Separation");
     const TInfoNodeConstIterator Depths = TStructuredInfo::GetNode(Node, "Depths");
     for (unsigned i = 0; i < NUM_DEPTHS; ++i)
     {
@@ -143,8 +145,7 @@ void ReadWheel(TInfoNodeConstIterator Node, TWheel& Wheel)
 {
     Wheel.m_dPulsesPerMeter = ReadParameter<double>(Node, "PulsesPerMeter");
     // A negative count stands for a wheel that counts backwards.
-    CheckRecordedValue(std::isfinite(Wheel.m_dPulsesPerMeter) && Sign(Wheel.m_dPulsesPerMeter) != 0,
-                       "Wheel", Node, "PulsesPerMeter", "finite and at least 1e-8 in magnitude");
+    CheckRecordedValue(Wheel.m_dPulsesPerMeter, true, "Wheel", Node, "PulsesPerMeter");
     Wheel.m_bHasDirection = ReadParameter<bool>(Node, "HasDirection");
     Wheel.m_bIsReverse = ReadParameter<bool>(Node, "IsReverse");
     Wheel.m_bEditable = ReadParameter<bool>(Node, "Editable");

@@ -13,6 +13,11 @@
 const unsigned NUM_SLOPES = 4;
 const TSegment<unsigned> NSAMPLES_LIMITS(32, 2048);
 
+// The smallest separation and wheel count in magnitude the configuration
+// takes: recording headers write them with six decimals, and a smaller one
+// would be written as 0 and refused when the recording is opened again.
+const double MIN_RECORDED_MAGNITUDE = 0.000001;
+
 struct TAntenna
 {
     YString m_Name;

@@ -234,6 +234,26 @@ bool LoadCfgLevel(TProjectDeviceGlobals& Globals, const YString& File,
     }
 }
 
+// The user's copy that failed to load is about to be replaced by a fallback:
+// kept beside it, the wheels calibrated in it can still be recovered.
+void KeepRefusedUserCfg(const YString& LoadError)
+{
+    const YString File = InFolder(USER_CONFIG_FOLDER, CFG_FILE_NAME);
+    if (!FileExists(File))
+        return;
+    const YString Kept = File + ".refused";
+    try
+    {
+        TFile::Copy(File, Kept);
+        printf("The refused \"%s\" was kept as \"%s\": %s\n", static_cast<const char*>(File),
+               static_cast<const char*>(Kept), static_cast<const char*>(LoadError));
+    }
+    catch (const T_YRB_Exception&)
+    {
+        ShowAndClearErrorText();
+    }
+}
+
 } // namespace
 
 // Without any copy the program cannot go on: it would run on an empty
@@ -245,6 +265,7 @@ bool TProjectDeviceGlobals::LoadCFGConfig()
     if (LoadCfgLevel(*this, InFolder(USER_CONFIG_FOLDER, CFG_FILE_NAME), {}, bLoaded, LoadError))
         return true;
     printf("fail to load user def. config file\n");
+    KeepRefusedUserCfg(LoadError);
     // A predefined copy that loaded stays live even when it could not be
     // copied to the user partition (the next start tries again): the factory
     // level would be copied over it, and an upgrade may have installed it.

@@ -268,12 +268,12 @@ TEST_F(CfgTest, BrokenFilesFailAndChangeNothing)
     const auto Separation = [](const char* pszAntenna, const char* pszValue)
     {
         return std::string("Antenna \"") + pszAntenna + "\" has Separation = " + pszValue +
-               "; it must be finite and at least 1e-8.";
+               "; it must be finite and at least 0.000001.";
     };
     const auto PulsesPerMeter = [](const char* pszWheel, const char* pszValue)
     {
         return std::string("Wheel \"") + pszWheel + "\" has PulsesPerMeter = " + pszValue +
-               "; it must be finite and at least 1e-8 in magnitude.";
+               "; it must be finite and at least 0.000001 in magnitude.";
     };
     struct TCase
     {
@@ -299,6 +299,8 @@ TEST_F(CfgTest, BrokenFilesFailAndChangeNothing)
         {BaseWith("Separation = 0.17", "Separation = 0"), Separation("Alpha", "0")},
         {BaseWith("Separation = 0.17", "Separation = 0.000000009"),
          Separation("Alpha", "0.000000009")},
+        // Headers write six decimals: this one would be written as 0.000000.
+        {BaseWith("Separation = 0.17", "Separation = 0.0000004"), Separation("Alpha", "0.0000004")},
         {BaseWith("Separation = 0.06", "Separation = -0.06"), Separation("Beta", "-0.06")},
         {BaseWith("Separation = 0.17", "Separation = nan"), Separation("Alpha", "nan")},
         {BaseWith("Separation = 0.06", "Separation = 1e999"), Separation("Beta", "1e999")},
@@ -334,6 +336,8 @@ TEST_F(CfgTest, BrokenFilesFailAndChangeNothing)
          PulsesPerMeter("Wheel A", "0")},
         {BaseWith("PulsesPerMeter = 512.50", "PulsesPerMeter = -0.000000009"),
          PulsesPerMeter("Wheel B", "-0.000000009")},
+        {BaseWith("PulsesPerMeter = 1024.00", "PulsesPerMeter = 0.0000004"),
+         PulsesPerMeter("Wheel A", "0.0000004")},
         {BaseWith("PulsesPerMeter = 1024.00", "PulsesPerMeter = -nan"),
          PulsesPerMeter("Wheel A", "-nan")},
         {BaseWith("PulsesPerMeter = 512.50", "PulsesPerMeter = -inf"),
@@ -407,7 +411,7 @@ TEST_F(CfgTest, TolerantReading)
 {
     std::string File = With(With(BaseWith("0, 512, 16", " 1 ,512,  8 "), "PulsesPerMeter = 512.50",
                                  "PulsesPerMeter = -512.50"),
-                            "Separation = 0.06", "Separation = 0.00000002");
+                            "Separation = 0.06", "Separation = 0.000001");
     File.replace(File.find("Materials\n{\n"), 12, "Materials\n{\n" + Materials(8));
     File.replace(File.find("System\n{\n"), 9, "System\n{\n\tColour = red\n");
     LoadText(m_Cfg, File + "Extra\n{\n\tKey = value\n}\n");
@@ -417,7 +421,7 @@ TEST_F(CfgTest, TolerantReading)
     EXPECT_EQ(Alpha.m_FreqSteps[DEPTH_SHALLOW], 8u);
     EXPECT_EQ(m_Cfg.m_Materials.GetN(), 10u);
     EXPECT_EQ(m_Cfg.m_Wheels.GetLast()->m_dPulsesPerMeter, -512.5);
-    EXPECT_EQ(m_Cfg.m_Antennas.GetLast()->m_dSeparation, 0.00000002);
+    EXPECT_EQ(m_Cfg.m_Antennas.GetLast()->m_dSeparation, 0.000001);
 }
 
 // The imperial range follows from the metric one, rounded to tens except at

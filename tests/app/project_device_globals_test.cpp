@@ -267,6 +267,53 @@ TEST_F(DeviceGlobalsTest, ConfigurationChainFallsBackToThePredefinedAndTheFactor
     }
 }
 
+// A user copy that the chain replaces because it failed to load is kept
+// beside it, so that the calibrations in it can still be recovered; only
+// the newest refused copy is kept, and nothing is kept of a missing one.
+TEST_F(DeviceGlobalsTest, ARefusedUserConfigurationIsKeptBesideItsReplacement)
+{
+    const std::string Refused = "/mnt/hda3/main.conf.refused";
+    const std::string Broken = Replaced(CfgNamed("user"), "PulsesPerMeter = 1024.00",
+                                        "PulsesPerMeter = 0");
+    struct TCase
+    {
+        const char* m_pszCase;
+        const char* m_pszUser;
+        const char* m_pszOlderRefused;
+        // The refused copy afterwards; "" for none.
+        std::string m_Kept;
+    };
+    const TCase Cases[] = {
+        {"refused user copy", Broken.c_str(), nullptr, Broken},
+        {"older refused copy", Broken.c_str(), "older", Broken},
+        {"missing user copy", nullptr, nullptr, ""},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pszCase);
+        for (const std::string& File : {std::string("/mnt/hda3/main.conf"), Refused})
+            remove(File.c_str());
+        if (Case.m_pszUser)
+            WriteFile("/mnt/hda3/main.conf", Case.m_pszUser);
+        if (Case.m_pszOlderRefused)
+            WriteFile(Refused, Case.m_pszOlderRefused);
+        WriteFile("/mnt/hda2/root/main.conf", CfgNamed("predef"));
+
+        testing::internal::CaptureStdout();
+        const std::string Error = ErrorTextOf([] { Globals().LoadCFGConfig(); });
+        const std::string Output = testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ(Error, "");
+        EXPECT_EQ(Text(Globals().m_Cfg.m_NetworkDeviceName), "predef");
+        EXPECT_EQ(FileTextOf("/mnt/hda3/main.conf"), CfgNamed("predef"));
+        EXPECT_EQ(FileTextOf(Refused), Case.m_Kept.empty() ? "(none)" : Case.m_Kept);
+        const std::string Line = "The refused \"/mnt/hda3/main.conf\" was kept as \"" + Refused +
+                                 "\": Wheel \"Standard wheel\" has PulsesPerMeter = 0;";
+        EXPECT_EQ(Output.find(Line) != std::string::npos, !Case.m_Kept.empty()) << Output;
+    }
+    remove(Refused.c_str());
+}
+
 // Without any configuration the program cannot go on: the start fails with
 // the last load's error text, and the configuration stays as it was.
 TEST_F(DeviceGlobalsTest, ConfigurationChainFailsWhenNoCopyLoads)

@@ -25,6 +25,35 @@ const std::string& DISK = TProjectTest::DISK;
 class OpenTest : public TProjectHeadersTest
 {
 protected:
+    // A 2D recording with the antenna and the wheel, by time and by wheel, opens
+    // again with them.
+    static void ExpectRecordingsOpen(const TAntenna& Antenna, const TWheel& Wheel)
+    {
+        for (const TAcqMode Mode : {AM_TIME, AM_WHEEL})
+        {
+            SCOPED_TRACE(Text(Antenna.m_Name) + ", " + Text(Wheel.m_Name) + ", " +
+                         Text(g_AcqMode_StringConv.Write(Mode)));
+            TProject::TSettings Settings = RecordingSettings(PT_2D, "2D_0001");
+            Settings.m_pAntenna = &Antenna;
+            Settings.m_pWheel = &Wheel;
+            Settings.m_AcqMode = Mode;
+            {
+                TProject Project;
+                StartWithHeaders(Project, Settings);
+                Save(Project, 0, 3);
+                ASSERT_TRUE(Project.SaveHeaders("", false)) << Text(GetErrorText());
+            }
+            TProject Project;
+            ASSERT_TRUE(Project.Open("2D_0001", g_ProjectDeviceGlobals.m_Settings, PT_2D))
+                << Text(GetErrorText());
+            EXPECT_EQ(Text(Project.m_Antenna.m_Name), Text(Antenna.m_Name));
+            EXPECT_EQ(Text(Project.m_Wheel.m_Name), Text(Wheel.m_Name));
+            EXPECT_EQ(Project.m_szNTraces, 3u);
+            Project.Release();
+            TProject::Remove("2D_0001");
+        }
+    }
+
     // A 2D recording of 10 traces with markers at 2 and 7, as the golden
     // files have it; released.
     void Record2D()
@@ -934,37 +963,28 @@ TEST_F(OpenTest, EveryRecordingOpens)
     }
 }
 
-// The shipped configuration makes no recording unopenable: a 2D recording,
-// by time and by wheel, with each antenna and each wheel opens again with
-// them.
+// The shipped configuration makes no recording unopenable.
 TEST_F(OpenTest, RecordingsWithEveryShippedAntennaAndWheelOpen)
 {
     const TCfg& Cfg = g_ProjectDeviceGlobals.m_Cfg;
     for (TListConstIterator<TAntenna> A = Cfg.m_Antennas.GetFirst(); A.IsValid(); A = A.GetNext())
         for (TListConstIterator<TWheel> W = Cfg.m_Wheels.GetFirst(); W.IsValid(); W = W.GetNext())
-            for (const TAcqMode Mode : {AM_TIME, AM_WHEEL})
-            {
-                SCOPED_TRACE(Text(A->m_Name) + ", " + Text(W->m_Name) + ", " +
-                             Text(g_AcqMode_StringConv.Write(Mode)));
-                TProject::TSettings Settings = RecordingSettings(PT_2D, "2D_0001");
-                Settings.m_pAntenna = &*A;
-                Settings.m_pWheel = &*W;
-                Settings.m_AcqMode = Mode;
-                {
-                    TProject Project;
-                    StartWithHeaders(Project, Settings);
-                    Save(Project, 0, 3);
-                    ASSERT_TRUE(Project.SaveHeaders("", false)) << Text(GetErrorText());
-                }
-                TProject Project;
-                ASSERT_TRUE(Project.Open("2D_0001", g_ProjectDeviceGlobals.m_Settings, PT_2D))
-                    << Text(GetErrorText());
-                EXPECT_EQ(Text(Project.m_Antenna.m_Name), Text(A->m_Name));
-                EXPECT_EQ(Text(Project.m_Wheel.m_Name), Text(W->m_Name));
-                EXPECT_EQ(Project.m_szNTraces, 3u);
-                Project.Release();
-                TProject::Remove("2D_0001");
-            }
+            ExpectRecordingsOpen(*A, *W);
+}
+
+// Nor does any configuration the loader accepts: the smallest separation and
+// wheel counts it takes still reach the headers as themselves.
+TEST_F(OpenTest, RecordingsWithTheSmallestAcceptedValuesOpen)
+{
+    const TCfg& Cfg = g_ProjectDeviceGlobals.m_Cfg;
+    TAntenna Antenna = *Cfg.m_Antennas.GetFirst();
+    Antenna.m_dSeparation = MIN_RECORDED_MAGNITUDE;
+    for (const double dPulsesPerMeter : {MIN_RECORDED_MAGNITUDE, -MIN_RECORDED_MAGNITUDE})
+    {
+        TWheel Wheel = *Cfg.m_Wheels.GetFirst();
+        Wheel.m_dPulsesPerMeter = dPulsesPerMeter;
+        ExpectRecordingsOpen(Antenna, Wheel);
+    }
 }
 
 } // namespace

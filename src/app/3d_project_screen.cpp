@@ -222,6 +222,7 @@ void T_3D_ProjectScreen::InitState()
     TakeDataChanged();
     m_FirstOpenStage = GVS_PARALLEL_Y;
     m_szFirstOpenLine = 1;
+    m_bLineAccepted = false;
     m_pGridView->SetState(GVS_NOT_STARTED, 0, 0);
     SelectProjectProfile();
     UpdateInterface();
@@ -421,6 +422,7 @@ void T_3D_ProjectScreen::FinishLine()
             return;
         }
         m_Project.SyncDataFile();
+        m_bLineAccepted = true;
         AdvanceFirstOpenLine();
         uFocus = CONTROL_NEXT_LINE;
     }
@@ -708,19 +710,27 @@ void T_3D_ProjectScreen::HandOverToEvaluation()
         m_Interface.Deactivate(iResult);
 }
 
-// A grid with a line recorded is not thrown away without a question.
+// A grid with a line recorded is not thrown away without a question, also
+// while an accepted line measured again keeps the first open line at the
+// start.
 void T_3D_ProjectScreen::Leave()
 {
     const T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
-    const bool bRecorded = m_FirstOpenStage > GVS_PARALLEL_Y || m_szFirstOpenLine > 1;
+    const bool bRecorded =
+        m_bLineAccepted || m_FirstOpenStage > GVS_PARALLEL_Y || m_szFirstOpenLine > 1;
     if (bRecorded && ShowYesNoMessage(String(STRING_QUESTION_CAPTION), String(STRING_LEAVE_GRID),
                                       &m_Interface, CONTROL_NO, nullptr, nullptr) != CONTROL_YES)
         return;
+    RemoveProject();
+    ResumeRemoteControl();
+    m_Interface.Deactivate(1);
+}
+
+void T_3D_ProjectScreen::RemoveProject()
+{
     const YString Name = m_Project.m_Settings.m_Name;
     m_Project.Release();
     TProject::Remove(Name);
-    ResumeRemoteControl();
-    m_Interface.Deactivate(1);
 }
 
 void T_3D_ProjectScreen::ResumeRemoteControl()

@@ -16,6 +16,7 @@
 #include "app/resource_uses.h"
 #include "app/unbuffer_file.h"
 
+#include "support/box_answers.h"
 #include "support/measuring_bench.h"
 #include "support/settings_disk.h"
 #include "support/ytl_text.h"
@@ -959,6 +960,43 @@ TEST_F(GridScreen, TheExitAsksOnceALineIsAccepted)
     EXPECT_EQ(1, Run({Click(CONTROL_START_STOP), Click(CONTROL_MEAS_EXIT)}))
         << "no question before a line is accepted";
     EXPECT_TRUE(std::filesystem::is_empty(DISK));
+}
+
+// Measuring an accepted line again makes it the first open line, and a
+// stop short of 97 % leaves it open: the grid still holds the lines
+// accepted, so the exit asks, and No keeps them.
+TEST_F(GridScreen, TheExitAsksWhileAnAcceptedLineIsOpenAgain)
+{
+    AcceptGridSettings();
+    std::deque<TStep> Steps = {Click(CONTROL_START_STOP)};
+    for (const unsigned uLine : {1u, 2u})
+    {
+        if (uLine == 2)
+            Steps.push_back(Click(CONTROL_NEXT_LINE));
+        Steps.push_back(Click(CONTROL_START_STOP));
+        Append(Steps, Traces(9));
+        Steps.push_back(LineEnded());
+    }
+    Steps.push_back(Click(CONTROL_PREV_LINE));
+    Steps.push_back(Click(CONTROL_START_STOP));
+    Append(Steps, Traces(4));
+    Steps.push_back([this] { return Screen().TraceCount() == 4; });
+    Steps.push_back(Do([this] { SetEvent(Screen().m_StopEvent); }));
+    Steps.push_back([this] { return Screen().m_pMessage->IsVisible(); });
+    Steps.push_back(Do([this] { Sim().Request("button 1 click"); }));
+    Steps.push_back(LineEnded());
+    Steps.push_back(Do([this] { ASSERT_EQ("2/1", FirstOpen()); }));
+    Steps.push_back(Click(CONTROL_MEAS_EXIT));
+    Steps.push_back(Do(
+        [this]
+        {
+            for (const std::vector<int16_t>& Point : VertRow(1))
+                EXPECT_FALSE(IsZero(Point)) << "the second line is kept";
+        }));
+    Steps.push_back(End());
+    const TBoxAnswers Answers(ResourceText(STRING_QUESTION_CAPTION).c_str());
+    EXPECT_EQ(0, Run(Steps));
+    EXPECT_EQ(1u, Answers.m_nBoxes);
 }
 
 // ---------------------------------------------------------------------------

@@ -680,13 +680,16 @@ void T_3D_ProjectScreen::ClickStartStop()
     }
 }
 
-// The handle's buttons are this screen's from now on.
+// The handle's buttons are this screen's from now on. A start that fails
+// leaves nothing of the grid: the file list shows a grid only with both its
+// cell files, so it could delete no part of one without them.
 void T_3D_ProjectScreen::StartGrid()
 {
     if (Live().m_bRemoteControl)
         g_RemoteControlHandler.Pause();
     if (!m_Project.SaveHeaders("", false) || !m_Project.InitDataFiles())
     {
+        RemoveProject();
         ReportProjectError();
         return;
     }

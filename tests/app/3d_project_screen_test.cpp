@@ -24,6 +24,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <cmath>
 #include <csignal>
@@ -236,8 +237,7 @@ protected:
     void TearDown() override
     {
         m_pScreen_.reset();
-        if (m_bTmpfs)
-            TOnBenchTest::Run("command -p umount /mnt/hda1");
+        UnmountSmallDisk();
         m_pConfigDisk.reset();
         TMeasuringBenchTest::TearDown();
     }
@@ -379,6 +379,31 @@ protected:
     }
 
     size_t Beeps() { return CommandCount(BEEP_CODE); }
+
+    // A project disk of 64 KB of its own over the bench's, until the test
+    // ends or it is unmounted.
+    void MountSmallDisk()
+    {
+        m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=64k tmpfs /mnt/hda1") == 0;
+        ASSERT_TRUE(m_bTmpfs);
+    }
+
+    void UnmountSmallDisk()
+    {
+        if (m_bTmpfs)
+            m_bTmpfs = TOnBenchTest::Run("command -p umount /mnt/hda1") != 0;
+    }
+
+    // A file that takes every free block of the project disk.
+    static void FillDisk()
+    {
+        struct statvfs Disk;
+        ASSERT_EQ(0, statvfs(DISK.c_str(), &Disk));
+        std::ofstream(DISK + "filler", std::ios::binary)
+            << std::string(size_t{Disk.f_bavail} * Disk.f_frsize, 'f');
+        ASSERT_EQ(0, statvfs(DISK.c_str(), &Disk));
+        ASSERT_EQ(0u, Disk.f_bavail);
+    }
 
     std::unique_ptr<TSettingsDisk> m_pConfigDisk;
     std::unique_ptr<TGridScreen> m_pScreen_;
@@ -1027,43 +1052,49 @@ TEST_F(GridScreen, ALostLinkBetweenLinesEndsTheScreen)
 }
 
 // The start of the grid writes the headers and the cell files; when either
-// fails the screen reports the project error (string 67) and ends with 6.
+// fails the screen reports the project error (string 67) and ends with 6,
+// and nothing of the grid stays on the disk: the file list shows a grid
+// only with both its cell files, so it could not delete the rest.
 TEST_F(GridScreen, AFailedStartOfTheGridEndsTheScreen)
 {
     const struct
     {
         const char* pszCase;
-        // A folder where the header goes, or a disk too small for the cell
-        // files.
+        // A folder where the header goes; else a disk of its own, too small
+        // for the cell files or filled up.
         bool bHeaderBlocked;
-    } Cases[] = {{"the headers", true}, {"the cell files", false}};
+        bool bNoFreeBlock;
+    } Cases[] = {{"the headers", true, false},
+                 {"the cell files", false, false},
+                 {"a disk with no free block", false, true}};
     SetGrid(LONG_GRID);
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
         m_pScreen_.reset();
         if (!Case.bHeaderBlocked)
-        {
-            m_bTmpfs =
-                TOnBenchTest::Run("command -p mount -t tmpfs -o size=64k tmpfs /mnt/hda1") == 0;
-            ASSERT_TRUE(m_bTmpfs);
-        }
+            MountSmallDisk();
+        if (Case.bNoFreeBlock)
+            FillDisk();
+        ASSERT_FALSE(HasFatalFailure());
         AcceptGridSettings();
+        const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
         EXPECT_EQ(6, Run({Do(
-                         [&]
-                         {
-                             if (Case.bHeaderBlocked)
-                                 std::filesystem::create_directory(DISK + "3D_0001.qvh");
-                             PushKeys({SDLK_RETURN});
-                             Screen().OnClick(Screen().m_Interface[CONTROL_START_STOP]);
-                         })}));
+                             [&]
+                             {
+                                 if (Case.bHeaderBlocked)
+                                     std::filesystem::create_directory(DISK + "3D_0001.qvh");
+                             }),
+                         Click(CONTROL_START_STOP)}));
+        EXPECT_EQ(1u, Answers.m_nBoxes);
         EXPECT_EQ(GVS_NOT_STARTED, Screen().m_pGridView->m_Stage);
         EXPECT_FALSE(Screen().HasHF_ButThread());
         if (Case.bHeaderBlocked)
-        {
-            EXPECT_FALSE(std::filesystem::exists(DISK + "3D_0001_1.qv6"));
-        }
-        std::filesystem::remove_all(DISK + "3D_0001.qvh");
+            std::filesystem::remove(DISK + "3D_0001.qvh");
+        for (const auto& Entry : std::filesystem::directory_iterator(DISK))
+            EXPECT_EQ(std::string::npos, Entry.path().filename().string().find("3D_"))
+                << Entry.path();
+        UnmountSmallDisk();
     }
 }
 

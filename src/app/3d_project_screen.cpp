@@ -582,15 +582,16 @@ void T_3D_ProjectScreen::OnTimer(unsigned uID)
         m_Project.SyncDataFile();
 }
 
+// An error flag is followed with neither thread running too: one that a
+// press's own loop found was left for this screen's loop to report.
 void T_3D_ProjectScreen::OnIdle()
 {
     if (m_pMessage->IsVisible())
         return;
     if (HasHF_ButThread() && !FollowButtons())
         return;
-    if (!HasMeasThread())
-        return;
-    NoteStop();
+    if (HasMeasThread())
+        NoteStop();
     if (FollowRun(false) == RF_FINISHED)
         FinishLine();
 }

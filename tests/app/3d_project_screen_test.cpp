@@ -1051,6 +1051,27 @@ TEST_F(GridScreen, ALostLinkBetweenLinesEndsTheScreen)
     EXPECT_TRUE(std::filesystem::exists(DISK + "3D_0001_1.qv6"));
 }
 
+// The CU lost between lines while the knob's push is held: the press ends
+// without a click, and the screen's own loop reports the lost link (string
+// 66) and ends with 6.
+TEST_F(GridScreen, ALostLinkWhileThePushIsHeldEndsTheScreen)
+{
+    AcceptGridSettings();
+    const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
+    EXPECT_EQ(6, Run({Click(CONTROL_START_STOP), Do([] { PushKey(SDLK_RETURN); }),
+                      [this] { return Screen().m_Interface.IsNestedLoopOpen(); },
+                      Do([this] { Sim().Request("mute on"); }),
+                      // Only the end of the screen ends the script.
+                      [] { return false; }}));
+    Sim().Request("mute off");
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+    const std::string Lost = FirstLine(g_ProjectDeviceGlobals.m_Resources.GetString(
+        STRING_CU_LINK_LOST));
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Lost)) << Answers.m_Texts;
+    EXPECT_FALSE(Screen().HasHF_ButThread());
+    EXPECT_EQ("2/1", FirstOpen()) << "no line was started";
+}
+
 // The start of the grid writes the headers and the cell files; when either
 // fails the screen reports the project error (string 67) and ends with 6,
 // and nothing of the grid stays on the disk: the file list shows a grid

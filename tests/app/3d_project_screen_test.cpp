@@ -165,7 +165,17 @@ public:
             T_3D_ProjectScreen::OnIdle();
     }
 
+    // The measuring thread fails with this text before it asks the CU for
+    // anything; none fails with an empty one.
+    void FillMeasSettings(T_CU_Link::TMeasSettings& Settings) const override
+    {
+        if (!m_ThreadFailure.empty())
+            ThrowErrorText(m_ThreadFailure.c_str());
+        T_3D_ProjectScreen::FillMeasSettings(Settings);
+    }
+
     bool m_bHold = false;
+    std::string m_ThreadFailure;
     unsigned m_nGeneralRuns = 0;
     // By the run's number, from 1.
     std::function<int(unsigned)> m_General = [](unsigned) { return 1; };
@@ -1070,6 +1080,23 @@ TEST_F(GridScreen, ALostLinkWhileThePushIsHeldEndsTheScreen)
     EXPECT_NE(std::string::npos, Answers.m_Texts.find(Lost)) << Answers.m_Texts;
     EXPECT_FALSE(Screen().HasHF_ButThread());
     EXPECT_EQ("2/1", FirstOpen()) << "no line was started";
+}
+
+// An exception that ends the measuring thread is reported with its own text,
+// not as a lost link, and ends the screen with 6.
+TEST_F(GridScreen, AnExceptionOnTheMeasuringThreadIsReportedWithItsText)
+{
+    AcceptGridSettings();
+    const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
+    EXPECT_EQ(6, Run({Click(CONTROL_START_STOP),
+                      Do([this] { Screen().m_ThreadFailure = "The settings broke."; }),
+                      Click(CONTROL_START_STOP), [] { return false; }}));
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The settings broke.")) << Answers.m_Texts;
+    const std::string Lost = FirstLine(g_ProjectDeviceGlobals.m_Resources.GetString(
+        STRING_CU_LINK_LOST));
+    EXPECT_EQ(std::string::npos, Answers.m_Texts.find(Lost)) << Answers.m_Texts;
+    EXPECT_FALSE(Screen().HasMeasThread());
 }
 
 // The start of the grid writes the headers and the cell files; when either

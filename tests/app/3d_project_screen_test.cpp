@@ -220,6 +220,12 @@ std::string ResourceText(unsigned uID)
     return Text(g_ProjectDeviceGlobals.m_Resources.GetString(uID));
 }
 
+// The first line of the lost link's report (string 66).
+std::string LostLinkLine()
+{
+    return FirstLine(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_CU_LINK_LOST));
+}
+
 // The measuring bench with the configuration disk for the grid settings'
 // save, the live settings in metres, without the remote control, on the
 // user wheel of 1000 pulses a metre.
@@ -1075,9 +1081,7 @@ TEST_F(GridScreen, ALostLinkWhileThePushIsHeldEndsTheScreen)
                       [] { return false; }}));
     Sim().Request("mute off");
     EXPECT_EQ(1u, Answers.m_nBoxes);
-    const std::string Lost = FirstLine(g_ProjectDeviceGlobals.m_Resources.GetString(
-        STRING_CU_LINK_LOST));
-    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Lost)) << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(LostLinkLine())) << Answers.m_Texts;
     EXPECT_FALSE(Screen().HasHF_ButThread());
     EXPECT_EQ("2/1", FirstOpen()) << "no line was started";
 }
@@ -1093,9 +1097,7 @@ TEST_F(GridScreen, AnExceptionOnTheMeasuringThreadIsReportedWithItsText)
                       Click(CONTROL_START_STOP), [] { return false; }}));
     EXPECT_EQ(1u, Answers.m_nBoxes);
     EXPECT_NE(std::string::npos, Answers.m_Texts.find("The settings broke.")) << Answers.m_Texts;
-    const std::string Lost = FirstLine(g_ProjectDeviceGlobals.m_Resources.GetString(
-        STRING_CU_LINK_LOST));
-    EXPECT_EQ(std::string::npos, Answers.m_Texts.find(Lost)) << Answers.m_Texts;
+    EXPECT_EQ(std::string::npos, Answers.m_Texts.find(LostLinkLine())) << Answers.m_Texts;
     EXPECT_FALSE(Screen().HasMeasThread());
 }
 
@@ -1128,12 +1130,12 @@ TEST_F(GridScreen, AFailedStartOfTheGridEndsTheScreen)
         AcceptGridSettings();
         const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
         EXPECT_EQ(6, Run({Do(
-                             [&]
-                             {
-                                 if (Case.bHeaderBlocked)
-                                     std::filesystem::create_directory(DISK + "3D_0001.qvh");
-                             }),
-                         Click(CONTROL_START_STOP)}));
+                              [&]
+                              {
+                                  if (Case.bHeaderBlocked)
+                                      std::filesystem::create_directory(DISK + "3D_0001.qvh");
+                              }),
+                          Click(CONTROL_START_STOP)}));
         EXPECT_EQ(1u, Answers.m_nBoxes);
         EXPECT_EQ(GVS_NOT_STARTED, Screen().m_pGridView->m_Stage);
         EXPECT_FALSE(Screen().HasHF_ButThread());

@@ -92,24 +92,28 @@ void ThrowErrnoError(const char* pMessage, int iErrno)
                                  strerror_r(iErrno, szBuffer, sizeof szBuffer)));
 }
 
-void HandleOuterBlockException()
+YString HandleOuterBlockException()
 {
+    YString Text;
     try
     {
         throw;
     }
     catch (const T_YRB_Exception&)
     {
-        ShowErrorText(GetErrorText());
+        Text = GetErrorText();
+        ShowErrorText(Text);
     }
     catch (const TTerminationException&)
     {
     }
     catch (...)
     {
-        ShowErrorText("Unhandled exception detected.");
+        Text = "Unhandled exception detected.";
+        ShowErrorText(Text);
     }
     GetErrorText() = "";
+    return Text;
 }
 
 TOuterBlockGuard::TOuterBlockGuard()

@@ -57,8 +57,9 @@ YString SystemErrorText(const char* pMessage, unsigned long ulCode);
 
 // To be called inside catch (...) of main and of every thread procedure:
 // shows what the caught exception left in the error text (a termination shows
-// nothing, an unknown exception a fixed message) and clears the text.
-void HandleOuterBlockException();
+// nothing, an unknown exception a fixed message) and clears the text. Gives
+// the text shown, for a caller that reports it elsewhere as well.
+YString HandleOuterBlockException();
 
 // Marks the outermost block of a thread. Every thread procedure of the
 // system, and main, opens a TOuterBlockGuard before anything else and lets it

@@ -222,6 +222,7 @@ void T_3D_ProjectScreen::InitState()
     TakeDataChanged();
     m_FirstOpenStage = GVS_PARALLEL_Y;
     m_szFirstOpenLine = 1;
+    m_bLineAccepted = false;
     m_pGridView->SetState(GVS_NOT_STARTED, 0, 0);
     SelectProjectProfile();
     UpdateInterface();
@@ -421,6 +422,7 @@ void T_3D_ProjectScreen::FinishLine()
             return;
         }
         m_Project.SyncDataFile();
+        m_bLineAccepted = true;
         AdvanceFirstOpenLine();
         uFocus = CONTROL_NEXT_LINE;
     }
@@ -580,15 +582,16 @@ void T_3D_ProjectScreen::OnTimer(unsigned uID)
         m_Project.SyncDataFile();
 }
 
+// An error flag is followed with neither thread running too: one that a
+// press's own loop found was left for this screen's loop to report.
 void T_3D_ProjectScreen::OnIdle()
 {
     if (m_pMessage->IsVisible())
         return;
     if (HasHF_ButThread() && !FollowButtons())
         return;
-    if (!HasMeasThread())
-        return;
-    NoteStop();
+    if (HasMeasThread())
+        NoteStop();
     if (FollowRun(false) == RF_FINISHED)
         FinishLine();
 }
@@ -678,13 +681,16 @@ void T_3D_ProjectScreen::ClickStartStop()
     }
 }
 
-// The handle's buttons are this screen's from now on.
+// The handle's buttons are this screen's from now on. A start that fails
+// leaves nothing of the grid: the file list shows a grid only with both its
+// cell files, so it could delete no part of one without them.
 void T_3D_ProjectScreen::StartGrid()
 {
     if (Live().m_bRemoteControl)
         g_RemoteControlHandler.Pause();
     if (!m_Project.SaveHeaders("", false) || !m_Project.InitDataFiles())
     {
+        RemoveProject();
         ReportProjectError();
         return;
     }
@@ -708,19 +714,27 @@ void T_3D_ProjectScreen::HandOverToEvaluation()
         m_Interface.Deactivate(iResult);
 }
 
-// A grid with a line recorded is not thrown away without a question.
+// A grid with a line recorded is not thrown away without a question, also
+// while an accepted line measured again keeps the first open line at the
+// start.
 void T_3D_ProjectScreen::Leave()
 {
     const T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
-    const bool bRecorded = m_FirstOpenStage > GVS_PARALLEL_Y || m_szFirstOpenLine > 1;
+    const bool bRecorded =
+        m_bLineAccepted || m_FirstOpenStage > GVS_PARALLEL_Y || m_szFirstOpenLine > 1;
     if (bRecorded && ShowYesNoMessage(String(STRING_QUESTION_CAPTION), String(STRING_LEAVE_GRID),
                                       &m_Interface, CONTROL_NO, nullptr, nullptr) != CONTROL_YES)
         return;
+    RemoveProject();
+    ResumeRemoteControl();
+    m_Interface.Deactivate(1);
+}
+
+void T_3D_ProjectScreen::RemoveProject()
+{
     const YString Name = m_Project.m_Settings.m_Name;
     m_Project.Release();
     TProject::Remove(Name);
-    ResumeRemoteControl();
-    m_Interface.Deactivate(1);
 }
 
 void T_3D_ProjectScreen::ResumeRemoteControl()

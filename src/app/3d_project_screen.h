@@ -134,6 +134,9 @@ public:
     // is complete.
     TGridViewStage m_FirstOpenStage = GVS_PARALLEL_Y;
     unsigned m_szFirstOpenLine = 1;
+    // A line of this grid was accepted. Measuring a line again reopens it
+    // and every line after it, but their records stay on the disk.
+    bool m_bLineAccepted = false;
     bool m_bMeasFlag = false;
     YString m_ProjectName;
     // The points of the selected row; 0 without one.
@@ -168,6 +171,8 @@ private:
     // The complete grid to its evaluation.
     void HandOverToEvaluation();
     void Leave();
+    // Every file of the project off the disk, none of them held open.
+    void RemoveProject();
     void ResumeRemoteControl();
 
     // Lines of a stage, points of a stage's line, its length.

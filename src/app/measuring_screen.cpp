@@ -266,6 +266,7 @@ void TMeasuringScreen::StartMeasThread()
     ResetEvent(m_StopEvent);
     ResetEvent(m_AbortEvent);
     ResetEvent(m_FinishedEvent);
+    m_ThreadFailure = "";
     m_LastTraceNumber = 0;
     const TWheel* pWheel = m_Project.m_Settings.m_pWheel;
     m_WheelSign = pWheel && pWheel->m_bIsReverse ? 1 : -1;
@@ -342,8 +343,9 @@ void TMeasuringScreen::MeasThreadProc()
     catch (...)
     {
         // A thread that died must not look like a running recording: it
-        // ends as a failed measurement.
-        HandleOuterBlockException();
+        // ends as a failed measurement, which is reported with the
+        // exception's own text.
+        m_ThreadFailure = HandleOuterBlockException();
     }
     MeasThreadFailed();
 }
@@ -723,28 +725,29 @@ void TMeasuringScreen::SaveHeadersIfOpen()
         m_Project.SaveHeaders("", false);
 }
 
-void TMeasuringScreen::Report(unsigned uStringID)
+void TMeasuringScreen::Report(const char* pszText)
 {
-    ShowMessage(Resources().GetString(STRING_ERROR_CAPTION), Resources().GetString(uStringID),
-                &m_Interface, nullptr);
+    ShowMessage(Resources().GetString(STRING_ERROR_CAPTION), pszText, &m_Interface, nullptr);
     m_Interface.Deactivate(6);
 }
 
+// The thread is joined before its failure is read.
 void TMeasuringScreen::ReportCU_LinkError()
 {
     SaveHeadersIfOpen();
-    Report(STRING_CU_LINK_LOST);
+    Report(m_ThreadFailure.IsEmpty() ? Resources().GetString(STRING_CU_LINK_LOST)
+                                     : m_ThreadFailure);
 }
 
 void TMeasuringScreen::ReportProjectError()
 {
-    Report(STRING_PROJECT_WRITE_FAILED);
+    Report(Resources().GetString(STRING_PROJECT_WRITE_FAILED));
 }
 
 void TMeasuringScreen::ReportScreenshotError()
 {
     SaveHeadersIfOpen();
-    Report(STRING_SCREENSHOT_FAILED);
+    Report(Resources().GetString(STRING_SCREENSHOT_FAILED));
 }
 
 unsigned TMeasuringScreen::GetDataWidth() const

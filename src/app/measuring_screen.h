@@ -195,8 +195,10 @@ public:
     void SetMarkerAtCurrentPosition();
 
     // Each shows its text under the error caption and closes the screen with
-    // 6. The link and the screenshot report save the open project's headers;
-    // the screenshot report stops a running thread first.
+    // 6; the link's report shows the text of an exception that ended the
+    // thread instead, when one did. The link and the screenshot report save
+    // the open project's headers; the screenshot report stops a running
+    // thread first.
     void ReportCU_LinkError();
     virtual void ReportProjectError();
     void ReportScreenshotError();
@@ -301,6 +303,10 @@ public:
     TArray<float, true> m_FilteredTrace;
     long volatile m_bDataChanged = 0;
     TEvent m_FinishedEvent;
+    // The text of the exception that ended the thread, which raised the
+    // link-error flag for it; empty when none did. Read once the thread was
+    // joined.
+    YString m_ThreadFailure;
     int m_WheelSign = -1;
     // The number of the trace element waiting for its EM block.
     long m_PendingTraceNumber = 0;
@@ -395,7 +401,7 @@ private:
     void AddMissingToRing(unsigned uMissing);
     void AddTraceToRing(const int16_t* pEM);
     void HandleErrorFlag(bool bProjectError);
-    void Report(unsigned uStringID);
+    void Report(const char* pszText);
 };
 
 #endif

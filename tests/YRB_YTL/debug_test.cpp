@@ -127,26 +127,32 @@ TEST_F(ErrorText, OuterBlockHandlerShowsAndClearsByExceptionKind)
         const char* pName;
         std::function<void()> Throw;
         std::string Expected;
+        // The text the handler gives back.
+        std::string Shown;
     } Cases[] = {
-        {"reported failure", [] { ThrowErrorText("boom"); }, Caption + "\"stale\nboom\"\n"},
-        {"termination", [] { throw TTerminationException("unit", 1); }, ""},
+        {"reported failure", [] { ThrowErrorText("boom"); }, Caption + "\"stale\nboom\"\n",
+         "stale\nboom"},
+        {"termination", [] { throw TTerminationException("unit", 1); }, "", ""},
         {"memory", [] { throw T_YRB_MemoryException(); },
-         Caption + "\"Unhandled exception detected.\"\n"},
-        {"foreign", [] { throw 5; }, Caption + "\"Unhandled exception detected.\"\n"},
+         Caption + "\"Unhandled exception detected.\"\n", "Unhandled exception detected."},
+        {"foreign", [] { throw 5; }, Caption + "\"Unhandled exception detected.\"\n",
+         "Unhandled exception detected."},
     };
     for (const auto& Case : Cases)
     {
         GetErrorText() = "stale";
         testing::internal::CaptureStdout();
+        YString Shown;
         try
         {
             Case.Throw();
         }
         catch (...)
         {
-            HandleOuterBlockException();
+            Shown = HandleOuterBlockException();
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), Case.Expected) << Case.pName;
+        EXPECT_STREQ(Case.Shown.c_str(), Shown) << Case.pName;
         EXPECT_TRUE(GetErrorText().IsEmpty()) << Case.pName;
     }
 }

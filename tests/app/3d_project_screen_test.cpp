@@ -16,6 +16,7 @@
 #include "app/resource_uses.h"
 #include "app/unbuffer_file.h"
 
+#include "support/box_answers.h"
 #include "support/measuring_bench.h"
 #include "support/settings_disk.h"
 #include "support/ytl_text.h"
@@ -23,6 +24,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <cmath>
 #include <csignal>
@@ -163,7 +165,17 @@ public:
             T_3D_ProjectScreen::OnIdle();
     }
 
+    // The measuring thread fails with this text before it asks the CU for
+    // anything; none fails with an empty one.
+    void FillMeasSettings(T_CU_Link::TMeasSettings& Settings) const override
+    {
+        if (!m_ThreadFailure.empty())
+            ThrowErrorText(m_ThreadFailure.c_str());
+        T_3D_ProjectScreen::FillMeasSettings(Settings);
+    }
+
     bool m_bHold = false;
+    std::string m_ThreadFailure;
     unsigned m_nGeneralRuns = 0;
     // By the run's number, from 1.
     std::function<int(unsigned)> m_General = [](unsigned) { return 1; };
@@ -208,6 +220,12 @@ std::string ResourceText(unsigned uID)
     return Text(g_ProjectDeviceGlobals.m_Resources.GetString(uID));
 }
 
+// The first line of the lost link's report (string 66).
+std::string LostLinkLine()
+{
+    return FirstLine(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_CU_LINK_LOST));
+}
+
 // The measuring bench with the configuration disk for the grid settings'
 // save, the live settings in metres, without the remote control, on the
 // user wheel of 1000 pulses a metre.
@@ -235,8 +253,7 @@ protected:
     void TearDown() override
     {
         m_pScreen_.reset();
-        if (m_bTmpfs)
-            TOnBenchTest::Run("command -p umount /mnt/hda1");
+        UnmountSmallDisk();
         m_pConfigDisk.reset();
         TMeasuringBenchTest::TearDown();
     }
@@ -378,6 +395,31 @@ protected:
     }
 
     size_t Beeps() { return CommandCount(BEEP_CODE); }
+
+    // A project disk of 64 KB of its own over the bench's, until the test
+    // ends or it is unmounted.
+    void MountSmallDisk()
+    {
+        m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=64k tmpfs /mnt/hda1") == 0;
+        ASSERT_TRUE(m_bTmpfs);
+    }
+
+    void UnmountSmallDisk()
+    {
+        if (m_bTmpfs)
+            m_bTmpfs = TOnBenchTest::Run("command -p umount /mnt/hda1") != 0;
+    }
+
+    // A file that takes every free block of the project disk.
+    static void FillDisk()
+    {
+        struct statvfs Disk;
+        ASSERT_EQ(0, statvfs(DISK.c_str(), &Disk));
+        std::ofstream(DISK + "filler", std::ios::binary)
+            << std::string(size_t{Disk.f_bavail} * Disk.f_frsize, 'f');
+        ASSERT_EQ(0, statvfs(DISK.c_str(), &Disk));
+        ASSERT_EQ(0u, Disk.f_bavail);
+    }
 
     std::unique_ptr<TSettingsDisk> m_pConfigDisk;
     std::unique_ptr<TGridScreen> m_pScreen_;
@@ -961,6 +1003,43 @@ TEST_F(GridScreen, TheExitAsksOnceALineIsAccepted)
     EXPECT_TRUE(std::filesystem::is_empty(DISK));
 }
 
+// Measuring an accepted line again makes it the first open line, and a
+// stop short of 97 % leaves it open: the grid still holds the lines
+// accepted, so the exit asks, and No keeps them.
+TEST_F(GridScreen, TheExitAsksWhileAnAcceptedLineIsOpenAgain)
+{
+    AcceptGridSettings();
+    std::deque<TStep> Steps = {Click(CONTROL_START_STOP)};
+    for (const unsigned uLine : {1u, 2u})
+    {
+        if (uLine == 2)
+            Steps.push_back(Click(CONTROL_NEXT_LINE));
+        Steps.push_back(Click(CONTROL_START_STOP));
+        Append(Steps, Traces(9));
+        Steps.push_back(LineEnded());
+    }
+    Steps.push_back(Click(CONTROL_PREV_LINE));
+    Steps.push_back(Click(CONTROL_START_STOP));
+    Append(Steps, Traces(4));
+    Steps.push_back([this] { return Screen().TraceCount() == 4; });
+    Steps.push_back(Do([this] { SetEvent(Screen().m_StopEvent); }));
+    Steps.push_back([this] { return Screen().m_pMessage->IsVisible(); });
+    Steps.push_back(Do([this] { Sim().Request("button 1 click"); }));
+    Steps.push_back(LineEnded());
+    Steps.push_back(Do([this] { ASSERT_EQ("2/1", FirstOpen()); }));
+    Steps.push_back(Click(CONTROL_MEAS_EXIT));
+    Steps.push_back(Do(
+        [this]
+        {
+            for (const std::vector<int16_t>& Point : VertRow(1))
+                EXPECT_FALSE(IsZero(Point)) << "the second line is kept";
+        }));
+    Steps.push_back(End());
+    const TBoxAnswers Answers(ResourceText(STRING_QUESTION_CAPTION).c_str());
+    EXPECT_EQ(0, Run(Steps));
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+}
+
 // ---------------------------------------------------------------------------
 // Failures
 
@@ -988,44 +1067,84 @@ TEST_F(GridScreen, ALostLinkBetweenLinesEndsTheScreen)
     EXPECT_TRUE(std::filesystem::exists(DISK + "3D_0001_1.qv6"));
 }
 
+// The CU lost between lines while the knob's push is held: the press ends
+// without a click, and the screen's own loop reports the lost link (string
+// 66) and ends with 6.
+TEST_F(GridScreen, ALostLinkWhileThePushIsHeldEndsTheScreen)
+{
+    AcceptGridSettings();
+    const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
+    EXPECT_EQ(6, Run({Click(CONTROL_START_STOP), Do([] { PushKey(SDLK_RETURN); }),
+                      [this] { return Screen().m_Interface.IsNestedLoopOpen(); },
+                      Do([this] { Sim().Request("mute on"); }),
+                      // Only the end of the screen ends the script.
+                      [] { return false; }}));
+    Sim().Request("mute off");
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(LostLinkLine())) << Answers.m_Texts;
+    EXPECT_FALSE(Screen().HasHF_ButThread());
+    EXPECT_EQ("2/1", FirstOpen()) << "no line was started";
+}
+
+// An exception that ends the measuring thread is reported with its own text,
+// not as a lost link, and ends the screen with 6.
+TEST_F(GridScreen, AnExceptionOnTheMeasuringThreadIsReportedWithItsText)
+{
+    AcceptGridSettings();
+    const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
+    EXPECT_EQ(6, Run({Click(CONTROL_START_STOP),
+                      Do([this] { Screen().m_ThreadFailure = "The settings broke."; }),
+                      Click(CONTROL_START_STOP), [] { return false; }}));
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The settings broke.")) << Answers.m_Texts;
+    EXPECT_EQ(std::string::npos, Answers.m_Texts.find(LostLinkLine())) << Answers.m_Texts;
+    EXPECT_FALSE(Screen().HasMeasThread());
+}
+
 // The start of the grid writes the headers and the cell files; when either
-// fails the screen reports the project error (string 67) and ends with 6.
+// fails the screen reports the project error (string 67) and ends with 6,
+// and nothing of the grid stays on the disk: the file list shows a grid
+// only with both its cell files, so it could not delete the rest.
 TEST_F(GridScreen, AFailedStartOfTheGridEndsTheScreen)
 {
     const struct
     {
         const char* pszCase;
-        // A folder where the header goes, or a disk too small for the cell
-        // files.
+        // A folder where the header goes; else a disk of its own, too small
+        // for the cell files or filled up.
         bool bHeaderBlocked;
-    } Cases[] = {{"the headers", true}, {"the cell files", false}};
+        bool bNoFreeBlock;
+    } Cases[] = {{"the headers", true, false},
+                 {"the cell files", false, false},
+                 {"a disk with no free block", false, true}};
     SetGrid(LONG_GRID);
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
         m_pScreen_.reset();
         if (!Case.bHeaderBlocked)
-        {
-            m_bTmpfs =
-                TOnBenchTest::Run("command -p mount -t tmpfs -o size=64k tmpfs /mnt/hda1") == 0;
-            ASSERT_TRUE(m_bTmpfs);
-        }
+            MountSmallDisk();
+        if (Case.bNoFreeBlock)
+            FillDisk();
+        ASSERT_FALSE(HasFatalFailure());
         AcceptGridSettings();
+        const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
         EXPECT_EQ(6, Run({Do(
-                         [&]
-                         {
-                             if (Case.bHeaderBlocked)
-                                 std::filesystem::create_directory(DISK + "3D_0001.qvh");
-                             PushKeys({SDLK_RETURN});
-                             Screen().OnClick(Screen().m_Interface[CONTROL_START_STOP]);
-                         })}));
+                              [&]
+                              {
+                                  if (Case.bHeaderBlocked)
+                                      std::filesystem::create_directory(DISK + "3D_0001.qvh");
+                              }),
+                          Click(CONTROL_START_STOP)}));
+        EXPECT_EQ(1u, Answers.m_nBoxes);
         EXPECT_EQ(GVS_NOT_STARTED, Screen().m_pGridView->m_Stage);
         EXPECT_FALSE(Screen().HasHF_ButThread());
         if (Case.bHeaderBlocked)
-        {
-            EXPECT_FALSE(std::filesystem::exists(DISK + "3D_0001_1.qv6"));
-        }
-        std::filesystem::remove_all(DISK + "3D_0001.qvh");
+            std::filesystem::remove(DISK + "3D_0001.qvh");
+        for (const auto& Entry : std::filesystem::directory_iterator(DISK))
+            EXPECT_EQ(std::string::npos, Entry.path().filename().string().find("3D_"))
+                << Entry.path();
+        UnmountSmallDisk();
     }
 }
 

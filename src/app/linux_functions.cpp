@@ -294,9 +294,9 @@ bool zr_linux_mkfs_project_partition()
 {
     if (UnmountFolder(PROJECT_PARTITION_FOLDER) != 0)
         return false;
-    FormatPartition(PROJECT_PARTITION);
+    const bool bFormatted = FormatPartition(PROJECT_PARTITION) == 0;
     MountPartition(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER);
-    return true;
+    return bFormatted;
 }
 
 // The image is unpacked over partition 3, which must not be in use then.

@@ -18,7 +18,8 @@ int WriteSystemTime();
 // Leaves the disks clean (LeaveDisksClean) and reboots at once.
 void zr_reboot();
 // Formats and mounts the project partition anew; false, having formatted
-// nothing, when the partition cannot be unmounted.
+// nothing, when the partition cannot be unmounted or mke2fs refuses it (it
+// is mounted again then, its recordings as they were).
 bool zr_linux_mkfs_project_partition();
 
 // Results of zr_linux_upgrade.

@@ -84,22 +84,39 @@ TEST_F(ShellProcedures, RebootLeavesTheDisksCleanFirst)
     EXPECT_TRUE(FileExists(CLEAN_SHUTDOWN_MARKER));
 }
 
-TEST_F(ShellProcedures, ProjectPartitionIsFormattedOnlyWhenItUnmounts)
+// A format that could not run, on a busy partition or refused by mke2fs,
+// says so and leaves the recordings mounted where they were.
+TEST_F(ShellProcedures, ProjectPartitionFormatAnswersWhetherItFormatted)
 {
-    for (const bool bBusy : {true, false})
+    const struct
     {
-        SCOPED_TRACE(bBusy ? "busy" : "idle");
+        const char* pszWhat;
+        bool bBusy;
+        bool bFormatFails;
+        TLines Commands;
+        bool bFormatted;
+    } Cases[] = {
+        {"busy", true, false, {"umount /mnt/hda1"}, false},
+        {"refused by mke2fs", false, true,
+         {"umount /mnt/hda1", "mke2fs /dev/hdc1", "mount /dev/hdc1 /mnt/hda1"}, false},
+        {"idle", false, false,
+         {"umount /mnt/hda1", "mke2fs /dev/hdc1", "mount /dev/hdc1 /mnt/hda1"}, true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszWhat);
         ASSERT_EQ(0, Run("mount /dev/hdc1 /mnt/hda1"));
         ASSERT_EQ(0, CreateError("/mnt/hda1/line1.qv3"));
-        const int iFd = bBusy ? open("/mnt/hda1/line1.qv3", O_RDONLY) : -1;
+        const int iFd = Case.bBusy ? open("/mnt/hda1/line1.qv3", O_RDONLY) : -1;
+        if (Case.bFormatFails)
+            ScriptToolStatus("mke2fs", 1, 1);
         TCommandRecorder Recorder;
-        EXPECT_EQ(zr_linux_mkfs_project_partition(), !bBusy);
-        EXPECT_EQ(Recorder.PlainCommands(),
-                  bBusy ? TLines{"umount /mnt/hda1"}
-                        : (TLines{"umount /mnt/hda1", "mke2fs /dev/hdc1",
-                                  "mount /dev/hdc1 /mnt/hda1"}));
+        EXPECT_EQ(zr_linux_mkfs_project_partition(), Case.bFormatted);
+        ClearToolScript();
+        EXPECT_EQ(Recorder.PlainCommands(), Case.Commands);
         Recorder.ExpectJournalShowsTheStandIns();
-        EXPECT_EQ(FileExists("/mnt/hda1/line1.qv3"), bBusy);
+        EXPECT_EQ(FileExists("/mnt/hda1/line1.qv3"), !Case.bFormatted)
+            << "the project partition is not mounted with its recordings";
         if (iFd >= 0)
             close(iFd);
         ASSERT_EQ(0, Run("umount /mnt/hda1"));

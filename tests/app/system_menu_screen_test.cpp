@@ -1089,8 +1089,9 @@ protected:
 
 // A yes to the question formats the project disk, whose files are then
 // gone, says so and restarts the unit with the display dark and the disks
-// left clean; a no formats nothing; a disk that does not unmount is
-// reported, and the menu stays with the focus back on the button.
+// left clean; a no formats nothing; a disk that does not unmount or that
+// mke2fs refuses is reported, and the menu stays with the focus back on the
+// button and the recordings mounted.
 TEST_F(SystemMenuMaintenance, FormattingTheProjectDiskRestartsTheUnit)
 {
     const std::vector<SDLKey> YES = {SDLK_RIGHT, SDLK_RETURN};
@@ -1099,19 +1100,29 @@ TEST_F(SystemMenuMaintenance, FormattingTheProjectDiskRestartsTheUnit)
         const char* pszCase;
         std::vector<SDLKey> Keys;
         bool bBusy;
+        bool bRefused;
         std::vector<std::string> Tools;
         std::vector<std::string> Box;
         bool bRestarts;
     } Cases[] = {
-        {"no", {SDLK_RETURN}, false, {}, {}, false},
+        {"no", {SDLK_RETURN}, false, false, {}, {}, false},
         {"a busy disk",
          Then(YES, {SDLK_RETURN}),
          true,
+         false,
          {"umount /mnt/hda1"},
+         {"Error", "Unable to format project disk"},
+         false},
+        {"refused by mke2fs",
+         Then(YES, {SDLK_RETURN}),
+         false,
+         true,
+         {"umount /mnt/hda1", "mke2fs /dev/hdc1", "mount /dev/hdc1 /mnt/hda1"},
          {"Error", "Unable to format project disk"},
          false},
         {"yes",
          Then(YES, {SDLK_RETURN}),
+         false,
          false,
          {"umount /mnt/hda1", "mke2fs /dev/hdc1", "mount /dev/hdc1 /mnt/hda1", "umount /mnt/hda1",
           "umount /mnt/hda3"},
@@ -1125,6 +1136,8 @@ TEST_F(SystemMenuMaintenance, FormattingTheProjectDiskRestartsTheUnit)
         ASSERT_EQ(0, Shell("mount /dev/hdc1 /mnt/hda1"));
         Write("/mnt/hda1/line1.qv3", "traces");
         const int iFd = Case.bBusy ? open("/mnt/hda1/line1.qv3", O_RDONLY) : -1;
+        if (Case.bRefused)
+            ScriptToolStatus("mke2fs", 1, 1);
         std::filesystem::remove("/mnt/hda3/hda1_ok");
         Tools();
         const size_t szBacklights = Backlights();
@@ -1144,6 +1157,7 @@ TEST_F(SystemMenuMaintenance, FormattingTheProjectDiskRestartsTheUnit)
                 });
             EXPECT_EQ(0, Menu.Run());
         }
+        ClearToolScript();
         EXPECT_EQ(0, TMenu::DropKeys());
         EXPECT_TRUE(
             Drawn.Drew(Lines({String(STRING_QUESTION_CAPTION), String(STRING_FORMAT_QUESTION)})))

@@ -238,15 +238,45 @@ const TLines MOUNT_BOOT = Join({MOUNT_BOOT_PARTITION, {"mount /dev/hdc4 /mnt/hda
 const TLines COPY_BOOT = {"cp /mnt/hda3/boot/vmlinuz /mnt/hda2/boot/vmlinuz.new",
                           "cp /mnt/hda3/boot/grub/grub.conf /mnt/hda2/boot/grub/grub.conf.new",
                           "cp /mnt/hda4/ram10img.gz /mnt/hda2/boot/ram10img.gz.new"};
-const TLines RENAME_BOOT = {"mv /mnt/hda2/boot/vmlinuz.new /mnt/hda2/boot/vmlinuz",
-                            "mv /mnt/hda2/boot/grub/grub.conf.new /mnt/hda2/boot/grub/grub.conf",
-                            "mv /mnt/hda2/boot/ram10img.gz.new /mnt/hda2/boot/ram10img.gz"};
+const char* const BOOT_FILES[] = {"/mnt/hda2/boot/vmlinuz", "/mnt/hda2/boot/grub/grub.conf",
+                                  "/mnt/hda2/boot/ram10img.gz"};
+const size_t BOOT_FILE_COUNT = 3;
 const TLines REMOVE_KERNEL_COPY = {"rm -f /mnt/hda2/boot/vmlinuz.new"};
 const TLines REMOVE_CONF_COPY = {"rm -f /mnt/hda2/boot/grub/grub.conf.new"};
 const TLines REMOVE_IMAGE_COPY = {"rm -f /mnt/hda2/boot/ram10img.gz.new"};
+const TLines REMOVE_COPIES = Join({REMOVE_KERNEL_COPY, REMOVE_CONF_COPY, REMOVE_IMAGE_COPY});
+
+// Installed file by installed file: kept as ".old", the copy into its place.
+TLines RenameBootFiles(size_t nFiles)
+{
+    TLines Lines;
+    for (size_t i = 0; i < nFiles; ++i)
+    {
+        const std::string File = BOOT_FILES[i];
+        Lines.push_back("mv " + File + " " + File + ".old");
+        Lines.push_back("mv " + File + ".new " + File);
+    }
+    return Lines;
+}
+
+// After a failed rename of the file nFiles - 1: the ".old" files back in
+// their places, the copies gone.
+TLines PutBackBootFiles(size_t nFiles)
+{
+    TLines Lines;
+    for (size_t i = 0; i < nFiles; ++i)
+        Lines.push_back("mv " + std::string(BOOT_FILES[i]) + ".old " + BOOT_FILES[i]);
+    return Join({Lines, REMOVE_COPIES});
+}
+
+const TLines REMOVE_OLD_FILES = {"rm -f /mnt/hda2/boot/vmlinuz.old",
+                                 "rm -f /mnt/hda2/boot/grub/grub.conf.old",
+                                 "rm -f /mnt/hda2/boot/ram10img.gz.old"};
+
 const TLines END_INSTALL = {"umount /mnt/hda2", "umount /mnt/hda3", "umount /mnt/hda4",
                             "mke2fs /dev/hdc3", "mount /dev/hdc3 /mnt/hda3"};
-const TLines INSTALL = Join({MOUNT_BOOT, COPY_BOOT, RENAME_BOOT,
+const TLines INSTALL = Join({MOUNT_BOOT, COPY_BOOT, RenameBootFiles(BOOT_FILE_COUNT),
+                             REMOVE_OLD_FILES,
                              {"rm -f /mnt/hda2/root/main.conf", "rm -f /mnt/hda2/root/settings.conf",
                               "my-grub-install"},
                              END_INSTALL});
@@ -348,8 +378,15 @@ const TUpgradeCase UPGRADE_CASES[] = {
      false, "new", false, true},
     {"FirstRenameFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false,
      {"mv /mnt/hda2/boot/vmlinuz.new"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
-     Join({STORED, MOUNT_BOOT, COPY_BOOT, {RENAME_BOOT[0]}, REMOVE_KERNEL_COPY, REMOVE_CONF_COPY,
-           REMOVE_IMAGE_COPY, END_INSTALL}),
+     Join({STORED, MOUNT_BOOT, COPY_BOOT, RenameBootFiles(1), PutBackBootFiles(1), END_INSTALL}),
+     false, "new", false, true},
+    {"SecondRenameFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false,
+     {"mv /mnt/hda2/boot/grub/grub.conf.new"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT, COPY_BOOT, RenameBootFiles(2), PutBackBootFiles(2), END_INSTALL}),
+     false, "new", false, true},
+    {"ThirdRenameFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false,
+     {"mv /mnt/hda2/boot/ram10img.gz.new"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT, COPY_BOOT, RenameBootFiles(3), PutBackBootFiles(3), END_INSTALL}),
      false, "new", false, true},
 };
 
@@ -499,9 +536,9 @@ TEST_P(Upgrade, EndsWithItsResultAndLeavesTheDisksAsItSays)
 
     TMountedDisk Boot("/dev/hdc2", "/mnt/hda2");
     const std::string PredefMain = FileText("/mnt/hda2/root/main.conf");
-    for (const char* pszCopy : {"/mnt/hda2/boot/vmlinuz.new", "/mnt/hda2/boot/grub/grub.conf.new",
-                                "/mnt/hda2/boot/ram10img.gz.new"})
-        EXPECT_FALSE(FileExists(pszCopy)) << pszCopy;
+    for (const char* pszFile : BOOT_FILES)
+        for (const char* pszSuffix : {".new", ".old"})
+            EXPECT_FALSE(FileExists((std::string(pszFile) + pszSuffix).c_str())) << pszFile << pszSuffix;
     if (Case.bInstalled)
     {
         EXPECT_EQ(FileText("/mnt/hda2/boot/vmlinuz"), NEW_KERNEL);

@@ -391,6 +391,20 @@ int zr_linux_upgrade(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen)
 
 int (*g_pSystemUpgrade)(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen) = zr_linux_upgrade;
 
+bool UpgradeGaveUpConfigPartition(int iResult)
+{
+    switch (iResult)
+    {
+    case UPGRADE_INSTALLED:
+    case UPGRADE_NO_STICK:
+    case UPGRADE_CONFIG_ONLY:
+    case UPGRADE_CONFIG_NOT_UNMOUNTED:
+        return false;
+    default:
+        return true;
+    }
+}
+
 int ParseVersionString(const char* pszText, int iSize, int* pOut)
 {
     pOut[0] = atoi(pszText);

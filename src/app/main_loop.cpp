@@ -89,7 +89,7 @@ void RunMainLoop()
     }
 }
 
-void SaveConfigurations(const char* pszFolder)
+YString SaveConfigurations(const char* pszFolder)
 {
     try
     {
@@ -98,8 +98,10 @@ void SaveConfigurations(const char* pszFolder)
     catch (const T_YRB_Exception&)
     {
     }
+    const YString CfgError = GetErrorText();
     GetErrorText() = "";
     g_ProjectDeviceGlobals.m_Settings.Save(YString(pszFolder) + SETTINGS_FILE_NAME);
+    return CfgError;
 }
 
 void HaltForever()

@@ -189,8 +189,10 @@ struct TUpgradeCase
     TAnswer Answer;
     int iResult;
     TLines Commands;
-    // After it: the user's configuration, the stored image ("": none, "new":
-    // the stick's), the boot files installed, the stick still mounted.
+    // After it: the user's configuration (partition 3 given up is left
+    // empty, and the system menu writes the live one back), the stored image
+    // ("": none, "new": the stick's), the boot files installed, the stick
+    // still mounted.
     bool bConfigKept;
     const char* pszStoredImage;
     bool bInstalled;

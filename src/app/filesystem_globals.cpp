@@ -7,6 +7,9 @@
 #include "app/resource_uses.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 TFileSystemGlobals g_FSGlobals;
 
@@ -15,6 +18,9 @@ namespace
 
 const unsigned PROJECT_PARTITION = 1;
 const unsigned CONFIG_PARTITION = 3;
+
+// The kernel's table of what is mounted where.
+const char MOUNTS_TABLE[] = "/proc/mounts";
 
 // Each removal of the marker reaches the disk before anything else runs.
 const unsigned MARKER_SYNCS = 3;
@@ -34,27 +40,76 @@ int CheckPartition(unsigned uNumber)
     return RunShellCommand("e2fsck -p -y -f %s", {DiskPartition(uNumber)});
 }
 
-// A partition that does not mount is formatted and mounted anew; what that
-// gives is not looked at. With bCheckFirst a check that may mend the file
-// system and a second mount come first, so that one failed mount does not
-// erase a partition that had not just been checked. Answers whether it had
-// to be formatted.
-bool MountOrFormat(unsigned uNumber, const char* pszFolder, bool bCheckFirst,
-                   unsigned uErrorTextID, const char* pszReport)
+// Whether the partition is mounted on the folder already, as a run of the
+// program that did not end (a crash, a start again without a power cycle)
+// leaves it: neither checked nor formatted then. The kernel's table has a
+// line "DEVICE FOLDER TYPE OPTIONS ..." per mount.
+bool IsMountedAt(unsigned uNumber, const char* pszFolder)
 {
-    if (MountPartition(uNumber, pszFolder) == 0)
-        return false;
-    if (bCheckFirst)
+    std::ifstream Table(MOUNTS_TABLE);
+    const std::string Device(DiskPartition(uNumber));
+    for (std::string Line; std::getline(Table, Line);)
     {
-        CheckPartition(uNumber);
-        if (MountPartition(uNumber, pszFolder) == 0)
-            return false;
+        std::istringstream Fields(Line);
+        std::string Source, Target;
+        if (Fields >> Source >> Target && Source == Device && Target == pszFolder)
+            return true;
     }
-    ShowError(uErrorTextID);
-    printf("%s\n", pszReport);
-    FormatPartition(uNumber);
+    return false;
+}
+
+// What the operator is told of a partition that did not mount.
+struct TFormatReport
+{
+    const char* pszWillErase;
+    unsigned uErasedTextID;
+    // mke2fs refused it: nothing is lost.
+    const char* pszNotFormatted;
+    unsigned uNotFormattedTextID;
+};
+
+const TFormatReport CONFIG_FORMAT = {
+    "Can not mount hda3. Partition will be erased.", STRING_CONFIG_DISK_ERASED,
+    "Can not format hda3: nothing was erased.", STRING_CONFIG_DISK_NOT_FORMATTED};
+const TFormatReport PROJECT_FORMAT = {
+    "Error mounting disk hdc1 for data files. All data files will be erased",
+    STRING_PROJECT_DISK_ERASED, "Can not format hdc1: no data file was erased.",
+    STRING_PROJECT_DISK_NOT_FORMATTED};
+
+// A partition that does not mount is formatted and mounted anew; what the
+// mount gives is not looked at. The erasure is told only once mke2fs has
+// done it.
+void FormatAndMount(unsigned uNumber, const char* pszFolder, const TFormatReport& Report)
+{
+    printf("%s\n", Report.pszWillErase);
+    const bool bFormatted = FormatPartition(uNumber) == 0;
     MountPartition(uNumber, pszFolder);
-    return true;
+    if (!bFormatted)
+        printf("%s\n", Report.pszNotFormatted);
+    ShowError(bFormatted ? Report.uErasedTextID : Report.uNotFormattedTextID);
+}
+
+// Answers whether the project partition's check is forced: after a run that
+// did not end properly, or when partition 3 did not mount, so that its
+// marker tells nothing.
+bool MountConfigPartition()
+{
+    if (!IsMountedAt(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER))
+    {
+        CheckPartition(CONFIG_PARTITION);
+        if (MountPartition(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER) != 0)
+        {
+            FormatAndMount(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER, CONFIG_FORMAT);
+            // A partition 3 that mke2fs refused still holds its marker.
+            RemoveFile(CLEAN_SHUTDOWN_MARKER, true);
+            return true;
+        }
+    }
+    const bool bForceCheck = !FileExists(CLEAN_SHUTDOWN_MARKER);
+    RemoveFile(CLEAN_SHUTDOWN_MARKER, true);
+    for (unsigned i = 0; i < MARKER_SYNCS; ++i)
+        RunShellCommand("sync");
+    return bForceCheck;
 }
 
 } // namespace
@@ -91,31 +146,33 @@ TFileSystemGlobals::TFileSystemGlobals() : TModuleGlobals("FileSystem") {}
 
 void TFileSystemGlobals::OnInitialize()
 {
-    CheckPartition(CONFIG_PARTITION);
-    bool bForceCheck = MountOrFormat(CONFIG_PARTITION, CONFIG_PARTITION_FOLDER, false,
-                                     STRING_CONFIG_DISK_ERASED,
-                                     "Can not mount hda3. Partition will be erased.");
-    if (!bForceCheck)
-    {
-        bForceCheck = !FileExists(CLEAN_SHUTDOWN_MARKER);
-        RemoveFile(CLEAN_SHUTDOWN_MARKER, true);
-        for (unsigned i = 0; i < MARKER_SYNCS; ++i)
-            RunShellCommand("sync");
-    }
+    const bool bForceCheck = MountConfigPartition();
+    if (IsMountedAt(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER))
+        return;
     if (bForceCheck)
     {
         printf("Monitor was switched off abnormally. Data disk check is forced\n");
-        ShowCallbackMessage(ResourceString(STRING_PLEASE_WAIT),
-                            ResourceString(STRING_DISK_CHECK), nullptr,
-                            StaticCheckProjectDataDiskCallback, this, nullptr);
+        ShowProjectDataDiskCheck();
     }
-    MountOrFormat(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER, true, STRING_PROJECT_DISK_ERASED,
-                  "Error mounting disk hdc1 for data files. All data files will be erased");
+    if (MountPartition(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER) == 0)
+        return;
+    // One failed mount does not erase the recordings: a check may mend the
+    // file system.
+    ShowProjectDataDiskCheck();
+    if (MountPartition(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER) == 0)
+        return;
+    FormatAndMount(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER, PROJECT_FORMAT);
 }
 
 void TFileSystemGlobals::OnUninitialize()
 {
     LeaveDisksClean();
+}
+
+void TFileSystemGlobals::ShowProjectDataDiskCheck()
+{
+    ShowCallbackMessage(ResourceString(STRING_PLEASE_WAIT), ResourceString(STRING_DISK_CHECK),
+                        nullptr, StaticCheckProjectDataDiskCallback, this, nullptr);
 }
 
 bool TFileSystemGlobals::CheckProjectDataDisk()

@@ -44,13 +44,17 @@ public:
 
     // Checks and mounts partition 3, then the project partition, checking it
     // first when the last run did not end properly, and before it is given
-    // up when it does not mount. Message boxes from the interface resources
-    // loaded at that point ("pre_interface.conf") tell the operator of a
-    // forced check or a format.
+    // up when it does not mount. A partition already mounted in its place
+    // is left as it is. Message boxes from the interface resources loaded
+    // at that point ("pre_interface.conf") tell the operator of a check, of
+    // a format, or of a partition that mke2fs refused.
     void OnInitialize() override;
     // LeaveDisksClean.
     void OnUninitialize() override;
 
+    // CheckProjectDataDisk under the disk check's notice, so that a long
+    // check does not look like a hung unit.
+    void ShowProjectDataDiskCheck();
     // Checks the project partition; always true.
     bool CheckProjectDataDisk();
     // CheckProjectDataDisk of the module pParam points to, for a message box

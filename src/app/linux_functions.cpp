@@ -201,23 +201,25 @@ const size_t BOOT_FILE_COUNT = sizeof BOOT_FILES / sizeof BOOT_FILES[0];
 // A copy beside the installed file, on the same partition, so that putting
 // it in place is a rename.
 const char BOOT_COPY_SUFFIX[] = ".new";
+// The installed file while its copy takes its place.
+const char BOOT_OLD_SUFFIX[] = ".old";
 
 bool IsInNewSystem(const TBootFile& File)
 {
     return File.bAlways || FileExists(File.pszNew);
 }
 
-YString BootCopyName(const TBootFile& File)
+YString BootFileName(const TBootFile& File, const char* pszSuffix)
 {
-    return YString(File.pszInstalled) + BOOT_COPY_SUFFIX;
+    return YString(File.pszInstalled) + pszSuffix;
 }
 
-// The copies of the files [szFirst, szEnd) taken back, a partial one too.
-void RemoveBootCopies(size_t szFirst, size_t szEnd)
+// The copies of the files before szEnd taken back, a partial one too.
+void RemoveBootCopies(size_t szEnd)
 {
-    for (size_t i = szFirst; i < szEnd; ++i)
+    for (size_t i = 0; i < szEnd; ++i)
         if (IsInNewSystem(BOOT_FILES[i]))
-            ForceRemove(BootCopyName(BOOT_FILES[i]));
+            ForceRemove(BootFileName(BOOT_FILES[i], BOOT_COPY_SUFFIX));
 }
 
 // Every file of the new system copied beside the one it replaces; false,
@@ -226,25 +228,56 @@ bool CopyBootFiles()
 {
     for (size_t i = 0; i < BOOT_FILE_COUNT; ++i)
         if (IsInNewSystem(BOOT_FILES[i]) &&
-            Copy(BOOT_FILES[i].pszNew, BootCopyName(BOOT_FILES[i])) != 0)
+            Copy(BOOT_FILES[i].pszNew, BootFileName(BOOT_FILES[i], BOOT_COPY_SUFFIX)) != 0)
         {
-            RemoveBootCopies(0, i + 1);
+            RemoveBootCopies(i + 1);
             return false;
         }
     return true;
 }
 
-// The copies renamed over the installed files; false, the copies not yet
-// renamed taken back, when a rename fails.
+// The files [0, szEnd) as they were before the renames: each ".old" back in
+// its place, a file that had none removed; then every copy removed.
+void PutBackBootFiles(const bool (&OldKept)[BOOT_FILE_COUNT], size_t szEnd)
+{
+    for (size_t i = 0; i < szEnd; ++i)
+        if (OldKept[i])
+            Move(BootFileName(BOOT_FILES[i], BOOT_OLD_SUFFIX), BOOT_FILES[i].pszInstalled);
+        else if (IsInNewSystem(BOOT_FILES[i]))
+            ForceRemove(BOOT_FILES[i].pszInstalled);
+    RemoveBootCopies(BOOT_FILE_COUNT);
+}
+
+// The copies renamed over the installed files, each installed file kept as
+// ".old" until every copy is in place: a failed rename puts every installed
+// file back, so that the boot partition never holds a kernel of one system
+// beside the image of another.
 bool RenameBootCopies()
 {
+    bool OldKept[BOOT_FILE_COUNT] = {};
     for (size_t i = 0; i < BOOT_FILE_COUNT; ++i)
-        if (IsInNewSystem(BOOT_FILES[i]) &&
-            Move(BootCopyName(BOOT_FILES[i]), BOOT_FILES[i].pszInstalled) != 0)
+    {
+        const TBootFile& File = BOOT_FILES[i];
+        if (!IsInNewSystem(File))
+            continue;
+        if (FileExists(File.pszInstalled))
         {
-            RemoveBootCopies(i, BOOT_FILE_COUNT);
+            if (Move(File.pszInstalled, BootFileName(File, BOOT_OLD_SUFFIX)) != 0)
+            {
+                PutBackBootFiles(OldKept, i);
+                return false;
+            }
+            OldKept[i] = true;
+        }
+        if (Move(BootFileName(File, BOOT_COPY_SUFFIX), File.pszInstalled) != 0)
+        {
+            PutBackBootFiles(OldKept, i + 1);
             return false;
         }
+    }
+    for (size_t i = 0; i < BOOT_FILE_COUNT; ++i)
+        if (OldKept[i])
+            ForceRemove(BootFileName(BOOT_FILES[i], BOOT_OLD_SUFFIX));
     return true;
 }
 
@@ -294,9 +327,9 @@ bool zr_linux_mkfs_project_partition()
 {
     if (UnmountFolder(PROJECT_PARTITION_FOLDER) != 0)
         return false;
-    FormatPartition(PROJECT_PARTITION);
+    const bool bFormatted = FormatPartition(PROJECT_PARTITION) == 0;
     MountPartition(PROJECT_PARTITION, PROJECT_PARTITION_FOLDER);
-    return true;
+    return bFormatted;
 }
 
 // The image is unpacked over partition 3, which must not be in use then.
@@ -357,6 +390,20 @@ int zr_linux_upgrade(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen)
 }
 
 int (*g_pSystemUpgrade)(TMessageSDL_Control* pMessage, T_SDL_Interface* pScreen) = zr_linux_upgrade;
+
+bool UpgradeGaveUpConfigPartition(int iResult)
+{
+    switch (iResult)
+    {
+    case UPGRADE_INSTALLED:
+    case UPGRADE_NO_STICK:
+    case UPGRADE_CONFIG_ONLY:
+    case UPGRADE_CONFIG_NOT_UNMOUNTED:
+        return false;
+    default:
+        return true;
+    }
+}
 
 int ParseVersionString(const char* pszText, int iSize, int* pOut)
 {

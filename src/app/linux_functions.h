@@ -18,7 +18,8 @@ int WriteSystemTime();
 // Leaves the disks clean (LeaveDisksClean) and reboots at once.
 void zr_reboot();
 // Formats and mounts the project partition anew; false, having formatted
-// nothing, when the partition cannot be unmounted.
+// nothing, when the partition cannot be unmounted or mke2fs refuses it (it
+// is mounted again then, its recordings as they were).
 bool zr_linux_mkfs_project_partition();
 
 // Results of zr_linux_upgrade.
@@ -43,6 +44,14 @@ enum : int
     // reboot.
     UPGRADE_INSTALL_FAILED = 12
 };
+
+// Whether after the result the unit runs on with partition 3 given up: the
+// image was unpacked over it (a failed unpacking too, which
+// UPGRADE_NOTHING_TO_DO_OR_UNPACK_FAILED does not tell from a stick without
+// an image) and the user's configuration is no longer on the disk, only in
+// memory. After UPGRADE_INSTALLED the unit restarts on the new system's
+// files instead.
+bool UpgradeGaveUpConfigPartition(int iResult);
 
 // Upgrades the system from the stick: its configuration files go to the
 // predefined copies, its system image "ram10img.gz" becomes the stored and

@@ -89,17 +89,20 @@ void RunMainLoop()
     }
 }
 
-void SaveConfigurations(const char* pszFolder)
+YString SaveConfigurations(const char* pszFolder)
 {
+    YString CfgError;
     try
     {
         g_ProjectDeviceGlobals.m_Cfg.Save(YString(pszFolder) + CFG_FILE_NAME);
     }
     catch (const T_YRB_Exception&)
     {
+        CfgError = GetErrorText();
     }
     GetErrorText() = "";
     g_ProjectDeviceGlobals.m_Settings.Save(YString(pszFolder) + SETTINGS_FILE_NAME);
+    return CfgError;
 }
 
 void HaltForever()

@@ -1,6 +1,8 @@
 #ifndef YRB_APP_MAIN_LOOP_H
 #define YRB_APP_MAIN_LOOP_H
 
+#include "YRB_YTL/ystring.h"
+
 // The program's frame around its screens, as main runs it: the start screen
 // and the main screen in turn until switching off is confirmed, the saving
 // of the configuration and the final halt.
@@ -23,9 +25,11 @@ void StopMainScreenThreads();
 // screen, threads stopped; again until the main screen returns 1.
 void RunMainLoop();
 
-// "main.conf", whose failure is dropped, then "settings.conf", whose failure
-// passes on, into the folder (with a final slash).
-void SaveConfigurations(const char* pszFolder);
+// "main.conf", then "settings.conf", into the folder (with a final slash). A
+// failed "main.conf" does not keep the settings from being saved: its error
+// text is taken from the thread and answered ("" when it was saved); a
+// failed "settings.conf" passes on.
+YString SaveConfigurations(const char* pszFolder);
 
 // Sleeps for ever: the unit waits for its power to be cut.
 [[noreturn]] void HaltForever();

@@ -107,6 +107,9 @@ const unsigned STRING_PLEASE_WAIT = 86;
 const unsigned STRING_CONFIG_DISK_ERASED = 102;
 const unsigned STRING_DISK_CHECK = 203;
 const unsigned STRING_PROJECT_DISK_ERASED = 204;
+// A partition that mke2fs refused at start-up: nothing was erased.
+const unsigned STRING_CONFIG_DISK_NOT_FORMATTED = 103;
+const unsigned STRING_PROJECT_DISK_NOT_FORMATTED = 205;
 
 // The units text and labels of the rulers.
 const unsigned FONT_RULER = 17;

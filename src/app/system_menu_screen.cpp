@@ -13,6 +13,7 @@
 #include "app/gps_settings_screen.h"
 #include "app/helpers.h"
 #include "app/linux_functions.h"
+#include "app/main_loop.h"
 #include "app/message_screens.h"
 #include "app/project_tls_item.h"
 #include "app/record_lists.h"
@@ -755,8 +756,22 @@ void TSystemMenuScreen::UpgradeSystem()
 {
     const int iResult = g_pSystemUpgrade(m_pMessage, &m_Interface);
     m_pMessage->HideOverlaid();
+    if (UpgradeGaveUpConfigPartition(iResult))
+        WriteBackConfigurations();
     AnswerUpgrade(iResult);
     m_Interface.SetFocus(m_Interface.GetControl(CONTROL_SM_UPGRADE), false);
+}
+
+// Until the next orderly shut-down writes them, a power cut would leave the
+// next start without the user's configuration and settings: the shut-down's
+// own save writes them now.
+void TSystemMenuScreen::WriteBackConfigurations()
+{
+    YString CfgError;
+    RunShowingError(&m_Interface,
+                    [&CfgError] { CfgError = SaveConfigurations(USER_CONFIG_FOLDER); });
+    if (!CfgError.IsEmpty())
+        ShowError(CfgError, m_Interface);
 }
 
 // After a new system the configuration files of the old one go, so that

@@ -120,6 +120,9 @@ private:
 
     void FormatProjectDisk();
     void UpgradeSystem();
+    // The live configuration and settings onto partition 3 given up by the
+    // upgrade; a failure is shown.
+    void WriteBackConfigurations();
     void AnswerUpgrade(int iResult);
     // The settings an upgrade stick put in place of the predefined ones,
     // when they load; the factory settings otherwise.

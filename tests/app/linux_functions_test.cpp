@@ -84,22 +84,39 @@ TEST_F(ShellProcedures, RebootLeavesTheDisksCleanFirst)
     EXPECT_TRUE(FileExists(CLEAN_SHUTDOWN_MARKER));
 }
 
-TEST_F(ShellProcedures, ProjectPartitionIsFormattedOnlyWhenItUnmounts)
+// A format that could not run, on a busy partition or refused by mke2fs,
+// says so and leaves the recordings mounted where they were.
+TEST_F(ShellProcedures, ProjectPartitionFormatAnswersWhetherItFormatted)
 {
-    for (const bool bBusy : {true, false})
+    const struct
     {
-        SCOPED_TRACE(bBusy ? "busy" : "idle");
+        const char* pszWhat;
+        bool bBusy;
+        bool bFormatFails;
+        TLines Commands;
+        bool bFormatted;
+    } Cases[] = {
+        {"busy", true, false, {"umount /mnt/hda1"}, false},
+        {"refused by mke2fs", false, true,
+         {"umount /mnt/hda1", "mke2fs /dev/hdc1", "mount /dev/hdc1 /mnt/hda1"}, false},
+        {"idle", false, false,
+         {"umount /mnt/hda1", "mke2fs /dev/hdc1", "mount /dev/hdc1 /mnt/hda1"}, true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszWhat);
         ASSERT_EQ(0, Run("mount /dev/hdc1 /mnt/hda1"));
         ASSERT_EQ(0, CreateError("/mnt/hda1/line1.qv3"));
-        const int iFd = bBusy ? open("/mnt/hda1/line1.qv3", O_RDONLY) : -1;
+        const int iFd = Case.bBusy ? open("/mnt/hda1/line1.qv3", O_RDONLY) : -1;
+        if (Case.bFormatFails)
+            ScriptToolStatus("mke2fs", 1, 1);
         TCommandRecorder Recorder;
-        EXPECT_EQ(zr_linux_mkfs_project_partition(), !bBusy);
-        EXPECT_EQ(Recorder.PlainCommands(),
-                  bBusy ? TLines{"umount /mnt/hda1"}
-                        : (TLines{"umount /mnt/hda1", "mke2fs /dev/hdc1",
-                                  "mount /dev/hdc1 /mnt/hda1"}));
+        EXPECT_EQ(zr_linux_mkfs_project_partition(), Case.bFormatted);
+        ClearToolScript();
+        EXPECT_EQ(Recorder.PlainCommands(), Case.Commands);
         Recorder.ExpectJournalShowsTheStandIns();
-        EXPECT_EQ(FileExists("/mnt/hda1/line1.qv3"), bBusy);
+        EXPECT_EQ(FileExists("/mnt/hda1/line1.qv3"), !Case.bFormatted)
+            << "the project partition is not mounted with its recordings";
         if (iFd >= 0)
             close(iFd);
         ASSERT_EQ(0, Run("umount /mnt/hda1"));
@@ -172,8 +189,10 @@ struct TUpgradeCase
     TAnswer Answer;
     int iResult;
     TLines Commands;
-    // After it: the user's configuration, the stored image ("": none, "new":
-    // the stick's), the boot files installed, the stick still mounted.
+    // After it: the user's configuration (partition 3 given up is left
+    // empty, and the system menu writes the live one back), the stored image
+    // ("": none, "new": the stick's), the boot files installed, the stick
+    // still mounted.
     bool bConfigKept;
     const char* pszStoredImage;
     bool bInstalled;
@@ -221,15 +240,45 @@ const TLines MOUNT_BOOT = Join({MOUNT_BOOT_PARTITION, {"mount /dev/hdc4 /mnt/hda
 const TLines COPY_BOOT = {"cp /mnt/hda3/boot/vmlinuz /mnt/hda2/boot/vmlinuz.new",
                           "cp /mnt/hda3/boot/grub/grub.conf /mnt/hda2/boot/grub/grub.conf.new",
                           "cp /mnt/hda4/ram10img.gz /mnt/hda2/boot/ram10img.gz.new"};
-const TLines RENAME_BOOT = {"mv /mnt/hda2/boot/vmlinuz.new /mnt/hda2/boot/vmlinuz",
-                            "mv /mnt/hda2/boot/grub/grub.conf.new /mnt/hda2/boot/grub/grub.conf",
-                            "mv /mnt/hda2/boot/ram10img.gz.new /mnt/hda2/boot/ram10img.gz"};
+const char* const BOOT_FILES[] = {"/mnt/hda2/boot/vmlinuz", "/mnt/hda2/boot/grub/grub.conf",
+                                  "/mnt/hda2/boot/ram10img.gz"};
+const size_t BOOT_FILE_COUNT = 3;
 const TLines REMOVE_KERNEL_COPY = {"rm -f /mnt/hda2/boot/vmlinuz.new"};
 const TLines REMOVE_CONF_COPY = {"rm -f /mnt/hda2/boot/grub/grub.conf.new"};
 const TLines REMOVE_IMAGE_COPY = {"rm -f /mnt/hda2/boot/ram10img.gz.new"};
+const TLines REMOVE_COPIES = Join({REMOVE_KERNEL_COPY, REMOVE_CONF_COPY, REMOVE_IMAGE_COPY});
+
+// Installed file by installed file: kept as ".old", the copy into its place.
+TLines RenameBootFiles(size_t nFiles)
+{
+    TLines Lines;
+    for (size_t i = 0; i < nFiles; ++i)
+    {
+        const std::string File = BOOT_FILES[i];
+        Lines.push_back("mv " + File + " " + File + ".old");
+        Lines.push_back("mv " + File + ".new " + File);
+    }
+    return Lines;
+}
+
+// After a failed rename of the file nFiles - 1: the ".old" files back in
+// their places, the copies gone.
+TLines PutBackBootFiles(size_t nFiles)
+{
+    TLines Lines;
+    for (size_t i = 0; i < nFiles; ++i)
+        Lines.push_back("mv " + std::string(BOOT_FILES[i]) + ".old " + BOOT_FILES[i]);
+    return Join({Lines, REMOVE_COPIES});
+}
+
+const TLines REMOVE_OLD_FILES = {"rm -f /mnt/hda2/boot/vmlinuz.old",
+                                 "rm -f /mnt/hda2/boot/grub/grub.conf.old",
+                                 "rm -f /mnt/hda2/boot/ram10img.gz.old"};
+
 const TLines END_INSTALL = {"umount /mnt/hda2", "umount /mnt/hda3", "umount /mnt/hda4",
                             "mke2fs /dev/hdc3", "mount /dev/hdc3 /mnt/hda3"};
-const TLines INSTALL = Join({MOUNT_BOOT, COPY_BOOT, RENAME_BOOT,
+const TLines INSTALL = Join({MOUNT_BOOT, COPY_BOOT, RenameBootFiles(BOOT_FILE_COUNT),
+                             REMOVE_OLD_FILES,
                              {"rm -f /mnt/hda2/root/main.conf", "rm -f /mnt/hda2/root/settings.conf",
                               "my-grub-install"},
                              END_INSTALL});
@@ -331,8 +380,15 @@ const TUpgradeCase UPGRADE_CASES[] = {
      false, "new", false, true},
     {"FirstRenameFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false,
      {"mv /mnt/hda2/boot/vmlinuz.new"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
-     Join({STORED, MOUNT_BOOT, COPY_BOOT, {RENAME_BOOT[0]}, REMOVE_KERNEL_COPY, REMOVE_CONF_COPY,
-           REMOVE_IMAGE_COPY, END_INSTALL}),
+     Join({STORED, MOUNT_BOOT, COPY_BOOT, RenameBootFiles(1), PutBackBootFiles(1), END_INSTALL}),
+     false, "new", false, true},
+    {"SecondRenameFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false,
+     {"mv /mnt/hda2/boot/grub/grub.conf.new"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT, COPY_BOOT, RenameBootFiles(2), PutBackBootFiles(2), END_INSTALL}),
+     false, "new", false, true},
+    {"ThirdRenameFails", true, false, SYSTEM_IMAGE, "fZRVER_005", "1.08abcd", "1.07abcd", false,
+     {"mv /mnt/hda2/boot/ram10img.gz.new"}, nullptr, NO_QUESTION, UPGRADE_INSTALL_FAILED,
+     Join({STORED, MOUNT_BOOT, COPY_BOOT, RenameBootFiles(3), PutBackBootFiles(3), END_INSTALL}),
      false, "new", false, true},
 };
 
@@ -482,9 +538,9 @@ TEST_P(Upgrade, EndsWithItsResultAndLeavesTheDisksAsItSays)
 
     TMountedDisk Boot("/dev/hdc2", "/mnt/hda2");
     const std::string PredefMain = FileText("/mnt/hda2/root/main.conf");
-    for (const char* pszCopy : {"/mnt/hda2/boot/vmlinuz.new", "/mnt/hda2/boot/grub/grub.conf.new",
-                                "/mnt/hda2/boot/ram10img.gz.new"})
-        EXPECT_FALSE(FileExists(pszCopy)) << pszCopy;
+    for (const char* pszFile : BOOT_FILES)
+        for (const char* pszSuffix : {".new", ".old"})
+            EXPECT_FALSE(FileExists((std::string(pszFile) + pszSuffix).c_str())) << pszFile << pszSuffix;
     if (Case.bInstalled)
     {
         EXPECT_EQ(FileText("/mnt/hda2/boot/vmlinuz"), NEW_KERNEL);

@@ -31,6 +31,7 @@
 #include "app/resource_uses.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/box_answers.h"
 #include "support/cu_link_fixture.h"
 #include "support/drawn_lines.h"
 #include "support/key_driver.h"
@@ -1082,6 +1083,22 @@ protected:
         ASSERT_EQ(0, Shell("tar -cf /dev/sdc1 -C " + Stick + " ."));
     }
 
+    // A packed system of the version on the stick, beside the files;
+    // answers the image's bytes.
+    std::string PlugInASystemStick(const std::string& Version,
+                                   std::vector<std::pair<std::string, std::string>> Files = {})
+    {
+        const std::string System = std::string(Path("system"));
+        Write(System + "/boot/vmlinuz", "new kernel");
+        Write(System + "/boot/grub/grub.conf", "new boot configuration");
+        Write(System + "/root/mon1/fZRVER_005", Version);
+        const std::string Image = std::string(Path("ram10img.gz"));
+        EXPECT_EQ(0, Shell("tar -cf - -C " + System + " . | gzip >" + Image));
+        Files.push_back({"ram10img.gz", FileText(Image)});
+        PlugInTheStick(Files);
+        return FileText(Image);
+    }
+
     size_t m_szJournal = 0;
 };
 
@@ -1089,8 +1106,9 @@ protected:
 
 // A yes to the question formats the project disk, whose files are then
 // gone, says so and restarts the unit with the display dark and the disks
-// left clean; a no formats nothing; a disk that does not unmount is
-// reported, and the menu stays with the focus back on the button.
+// left clean; a no formats nothing; a disk that does not unmount or that
+// mke2fs refuses is reported, and the menu stays with the focus back on the
+// button and the recordings mounted.
 TEST_F(SystemMenuMaintenance, FormattingTheProjectDiskRestartsTheUnit)
 {
     const std::vector<SDLKey> YES = {SDLK_RIGHT, SDLK_RETURN};
@@ -1099,19 +1117,29 @@ TEST_F(SystemMenuMaintenance, FormattingTheProjectDiskRestartsTheUnit)
         const char* pszCase;
         std::vector<SDLKey> Keys;
         bool bBusy;
+        bool bRefused;
         std::vector<std::string> Tools;
         std::vector<std::string> Box;
         bool bRestarts;
     } Cases[] = {
-        {"no", {SDLK_RETURN}, false, {}, {}, false},
+        {"no", {SDLK_RETURN}, false, false, {}, {}, false},
         {"a busy disk",
          Then(YES, {SDLK_RETURN}),
          true,
+         false,
          {"umount /mnt/hda1"},
+         {"Error", "Unable to format project disk"},
+         false},
+        {"refused by mke2fs",
+         Then(YES, {SDLK_RETURN}),
+         false,
+         true,
+         {"umount /mnt/hda1", "mke2fs /dev/hdc1", "mount /dev/hdc1 /mnt/hda1"},
          {"Error", "Unable to format project disk"},
          false},
         {"yes",
          Then(YES, {SDLK_RETURN}),
+         false,
          false,
          {"umount /mnt/hda1", "mke2fs /dev/hdc1", "mount /dev/hdc1 /mnt/hda1", "umount /mnt/hda1",
           "umount /mnt/hda3"},
@@ -1125,6 +1153,8 @@ TEST_F(SystemMenuMaintenance, FormattingTheProjectDiskRestartsTheUnit)
         ASSERT_EQ(0, Shell("mount /dev/hdc1 /mnt/hda1"));
         Write("/mnt/hda1/line1.qv3", "traces");
         const int iFd = Case.bBusy ? open("/mnt/hda1/line1.qv3", O_RDONLY) : -1;
+        if (Case.bRefused)
+            ScriptToolStatus("mke2fs", 1, 1);
         std::filesystem::remove("/mnt/hda3/hda1_ok");
         Tools();
         const size_t szBacklights = Backlights();
@@ -1144,6 +1174,7 @@ TEST_F(SystemMenuMaintenance, FormattingTheProjectDiskRestartsTheUnit)
                 });
             EXPECT_EQ(0, Menu.Run());
         }
+        ClearToolScript();
         EXPECT_EQ(0, TMenu::DropKeys());
         EXPECT_TRUE(
             Drawn.Drew(Lines({String(STRING_QUESTION_CAPTION), String(STRING_FORMAT_QUESTION)})))
@@ -1200,25 +1231,28 @@ TEST_F(SystemMenuMaintenance, AFormatEndsWithTheUnitsReboot)
 // The upgrade's failures each in a box under the error caption, with a text
 // of their own or their number; a decline in silence. Each time the notice
 // the upgrade left is gone, the focus is back on the button and the menu
-// stays; nothing else runs.
+// stays; nothing else runs. After every result that may have unpacked the
+// image over partition 3 the live configuration and settings are on it
+// again.
 TEST_F(SystemMenuMaintenance, TheUpgradesFailuresAreShownEachWithItsText)
 {
     const struct
     {
         int iResult;
         std::string Text;
+        bool bSaved;
     } Cases[] = {
-        {UPGRADE_NO_STICK, String(STRING_NO_USB_STICK)},
-        {UPGRADE_NOTHING_TO_DO_OR_UNPACK_FAILED, String(STRING_NO_SYSTEM_ON_STICK)},
-        {UPGRADE_IMAGE_NOT_MOUNTED, String(STRING_STICK_SYSTEM_DAMAGED)},
-        {UPGRADE_NO_VERSION, "Upgrade error 4!"},
-        {UPGRADE_DECLINED, ""},
-        {UPGRADE_STORE_NOT_MOUNTED, "Upgrade error 6!"},
-        {UPGRADE_COPY_FAILED, "Upgrade error 7!"},
-        {UPGRADE_REPLACE_FAILED, "Upgrade error 8!"},
-        {UPGRADE_BOOT_LOADER_FAILED, "Upgrade error 9!"},
-        {UPGRADE_CONFIG_NOT_UNMOUNTED, "Upgrade error 11!"},
-        {UPGRADE_INSTALL_FAILED, "Upgrade error 12!"},
+        {UPGRADE_NO_STICK, String(STRING_NO_USB_STICK), false},
+        {UPGRADE_NOTHING_TO_DO_OR_UNPACK_FAILED, String(STRING_NO_SYSTEM_ON_STICK), true},
+        {UPGRADE_IMAGE_NOT_MOUNTED, String(STRING_STICK_SYSTEM_DAMAGED), true},
+        {UPGRADE_NO_VERSION, "Upgrade error 4!", true},
+        {UPGRADE_DECLINED, "", true},
+        {UPGRADE_STORE_NOT_MOUNTED, "Upgrade error 6!", true},
+        {UPGRADE_COPY_FAILED, "Upgrade error 7!", true},
+        {UPGRADE_REPLACE_FAILED, "Upgrade error 8!", true},
+        {UPGRADE_BOOT_LOADER_FAILED, "Upgrade error 9!", true},
+        {UPGRADE_CONFIG_NOT_UNMOUNTED, "Upgrade error 11!", false},
+        {UPGRADE_INSTALL_FAILED, "Upgrade error 12!", true},
     };
     TUpgradeStandIn StandIn;
     TDrawnLines Drawn;
@@ -1245,12 +1279,67 @@ TEST_F(SystemMenuMaintenance, TheUpgradesFailuresAreShownEachWithItsText)
                         << Drawn.Describe();
                 EXPECT_FALSE(Menu.m_pMessage->IsVisible());
                 EXPECT_EQ(CONTROL_SM_UPGRADE, (*Menu.m_Interface.m_FocusedControl)->GetID());
+                EXPECT_EQ(Case.bSaved, Saved());
+                EXPECT_EQ(Case.bSaved, std::filesystem::exists(SAVED_CFG));
+                std::filesystem::remove(SAVED_SETTINGS);
+                std::filesystem::remove(SAVED_CFG);
             });
     }
     EXPECT_EQ(0, Menu.Run());
     EXPECT_EQ(0, TMenu::DropKeys());
     EXPECT_EQ(std::vector<std::string>(), Tools());
-    EXPECT_FALSE(Saved());
+}
+
+// A declined upgrade gave partition 3 up, empty: the live configuration and
+// settings are on it again at once, byte for byte as the shut-down writes
+// them (not the stick's "main.conf"), so that neither a power cut nor an
+// immediate switch-off loses them. A partition 3 that did not mount again
+// is reported.
+TEST_F(SystemMenuMaintenance, AnUpgradeThatGaveUpPartition3WritesTheLiveConfigurationBack)
+{
+    // The restore's mount, after the stick's three slots, the predefined
+    // partition's and the unpacked image's.
+    const unsigned RESTORE_MOUNT_CALL = 6;
+    const struct
+    {
+        const char* pszCase;
+        bool bRestoreMountFails;
+    } Cases[] = {{"declined", false}, {"partition 3 not mounted again", true}};
+    const std::string LiveFolder = std::string(Path("live")) + "/";
+    std::filesystem::create_directories(LiveFolder);
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        Live().m_bKillswitchActive = true;
+        SaveConfigurations(LiveFolder.c_str());
+        Write("/root/mon1/fZRVER_005", "1.07abcd");
+        PlugInASystemStick("1.07efgh", {{"main.conf", OTHER_CFG}});
+        if (Case.bRestoreMountFails)
+            ScriptToolStatus("mount", RESTORE_MOUNT_CALL, 32);
+        TBoxAnswers Answers({String(STRING_QUESTION_CAPTION), String(STRING_ERROR_CAPTION)});
+        TMenu Menu;
+        Menu.Press(CONTROL_SM_UPGRADE);
+        EXPECT_EQ(0, Menu.Run());
+        ClearToolScript();
+        EXPECT_EQ(0, TMenu::DropKeys());
+        std::string Question = String(STRING_OLDER_SYSTEM);
+        std::replace(Question.begin(), Question.end(), '\n', ' ');
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(Question)) << Answers.m_Texts;
+        if (Case.bRestoreMountFails)
+        {
+            EXPECT_EQ(2u, Answers.m_nBoxes) << Answers.m_Texts;
+            EXPECT_NE(std::string::npos, Answers.m_Texts.find("/mnt/hda3/settings.conf"))
+                << Answers.m_Texts;
+            ASSERT_EQ(0, Shell("mount /dev/hdc3 /mnt/hda3"));
+        }
+        else
+        {
+            EXPECT_EQ(1u, Answers.m_nBoxes) << Answers.m_Texts;
+            EXPECT_EQ(FileText(LiveFolder + CFG_FILE_NAME), User(CFG_FILE_NAME));
+            EXPECT_EQ(FileText(LiveFolder + SETTINGS_FILE_NAME), User(SETTINGS_FILE_NAME));
+        }
+        EXPECT_EQ(OTHER_CFG, Predefined(CFG_FILE_NAME));
+    }
 }
 
 // After a new system both configuration files go from the predefined and
@@ -1294,13 +1383,7 @@ TEST_F(SystemMenuMaintenance, AnUpgradeOnTheBenchInstallsTheStickSystemAndRestar
         TMountedDisk Boot("/dev/hdc2", "/mnt/hda2");
         std::filesystem::create_directories("/mnt/hda2/boot/grub");
     }
-    const std::string System = std::string(Path("system"));
-    Write(System + "/boot/vmlinuz", "new kernel");
-    Write(System + "/boot/grub/grub.conf", "new boot configuration");
-    Write(System + "/root/mon1/fZRVER_005", "99.0abcd");
-    const std::string Image = std::string(Path("ram10img.gz"));
-    ASSERT_EQ(0, Shell("tar -cf - -C " + System + " . | gzip >" + Image));
-    PlugInTheStick({{"ram10img.gz", FileText(Image)}});
+    const std::string Image = PlugInASystemStick("99.0abcd");
     const TRebootCatcher Catcher;
     TDrawnLines Drawn;
     TMenu Menu;
@@ -1316,7 +1399,7 @@ TEST_F(SystemMenuMaintenance, AnUpgradeOnTheBenchInstallsTheStickSystemAndRestar
     EXPECT_EQ((std::vector<std::string>{"mount /dev/hdc2 /mnt/hda2", "umount /mnt/hda2",
                                         "umount /mnt/hda1", "umount /mnt/hda3"}),
               std::vector<std::string>(Journal.end() - 4, Journal.end()));
-    EXPECT_EQ(FileText(Image), OnDisk("/dev/hdc2", "/mnt/hda2", "/mnt/hda2/boot/ram10img.gz"));
+    EXPECT_EQ(Image, OnDisk("/dev/hdc2", "/mnt/hda2", "/mnt/hda2/boot/ram10img.gz"));
     EXPECT_EQ("255", Get("backlight"));
 }
 

@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,12 +22,19 @@ class TBoxAnswers
 {
 public:
     explicit TBoxAnswers(const char* pszCaption, std::vector<SDLKey> Keys = {SDLK_RETURN})
-        : m_Caption(pszCaption), m_Keys(std::move(Keys))
+        : TBoxAnswers(std::vector<std::string>{pszCaption}, std::move(Keys))
+    {
+    }
+    // Every box whose caption is one of these.
+    explicit TBoxAnswers(std::vector<std::string> Captions,
+                         std::vector<SDLKey> Keys = {SDLK_RETURN})
+        : m_Captions(std::move(Captions)), m_Keys(std::move(Keys))
     {
         g_SDL_TextWatcher = [this](const T_SDL_DrawnText& Drawn)
         {
             m_Texts += Text(Drawn.m_Text) + " ";
-            if (Text(Drawn.m_Text) != m_Caption)
+            if (std::find(m_Captions.begin(), m_Captions.end(), Text(Drawn.m_Text)) ==
+                m_Captions.end())
                 return;
             ++m_nBoxes;
             PushKeys(m_Keys);
@@ -37,7 +45,7 @@ public:
     TBoxAnswers(const TBoxAnswers&) = delete;
     TBoxAnswers& operator=(const TBoxAnswers&) = delete;
 
-    std::string m_Caption;
+    std::vector<std::string> m_Captions;
     std::vector<SDLKey> m_Keys;
     std::string m_Texts;
     unsigned m_nBoxes = 0;

@@ -260,6 +260,9 @@ std::vector<std::string> WhyItFailed(const TSoakRecorder& Recorder, unsigned lon
     if (ulSent > Recorder.Stored())
         Failures.push_back(std::to_string(ulSent - Recorder.Stored()) +
                            " traces the CU sent were not stored");
+    if (ulSent < Recorder.Stored())
+        Failures.push_back(std::to_string(Recorder.Stored() - ulSent) +
+                           " traces more were stored than the CU sent");
     if (Recorder.Filled())
         Failures.push_back(std::to_string(Recorder.Filled()) + " traces were filled with zeros");
     return Failures;

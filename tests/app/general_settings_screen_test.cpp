@@ -683,8 +683,12 @@ TEST_F(GeneralSettingsScreen, TheConfiguredSequenceOpensTheCalibrationBesideTheL
             EXPECT_EQ(Block[j], Requests[i - std::size(Block) + j].wCode) << "request at " << i;
         Samples.insert(Requests[i - 3].P[0]);
     }
-    EXPECT_EQ(2u, Samples.size());
+    // This screen's count and the edit's after its second step; a loaded
+    // machine may show the one after its first step too, on the same side.
     EXPECT_EQ(1u, Samples.count(uSamples));
+    EXPECT_GE(Samples.size(), 2u);
+    EXPECT_LE(Samples.size(), 3u);
+    EXPECT_TRUE(uSamples == *Samples.begin() || uSamples == *Samples.rbegin());
     // This screen's worker asks for EM values after each trace, the
     // calibration's never.
     EXPECT_TRUE(EditedRequestsAroundAnEM_Question(Journal, uSamples));

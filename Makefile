@@ -45,9 +45,13 @@ bench: release
 
 # A recording of TRACES traces from the CU simulator at the CU's finest
 # interval, on the simulated unit (bench/recording_soak.cpp); not in `make test`.
+# The project disk is sized for them: up to 2 KB a trace and a margin (a
+# tmpfs takes memory only for what is written).
 TRACES ?= 1000000
+SOAK_DISK_MB ?= $(shell expr $(TRACES) / 512 + 64)
 soak: release
-	sim/bench --data $(RELEASE_DIR)/runtime/ -- $(RELEASE_DIR)/bench/yrb_recording_soak $(TRACES)
+	BENCH_PROJECT_DISK_MB=$(SOAK_DISK_MB) sim/bench --data $(RELEASE_DIR)/runtime/ -- \
+	    $(RELEASE_DIR)/bench/yrb_recording_soak $(TRACES)
 
 # The libFuzzer targets (clang), not part of `make test`.
 fuzz:

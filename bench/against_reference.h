@@ -4,11 +4,14 @@
 // Times the unit's form of a computation against its plain reference form in
 // the same run. Each row's time is ours; its counters give ours and the
 // reference per call in microseconds, the speed-up (reference / ours, the
-// goal is the "goal" counter).
+// goal is the "goal" counter). A result that is not the reference's fails
+// the row and the run (bench_main.cpp); a time never does.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
 
 namespace bench
 {
@@ -43,6 +46,19 @@ void AgainstReference(benchmark::State& State, double dGoal, TOurs Ours, TRefere
     State.counters["reference_us"] = dReference / dRuns * 1e6;
     State.counters["speedup"] = dReference / dOurs;
     State.counters["goal"] = dGoal;
+}
+
+// Rows of this run whose result differed from their reference.
+inline std::atomic<unsigned> g_uDifferingRows{0};
+
+// A row whose result is not its reference's ends in an error that says
+// how, and the run ends with a failure status.
+inline void RequireReferenceResult(benchmark::State& State, bool bSame, const std::string& How)
+{
+    if (bSame)
+        return;
+    ++g_uDifferingRows;
+    State.SkipWithError(("the result differs from its reference: " + How).c_str());
 }
 
 } // namespace bench

@@ -3,7 +3,9 @@
 // SDL), timed in the same run (against_reference.h) at each pixel depth on
 // the dummy display. items_per_second is our columns per second;
 // reference_columns_per_s the plain form's; differing_pixels the share of
-// pixels whose colour differs (the running window sum rounds differently).
+// pixels whose colour differs. Our running window sum rounds apart from the
+// plain form's sums, which moves a grey by a step now and then; a pixel
+// further from the plain form's grey fails the row.
 
 #include "YRB_SDL/sdl_device_globals.h"
 #include "app/custom_controls.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -41,6 +44,34 @@ void FillRing(TDataBuffer& Ring, unsigned uTotal)
                                           0.3 * std::exp(-std::pow(i - 150 - 30 * dX * dX, 2) / 8) +
                                           0.05 * std::sin(t * 0.01));
     }
+}
+
+// The pixels of ours whose grey is more than a step from the plain form's:
+// not the colour of the plain form's grey index, nor of either neighbour.
+template <class T>
+size_t PixelsBeyondAGreyStep(const std::vector<T>& Ours, const std::vector<T>& Reference,
+                             const TDataBuffer& Ring, unsigned uFirst, unsigned uTotal,
+                             const float* pTimeGain)
+{
+    SDL_PixelFormat* pFormat = GetSDL_Screen()->format;
+    size_t szBeyond = 0;
+    for (unsigned uRow = 0; uRow < ROWS; ++uRow)
+        for (unsigned uTrace = uFirst; uTrace < uFirst + COLUMNS; ++uTrace)
+        {
+            const size_t sz = size_t(uRow) * SB_WIDTH + (uTrace & (SB_WIDTH - 1));
+            if (Ours[sz] == Reference[sz])
+                continue;
+            const int c = int(reference::TraceColorIndex(Ring, uTrace, uRow, uTotal, ROWS,
+                                                         HALF_WINDOW, GAIN, pTimeGain));
+            bool bNeighbour = false;
+            for (const int g : {c - 1, c + 1})
+                bNeighbour =
+                    bNeighbour ||
+                    (g >= 0 && g <= 255 &&
+                     Ours[sz] == static_cast<T>(SDL_MapRGB(pFormat, Uint8(g), Uint8(g), Uint8(g))));
+            szBeyond += !bNeighbour;
+        }
+    return szBeyond;
 }
 
 template <class T> void RenderColumns(benchmark::State& State)
@@ -77,6 +108,10 @@ template <class T> void RenderColumns(benchmark::State& State)
     for (size_t sz = 0; sz < Ours.size(); ++sz)
         szDiffering += Ours[sz] != Reference[sz];
     State.counters["differing_pixels"] = double(szDiffering) / (double(COLUMNS) * ROWS);
+    const size_t szBeyond =
+        PixelsBeyondAGreyStep(Ours, Reference, Ring, uFirst, uTotal, TimeGain.data());
+    bench::RequireReferenceResult(State, szBeyond == 0,
+                                  std::to_string(szBeyond) + " pixels more than a grey step apart");
     Ring.Release();
 }
 

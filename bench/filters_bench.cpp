@@ -14,10 +14,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
 {
+
+// The band filter's running sums round apart from the plain windowed means
+// by this much at most; the resampling and the migration are exact.
+const double BAND_FILTER_ROUNDING = 1e-6;
+
+void RequireAtMost(benchmark::State& State, double dDifference, double dTolerance)
+{
+    bench::RequireReferenceResult(State, dDifference <= dTolerance,
+                                  "max_diff " + std::to_string(dDifference));
+}
 
 double LargestDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -55,6 +66,7 @@ void BM_TracePath(benchmark::State& State)
             benchmark::DoNotOptimize(ReferenceRows.data());
         });
     State.counters["max_diff"] = LargestDifference(Rows, ReferenceRows);
+    RequireAtMost(State, State.counters["max_diff"], BAND_FILTER_ROUNDING);
 }
 BENCHMARK(BM_TracePath)->UseManualTime();
 
@@ -89,6 +101,7 @@ void BM_Migration(benchmark::State& State)
         });
     State.counters["max_diff"] = LargestDifference(Ours, Reference);
     State.counters["aperture_near_ground"] = Aperture.Get()[20];
+    RequireAtMost(State, State.counters["max_diff"], 0);
 }
 BENCHMARK(BM_Migration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

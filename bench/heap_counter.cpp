@@ -1,9 +1,24 @@
 #include "heap_counter.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <malloc.h>
-#include <new>
+
+// The C library's own allocator, under the names it keeps beside the ones
+// replaced here. operator new and the containers' realloc end up here too,
+// so this one place sees every block of the program, also the aligned
+// blocks the 3D volume keeps its cells in.
+extern "C"
+{
+    void* __libc_malloc(size_t szSize);
+    void __libc_free(void* p);
+    void* __libc_calloc(size_t szCount, size_t szSize);
+    void* __libc_realloc(void* p, size_t szSize);
+    void* __libc_memalign(size_t szAlignment, size_t szSize);
+    void* __libc_valloc(size_t szSize);
+    void* __libc_pvalloc(size_t szSize);
+}
 
 namespace
 {
@@ -11,9 +26,8 @@ namespace
 std::atomic<size_t> g_szNow{0};
 std::atomic<size_t> g_szPeak{0};
 
-void* Allocate(size_t szSize) noexcept
+void* Counted(void* p) noexcept
 {
-    void* p = std::malloc(szSize ? szSize : 1);
     if (!p)
         return nullptr;
     const size_t szNow = g_szNow += malloc_usable_size(p);
@@ -24,20 +38,10 @@ void* Allocate(size_t szSize) noexcept
     return p;
 }
 
-void Free(void* p) noexcept
+void Uncount(void* p) noexcept
 {
-    if (!p)
-        return;
-    g_szNow -= malloc_usable_size(p);
-    std::free(p);
-}
-
-void* AllocateOrThrow(size_t szSize)
-{
-    void* p = Allocate(szSize);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
+    if (p)
+        g_szNow -= malloc_usable_size(p);
 }
 
 } // namespace
@@ -62,52 +66,65 @@ void ResetHeapPeak()
 
 } // namespace bench
 
-void* operator new(size_t szSize)
+extern "C"
 {
-    return AllocateOrThrow(szSize);
-}
 
-void* operator new[](size_t szSize)
-{
-    return AllocateOrThrow(szSize);
-}
+    void* malloc(size_t szSize)
+    {
+        return Counted(__libc_malloc(szSize));
+    }
 
-void* operator new(size_t szSize, const std::nothrow_t&) noexcept
-{
-    return Allocate(szSize);
-}
+    void free(void* p)
+    {
+        Uncount(p);
+        __libc_free(p);
+    }
 
-void* operator new[](size_t szSize, const std::nothrow_t&) noexcept
-{
-    return Allocate(szSize);
-}
+    void* calloc(size_t szCount, size_t szSize)
+    {
+        return Counted(__libc_calloc(szCount, szSize));
+    }
 
-void operator delete(void* p) noexcept
-{
-    Free(p);
-}
+    // A failed realloc leaves the old block as it was, and counted.
+    void* realloc(void* p, size_t szSize)
+    {
+        const size_t szOld = p ? malloc_usable_size(p) : 0;
+        void* pNew = __libc_realloc(p, szSize);
+        if (!pNew && szSize)
+            return nullptr;
+        g_szNow -= szOld;
+        return Counted(pNew);
+    }
 
-void operator delete[](void* p) noexcept
-{
-    Free(p);
-}
+    void* memalign(size_t szAlignment, size_t szSize)
+    {
+        return Counted(__libc_memalign(szAlignment, szSize));
+    }
 
-void operator delete(void* p, size_t) noexcept
-{
-    Free(p);
-}
+    void* aligned_alloc(size_t szAlignment, size_t szSize)
+    {
+        return Counted(__libc_memalign(szAlignment, szSize));
+    }
 
-void operator delete[](void* p, size_t) noexcept
-{
-    Free(p);
-}
+    int posix_memalign(void** pp, size_t szAlignment, size_t szSize)
+    {
+        if (szAlignment < sizeof(void*) || (szAlignment & (szAlignment - 1)))
+            return EINVAL;
+        void* p = Counted(__libc_memalign(szAlignment, szSize));
+        if (!p)
+            return ENOMEM;
+        *pp = p;
+        return 0;
+    }
 
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
+    void* valloc(size_t szSize)
+    {
+        return Counted(__libc_valloc(szSize));
+    }
 
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
+    void* pvalloc(size_t szSize)
+    {
+        return Counted(__libc_pvalloc(szSize));
+    }
+
+} // extern "C"

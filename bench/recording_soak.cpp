@@ -4,17 +4,22 @@
 // million traces or the count given. It runs on the simulated unit:
 //
 //     make soak [TRACES=N]
-//     sim/bench --data build/release/runtime/ -- build/release/bench/yrb_recording_soak [N]
+//     BENCH_PROJECT_DISK_MB=M sim/bench --data build/release/runtime/ --
+//         build/release/bench/yrb_recording_soak [N]
 //
-// Every 100,000 traces it prints the traces the CU sent, the traces the
-// project holds, those of them filled with zeros for traces the unit did
-// not receive, its resident memory and the time those 100,000 took. The
-// goals: nothing lost or filled, the memory flat after the first 100,000,
-// the time per 100,000 flat. The exit status is 0 when every trace the CU
+// Every 100,000 traces it prints the traces the CU sent, those the project
+// holds as the CU sent them, those it holds filled with zeros for traces
+// the unit did not receive, its resident memory and the time those 100,000
+// took. The goals: nothing lost or filled, the memory flat after the first
+// 100,000, the time per 100,000 flat. At the end it says why a run failed:
+// the project disk full, traces lost, traces filled with zeros, the
+// recording ended by the link. The exit status is 0 when every trace the CU
 // sent was stored, 1 otherwise, 2 when the recording could not run.
 //
-// A trace of the factory antenna takes 1 KB: a million of them fill 1 GB of
-// the bench's project disk, which lies in the bench's state folder.
+// A trace of the factory antenna takes 1 KB: a million of them fill 1 GB,
+// four times the bench's usual project disk. The soak checks at the start
+// that the disk holds what it will record, and says what it needs if not;
+// make soak sizes the disk for TRACES (BENCH_PROJECT_DISK_MB, sim/bench).
 
 #include "YRB_SDL/sdl_consts.h"
 #include "YRB_SDL/sdl_globals.h"
@@ -35,6 +40,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/statvfs.h>
 #include <thread>
 #include <vector>
 
@@ -52,10 +58,33 @@ const double SYSCAL = 4e-6;
 const std::chrono::seconds FLUSH_PERIOD(2);
 const std::chrono::milliseconds LOOK_PERIOD(100);
 const char* const PROGRAM_FOLDER = "/root/mon1/";
+const char* const PROJECT_FOLDER = "/mnt/hda1/";
 const char* const PROJECT_NAME = "2D_0001";
+// Beside the traces: the headers, markers and the file system's own.
+const unsigned long long DISK_MARGIN_BYTES = 16ULL << 20;
+const unsigned long long MB = 1ULL << 20;
+
+struct TDiskSpace
+{
+    unsigned long long m_ullFree = 0;
+    unsigned long long m_ullSize = 0;
+};
+
+TDiskSpace ProjectDiskSpace()
+{
+    struct statvfs Info = {};
+    TDiskSpace Space;
+    if (statvfs(PROJECT_FOLDER, &Info) == 0)
+    {
+        Space.m_ullFree = static_cast<unsigned long long>(Info.f_bavail) * Info.f_frsize;
+        Space.m_ullSize = static_cast<unsigned long long>(Info.f_blocks) * Info.f_frsize;
+    }
+    return Space;
+}
 
 // Each trace of the stream into the project; a gap in the trace numbers is
-// filled with zero traces, as the measuring screens do.
+// filled with zero traces, as the measuring screens do. A trace it cannot
+// store ends the recording, and it keeps why.
 class TSoakRecorder
 {
 public:
@@ -69,8 +98,14 @@ public:
         return static_cast<TSoakRecorder*>(pRecorder)->OnBatch(Enum, lInterval);
     }
 
+    // The traces stored as the CU sent them.
     unsigned long Stored() const { return m_ulStored; }
+    // The zero traces stored in place of traces the unit did not receive.
     unsigned long Filled() const { return m_ulFilled; }
+    unsigned long Held() const { return m_ulStored + m_ulFilled; }
+    // Why the recorder ended the recording; empty while it did not. Read
+    // once the measuring thread has ended.
+    const std::string& Failure() const { return m_Failure; }
 
 private:
     bool OnBatch(T_CU_Link::TMeasElemEnum& Enum, long lInterval)
@@ -84,7 +119,8 @@ private:
     bool Store(const T_CU_Link::TMeasElemEnum& Enum, uint32_t uInterval)
     {
         if (Enum.m_szSampleCount != m_Samples.size())
-            return false;
+            return Fail("a trace of " + std::to_string(Enum.m_szSampleCount) + " samples where " +
+                        std::to_string(m_Samples.size()) + " were set");
         Enum.CopySamples(m_Samples.data(), Enum.m_szSampleCount);
         // Numbers between the last trace and this one, the CU's counter
         // wrapping.
@@ -98,15 +134,31 @@ private:
             }
         m_bStarted = true;
         m_uLast = Enum.m_dwTraceNumber;
-        return Save(m_Samples);
+        if (!Save(m_Samples))
+            return false;
+        ++m_ulStored;
+        return true;
     }
 
     bool Save(const std::vector<short>& Trace)
     {
-        if (!m_Project.SaveTraces(Trace.data(), nullptr, 1))
-            return false;
-        ++m_ulStored;
-        return true;
+        if (m_Project.SaveTraces(Trace.data(), nullptr, 1))
+            return true;
+        const char* pszError = GetErrorText();
+        const std::string Error = pszError ? pszError : "";
+        GetErrorText() = "";
+        const TDiskSpace Space = ProjectDiskSpace();
+        if (Space.m_ullFree < Trace.size() * sizeof(short))
+            return Fail("the project disk is full (" + std::to_string(Space.m_ullSize / MB) +
+                        " MB) after " + std::to_string(Held()) + " traces");
+        return Fail("a trace could not be stored after " + std::to_string(Held()) +
+                    " traces: " + Error);
+    }
+
+    bool Fail(const std::string& Why)
+    {
+        m_Failure = Why;
+        return false;
     }
 
     TProject& m_Project;
@@ -116,6 +168,7 @@ private:
     uint32_t m_uLast = 0;
     std::atomic<unsigned long> m_ulStored{0};
     std::atomic<unsigned long> m_ulFilled{0};
+    std::string m_Failure;
 };
 
 unsigned long ResidentKilobytes()
@@ -150,6 +203,24 @@ void PrepareUnit(TCuSimulator& Sim)
         ThrowErrorText("The CU simulator does not answer.");
 }
 
+// A run the project disk cannot hold would end at the full disk, after
+// hours; it is refused at the start with what it needs.
+void CheckDiskSpace(unsigned long ulTraces, unsigned uSamples)
+{
+    const unsigned long long ullNeeded =
+        static_cast<unsigned long long>(ulTraces) * uSamples * sizeof(short) + DISK_MARGIN_BYTES;
+    const TDiskSpace Space = ProjectDiskSpace();
+    printf("the project disk: %llu MB free of %llu MB; %lu traces need %llu MB\n",
+           Space.m_ullFree / MB, Space.m_ullSize / MB, ulTraces, (ullNeeded + MB - 1) / MB);
+    fflush(stdout);
+    if (Space.m_ullFree < ullNeeded)
+        ThrowErrorText(("The project disk is too small for the soak: run it with "
+                        "BENCH_PROJECT_DISK_MB=" +
+                        std::to_string((ullNeeded + Space.m_ullSize - Space.m_ullFree) / MB + 1) +
+                        " in the environment (make soak does).")
+                           .c_str());
+}
+
 T_CU_Link::TMeasSettings FinestTimeRecording(const TProject::TSettings& S)
 {
     const TAntenna& Antenna = *S.m_pAntenna;
@@ -177,6 +248,26 @@ void PrintRow(TCuSimulator& Sim, const TSoakRecorder& Recorder, double dSeconds)
     fflush(stdout);
 }
 
+// Every reason the run failed, none when it passed.
+std::vector<std::string> WhyItFailed(const TSoakRecorder& Recorder, unsigned long ulSent,
+                                     bool bMeasured)
+{
+    std::vector<std::string> Failures;
+    if (!Recorder.Failure().empty())
+        Failures.push_back(Recorder.Failure());
+    else if (!bMeasured)
+        Failures.push_back("the recording ended before it was stopped (the CU link failed)");
+    if (ulSent > Recorder.Stored())
+        Failures.push_back(std::to_string(ulSent - Recorder.Stored()) +
+                           " traces the CU sent were not stored");
+    if (ulSent < Recorder.Stored())
+        Failures.push_back(std::to_string(Recorder.Stored() - ulSent) +
+                           " traces more were stored than the CU sent");
+    if (Recorder.Filled())
+        Failures.push_back(std::to_string(Recorder.Filled()) + " traces were filled with zeros");
+    return Failures;
+}
+
 double SecondsSince(TClock::time_point Start)
 {
     return std::chrono::duration<double>(TClock::now() - Start).count();
@@ -194,6 +285,7 @@ bool Soak(unsigned long ulTraces)
     if (!Project.Create(TProject::TSettings(Live, PROJECT_NAME, PT_2D, SYSCAL, false, 0, 0)) ||
         !Project.SaveHeaders("", false) || !Project.InitDataFiles())
         ThrowErrorText("The project cannot be made.");
+    CheckDiskSpace(ulTraces, Project.GetSamplesPerTrace());
     TSoakRecorder Recorder(Project, Project.GetSamplesPerTrace());
     TEvent Finish(false, true), Abort(false, true);
     std::atomic<bool> bEnded{false};
@@ -219,7 +311,7 @@ bool Soak(unsigned long ulTraces)
     fflush(stdout);
     unsigned long ulNext = REPORT_EVERY;
     TClock::time_point Milestone = TClock::now(), Flushed = Milestone;
-    while (!bEnded && Recorder.Stored() < ulTraces)
+    while (!bEnded && Recorder.Held() < ulTraces)
     {
         std::this_thread::sleep_for(LOOK_PERIOD);
         if (TClock::now() - Flushed >= FLUSH_PERIOD)
@@ -227,7 +319,7 @@ bool Soak(unsigned long ulTraces)
             Project.SyncDataFile();
             Flushed = TClock::now();
         }
-        for (; Recorder.Stored() >= ulNext; ulNext += REPORT_EVERY)
+        for (; Recorder.Held() >= ulNext; ulNext += REPORT_EVERY)
         {
             PrintRow(Sim, Recorder, SecondsSince(Milestone));
             Milestone = TClock::now();
@@ -238,9 +330,14 @@ bool Soak(unsigned long ulTraces)
     Project.SaveHeaders("", false);
     Project.SyncDataFile();
     const unsigned long ulSent = std::stoul(Sim.Request("get traces"));
-    printf("end: %lu sent, %lu stored, %lu zero-filled, the run %s\n", ulSent, Recorder.Stored(),
-           Recorder.Filled(), bMeasured ? "stopped as asked" : "failed");
-    return bMeasured && ulSent == Recorder.Stored() && Recorder.Filled() == 0;
+    printf("end: %lu sent, %lu stored, %lu zero-filled\n", ulSent, Recorder.Stored(),
+           Recorder.Filled());
+    const std::vector<std::string> Failures = WhyItFailed(Recorder, ulSent, bMeasured);
+    for (const std::string& Failure : Failures)
+        printf("the run failed: %s\n", Failure.c_str());
+    if (Failures.empty())
+        printf("the run passed: every trace the CU sent was stored as it came\n");
+    return Failures.empty();
 }
 
 } // namespace

@@ -129,6 +129,7 @@ void BM_DepthSliceUpdate(benchmark::State& State)
     State.counters["threads"] = Views.GetThreads();
     State.counters["goal_us"] = S.m_szThickness == 1 ? GOAL_US : 0;
     State.counters["equal"] = Ours == Reference;
+    bench::RequireReferenceResult(State, Ours == Reference, "the pictures are not byte for byte");
 }
 BENCHMARK(BM_DepthSliceUpdate)
     ->ArgName("thickness")

@@ -9,7 +9,7 @@
 // The build's row reports the volume's heap growth (bytes in use by
 // mallinfo2 before Create and after the build) over its float payload, whose
 // goal is at most 1.2, and, apart, the peak the build reached above the start
-// (counted by operator new, heap_counter.h).
+// (every block of the heap counted, heap_counter.h).
 
 #include "YRB_YTL/exceptions.h"
 #include "YRB_YTL/process.h"

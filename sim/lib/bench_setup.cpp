@@ -47,6 +47,10 @@ namespace
 // types/NAME its file-system type.
 const char STATE_FOLDER[] = "/run/bench";
 const char DISK_OPTIONS[] = "mode=0755,size=256m";
+// The project disk is larger where BENCH_PROJECT_DISK_MB says so, for a run
+// that records more than the unit's disk holds (make soak).
+const char PROJECT_DISK[] = "hdc1";
+const char PROJECT_DISK_SIZE_VARIABLE[] = "BENCH_PROJECT_DISK_MB";
 
 // The unit's disk comes formatted; no stick is plugged in.
 const char* const FORMATTED_DISKS[] = {"hdc1", "hdc2", "hdc3", "hdc4"};
@@ -154,6 +158,19 @@ bool IsFolder(const std::string& Path)
     return stat(Path.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode);
 }
 
+std::string DiskOptions(const std::string& Name)
+{
+    const char* pszSize = getenv(PROJECT_DISK_SIZE_VARIABLE);
+    if (Name != PROJECT_DISK || !pszSize || !*pszSize)
+        return DISK_OPTIONS;
+    const std::string Size = pszSize;
+    if (Size.size() > 9 || Size.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(Size) == 0)
+        Fail(std::string(PROJECT_DISK_SIZE_VARIABLE) + " must be a number of MB, not \"" + Size +
+             "\"");
+    return "mode=0755,size=" + Size + "m";
+}
+
 // A disk's files live in a tmpfs of their own in the bench's state, so a
 // partition keeps its files while unmounted and reports its own free space.
 // Its source is the device path, which is how mount points are recognised.
@@ -163,7 +180,7 @@ void MakeDisk(const std::string& State, const std::string& Name, const std::stri
     if (umount(Folder.c_str()) != 0 && errno != EINVAL && errno != ENOENT)
         fprintf(stderr, "bench: umount %s: %s\n", Folder.c_str(), strerror(errno));
     MakeFolders(Folder);
-    Mount("/dev/" + Name, Folder, "tmpfs", 0, DISK_OPTIONS);
+    Mount("/dev/" + Name, Folder, "tmpfs", 0, DiskOptions(Name).c_str());
     WriteFile(State + "/types/" + Name, Type + "\n");
 }
 

@@ -28,8 +28,6 @@ std::thread StartGuarded(TFunction Function)
     });
 }
 
-const DWORD HANG_LIMIT_MS = DWORD(milliseconds(HANG_LIMIT).count());
-
 milliseconds ElapsedSince(steady_clock::time_point Start)
 {
     return std::chrono::duration_cast<milliseconds>(steady_clock::now() - Start);
@@ -260,18 +258,19 @@ TEST_F(WaitClockTest, ClockSetBackEndsARunningTimedWait)
         dwResult = WaitForSingleObject(Awaited, 20000);
         bDone = true;
     });
-    while (g_iFakeClockReads == 0)
-        std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_TRUE(Eventually([] { return g_iFakeClockReads > 0; }));
 
     g_qwFakeNow = 1000000 - 5000;
     // Setting any event wakes every waiter to look at its objects again.
-    const auto Start = steady_clock::now();
-    while (!bDone && ElapsedSince(Start) < milliseconds(10000))
-    {
-        SetEvent(Other);
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    EXPECT_TRUE(bDone) << "the wait must end at the first wake-up after the clock went back";
+    EXPECT_TRUE(Eventually(
+        [&]
+        {
+            SetEvent(Other);
+            return bDone.load();
+        }))
+        << "the wait must end at the first wake-up after the clock went back";
+    if (!bDone)
+        SetEvent(Awaited);
     Waiter.join();
     EXPECT_EQ(258u, dwResult);
     EXPECT_FALSE(Taken(Awaited));

@@ -54,8 +54,6 @@ const unsigned SAMPLES = 512;
 // Copies of the ring's layout that a test may pass by reference.
 const unsigned RING_SLOTS = TDataBuffer::SLOTS;
 const unsigned EM_SLOT_OFFSET = TDataBuffer::EM_OFFSET;
-// A step that waits longer than this fails the test.
-const uint64_t STEP_LIMIT_MS = std::chrono::milliseconds(HANG_LIMIT).count();
 
 // A segment as "first-last", for comparisons.
 std::string Seg(const TSegment<unsigned>& Segment)
@@ -241,7 +239,7 @@ private:
             m_Steps.pop_front();
             m_qwStepStart = UINT64_MAX;
         }
-        else if (qwNow - m_qwStepStart > STEP_LIMIT_MS)
+        else if (qwNow - m_qwStepStart > HANG_LIMIT_MS)
         {
             ADD_FAILURE() << "a step waited too long";
             m_Steps.clear();
@@ -625,7 +623,7 @@ TEST_F(MeasCallback, AnExceptionInTheThreadEndsTheRunAsALinkError)
     Meas().m_Project.m_Settings.m_pAntenna = nullptr;
     testing::internal::CaptureStdout();
     Meas().StartMeasThread();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Meas().m_FinishedEvent, 5000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(Meas().m_FinishedEvent, HANG_LIMIT_MS));
     Meas().StopMeasThread();
     const std::string Printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, Printed.find("Project.m_Settings.m_pAntenna")) << Printed;

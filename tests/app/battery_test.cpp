@@ -134,8 +134,6 @@ TEST_F(BatteryTest, BandsStartFiveInAndKeepToTheirRows)
          }});
 }
 
-const uint64_t HANG_LIMIT_MS = std::chrono::milliseconds(HANG_LIMIT).count();
-
 // The status period is value 1; each period redraws with the latest reading.
 TEST_F(BatteryTest, TheTimerRedrawsWithTheLatestReading)
 {

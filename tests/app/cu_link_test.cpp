@@ -241,8 +241,12 @@ TEST_F(CuLinkOnBench, LateStaleAndRefusedAnswers)
         if (Case.bAnswered)
             Held = {uID, 0, 0, 0, 0};
         EXPECT_EQ(Held, CU_ID()) << Case.pszScript;
-        // Whatever the CU sent late is gone before the next case.
-        SleepRealTime(100);
+        // Whatever the CU sent late is gone before the next case: two data
+        // packets sent behind it show that it all arrived (the second's
+        // start commits the first).
+        Sim().Request("send data fill=1 count=2");
+        unsigned uBegin = 0, uEnd = 0;
+        EXPECT_TRUE(Eventually([&] { return g_Ethernet.data_come(uBegin, uEnd); }));
         Link().Purge(0);
     }
 }
@@ -547,14 +551,16 @@ TEST_F(CuLinkOnBench, LocksHeldOnlyAsLongAsTheyMust)
 
 TEST_F(CuLinkOnBench, PurgeDropsWhatTheCuStillSent)
 {
-    Sim().Request("send data fill=4");
     Sim().Request("send answer 9");
     Sim().Request("send error 9 1");
-    SleepRealTime(200);
+    Sim().Request("send data fill=4 count=2");
+    // The packets arrive in the order sent, and the second data packet's
+    // start commits the first: once data shows, all are in.
+    unsigned uBegin = 0, uEnd = 0;
+    ASSERT_TRUE(Eventually([&] { return g_Ethernet.data_come(uBegin, uEnd); }));
     const auto Start = steady_clock::now();
     Link().Purge(150);
     EXPECT_GE(MsSince(Start), 150);
-    unsigned uBegin = 0, uEnd = 0;
     EXPECT_FALSE(g_Ethernet.data_come(uBegin, uEnd));
     EXPECT_EQ(1, g_Ethernet.read_answ());
     EXPECT_EQ(1, g_Ethernet.read_err());

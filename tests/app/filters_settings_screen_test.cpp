@@ -279,15 +279,16 @@ TEST_F(FiltersSettingsScreen, ATraceFetchedWithOlderSettingsIsNeverShown)
             bShownTooEarly = bShownTooEarly || !Screen.Shown().empty();
             return TraceRequests(Sim().Journal()) == 2;
         });
-    // A few passes more: nothing may come up while the second request waits.
-    for (int i = 0; i < 20; ++i)
-        Screen.Until(
-            [&]
-            {
-                bShownTooEarly = bShownTooEarly || !Screen.Shown().empty();
-                std::this_thread::sleep_for(milliseconds(5));
-                return true;
-            });
+    // The worker dropped or published the first trace before it sent the
+    // second request; the screen shows what was published at its next idle
+    // pass. Two passes more: nothing may come up while the second waits.
+    unsigned uPasses = 0;
+    Screen.Until(
+        [&]
+        {
+            bShownTooEarly = bShownTooEarly || !Screen.Shown().empty();
+            return ++uPasses == 2;
+        });
     Screen.Do([&] { Sim().Request("release 14"); });
     Screen.Until([&] { return !Screen.Shown().empty(); });
     EXPECT_EQ(0, Run(Screen));
@@ -435,7 +436,8 @@ TEST_F(FiltersSettingsScreen, AWorkerErrorIsShownAndTheScreenGoesOn)
             TCriticalSectionLocker Locker(Screen.m_Preview.m_CriticalSection);
             return TraceRequests(Sim().Journal()) == 0 && !Screen.m_Preview.m_bSettingsChanged;
         });
-    Screen.Do([] { std::this_thread::sleep_for(milliseconds(100)); });
+    // The worker ends on its error, which it has printed by then.
+    Screen.Do([&] { Screen.m_Preview.StopTraceThread(); });
     Screen.Do([&] { Screen.Focus(CONTROL_CANCEL); });
     Screen.Do(Key(SDLK_RETURN));
     Screen.Until([] { return false; });

@@ -17,6 +17,7 @@
 #include "support/ytl_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -30,7 +31,6 @@
 namespace
 {
 
-using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 // The CU commands of a trace request: its parameters, then the trace.
@@ -72,6 +72,20 @@ public:
     bool Shown(unsigned uID) { return m_Interface[uID]->IsVisible(); }
     unsigned Focused() const { return (*m_Interface.m_FocusedControl)->GetID(); }
 };
+
+// Whether the calibration asked for traces with a sample count of its edit
+// (not uSamples) before and after one of this screen's EM questions: this
+// screen's worker ran on beside the edit.
+bool EditedRequestsAroundAnEM_Question(const std::vector<TCuJournalEntry>& Journal,
+                                       unsigned uSamples)
+{
+    const auto Edited = [uSamples](const TCuJournalEntry& Entry)
+    { return Entry.wCode == CMD_SAMPLES && Entry.P[0] != uSamples; };
+    const auto First = std::find_if(Journal.begin(), Journal.end(), Edited);
+    const auto Question = std::find_if(First, Journal.end(), [](const TCuJournalEntry& Entry)
+                                       { return Entry.wCode == CMD_EM_PRESENCE; });
+    return std::find_if(Question, Journal.end(), Edited) != Journal.end();
+}
 
 } // namespace
 
@@ -613,29 +627,34 @@ TEST_F(GeneralSettingsScreen, TheConfiguredSequenceOpensTheCalibrationBesideTheL
     Sequence.SetN(0, true);
     for (const unsigned uCode : Codes)
         Sequence.Add(1) = uCode;
+    const unsigned uSamples = Antenna()->m_NSamples[Live().m_Depth];
     TObservedGeneralScreen Screen(PT_2D);
     std::thread Keyboard;
+    std::atomic<bool> bTyped(false);
     // The calibration screen runs a loop of its own, which this screen's
-    // steps do not reach: its keys come from a keyboard of their own.
+    // steps do not reach: its keys come from a keyboard of their own. They
+    // queue up behind the sequence, whose last code opens the calibration.
     const auto Type = [&]
     {
         for (const unsigned uCode : Codes)
             PushKeys({uCode == SDL_KNOB_LEFT ? SDLK_LEFT : SDLK_RIGHT});
-        std::this_thread::sleep_for(milliseconds(500));
-        // From stacks to the samples, an edit of two steps held a while.
+        // From stacks to the samples, an edit of two steps held until both
+        // workers asked the CU while it runs.
         PushKeys({SDLK_LEFT, SDLK_LEFT, SDLK_RETURN, SDLK_RIGHT, SDLK_RIGHT});
-        std::this_thread::sleep_for(milliseconds(2000));
+        EXPECT_TRUE(Eventually(
+            [&] { return EditedRequestsAroundAnEM_Question(Sim().Journal(), uSamples); }));
         PushKeys({SDLK_RETURN});
         for (int i = 0; i < 8; ++i)
             PushKeys({SDLK_LEFT});
         PushKeys({SDLK_RETURN});
+        bTyped = true;
     };
     Screen.Until([&] { return TraceRequests() > 0; });
     Screen.Do([&] { Keyboard = std::thread(Type); });
     Screen.Until(
         [&]
         {
-            if (!Keyboard.joinable() || !TObservedGeneralScreen::KeysHandled())
+            if (!bTyped || !TObservedGeneralScreen::KeysHandled())
                 return false;
             Keyboard.join();
             return true;
@@ -654,7 +673,6 @@ TEST_F(GeneralSettingsScreen, TheConfiguredSequenceOpensTheCalibrationBesideTheL
         if (Entry.wCode == CMD_SINGLE_TRACE ||
             std::count(std::begin(Block), std::end(Block), Entry.wCode))
             Requests.push_back(Entry);
-    const unsigned uSamples = Antenna()->m_NSamples[Live().m_Depth];
     std::set<unsigned> Samples;
     for (size_t i = 0; i < Requests.size(); ++i)
     {
@@ -665,20 +683,13 @@ TEST_F(GeneralSettingsScreen, TheConfiguredSequenceOpensTheCalibrationBesideTheL
             EXPECT_EQ(Block[j], Requests[i - std::size(Block) + j].wCode) << "request at " << i;
         Samples.insert(Requests[i - 3].P[0]);
     }
-    // This screen's worker asks for EM values after each trace, the
-    // calibration's never: such questions between the calibration's edited
-    // requests show this worker running on.
-    size_t szFirstEdited = 0, szLastEdited = 0;
-    for (size_t i = 0; i < Journal.size(); ++i)
-        if (Journal[i].wCode == CMD_SAMPLES && Journal[i].P[0] != uSamples)
-        {
-            szFirstEdited = szFirstEdited ? szFirstEdited : i;
-            szLastEdited = i;
-        }
-    EXPECT_EQ(2u, Samples.size());
+    // This screen's count and the edit's after its second step; a loaded
+    // machine may show the one after its first step too, on the same side.
     EXPECT_EQ(1u, Samples.count(uSamples));
-    size_t szEM_Questions = 0;
-    for (size_t i = szFirstEdited; i < szLastEdited; ++i)
-        szEM_Questions += Journal[i].wCode == CMD_EM_PRESENCE;
-    EXPECT_GT(szEM_Questions, 0u);
+    EXPECT_GE(Samples.size(), 2u);
+    EXPECT_LE(Samples.size(), 3u);
+    EXPECT_TRUE(uSamples == *Samples.begin() || uSamples == *Samples.rbegin());
+    // This screen's worker asks for EM values after each trace, the
+    // calibration's never.
+    EXPECT_TRUE(EditedRequestsAroundAnEM_Question(Journal, uSamples));
 }

@@ -25,8 +25,6 @@
 namespace
 {
 
-using std::chrono::milliseconds;
-
 const unsigned short BEEP_CODE = 20;
 
 using TCalibrationScreen = TKnobScreen<T_WheelCalibrationScreen>;
@@ -172,7 +170,7 @@ TEST_F(WheelCalibrationScreen, AFailingCounterStopsTheCountingWithTheErrorBox)
         [&]
         {
             Sim().Request("mute on");
-            pDriver = std::make_unique<TKeyDriver>(Box, milliseconds(60000));
+            pDriver = std::make_unique<TKeyDriver>(Box, HANG_LIMIT);
         });
     Screen.Until([&] { return !Screen.m_bCounting; });
     Screen.Do(

@@ -34,10 +34,6 @@
 namespace
 {
 
-using std::chrono::milliseconds;
-
-const milliseconds DRIVER_LIMIT(60000);
-
 TCfg& Cfg()
 {
     return g_ProjectDeviceGlobals.m_Cfg;
@@ -530,7 +526,7 @@ TEST_F(WheelList, CalibrationsAreNamedSavedAndReadBack)
             [&]
             {
                 pFault = std::make_unique<TReplaceFileFault>(Case.pRename);
-                pDriver = std::make_unique<TKeyDriver>(Keys.Steps(Case.Rounds), DRIVER_LIMIT);
+                pDriver = std::make_unique<TKeyDriver>(Keys.Steps(Case.Rounds), HANG_LIMIT);
             });
         Screen.Press(Case.uButton);
         Screen.Do(
@@ -559,7 +555,7 @@ TEST_F(WheelList, TheWheelInUseComesAndGoesWithoutADanglingRecord)
     TSettingsCopyScope Scope(Copy);
     Sim().Request("clear-journal");
     TCalibrationKeys Keys(Sim());
-    TKeyDriver Driver(Keys.Steps({{true, "C", 600, false}, {true, "", 900, false}}), DRIVER_LIMIT);
+    TKeyDriver Driver(Keys.Steps({{true, "C", 600, false}, {true, "", 900, false}}), HANG_LIMIT);
     TListScreen Screen;
     Screen.Press(CONTROL_WHEEL_NEW);
     Screen.Do(
@@ -700,7 +696,7 @@ TEST_F(WheelToRecording, ACalibratedWheelSetsTheIntervalOfARecording)
          }},
     };
     {
-        TKeyDriver Driver(Steps, DRIVER_LIMIT);
+        TKeyDriver Driver(Steps, HANG_LIMIT);
         TKnobScreen<TWheelScreen> List;
         List.Press(CONTROL_WHEEL_NEW);
         List.Press(CONTROL_CANCEL);

@@ -37,6 +37,15 @@ void PutWord(TFrameBytes& Bytes, uint16_t wValue)
     Bytes.push_back(static_cast<uint8_t>(wValue));
 }
 
+std::string HexOf(const TFrameBytes& Bytes)
+{
+    static const char DIGITS[] = "0123456789abcdef";
+    std::string Hex;
+    for (const uint8_t cByte : Bytes)
+        Hex += {DIGITS[cByte >> 4], DIGITS[cByte & 15]};
+    return Hex;
+}
+
 // A command as the unit sends it: 104 bytes, big-endian fields, zeros,
 // pad count 0, last-frame flag 1, frame number 1.
 TFrameBytes Command(uint16_t wCounter, uint16_t wCode, const TFrameBytes& To = CU,
@@ -172,17 +181,29 @@ protected:
     void Send(const TFrameBytes& Frame) { ASSERT_TRUE(m_pCable->Send(Frame)); }
 
     // The frames the simulator sends: the first szAtLeast however long a
-    // loaded machine takes, then the rest until the cable stays quiet for a
-    // while.
+    // loaded machine takes, then every other one it sent so far, up to a
+    // marker frame it is told to send last. A command the test sent after
+    // the first szAtLeast frames must have been journaled before (see
+    // AwaitJournal).
     std::vector<TFrameBytes> ArrivingBytes(size_t szAtLeast = 1)
     {
         std::vector<TFrameBytes> Frames;
         TFrameBytes Bytes;
         while (Frames.size() < szAtLeast && m_pCable->Receive(Bytes))
             Frames.push_back(Bytes);
-        for (const TFrameBytes& More : m_pCable->ReceiveAll(QUIET_MS))
-            Frames.push_back(More);
+        const TFrameBytes Marker = NextMarker();
+        Sim().Request("send raw " + HexOf(Marker));
+        while (m_pCable->Receive(Bytes) && Bytes != Marker)
+            Frames.push_back(Bytes);
         return Frames;
+    }
+
+    // The simulator has taken the commands the test sent, and sent what it
+    // answers at once: the journal holds szEntries commands.
+    void AwaitJournal(size_t szEntries)
+    {
+        EXPECT_TRUE(Eventually([&] { return Sim().Journal().size() >= szEntries; }))
+            << szEntries << " commands journaled";
     }
 
     std::vector<TCuFrame> Arriving(size_t szAtLeast = 1)
@@ -199,16 +220,11 @@ protected:
     ArrivingUntil(const std::function<bool(const std::vector<TCuFrame>&)>& Enough)
     {
         std::vector<TCuFrame> Frames;
-        const auto End = HangDeadline();
         TFrameBytes Bytes;
-        while (!Enough(Frames) && std::chrono::steady_clock::now() < End)
-            if (m_pCable->Receive(Bytes, QUIET_MS))
-                Frames.push_back(ReadCuFrame(Bytes));
+        while (!Enough(Frames) && m_pCable->Receive(Bytes))
+            Frames.push_back(ReadCuFrame(Bytes));
         return Frames;
     }
-
-    // How long the cable stays quiet before no more frames are expected.
-    static const int QUIET_MS = 500;
 
     // Commands, each answered before the next goes.
     void Configure(uint16_t& wCounter, const std::vector<std::array<uint32_t, 3>>& Commands)
@@ -230,6 +246,19 @@ protected:
     }
 
 private:
+    // A frame of a type of its own, numbered, that nothing else sends.
+    TFrameBytes NextMarker()
+    {
+        TFrameBytes Marker = BROADCAST;
+        Marker.insert(Marker.end(), CU.begin(), CU.end());
+        PutWord(Marker, MARKER_TYPE);
+        PutWord(Marker, ++m_wMarkers);
+        Marker.resize(60, 0);
+        return Marker;
+    }
+
+    static const uint16_t MARKER_TYPE = 0x88B5;
+    uint16_t m_wMarkers = 0;
     std::unique_ptr<TPacketSocket> m_pCable;
 };
 
@@ -416,6 +445,7 @@ TEST_F(CuSimulatorTest, ScriptedAnswers)
     {
         Sim().Request(Case.pszScript);
         Send(Command(100, 61));
+        AwaitJournal(static_cast<size_t>(&Case - Cases) + 1);
         const std::vector<TCuFrame> Frames = Arriving(Case.Replies.size());
         ASSERT_EQ(Case.Replies.size(), Frames.size()) << Case.pszScript;
         for (size_t i = 0; i < Frames.size(); ++i)
@@ -459,9 +489,12 @@ TEST_F(CuSimulatorTest, MalformedCommandsAreJournaledButNotAnswered)
     NonZero[60] = 1;
     TFrameBytes BadTrailer = Command(7, 61);
     BadTrailer[101] = 0;
+    // The simulator takes them in turn: once it journaled the last, it has
+    // passed over the one for another address.
+    Send(Command(8, 61, {0x02, 0, 0, 0, 0, 0x09}));
     for (const TFrameBytes& Frame : {Short, NonZero, BadTrailer})
         Send(Frame);
-    Send(Command(8, 61, {0x02, 0, 0, 0, 0, 0x09}));
+    AwaitJournal(3);
     EXPECT_TRUE(Arriving(0).empty());
     const std::vector<TCuJournalEntry> Journal = Sim().Journal();
     ASSERT_EQ(3u, Journal.size()) << "a command for another address is not the CU's";
@@ -486,6 +519,7 @@ TEST_F(CuSimulatorTest, MutedCuJournalsWithoutAnswering)
 {
     Sim().Request("mute on");
     Send(Command(5, 61));
+    AwaitJournal(1);
     EXPECT_TRUE(Arriving(0).empty());
     Sim().Request("mute off");
     Send(Command(6, 61));
@@ -497,10 +531,13 @@ TEST_F(CuSimulatorTest, ReplacedCuAnswersFromItsNewAddress)
 {
     const TFrameBytes NewCU = {0x02, 0, 0, 0, 0, 0x09};
     Sim().Request("address 02:00:00:00:00:09");
+    // The simulator takes the commands in turn: no answer to the first
+    // comes ahead of the second's.
     Send(Command(5, 61));
-    EXPECT_TRUE(Arriving(0).empty()) << "not for the new CU";
     Send(Command(6, 0xFFFF, BROADCAST));
-    EXPECT_EQ(NewCU, OnlyFrame().Source);
+    const TCuFrame Answer = OnlyFrame();
+    EXPECT_EQ(6, Answer.wCounter) << "not for the new CU";
+    EXPECT_EQ(NewCU, Answer.Source);
     Send(Command(7, 61, NewCU));
     EXPECT_EQ(NewCU, OnlyFrame().Source);
 }
@@ -760,7 +797,13 @@ TEST_F(CuSimulatorTest, WheelModeStream)
     ASSERT_NE(Kept.rend(), Position);
     EXPECT_EQ(std::stol(Wheel), int32_t(Long(Position->Payload, 0)));
 
+    // Muted, the CU sends nothing of the traces its stream goes on taking;
+    // what it sent before is gone first.
     Sim().Request("mute on");
+    Arriving(0);
+    const std::string Taken = Sim().Request("get traces");
+    Sim().Request("wheel-speed -200");
+    EXPECT_TRUE(Eventually([&] { return Sim().Request("get traces") != Taken; }));
     EXPECT_TRUE(Arriving(0).empty()) << "a muted CU sends nothing";
 }
 
@@ -777,6 +820,7 @@ TEST_F(CuSimulatorTest, SingleTracesAndHeldCommands)
         {
             Sim().Request("next 14 hold");
             Send(Command(++wCounter, 14, CU, {1}));
+            AwaitJournal(wCounter);
             EXPECT_TRUE(Arriving(0).empty()) << "held";
             EXPECT_EQ("1", Sim().Request("release 14"));
         }
@@ -827,6 +871,7 @@ TEST_F(CuSimulatorTest, OnlyAnsweredCommandsAreCarriedOut)
         Sim().Request(pszScript);
         Send(Command(++wCounter, 96, CU, {500, 0, 9}));
         Send(Command(++wCounter, 93));
+        AwaitJournal(wCounter);
         Arriving(0);
         EXPECT_EQ("0", Sim().Request("get backlight")) << pszScript;
         EXPECT_EQ("4", Sim().Request("get buttons")) << pszScript;

@@ -12,6 +12,9 @@
 #include <thread>
 
 constexpr std::chrono::seconds HANG_LIMIT(120);
+// The same for the program's waits, which take milliseconds.
+constexpr unsigned HANG_LIMIT_MS =
+    static_cast<unsigned>(std::chrono::milliseconds(HANG_LIMIT).count());
 
 inline std::chrono::steady_clock::time_point HangDeadline()
 {

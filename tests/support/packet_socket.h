@@ -68,15 +68,6 @@ public:
         }
     }
 
-    // Everything that arrives within the time.
-    std::vector<TFrameBytes> ReceiveAll(int iMilliseconds) const
-    {
-        std::vector<TFrameBytes> Frames;
-        for (TFrameBytes Frame; Receive(Frame, iMilliseconds);)
-            Frames.push_back(Frame);
-        return Frames;
-    }
-
 private:
     int m_iFd;
 };

@@ -172,6 +172,36 @@ TEST_F(BenchFromHost, LaysTheProgramFolderOutFromTheDataAndTheProgram)
     EXPECT_EQ("factory\n", ReadBytes("data/main.conf"));
 }
 
+// The project disk is as large as BENCH_PROJECT_DISK_MB says, also once it
+// was formatted on the bench, for a run that records more than the unit's
+// disk holds; the other disks keep their size. A size that is no number of
+// MB stops the bench with its reason.
+TEST_F(BenchFromHost, TheProjectDiskTakesItsSizeFromTheEnvironment)
+{
+    const std::string Script =
+        "mb() { echo $(( $(stat -f -c '%b * %S' \"$1\") / 1048576 )); }"
+        " && mount /dev/hdc1 /mnt/hda1 && mount /dev/hdc3 /mnt/hda3"
+        " && mb /mnt/hda1 && mb /mnt/hda3 && umount /mnt/hda1 && mke2fs /dev/hdc1 >/dev/null"
+        " && mount /dev/hdc1 /mnt/hda1 && mb /mnt/hda1";
+    const struct
+    {
+        const char* pszEnvironment;
+        int iStatus;
+        const char* pszOutput;
+    } Cases[] = {
+        {"env -u BENCH_PROJECT_DISK_MB", 0, "256\n256\n256\n"},
+        {"env BENCH_PROJECT_DISK_MB=1100", 0, "1100\n256\n1100\n"},
+        {"env BENCH_PROJECT_DISK_MB=1g", BENCH_FAILED_STATUS,
+         "bench: BENCH_PROJECT_DISK_MB must be a number of MB, not \"1g\"\n"},
+    };
+    for (const auto& Case : Cases)
+    {
+        const TRun Run = RunOnHost(std::string(Case.pszEnvironment) + " " + BenchRunning(Script));
+        EXPECT_EQ(Case.iStatus, Run.iStatus) << Case.pszEnvironment << ": " << Run.Output;
+        EXPECT_EQ(Case.pszOutput, Run.Output) << Case.pszEnvironment;
+    }
+}
+
 // The bench lays a tmpfs over "/root" to make "/root/mon1"; a build tree
 // below "/root" must stay visible through it.
 TEST_F(BenchFromHost, KeepsATreeBelowRootVisible)

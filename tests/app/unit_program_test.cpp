@@ -17,10 +17,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -181,7 +183,26 @@ protected:
 
     // Standard output goes to a file of the test's folder; appended, since
     // the unit's tools that the program runs write to it as well.
-    void Start()
+    void Start() { Launch(environ, {STDOUT_FILENO}); }
+
+    // On the X display instead of SDL's dummy one; standard error goes to
+    // the file as well, for what the display's library and the sanitizers
+    // print.
+    void StartOnDisplay(const std::string& Display)
+    {
+        std::vector<std::string> Environment = {"DISPLAY=" + Display};
+        for (char** ppszEntry = environ; *ppszEntry; ++ppszEntry)
+            if (strncmp(*ppszEntry, "SDL_VIDEODRIVER=", 16) != 0 &&
+                strncmp(*ppszEntry, "DISPLAY=", 8) != 0)
+                Environment.push_back(*ppszEntry);
+        std::vector<char*> Pointers;
+        for (std::string& Entry : Environment)
+            Pointers.push_back(&Entry[0]);
+        Pointers.push_back(nullptr);
+        Launch(Pointers.data(), {STDOUT_FILENO, STDERR_FILENO});
+    }
+
+    void Launch(char** ppszEnvironment, const std::vector<int>& ToFile)
     {
         m_OutputFile = std::string(Path("stdout.txt"));
         m_Pid = fork();
@@ -189,9 +210,13 @@ protected:
         if (m_Pid == 0)
         {
             const int iFd = open(m_OutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (iFd < 0 || dup2(iFd, STDOUT_FILENO) < 0 || chdir(PROGRAM_FOLDER) != 0)
+            for (const int iTo : ToFile)
+                if (iFd < 0 || dup2(iFd, iTo) < 0)
+                    _exit(126);
+            if (chdir(PROGRAM_FOLDER) != 0)
                 _exit(126);
-            execl(YRB_UNIT_PROGRAM, YRB_UNIT_PROGRAM, static_cast<char*>(nullptr));
+            execle(YRB_UNIT_PROGRAM, YRB_UNIT_PROGRAM, static_cast<char*>(nullptr),
+                   ppszEnvironment);
             _exit(127);
         }
     }
@@ -524,6 +549,84 @@ TEST_F(UnitProgram, AQuitEventInTheMainMenuHaltsSilentlyAfterAKeyOfTheHandGrip)
     EXPECT_EQ(szPolls, ButtonPolls());
     EXPECT_EQ(Before, Output().substr(0, Before.size()));
     EXPECT_EQ(std::string::npos, Output().find("Error", Before.size())) << Output();
+}
+
+// A display of its own: an X server on the first free display number, up
+// once it has told that number, ended when the object goes (or before).
+class TVirtualDisplay
+{
+public:
+    TVirtualDisplay()
+    {
+        int Pipe[2];
+        if (pipe(Pipe) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            close(Pipe[0]);
+            const int iNull = open("/dev/null", O_WRONLY);
+            dup2(iNull, STDOUT_FILENO);
+            dup2(iNull, STDERR_FILENO);
+            const std::string Fd = std::to_string(Pipe[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "640x480x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(Pipe[1]);
+        char szNumber[16] = {};
+        pollfd Told = {Pipe[0], POLLIN, 0};
+        const int iLimitMs =
+            static_cast<int>(std::chrono::duration_cast<milliseconds>(HANG_LIMIT).count());
+        const ssize_t iRead = m_Pid > 0 && poll(&Told, 1, iLimitMs) == 1
+                                  ? read(Pipe[0], szNumber, sizeof szNumber - 1)
+                                  : 0;
+        close(Pipe[0]);
+        if (iRead > 0)
+            m_Name = ":" + std::string(szNumber, strcspn(szNumber, "\n"));
+    }
+    ~TVirtualDisplay() { End(); }
+    TVirtualDisplay(const TVirtualDisplay&) = delete;
+    TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
+
+    // Empty when no X server could start.
+    const std::string& Name() const { return m_Name; }
+
+    void End()
+    {
+        if (m_Pid <= 0)
+            return;
+        kill(m_Pid, SIGTERM);
+        waitpid(m_Pid, nullptr, 0);
+        m_Pid = -1;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Name;
+};
+
+// The display's connection lost under the running unit (its X server
+// ended): the display's library ends the process with its status, 1, and
+// nothing of the program is torn down under its threads on the way out: the
+// CU link's transport, whose end reports its receiver down, stays as it
+// was, and nothing crashes (no failed assertion, no sanitizer's report).
+TEST_F(UnitProgram, ALostDisplayEndsItWithTheLibrarysStatusAndNoCrash)
+{
+    TVirtualDisplay Display;
+    if (Display.Name().empty())
+        GTEST_SKIP() << "no X server (Xvfb) to start";
+    StartOnDisplay(Display.Name());
+    WaitForTheMainMenu();
+    Display.End();
+    int iStatus = 0;
+    ASSERT_TRUE(Eventually([&] { return waitpid(m_Pid, &iStatus, WNOHANG) == m_Pid; })) << Output();
+    m_Pid = -1;
+    EXPECT_TRUE(WIFEXITED(iStatus)) << "ended by signal " << WTERMSIG(iStatus) << ":\n" << Output();
+    EXPECT_EQ(1, WEXITSTATUS(iStatus)) << Output();
+    for (const char* pszTornDown :
+         {"eth destructor", "Assertion", "Sanitizer", "runtime error", "Segmentation"})
+        EXPECT_EQ(std::string::npos, Output().find(pszTornDown)) << Output();
 }
 
 TEST_F(UnitProgram, WithoutDisplaySettingsItPrintsTheErrorAndHaltsAsleep)

@@ -165,6 +165,11 @@ std::vector<TCuJournalEntry> TCuSimulator::TakeJournal()
     return ReadJournal("take-journal");
 }
 
+void TCuSimulator::TurnWheel(long lPulses)
+{
+    Request("set wheel " + std::to_string(std::stol(Request("get wheel")) + lPulses));
+}
+
 std::vector<TCuJournalEntry> TCuSimulator::ReadJournal(const std::string& Verb)
 {
     const unsigned long ulCount = std::stoul(Request(Verb));

@@ -55,6 +55,10 @@ public:
     // is in this reply or the next one, never lost between them.
     std::vector<TCuJournalEntry> TakeJournal();
 
+    // The wheel turns by so many pulses at once (back when negative), from
+    // wherever it stands.
+    void TurnWheel(long lPulses);
+
     // Asks the simulator to end and answers its exit status (128 + N when
     // signal N ended it; it is killed when it does not end within 10 s);
     // -1 once it was stopped.

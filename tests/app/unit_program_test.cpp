@@ -8,6 +8,7 @@
 #include "support/live_settings.h"
 #include "support/picture_decoders.h"
 #include "support/test_toolkit.h"
+#include "support/wheel_screens.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -261,10 +262,31 @@ protected:
     }
     void Left() { Press({"button 1 click"}); }
     void Right() { Press({"button 2 click"}); }
+    void Left(int iTurns)
+    {
+        for (int i = 0; i < iTurns; ++i)
+            Left();
+    }
+    void Right(int iTurns)
+    {
+        for (int i = 0; i < iTurns; ++i)
+            Right();
+    }
     void Return()
     {
         Press({"button both down"});
         Press({"button both up"});
+    }
+
+    // From the main menu: the switch-off question, at which the factory's
+    // hidden sequence (3 a left turn, 4 a right one) opens the system menu,
+    // its focus on the first button.
+    void OpenTheSystemMenu()
+    {
+        Right();
+        Return();
+        for (const char cCode : std::string("443433443"))
+            cCode == '3' ? Left() : Right();
     }
 
     // A right turn walks the focus backwards: from the first button round
@@ -337,6 +359,18 @@ protected:
     static std::string UserFile(const char* pszName)
     {
         return FileText(std::string(getenv("BENCH_STATE")) + "/disks/hdc3/" + pszName);
+    }
+
+    // A wheel's pulses per metre in the configuration disk's "main.conf",
+    // as the text stands there.
+    static std::string SavedPulsesPerMetre(const std::string& Wheel)
+    {
+        const std::string Text = UserFile("main.conf");
+        const size_t szKey = Text.find("PulsesPerMeter", Text.find(Wheel + "\n"));
+        if (szKey == std::string::npos)
+            return std::string();
+        const size_t szValue = Text.find_first_not_of(" \t=", szKey + 14);
+        return Text.substr(szValue, Text.find_first_of(" \t\r\n", szValue) - szValue);
     }
 
     std::string Codes()
@@ -808,11 +842,7 @@ TEST_F(UnitProgram, TheHandGripKeysTheSystemMenuOpenAndLeavingItReconnects)
 {
     Start();
     WaitForTheMainMenu();
-    Right();
-    Return();
-    // The factory sequence: 3 a left turn, 4 a right one.
-    for (const char cCode : std::string("443433443"))
-        cCode == '3' ? Left() : Right();
+    OpenTheSystemMenu();
     const size_t szIDs = CommandCount(61);
     // A right turn walks back from the menu's first button round to Back.
     Right();
@@ -825,6 +855,48 @@ TEST_F(UnitProgram, TheHandGripKeysTheSystemMenuOpenAndLeavingItReconnects)
         << "the main menu did not come back; the program wrote:\n"
         << Output();
     EXPECT_FALSE(PoweredOff());
+}
+
+// The system menu's survey wheels, from the hand grip: the "User wheel"
+// calibrated again over the screen's 1 m after the wheel had turned before.
+// The configuration disk's "main.conf" gets the pulses of the calibration
+// run alone.
+TEST_F(UnitProgram, AWheelCalibrationCountsTheWheelFromItsOwnStart)
+{
+    Start();
+    WaitForTheMainMenu();
+    Sim().TurnWheel(2080);
+    OpenTheSystemMenu();
+    // A right turn walks back from the first button to the next page's,
+    // whose push leaves the focus on the button that comes back; left from
+    // there round to the survey wheels.
+    Right(3);
+    Return();
+    Left(5);
+    Return();
+    // The list chosen (its third wheel), then "Calibrate".
+    Return();
+    Left(2);
+    Return();
+    Left(2);
+    Return();
+    // The calibration screen, its focus on the name: "Start", counted.
+    Left(2);
+    const size_t szSetUps = CommandCount(WHEEL_MODE_CODE);
+    Return();
+    ASSERT_TRUE(Eventually([&] { return CommandCount(WHEEL_MODE_CODE) > szSetUps; }))
+        << "the counting did not start; the program wrote:\n"
+        << Output();
+    Sim().TurnWheel(1024);
+    const size_t szReads = CommandCount(WHEEL_POSITION_CODE);
+    ASSERT_TRUE(Eventually([&] { return CommandCount(WHEEL_POSITION_CODE) > szReads; }));
+    // "Stop", then "OK" next to it.
+    Return();
+    Left();
+    Return();
+    ASSERT_TRUE(Eventually([&] { return SavedPulsesPerMetre("User wheel") != "1000.00"; }))
+        << UserFile("main.conf");
+    EXPECT_EQ("1024.00", SavedPulsesPerMetre("User wheel"));
 }
 
 // Entry 33 of the main menu, from the hand grip: the general settings for a

@@ -631,6 +631,27 @@ TEST_F(CuSimulatorTest, AnswersCarryWhatWasSet)
     EXPECT_EQ("-1 2 -32768 32767", Sim().Request("get em-values"));
 }
 
+// The wheel's counter starts again at 0 when its input is set up (9), as a
+// wheel calibration's set-up does; the set-up's other commands leave it.
+TEST_F(CuSimulatorTest, SettingTheWheelsInputUpStartsItsCountAfresh)
+{
+    const struct
+    {
+        std::array<uint32_t, 3> Command;
+        const char* pszWheel;
+    } Cases[] = {
+        {{5, 87, 0}, "2080"}, {{6, 1, 0}, "2080"}, {{8, 1, 0}, "2080"},
+        {{22, 1, 0}, "2080"}, {{9, 1, 0}, "0"},
+    };
+    uint16_t wCounter = 0;
+    for (const auto& Case : Cases)
+    {
+        Sim().Request("set wheel 2080");
+        Configure(wCounter, {Case.Command});
+        EXPECT_EQ(Case.pszWheel, Sim().Request("get wheel")) << "command " << Case.Command[0];
+    }
+}
+
 // Bits 0 and 1: held; bits 2 and 3: pressed since the last read.
 TEST_F(CuSimulatorTest, ButtonPressesLatchUntilRead)
 {

@@ -39,11 +39,13 @@ std::string CalibratedField();
 class TCuSimulator
 {
 public:
-    // Starts the simulator on the interface; frames go to the address of
-    // the unit's interface until the unit's first command. Returns once it
-    // hears the cable and answers on its control channel.
+    // Starts the simulator on the interface, with further options of
+    // cu_sim; frames go to the address of the unit's interface until the
+    // unit's first command. Returns once it hears the cable and answers on
+    // its control channel.
     explicit TCuSimulator(const std::string& Interface = "cu0",
-                          const std::string& UnitInterface = "eth0");
+                          const std::string& UnitInterface = "eth0",
+                          const std::vector<std::string>& Options = {});
     ~TCuSimulator();
     TCuSimulator(const TCuSimulator&) = delete;
     TCuSimulator& operator=(const TCuSimulator&) = delete;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -556,6 +557,35 @@ TEST_F(CuSimulatorTest, RawFramesGoOutAsGiven)
     const std::vector<TFrameBytes> Frames = ArrivingBytes();
     ASSERT_EQ(1u, Frames.size());
     EXPECT_EQ((TFrameBytes{2, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 2, 0x55, 0x55, 0, 1}), Frames[0]);
+}
+
+class CuSimulatorQuittingOnPowerOff : public CuSimulatorTest
+{
+protected:
+    std::vector<std::string> SimulatorOptions() const override { return {"--quit-on-power-off"}; }
+
+    // Ended, not yet waited for: the fixture's end takes its status.
+    bool Ended()
+    {
+        siginfo_t Info = {};
+        return waitid(P_PID, static_cast<id_t>(Sim().Pid()), &Info, WEXITED | WNOHANG | WNOWAIT) ==
+                   0 &&
+               Info.si_pid == Sim().Pid();
+    }
+};
+
+// Started so, the simulator ends with status 0 once it has answered the
+// unit's power-off, as the CU switches the instrument off; the other
+// functions of 96 leave it running.
+TEST_F(CuSimulatorQuittingOnPowerOff, EndsOnceItHasAnsweredThePowerOff)
+{
+    Send(Command(1, 96, CU, {500, 0, 77}));
+    EXPECT_EQ(1, OnlyFrame().wCounter);
+    EXPECT_EQ("0", Sim().Request("get power-off"));
+    EXPECT_FALSE(Ended());
+    Send(Command(2, 96, CU, {510}));
+    EXPECT_EQ(2, OnlyFrame().wCounter);
+    EXPECT_TRUE(Eventually([this] { return Ended(); }));
 }
 
 // Each command in turn, then the value it set.

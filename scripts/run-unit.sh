@@ -94,7 +94,10 @@ if display_reachable; then
     fi
     echo "make run: the unit runs on $DISPLAY; Ctrl-C ends it"
 else
-    display=(xvfb-run -a -s "-screen 0 640x480x24 -fbdir $run -nolisten tcp")
+    # Without -noreset the server resets once its first client leaves, and
+    # SDL's look at the display is such a client: the program's own
+    # connection right after it found the server resetting now and then.
+    display=(xvfb-run -a -s "-screen 0 640x480x24 -fbdir $run -nolisten tcp -noreset")
     echo "make run: no display the bench can reach; the unit runs on a virtual display"
     echo "make run: scripts/unit steers it and takes screenshots; Ctrl-C ends it"
 fi

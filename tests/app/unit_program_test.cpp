@@ -603,8 +603,10 @@ public:
             dup2(iNull, STDOUT_FILENO);
             dup2(iNull, STDERR_FILENO);
             const std::string Fd = std::to_string(Pipe[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "640x480x24", static_cast<char*>(nullptr));
+            // SDL looks at the display before it opens it: a server that
+            // resets once that first client leaves may refuse the second.
+            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-noreset",
+                   "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(Pipe[1]);

@@ -9,7 +9,7 @@ TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 5
 
-.PHONY: deps test tsan run bench soak release fuzz fuzz-smoke clean
+.PHONY: deps test tsan run run-clean bench soak release fuzz fuzz-smoke clean
 
 deps:
 	./scripts/install-deps.sh
@@ -65,9 +65,15 @@ fuzz-smoke: fuzz
 	./scripts/fuzz-smoke $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # xdotool carries the keys of scripts/unit to the unit's virtual display.
+# The unit keeps its disks in $(RELEASE_DIR)/disks from one run to the next;
+# run-clean starts it on fresh ones, as the first run does.
 run:
 	./scripts/install-deps.sh xdotool
 	@JOBS=$(JOBS) ./scripts/run-unit.sh
+
+run-clean:
+	rm -rf $(RELEASE_DIR)/disks
+	@$(MAKE) --no-print-directory run
 
 clean:
 	rm -rf build

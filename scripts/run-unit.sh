@@ -1,70 +1,158 @@
 #!/bin/bash
 # Builds the release program and starts it on the simulated unit, in its
 # program folder "/root/mon1/" laid out from the build's runtime folder, with
-# the CU simulator on the far end of its cable. The unit starts as one in
-# use: its disks as a clean shut-down left them, the CU calibrated, buried
-# objects under the antenna (sim/cu_sim/calibrated_field.txt).
+# the CU simulator on the far end of its cable (scripts/run-unit-inside.sh).
+# The unit keeps its disks in build/release/disks between runs; without them
+# (the first run, or after `make run-clean`) it starts as one in use: its
+# disks as a clean shut-down left them. The CU is calibrated, buried objects
+# lie under the antenna (sim/cu_sim/calibrated_field.txt).
 #
 # The window opens on the user's display when the bench can reach it: a
 # local X server, whose socket in /tmp/.X11-unix the bench shares (its own
 # network namespace hides abstract and TCP sockets, so a display forwarded
 # over SSH is out of reach). Otherwise the program runs on a virtual display
-# (xvfb-run) until Ctrl-C, or for RUN_SECONDS seconds when that is set,
-# after which the display's picture is saved as build/release/screenshot.png.
+# (xvfb-run).
+#
+# The run ends when the unit is switched off (the CU simulator ends on the
+# power-off), or on Ctrl-C, SIGTERM or after RUN_SECONDS seconds when that is
+# set: then the virtual display's picture is saved first, the unit is shut
+# down as a quit request of its display does, and the display goes last.
+# Either way the virtual display's last picture is in
+# build/release/screenshot.png, and the run ends with status 0 once the unit
+# is switched off.
 #
 # While it runs, scripts/unit turns and pushes its knob, presses its hand
-# grip and takes screenshots, through the run folder build/release/unit, a
-# link to a folder in /tmp that the bench shares with the host.
+# grip, plugs a stick or a GPS receiver in and takes screenshots, through the
+# run folder build/release/unit, a link to a folder in /tmp that the bench
+# shares with the host.
 set -euo pipefail
+
+# Ctrl-C is for the run alone. As a job of its own (job control gives it a
+# process group of its own and, on a terminal, the foreground), the run
+# takes the interrupt, and make, which would die of it whatever its recipe
+# did, never sees it.
+if [[ ${1:-} != --job ]]; then
+    set -m
+    "$0" --job
+    exit
+fi
+outer=$PPID
 cd "$(dirname "$0")/.."
 
 BUILD=build/release
 SCREENSHOT=$BUILD/screenshot.png
 RUN_LINK=$BUILD/unit
+DISKS=$BUILD/disks
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DYRB_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" \
-    --target yrb_unit yrb_runtime cu_sim yrb_frame_buffer_png
+    --target yrb_unit yrb_runtime cu_sim gps_receiver yrb_frame_buffer_png
 
 program=$BUILD/src/yrb_unit
 cu_sim=$PWD/$BUILD/sim/cu_sim/cu_sim
+gps_receiver=$PWD/$BUILD/sim/gps_receiver/gps_receiver
 to_png=$PWD/$BUILD/sim/screenshot/yrb_frame_buffer_png
 field=$PWD/sim/cu_sim/calibrated_field.txt
-bench=(sim/bench --clean-shut-down --data "$BUILD/runtime/" --program "$program")
+bench=(sim/bench --data "$BUILD/runtime/" --program "$program")
+if [[ ! -d $DISKS ]]; then
+    bench+=(--clean-shut-down)
+fi
 
 run=$(mktemp -d /tmp/yrb-unit.XXXXXX)
 ln -sfn -- "$run" "$RUN_LINK"
-trap 'rm -f -- "$RUN_LINK"; rm -rf -- "$run"' EXIT
-inside=(bash scripts/run-unit-inside.sh "$cu_sim" "$field" "$run")
+watcher='' timer=''
+finish()
+{
+    local job
+    for job in $watcher $timer; do
+        kill -TERM "$job" 2>/dev/null || true
+    done
+    # A stick still plugged in when the unit went off comes back as well.
+    if [[ -f $run/stick.tar && -f $run/stick-folder ]]; then
+        tar -xf "$run/stick.tar" -C "$(<"$run/stick-folder")" || true
+    fi
+    rm -f -- "$RUN_LINK"
+    rm -rf -- "$run"
+}
+trap finish EXIT
+inside=(bash scripts/run-unit-inside.sh "$cu_sim" "$gps_receiver" "$field" "$run" "$PWD/$DISKS")
 
 display_reachable()
 {
     [[ ${DISPLAY:-} =~ ^(unix)?:([0-9]+)(\.[0-9]+)?$ ]] && [[ -S /tmp/.X11-unix/X${BASH_REMATCH[2]} ]]
 }
 
+display=() keep=()
 if display_reachable; then
     # The bench lays its own /root, /mnt and /run over the host's: an
     # authority file there has to be kept visible.
     if [[ -z ${XAUTHORITY:-} && -f ${HOME:-/root}/.Xauthority ]]; then
         export XAUTHORITY=$HOME/.Xauthority
     fi
-    keep=()
     if [[ -n ${XAUTHORITY:-} && $XAUTHORITY =~ ^/(root|mnt|run)/ ]]; then
         keep=(--keep "$XAUTHORITY")
     fi
     echo "make run: the unit runs on $DISPLAY; Ctrl-C ends it"
-    "${bench[@]}" "${keep[@]}" -- "${inside[@]}"
-    exit
-fi
-
-xvfb=(xvfb-run -a -s "-screen 0 640x480x24 -fbdir $run -nolisten tcp")
-if [[ -z ${RUN_SECONDS:-} ]]; then
+else
+    # Without -noreset the server resets once its first client leaves, and
+    # SDL's look at the display is such a client: the program's own
+    # connection right after it found the server resetting now and then.
+    display=(xvfb-run -a -s "-screen 0 640x480x24 -fbdir $run -nolisten tcp -noreset")
     echo "make run: no display the bench can reach; the unit runs on a virtual display"
     echo "make run: scripts/unit steers it and takes screenshots; Ctrl-C ends it"
-    "${xvfb[@]}" "${bench[@]}" -- "${inside[@]}"
-    exit
 fi
-echo "make run: no display the bench can reach; running on a virtual display for $RUN_SECONDS s"
-"${xvfb[@]}" "${bench[@]}" -- "${inside[@]}" \
-    "$RUN_SECONDS" "$run/Xvfb_screen0" "$to_png" "$PWD/$SCREENSHOT"
-echo "make run: the display after $RUN_SECONDS s is in $SCREENSHOT"
+
+# A virtual display's frame buffer file as a picture: the display's own
+# while it shows the unit, or once it has gone, the copy the bench kept
+# when the unit's power went.
+saved=''
+save_screenshot()
+{
+    if [[ -z $saved && -f $1 ]] && "$to_png" "$1" "$SCREENSHOT"; then
+        saved=1
+        echo "make run: the display is in $SCREENSHOT"
+    fi
+}
+
+# The screenshot while the display still shows the unit, then the unit's
+# shut-down; the bench ends once the CU has switched the unit off.
+ending=''
+end_run()
+{
+    [[ -z $ending ]] || return 0
+    ending=1
+    save_screenshot "$run/Xvfb_screen0"
+    # The bench takes requests once its first steps are done.
+    while [[ ! -p $run/requests ]] && kill -0 "$bench_pid" 2>/dev/null; do
+        sleep 0.1
+    done
+    if kill -0 "$bench_pid" 2>/dev/null; then
+        timeout 10 bash -c 'echo end >"$1"' end "$run/requests" || true
+    fi
+}
+
+# A session of its own: neither the terminal's interrupt nor a signal of
+# this job reaches the display or the unit but through end_run.
+setsid -w "${display[@]}" "${bench[@]}" "${keep[@]}" -- "${inside[@]}" &
+bench_pid=$!
+trap end_run INT TERM
+# The run also ends in order once the process that started it is gone, and
+# after RUN_SECONDS.
+tail --pid="$outer" -f /dev/null &
+watcher=$!
+if [[ -n ${RUN_SECONDS:-} ]]; then
+    sleep "$RUN_SECONDS" &
+    timer=$!
+fi
+
+while :; do
+    ended=''
+    wait -n -p ended && status=0 || status=$?
+    if [[ ${ended:-} == "$bench_pid" ]]; then
+        break
+    elif [[ -n ${ended:-} ]]; then
+        end_run
+    fi
+done
+save_screenshot "$run/Xvfb_screen0.last"
+exit "$status"

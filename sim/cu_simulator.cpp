@@ -59,11 +59,13 @@ std::string CalibratedField()
     return YRB_SIM_FOLDER "cu_sim/calibrated_field.txt";
 }
 
-TCuSimulator::TCuSimulator(const std::string& Interface, const std::string& UnitInterface)
+TCuSimulator::TCuSimulator(const std::string& Interface, const std::string& UnitInterface,
+                           const std::vector<std::string>& Options)
     : m_SocketPath(NewSocketPath())
 {
     std::vector<std::string> Arguments = {YRB_CU_SIM_PROGRAM, "--interface", Interface, "--control",
                                           m_SocketPath};
+    Arguments.insert(Arguments.end(), Options.begin(), Options.end());
     const std::string Unit = InterfaceAddress(UnitInterface);
     if (!Unit.empty())
         Arguments.insert(Arguments.end(), {"--unit", Unit});
@@ -163,6 +165,11 @@ std::vector<TCuJournalEntry> TCuSimulator::Journal()
 std::vector<TCuJournalEntry> TCuSimulator::TakeJournal()
 {
     return ReadJournal("take-journal");
+}
+
+void TCuSimulator::TurnWheel(long lPulses)
+{
+    Request("set wheel " + std::to_string(std::stol(Request("get wheel")) + lPulses));
 }
 
 std::vector<TCuJournalEntry> TCuSimulator::ReadJournal(const std::string& Verb)

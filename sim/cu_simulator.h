@@ -39,11 +39,13 @@ std::string CalibratedField();
 class TCuSimulator
 {
 public:
-    // Starts the simulator on the interface; frames go to the address of
-    // the unit's interface until the unit's first command. Returns once it
-    // hears the cable and answers on its control channel.
+    // Starts the simulator on the interface, with further options of
+    // cu_sim; frames go to the address of the unit's interface until the
+    // unit's first command. Returns once it hears the cable and answers on
+    // its control channel.
     explicit TCuSimulator(const std::string& Interface = "cu0",
-                          const std::string& UnitInterface = "eth0");
+                          const std::string& UnitInterface = "eth0",
+                          const std::vector<std::string>& Options = {});
     ~TCuSimulator();
     TCuSimulator(const TCuSimulator&) = delete;
     TCuSimulator& operator=(const TCuSimulator&) = delete;
@@ -54,6 +56,10 @@ public:
     // The journal, forgotten in the same step: a command arriving meanwhile
     // is in this reply or the next one, never lost between them.
     std::vector<TCuJournalEntry> TakeJournal();
+
+    // The wheel turns by so many pulses at once (back when negative), from
+    // wherever it stands.
+    void TurnWheel(long lPulses);
 
     // Asks the simulator to end and answers its exit status (128 + N when
     // signal N ended it; it is killed when it does not end within 10 s);

@@ -144,7 +144,11 @@ TBytes TCommandSet::Execute(const TCommand& Command)
         m_lDirection = static_cast<int32_t>(P[0]);
         break;
     case CODE_WHEEL_INPUT:
+        // Setting the wheel's input up starts its counter afresh: the unit
+        // reads the counter after a wheel calibration's set-up as the
+        // pulses of that calibration alone.
         m_uWheelInput = P[0];
+        m_lWheel = 0;
         break;
     case CODE_WHEEL_MODE:
         m_uWheelMode = P[0];

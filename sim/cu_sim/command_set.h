@@ -52,6 +52,8 @@ public:
     uint16_t ButtonWord() const;
     // The button word, read: the latches are cleared.
     uint16_t ReadButtonWord();
+    // The unit told the CU to switch the instrument off.
+    bool PoweredOff() const { return m_bPowerOff; }
 
 private:
     typedef std::vector<std::pair<std::string, std::string>> TValues;

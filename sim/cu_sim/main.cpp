@@ -19,9 +19,11 @@ namespace
 
 const char* const USAGE =
     "Usage: cu_sim --control SOCKET [--interface NAME] [--unit ADDRESS] [--run FILE]\n"
+    "              [--quit-on-power-off]\n"
     "Plays the CU on the interface (default cu0), controlled through the\n"
     "Unix socket; frames go to the unit's ADDRESS until its first command\n"
     "tells it (default broadcast). FILE holds control lines carried out first.\n"
+    "With --quit-on-power-off it ends once it has answered the unit's power-off.\n"
     "   or: cu_sim --ask SOCKET LINE...\n"
     "Sends each control line to a running simulator and prints its reply.\n";
 
@@ -31,29 +33,37 @@ struct TOptions
     std::string Control;
     std::string Run;
     cusim::TMac Unit = cusim::BROADCAST;
+    bool bQuitOnPowerOff = false;
 };
 
 bool ReadOptions(int argc, char** argv, TOptions& Options)
 {
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; ++i)
     {
         const std::string Name = argv[i];
+        if (Name == "--quit-on-power-off")
+        {
+            Options.bQuitOnPowerOff = true;
+            continue;
+        }
+        if (++i == argc)
+            return false;
         if (Name == "--interface")
-            Options.Interface = argv[i + 1];
+            Options.Interface = argv[i];
         else if (Name == "--control")
-            Options.Control = argv[i + 1];
+            Options.Control = argv[i];
         else if (Name == "--run")
-            Options.Run = argv[i + 1];
-        else if (Name != "--unit" || !cusim::ParseMac(argv[i + 1], Options.Unit))
+            Options.Run = argv[i];
+        else if (Name != "--unit" || !cusim::ParseMac(argv[i], Options.Unit))
             return false;
     }
-    return argc % 2 == 1 && !Options.Control.empty();
+    return !Options.Control.empty();
 }
 
 void Run(const TOptions& Options)
 {
     cusim::TEndpoint Endpoint(Options.Interface);
-    cusim::TSimulatedCU CU(Endpoint, Options.Unit);
+    cusim::TSimulatedCU CU(Endpoint, Options.Unit, Options.bQuitOnPowerOff);
     if (!Options.Run.empty())
     {
         const std::string Reply = CU.Control("run " + Options.Run);

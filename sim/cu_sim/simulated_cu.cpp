@@ -85,10 +85,16 @@ void ReadOption(const std::string& Word, TSendOptions& Options)
 
 } // namespace
 
-TSimulatedCU::TSimulatedCU(TEndpoint& Endpoint, const TMac& Unit)
+TSimulatedCU::TSimulatedCU(TEndpoint& Endpoint, const TMac& Unit, bool bQuitOnPowerOff)
     : m_Endpoint(Endpoint), m_Framer(Endpoint.Address()), m_Unit(Unit),
-      m_Measurement(m_Commands, m_Radar)
+      m_bQuitOnPowerOff(bQuitOnPowerOff), m_Measurement(m_Commands, m_Radar)
 {
+}
+
+// A power-off ends the simulator once every answer that was due has gone.
+bool TSimulatedCU::QuitRequested() const
+{
+    return m_bQuit || (m_bQuitOnPowerOff && m_Commands.PoweredOff() && m_Sends.empty());
 }
 
 void TSimulatedCU::OnFrame(const uint8_t* pFrame, size_t szLength)

@@ -28,15 +28,16 @@ class TSimulatedCU
 {
 public:
     // Frames go to the unit's address, which the first command replaces by
-    // its source.
-    TSimulatedCU(TEndpoint& Endpoint, const TMac& Unit);
+    // its source. One that quits on the power-off ends, as the instrument
+    // does, once it has answered the unit's power-off.
+    TSimulatedCU(TEndpoint& Endpoint, const TMac& Unit, bool bQuitOnPowerOff = false);
 
     void OnFrame(const uint8_t* pFrame, size_t szLength);
 
     // One control line; the reply, "ok ..." or "error ...", without a final
     // line feed.
     std::string Control(const std::string& Line);
-    bool QuitRequested() const { return m_bQuit; }
+    bool QuitRequested() const;
 
     // Milliseconds until the next scheduled send, -1 when none is due.
     int MsToNextSend() const;
@@ -91,6 +92,7 @@ private:
     std::vector<TCommand> m_Journal;
     bool m_bMuted = false;
     bool m_bQuit = false;
+    bool m_bQuitOnPowerOff;
     TCommandSet m_Commands;
     TRadar m_Radar;
     TMeasurement m_Measurement;

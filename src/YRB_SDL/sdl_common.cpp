@@ -111,12 +111,16 @@ bool IsSDL_PushKeyHeld()
     return false;
 }
 
+// Only a key event has a key: the same bytes of the display's other events
+// hold anything.
 unsigned GetSDL_KnobCode(const SDL_Event& Event)
 {
+    if (Event.type != SDL_KEYDOWN && Event.type != SDL_KEYUP)
+        return SDL_KNOB_NONE;
     const unsigned uKey = Event.key.keysym.sym;
     if (Event.type == SDL_KEYDOWN)
         return GetKeyDownCode(uKey);
-    if (Event.type == SDL_KEYUP && IsPushKey(uKey) && !IsOtherPushKeyHeld(uKey))
+    if (IsPushKey(uKey) && !IsOtherPushKeyHeld(uKey))
         return SDL_KNOB_PUSH_UP;
     return SDL_KNOB_NONE;
 }

@@ -18,6 +18,8 @@
 #include "image/image_globals.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -34,6 +36,17 @@ void LoadDisplaySettings()
     TStructuredInfo Info;
     Info.Load(DISPLAY_SETTINGS_FILE);
     g_SDL_Consts.Load(TStructuredInfo::GetNode(Info.GetRootNode(), DISPLAY_SETTINGS_NODE));
+}
+
+// Nothing of the program calls exit: the unit halts and waits for its power
+// to go. A library may (the display's, when its connection is lost), and
+// exit would then destroy the modules' objects under the threads that still
+// use them. The process ends at once instead, with the library's status, as
+// the unit's own switch-offs end it.
+void EndAtOnce(int iStatus, void*)
+{
+    fflush(stdout);
+    _exit(iStatus);
 }
 
 void ShowLogo()
@@ -67,6 +80,7 @@ void RunUnit()
 
 int main(int argc, char** argv)
 {
+    on_exit(EndAtOnce, nullptr);
     // The console is the unit's log: every line out at once.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     printf("Starting program\n");

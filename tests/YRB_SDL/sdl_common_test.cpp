@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <utility>
@@ -101,10 +102,13 @@ TEST_F(KnobCodes, PushKeyHeldIsAnyOfTheThree)
     }
 }
 
+// Whatever their bytes hold where a key event has its key: a display's
+// other events (focus, exposure) leave anything there.
 TEST_F(KnobCodes, OtherEventsGiveNoCode)
 {
     g_HeldKeys = {SDLK_RETURN};
-    SDL_Event Event{};
+    SDL_Event Event;
+    memset(&Event, 0xFF, sizeof Event);
     for (Uint8 uType : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_ACTIVEEVENT, SDL_QUIT})
     {
         Event.type = uType;

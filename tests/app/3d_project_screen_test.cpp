@@ -339,11 +339,7 @@ protected:
                 Do([this, uTraces] { TurnWheelFor(uTraces); })};
     }
 
-    void TurnWheelFor(unsigned uTraces)
-    {
-        const long lWheel = std::stol(Sim().Request("get wheel"));
-        Sim().Request("set wheel " + std::to_string(lWheel + (uTraces - 1) * PULSES_PER_TRACE));
-    }
+    void TurnWheelFor(unsigned uTraces) { Sim().TurnWheel((uTraces - 1) * PULSES_PER_TRACE); }
 
     // The line's end has been dealt with: no measuring thread, the poller
     // started again.

@@ -8,6 +8,7 @@
 #include "support/live_settings.h"
 #include "support/picture_decoders.h"
 #include "support/test_toolkit.h"
+#include "support/wheel_screens.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -181,7 +184,26 @@ protected:
 
     // Standard output goes to a file of the test's folder; appended, since
     // the unit's tools that the program runs write to it as well.
-    void Start()
+    void Start() { Launch(environ, {STDOUT_FILENO}); }
+
+    // On the X display instead of SDL's dummy one; standard error goes to
+    // the file as well, for what the display's library and the sanitizers
+    // print.
+    void StartOnDisplay(const std::string& Display)
+    {
+        std::vector<std::string> Environment = {"DISPLAY=" + Display};
+        for (char** ppszEntry = environ; *ppszEntry; ++ppszEntry)
+            if (strncmp(*ppszEntry, "SDL_VIDEODRIVER=", 16) != 0 &&
+                strncmp(*ppszEntry, "DISPLAY=", 8) != 0)
+                Environment.push_back(*ppszEntry);
+        std::vector<char*> Pointers;
+        for (std::string& Entry : Environment)
+            Pointers.push_back(&Entry[0]);
+        Pointers.push_back(nullptr);
+        Launch(Pointers.data(), {STDOUT_FILENO, STDERR_FILENO});
+    }
+
+    void Launch(char** ppszEnvironment, const std::vector<int>& ToFile)
     {
         m_OutputFile = std::string(Path("stdout.txt"));
         m_Pid = fork();
@@ -189,9 +211,13 @@ protected:
         if (m_Pid == 0)
         {
             const int iFd = open(m_OutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (iFd < 0 || dup2(iFd, STDOUT_FILENO) < 0 || chdir(PROGRAM_FOLDER) != 0)
+            for (const int iTo : ToFile)
+                if (iFd < 0 || dup2(iFd, iTo) < 0)
+                    _exit(126);
+            if (chdir(PROGRAM_FOLDER) != 0)
                 _exit(126);
-            execl(YRB_UNIT_PROGRAM, YRB_UNIT_PROGRAM, static_cast<char*>(nullptr));
+            execle(YRB_UNIT_PROGRAM, YRB_UNIT_PROGRAM, static_cast<char*>(nullptr),
+                   ppszEnvironment);
             _exit(127);
         }
     }
@@ -236,10 +262,31 @@ protected:
     }
     void Left() { Press({"button 1 click"}); }
     void Right() { Press({"button 2 click"}); }
+    void Left(int iTurns)
+    {
+        for (int i = 0; i < iTurns; ++i)
+            Left();
+    }
+    void Right(int iTurns)
+    {
+        for (int i = 0; i < iTurns; ++i)
+            Right();
+    }
     void Return()
     {
         Press({"button both down"});
         Press({"button both up"});
+    }
+
+    // From the main menu: the switch-off question, at which the factory's
+    // hidden sequence (3 a left turn, 4 a right one) opens the system menu,
+    // its focus on the first button.
+    void OpenTheSystemMenu()
+    {
+        Right();
+        Return();
+        for (const char cCode : std::string("443433443"))
+            cCode == '3' ? Left() : Right();
     }
 
     // A right turn walks the focus backwards: from the first button round
@@ -312,6 +359,18 @@ protected:
     static std::string UserFile(const char* pszName)
     {
         return FileText(std::string(getenv("BENCH_STATE")) + "/disks/hdc3/" + pszName);
+    }
+
+    // A wheel's pulses per metre in the configuration disk's "main.conf",
+    // as the text stands there.
+    static std::string SavedPulsesPerMetre(const std::string& Wheel)
+    {
+        const std::string Text = UserFile("main.conf");
+        const size_t szKey = Text.find("PulsesPerMeter", Text.find(Wheel + "\n"));
+        if (szKey == std::string::npos)
+            return std::string();
+        const size_t szValue = Text.find_first_not_of(" \t=", szKey + 14);
+        return Text.substr(szValue, Text.find_first_of(" \t\r\n", szValue) - szValue);
     }
 
     std::string Codes()
@@ -526,6 +585,86 @@ TEST_F(UnitProgram, AQuitEventInTheMainMenuHaltsSilentlyAfterAKeyOfTheHandGrip)
     EXPECT_EQ(std::string::npos, Output().find("Error", Before.size())) << Output();
 }
 
+// A display of its own: an X server on the first free display number, up
+// once it has told that number, ended when the object goes (or before).
+class TVirtualDisplay
+{
+public:
+    TVirtualDisplay()
+    {
+        int Pipe[2];
+        if (pipe(Pipe) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            close(Pipe[0]);
+            const int iNull = open("/dev/null", O_WRONLY);
+            dup2(iNull, STDOUT_FILENO);
+            dup2(iNull, STDERR_FILENO);
+            const std::string Fd = std::to_string(Pipe[1]);
+            // SDL looks at the display before it opens it: a server that
+            // resets once that first client leaves may refuse the second.
+            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-noreset",
+                   "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(Pipe[1]);
+        char szNumber[16] = {};
+        pollfd Told = {Pipe[0], POLLIN, 0};
+        const int iLimitMs =
+            static_cast<int>(std::chrono::duration_cast<milliseconds>(HANG_LIMIT).count());
+        const ssize_t iRead = m_Pid > 0 && poll(&Told, 1, iLimitMs) == 1
+                                  ? read(Pipe[0], szNumber, sizeof szNumber - 1)
+                                  : 0;
+        close(Pipe[0]);
+        if (iRead > 0)
+            m_Name = ":" + std::string(szNumber, strcspn(szNumber, "\n"));
+    }
+    ~TVirtualDisplay() { End(); }
+    TVirtualDisplay(const TVirtualDisplay&) = delete;
+    TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
+
+    // Empty when no X server could start.
+    const std::string& Name() const { return m_Name; }
+
+    void End()
+    {
+        if (m_Pid <= 0)
+            return;
+        kill(m_Pid, SIGTERM);
+        waitpid(m_Pid, nullptr, 0);
+        m_Pid = -1;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Name;
+};
+
+// The display's connection lost under the running unit (its X server
+// ended): the display's library ends the process with its status, 1, and
+// nothing of the program is torn down under its threads on the way out: the
+// CU link's transport, whose end reports its receiver down, stays as it
+// was, and nothing crashes (no failed assertion, no sanitizer's report).
+TEST_F(UnitProgram, ALostDisplayEndsItWithTheLibrarysStatusAndNoCrash)
+{
+    TVirtualDisplay Display;
+    if (Display.Name().empty())
+        GTEST_SKIP() << "no X server (Xvfb) to start";
+    StartOnDisplay(Display.Name());
+    WaitForTheMainMenu();
+    Display.End();
+    int iStatus = 0;
+    ASSERT_TRUE(Eventually([&] { return waitpid(m_Pid, &iStatus, WNOHANG) == m_Pid; })) << Output();
+    m_Pid = -1;
+    EXPECT_TRUE(WIFEXITED(iStatus)) << "ended by signal " << WTERMSIG(iStatus) << ":\n" << Output();
+    EXPECT_EQ(1, WEXITSTATUS(iStatus)) << Output();
+    for (const char* pszTornDown :
+         {"eth destructor", "Assertion", "Sanitizer", "runtime error", "Segmentation"})
+        EXPECT_EQ(std::string::npos, Output().find(pszTornDown)) << Output();
+}
+
 TEST_F(UnitProgram, WithoutDisplaySettingsItPrintsTheErrorAndHaltsAsleep)
 {
     ASSERT_EQ(0, unlink("/root/mon1/sdlsettings.conf"));
@@ -705,11 +844,7 @@ TEST_F(UnitProgram, TheHandGripKeysTheSystemMenuOpenAndLeavingItReconnects)
 {
     Start();
     WaitForTheMainMenu();
-    Right();
-    Return();
-    // The factory sequence: 3 a left turn, 4 a right one.
-    for (const char cCode : std::string("443433443"))
-        cCode == '3' ? Left() : Right();
+    OpenTheSystemMenu();
     const size_t szIDs = CommandCount(61);
     // A right turn walks back from the menu's first button round to Back.
     Right();
@@ -722,6 +857,48 @@ TEST_F(UnitProgram, TheHandGripKeysTheSystemMenuOpenAndLeavingItReconnects)
         << "the main menu did not come back; the program wrote:\n"
         << Output();
     EXPECT_FALSE(PoweredOff());
+}
+
+// The system menu's survey wheels, from the hand grip: the "User wheel"
+// calibrated again over the screen's 1 m after the wheel had turned before.
+// The configuration disk's "main.conf" gets the pulses of the calibration
+// run alone.
+TEST_F(UnitProgram, AWheelCalibrationCountsTheWheelFromItsOwnStart)
+{
+    Start();
+    WaitForTheMainMenu();
+    Sim().TurnWheel(2080);
+    OpenTheSystemMenu();
+    // A right turn walks back from the first button to the next page's,
+    // whose push leaves the focus on the button that comes back; left from
+    // there round to the survey wheels.
+    Right(3);
+    Return();
+    Left(5);
+    Return();
+    // The list chosen (its third wheel), then "Calibrate".
+    Return();
+    Left(2);
+    Return();
+    Left(2);
+    Return();
+    // The calibration screen, its focus on the name: "Start", counted.
+    Left(2);
+    const size_t szSetUps = CommandCount(WHEEL_MODE_CODE);
+    Return();
+    ASSERT_TRUE(Eventually([&] { return CommandCount(WHEEL_MODE_CODE) > szSetUps; }))
+        << "the counting did not start; the program wrote:\n"
+        << Output();
+    Sim().TurnWheel(1024);
+    const size_t szReads = CommandCount(WHEEL_POSITION_CODE);
+    ASSERT_TRUE(Eventually([&] { return CommandCount(WHEEL_POSITION_CODE) > szReads; }));
+    // "Stop", then "OK" next to it.
+    Return();
+    Left();
+    Return();
+    ASSERT_TRUE(Eventually([&] { return SavedPulsesPerMetre("User wheel") != "1000.00"; }))
+        << UserFile("main.conf");
+    EXPECT_EQ("1024.00", SavedPulsesPerMetre("User wheel"));
 }
 
 // Entry 33 of the main menu, from the hand grip: the general settings for a

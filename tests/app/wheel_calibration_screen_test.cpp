@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,21 @@ protected:
         Live().m_bSmall2D_LengthUnits = bSmall;
     }
 
-    // Counting from the start button until the result shows the counter at
-    // its value, then the stop.
-    void Count(TCalibrationScreen& Screen, int32_t nCount, const std::string& Shown)
+    // Counting from the start button: the wheel turns by nPulses once the
+    // start has set the CU's counter up, the result once the counter was
+    // read after the turn, then the stop.
+    void Count(TCalibrationScreen& Screen, int32_t nPulses, const std::string& Shown)
     {
-        Screen.Do([this, nCount] { Sim().Request("set wheel " + std::to_string(nCount)); });
         Screen.Press(CONTROL_WHEEL_START_STOP);
-        Screen.Until([&Screen, Shown] { return Screen.TextOf(CONTROL_WHEEL_PULSES) == Shown; });
+        auto pReads = std::make_shared<size_t>(0);
+        Screen.Do(
+            [this, nPulses, pReads]
+            {
+                Sim().TurnWheel(nPulses);
+                *pReads = CommandCount(WHEEL_POSITION_CODE);
+            });
+        Screen.Until([this, pReads] { return CommandCount(WHEEL_POSITION_CODE) > *pReads; });
+        Screen.Do([&Screen, Shown] { EXPECT_EQ(Shown, Screen.TextOf(CONTROL_WHEEL_PULSES)); });
         Screen.Press(CONTROL_WHEEL_START_STOP);
     }
 };
@@ -142,6 +151,23 @@ TEST_F(WheelCalibrationScreen, AcceptsSixPulsesPerMetreOrMoreInEachUnit)
         EXPECT_TRUE(Wheel.m_bHasDirection);
         EXPECT_EQ(Case.nCount < 0, Wheel.m_bIsReverse);
     }
+}
+
+// A wheel that has turned before counts from the start of the calibration
+// run: 1024 pulses over 1 m are 1024 pulses per metre, whatever the CU's
+// counter stood at.
+TEST_F(WheelCalibrationScreen, CountsThePulsesOfItsOwnRunAfterTheWheelHasTurned)
+{
+    SetUnits(UNITS_SI, false);
+    Sim().TurnWheel(2080);
+    TWheel Wheel;
+    Wheel.m_Name = "W1";
+    TCalibrationScreen Screen(Wheel);
+    Count(Screen, 1024, "1024.00 " + String(STRING_PULSES_PER_METRE));
+    Screen.Press(CONTROL_OK);
+    Screen.Until([] { return false; });
+    EXPECT_EQ(1, Screen.Run());
+    EXPECT_EQ(1024, Wheel.m_dPulsesPerMeter);
 }
 
 // While counting, name, distance, accept and cancel wait; a counter that

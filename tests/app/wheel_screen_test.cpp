@@ -185,16 +185,21 @@ private:
         auto pReads = std::make_shared<size_t>(0);
         Steps.push_back({"a calibration run to count in",
                          [this, nRun] { return Count(WHEEL_MODE_CODE) >= nRun; },
-                         [this, Round, pReads]
+                         [Round]
                          {
-                             m_Sim.Request("set wheel " + std::to_string(Round.nCount));
-                             *pReads = Count(WHEEL_POSITION_CODE);
                              std::vector<SDLKey> Keys =
                                  Round.Name.empty() ? std::vector<SDLKey>() : NameKeys(Round.Name);
                              const std::vector<SDLKey> Turns = AndPush(
                                  CalibrationTurns(CONTROL_WHEEL_NAME, CONTROL_WHEEL_START_STOP));
                              Keys.insert(Keys.end(), Turns.begin(), Turns.end());
                              PushKeys(Keys);
+                         }});
+        Steps.push_back({"the counting started",
+                         [this, nRun] { return Count(WHEEL_MODE_CODE) >= nRun + 1; },
+                         [this, Round, pReads]
+                         {
+                             m_Sim.TurnWheel(Round.nCount);
+                             *pReads = Count(WHEEL_POSITION_CODE);
                          }});
         Steps.push_back({"the count",
                          [this, pReads] { return Count(WHEEL_POSITION_CODE) > *pReads; },

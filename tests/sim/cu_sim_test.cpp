@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace
@@ -595,6 +596,35 @@ TEST_F(CuSimulatorTest, RawFramesGoOutAsGiven)
     EXPECT_EQ((TFrameBytes{2, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 2, 0x55, 0x55, 0, 1}), Frames[0]);
 }
 
+class CuSimulatorQuittingOnPowerOff : public CuSimulatorTest
+{
+protected:
+    std::vector<std::string> SimulatorOptions() const override { return {"--quit-on-power-off"}; }
+
+    // Ended, not yet waited for: the fixture's end takes its status.
+    bool Ended()
+    {
+        siginfo_t Info = {};
+        return waitid(P_PID, static_cast<id_t>(Sim().Pid()), &Info, WEXITED | WNOHANG | WNOWAIT) ==
+                   0 &&
+               Info.si_pid == Sim().Pid();
+    }
+};
+
+// Started so, the simulator ends with status 0 once it has answered the
+// unit's power-off, as the CU switches the instrument off; the other
+// functions of 96 leave it running.
+TEST_F(CuSimulatorQuittingOnPowerOff, EndsOnceItHasAnsweredThePowerOff)
+{
+    Send(Command(1, 96, CU, {500, 0, 77}));
+    EXPECT_EQ(1, OnlyFrame().wCounter);
+    EXPECT_EQ("0", Sim().Request("get power-off"));
+    EXPECT_FALSE(Ended());
+    Send(Command(2, 96, CU, {510}));
+    EXPECT_EQ(2, OnlyFrame().wCounter);
+    EXPECT_TRUE(Eventually([this] { return Ended(); }));
+}
+
 // Each command in turn, then the value it set.
 TEST_F(CuSimulatorTest, CommandsSetTheirState)
 {
@@ -666,6 +696,27 @@ TEST_F(CuSimulatorTest, AnswersCarryWhatWasSet)
     }
     EXPECT_EQ("1 2 3 2695938256 5", Sim().Request("get id"));
     EXPECT_EQ("-1 2 -32768 32767", Sim().Request("get em-values"));
+}
+
+// The wheel's counter starts again at 0 when its input is set up (9), as a
+// wheel calibration's set-up does; the set-up's other commands leave it.
+TEST_F(CuSimulatorTest, SettingTheWheelsInputUpStartsItsCountAfresh)
+{
+    const struct
+    {
+        std::array<uint32_t, 3> Command;
+        const char* pszWheel;
+    } Cases[] = {
+        {{5, 87, 0}, "2080"}, {{6, 1, 0}, "2080"}, {{8, 1, 0}, "2080"},
+        {{22, 1, 0}, "2080"}, {{9, 1, 0}, "0"},
+    };
+    uint16_t wCounter = 0;
+    for (const auto& Case : Cases)
+    {
+        Sim().Request("set wheel 2080");
+        Configure(wCounter, {Case.Command});
+        EXPECT_EQ(Case.pszWheel, Sim().Request("get wheel")) << "command " << Case.Command[0];
+    }
 }
 
 // Bits 0 and 1: held; bits 2 and 3: pressed since the last read.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 // How many commands of the code a journal of the simulator holds.
@@ -28,8 +29,11 @@ protected:
     {
         TOnBenchTest::SetUp();
         if (!HasFatalFailure())
-            m_pSim.reset(new TCuSimulator());
+            m_pSim.reset(new TCuSimulator("cu0", "eth0", SimulatorOptions()));
     }
+
+    // Further options of cu_sim, for a fixture that starts it otherwise.
+    virtual std::vector<std::string> SimulatorOptions() const { return {}; }
 
     void TearDown() override
     {

@@ -722,7 +722,7 @@ void TMeasuringScreen::SaveHeadersIfOpen()
 {
     StopMeasThread();
     if (m_Project.m_szNTraces != UINT_MAX)
-        m_Project.SaveHeaders("", false);
+        SaveHeadersShowingError(&m_Interface, m_Project, "", false);
 }
 
 void TMeasuringScreen::Report(const char* pszText)

@@ -197,8 +197,8 @@ public:
     // Each shows its text under the error caption and closes the screen with
     // 6; the link's report shows the text of an exception that ended the
     // thread instead, when one did. The link and the screenshot report save
-    // the open project's headers; the screenshot report stops a running
-    // thread first.
+    // the open project's headers (a failure shown first); the screenshot
+    // report stops a running thread first.
     void ReportCU_LinkError();
     virtual void ReportProjectError();
     void ReportScreenshotError();

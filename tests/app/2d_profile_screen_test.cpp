@@ -20,6 +20,7 @@
 #include "app/resource_uses.h"
 #include "image/image.h"
 
+#include "support/box_answers.h"
 #include "support/cu_link_fixture.h"
 #include "support/general_settings.h"
 #include "support/live_settings.h"
@@ -683,8 +684,10 @@ TEST_F(ProfileScreen, ScreenshotsInEveryFormatHoldTheDisplayAndItsTimeStamp)
 }
 
 // While recording, a screenshot that cannot be made (the disk takes no new
-// file, the project's files still grow) is reported with 6; the thread is
-// stopped first and the profile reopens with every trace it wrote.
+// file, the project's files still grow) is reported with 6, after the
+// headers, whose replacement needs a new file too, were said not to be
+// written; the thread is stopped first and the profile reopens with every
+// trace it wrote.
 TEST_F(ProfileScreen, AFailedScreenshotEndsTheRecordingWithItsTracesKept)
 {
     m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=16m tmpfs /mnt/hda1") == 0;
@@ -705,15 +708,19 @@ TEST_F(ProfileScreen, AFailedScreenshotEndsTheRecordingWithItsTracesKept)
             EXPECT_NE(0, CreateError(DISK + "probe"));
         });
     S.Until([&S] { return S.TraceCount() >= 40; });
+    TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
     S.Do(
         [&S, &uWritten]
         {
-            PushKeys({SDLK_RETURN});
             S.OnClick(S.m_Interface[CONTROL_SCREENSHOT]);
             EXPECT_FALSE(S.HasMeasThread());
             uWritten = S.m_Project.m_szNTraces;
         });
     EXPECT_EQ(6, S.Run());
+    EXPECT_EQ(2u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(DISK + "2D_0001.qvh")) << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The screenshot could not be saved."))
+        << Answers.m_Texts;
     EXPECT_GE(uWritten, 40u);
     for (const std::string& Name : DiskFiles())
         EXPECT_EQ(std::string::npos, Name.find("_001.")) << Name;
@@ -757,6 +764,90 @@ TEST_F(ProfileScreen, AFailureWhileStartStopIsHeldKeepsTheProfile)
     const size_t szTraces = TracesOnDisk("2D_0001");
     EXPECT_GE(szTraces, 22u);
     EXPECT_EQ(long(szTraces), HeaderLastTrace("2D_0001"));
+}
+
+// A header the disk refuses (a folder in the place of the first profile's
+// ".add") is said, and the screen goes on as it would have: the start shows
+// it under the error caption and records, and the stop reports the project
+// error with it under its text and closes with 6; leaving shows it and
+// leaves with 1; the next profile shows it and records; a lost CU shows it
+// before its own report and closes with 6.
+TEST_F(ProfileScreen, AHeaderTheDiskRefusesIsShownAndTheScreenGoesOn)
+{
+    Live().m_AcqMode = AM_TIME;
+    const std::string Refused = DISK + "2D_0001.add";
+    const auto Refuse = [Refused]
+    {
+        std::filesystem::remove(Refused);
+        std::filesystem::create_directory(Refused);
+    };
+    const std::string Written = "The data could not be written.";
+    const std::string Lost = "The connection to the control unit was lost.";
+    enum TWhen
+    {
+        BEFORE_START,
+        WHILE_RECORDING,
+        AFTER_STOP
+    };
+    // No control: the CU goes mute.
+    const unsigned MUTE = 0;
+    const struct
+    {
+        const char* m_pszWhat;
+        TWhen m_When;
+        unsigned m_uControl;
+        int m_iResult;
+        unsigned m_nBoxes;
+        std::string m_Report;
+    } Cases[] = {
+        {"started and stopped", BEFORE_START, CONTROL_START_STOP, 6, 2, Written},
+        {"left", AFTER_STOP, CONTROL_MEAS_EXIT, 1, 1, ""},
+        {"next profile", AFTER_STOP, CONTROL_NEW_PROFILE, 1, 1, ""},
+        {"CU lost", WHILE_RECORDING, MUTE, 6, 2, Lost},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pszWhat);
+        EmptyDisk();
+        TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+        TProfileScreen& S = Screen();
+        if (Case.m_When == BEFORE_START)
+            S.Do(Refuse);
+        S.Click(CONTROL_START_STOP);
+        S.Until([&S] { return S.TraceCount() >= 10; });
+        if (Case.m_When == WHILE_RECORDING)
+            S.Do(Refuse);
+        if (Case.m_When == AFTER_STOP)
+        {
+            S.Click(CONTROL_START_STOP);
+            S.Until([&S] { return S.m_bFinished; });
+            S.Do(Refuse);
+        }
+        if (Case.m_uControl == MUTE)
+            S.Do([this] { Sim().Request("mute on"); });
+        else
+            S.Click(Case.m_uControl);
+        if (Case.m_uControl == CONTROL_NEW_PROFILE)
+        {
+            S.Do([&S] { EXPECT_EQ("2D_0002", S.Name()); });
+            S.Until([&S] { return S.TraceCount() >= 10; });
+            S.Click(CONTROL_START_STOP);
+            S.Until([&S] { return S.m_bFinished; });
+            S.Click(CONTROL_MEAS_EXIT);
+        }
+        if (Case.m_iResult == 6)
+            // The report closes the screen.
+            S.Until([] { return false; });
+        int iResult = 0;
+        EXPECT_EQ("", ErrorTextOf([&] { iResult = S.Run(); }));
+        Sim().Request("mute off");
+        EXPECT_EQ(Case.m_iResult, iResult);
+        EXPECT_EQ(Case.m_nBoxes, Answers.m_nBoxes);
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(Refused)) << Answers.m_Texts;
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(Case.m_Report)) << Answers.m_Texts;
+        EXPECT_FALSE(S.HasMeasThread());
+        m_pScreen2D.reset();
+    }
 }
 
 // A click of the hand grip's button 1 shorter than a poll of the buttons,

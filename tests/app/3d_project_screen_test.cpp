@@ -1110,37 +1110,39 @@ TEST_F(GridScreen, AFailedStartOfTheGridEndsTheScreen)
     const struct
     {
         const char* pszCase;
-        // A folder where the header goes; else a disk of its own, too small
-        // for the cell files or filled up.
-        bool bHeaderBlocked;
+        // A folder where this header goes; else (none) a disk of its own,
+        // too small for the cell files or filled up.
+        const char* pszHeaderBlocked;
         bool bNoFreeBlock;
-    } Cases[] = {{"the headers", true, false},
-                 {"the cell files", false, false},
-                 {"a disk with no free block", false, true}};
+    } Cases[] = {{"the headers", "3D_0001.qvh", false},
+                 {"the additional header", "3D_0001.add", false},
+                 {"the cell files", nullptr, false},
+                 {"a disk with no free block", nullptr, true}};
     SetGrid(LONG_GRID);
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
         m_pScreen_.reset();
-        if (!Case.bHeaderBlocked)
+        if (!Case.pszHeaderBlocked)
             MountSmallDisk();
         if (Case.bNoFreeBlock)
             FillDisk();
         ASSERT_FALSE(HasFatalFailure());
         AcceptGridSettings();
         const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
-        EXPECT_EQ(6, Run({Do(
-                              [&]
-                              {
-                                  if (Case.bHeaderBlocked)
-                                      std::filesystem::create_directory(DISK + "3D_0001.qvh");
-                              }),
-                          Click(CONTROL_START_STOP)}));
+        EXPECT_EQ(6,
+                  Run({Do(
+                           [&]
+                           {
+                               if (Case.pszHeaderBlocked)
+                                   std::filesystem::create_directory(DISK + Case.pszHeaderBlocked);
+                           }),
+                       Click(CONTROL_START_STOP)}));
         EXPECT_EQ(1u, Answers.m_nBoxes);
         EXPECT_EQ(GVS_NOT_STARTED, Screen().m_pGridView->m_Stage);
         EXPECT_FALSE(Screen().HasHF_ButThread());
-        if (Case.bHeaderBlocked)
-            std::filesystem::remove(DISK + "3D_0001.qvh");
+        if (Case.pszHeaderBlocked)
+            std::filesystem::remove(DISK + Case.pszHeaderBlocked);
         for (const auto& Entry : std::filesystem::directory_iterator(DISK))
             EXPECT_EQ(std::string::npos, Entry.path().filename().string().find("3D_"))
                 << Entry.path();

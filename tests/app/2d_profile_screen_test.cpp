@@ -3,9 +3,10 @@
 // sliders through the knob, recordings in time and wheel mode with markers,
 // the screenshots (named, decoded by the format libraries themselves, the
 // view put back), a screenshot that cannot be written during a recording,
-// the display values handed back, the next profile, a stored profile
-// reopened and scrolled, and the velocity slider with and without the
-// "User-defined" material.
+// a header the disk refuses, the display values handed back, the next
+// profile, a stored profile reopened and scrolled or refused for its
+// header, and the velocity slider with and without the "User-defined"
+// material.
 
 #include "app/2d_project_screen.h"
 
@@ -967,6 +968,32 @@ TEST_F(ProfileScreen, AStoredProfileThatCannotBeReadWhileScrollingIsReported)
     EXPECT_EQ(0u, S.m_pMeasView->m_szDataOffset);
     TCriticalSectionLocker Locker(S.m_Lock);
     EXPECT_TRUE(S.m_bProjectError);
+}
+
+// A stored profile whose header the loader refuses (a system calibration
+// of 0) is reported with the project error's text and the loader's reason
+// under it, which is printed too; the screen closes with 6.
+TEST_F(ProfileScreen, AStoredProfileWhoseHeaderIsRefusedSaysWhy)
+{
+    StoreProfile("2D_0007", 10);
+    const std::string Header = DISK + "2D_0007.qvh";
+    const std::string Stored = FileText(Header);
+    const size_t szAt = Stored.find("SYSTEM CALIBRATION:");
+    ASSERT_NE(std::string::npos, szAt);
+    const size_t szEnd = Stored.find('\r', szAt);
+    std::ofstream(Header, std::ios::binary)
+        << Stored.substr(0, szAt) + "SYSTEM CALIBRATION:0" + Stored.substr(szEnd);
+    const std::string Reason = "Sign(dCU_SysCal > 0)";
+    TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+    testing::internal::CaptureStdout();
+    const int iResult = Screen("2D_0007").Run();
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(6, iResult);
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The data could not be written."))
+        << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Reason)) << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Printed.find(Reason)) << Printed;
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "support/measuring_bench.h"
 #include "support/observed_screen.h"
 #include "support/picture_decoders.h"
+#include "support/small_disk.h"
 #include "support/watched_run.h"
 #include "support/ytl_text.h"
 
@@ -167,8 +168,7 @@ protected:
         if (IsOnBench())
         {
             Link().Release();
-            if (m_bTmpfs)
-                TOnBenchTest::Run("command -p umount /mnt/hda1");
+            m_pSmallDisk.reset();
         }
         TMeasuringBenchTest::TearDown();
     }
@@ -235,7 +235,7 @@ protected:
     size_t EmPresenceQueries() { return CommandCount(EM_PRESENCE_CODE); }
 
     std::unique_ptr<TProfileScreen> m_pScreen2D;
-    bool m_bTmpfs = false;
+    std::unique_ptr<TSmallDisk> m_pSmallDisk;
 };
 
 // A picture of the image library as 0xRRGGBB values.
@@ -691,8 +691,8 @@ TEST_F(ProfileScreen, ScreenshotsInEveryFormatHoldTheDisplayAndItsTimeStamp)
 // trace it wrote.
 TEST_F(ProfileScreen, AFailedScreenshotEndsTheRecordingWithItsTracesKept)
 {
-    m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=16m tmpfs /mnt/hda1") == 0;
-    ASSERT_TRUE(m_bTmpfs);
+    m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
+    ASSERT_TRUE(m_pSmallDisk->IsMounted());
     Live().m_AcqMode = AM_TIME;
     TProfileScreen& S = Screen();
     unsigned uWritten = 0;

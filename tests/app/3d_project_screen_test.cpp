@@ -19,12 +19,12 @@
 #include "support/box_answers.h"
 #include "support/measuring_bench.h"
 #include "support/settings_disk.h"
+#include "support/small_disk.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/statvfs.h>
 
 #include <cmath>
 #include <csignal>
@@ -400,30 +400,15 @@ protected:
     // ends or it is unmounted.
     void MountSmallDisk()
     {
-        m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=64k tmpfs /mnt/hda1") == 0;
-        ASSERT_TRUE(m_bTmpfs);
+        m_pSmallDisk = std::make_unique<TSmallDisk>("64k");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
     }
 
-    void UnmountSmallDisk()
-    {
-        if (m_bTmpfs)
-            m_bTmpfs = TOnBenchTest::Run("command -p umount /mnt/hda1") != 0;
-    }
-
-    // A file that takes every free block of the project disk.
-    static void FillDisk()
-    {
-        struct statvfs Disk;
-        ASSERT_EQ(0, statvfs(DISK.c_str(), &Disk));
-        std::ofstream(DISK + "filler", std::ios::binary)
-            << std::string(size_t{Disk.f_bavail} * Disk.f_frsize, 'f');
-        ASSERT_EQ(0, statvfs(DISK.c_str(), &Disk));
-        ASSERT_EQ(0u, Disk.f_bavail);
-    }
+    void UnmountSmallDisk() { m_pSmallDisk.reset(); }
 
     std::unique_ptr<TSettingsDisk> m_pConfigDisk;
     std::unique_ptr<TGridScreen> m_pScreen_;
-    bool m_bTmpfs = false;
+    std::unique_ptr<TSmallDisk> m_pSmallDisk;
 };
 
 } // namespace
@@ -1126,7 +1111,7 @@ TEST_F(GridScreen, AFailedStartOfTheGridEndsTheScreen)
         if (!Case.pszHeaderBlocked)
             MountSmallDisk();
         if (Case.bNoFreeBlock)
-            FillDisk();
+            TSmallDisk::Fill();
         ASSERT_FALSE(HasFatalFailure());
         AcceptGridSettings();
         const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());

@@ -308,7 +308,9 @@ void T_2D_ProjectScreen::Start()
     if (m_Project.m_szNTraces != 0)
         return;
     m_Interface.m_Timers.Remove(nullptr, FREE_SPACE_TIMER_ID);
-    m_Project.SaveHeaders("", false);
+    // A header that cannot be written is said; the recording goes on, and
+    // its traces tell whether the disk takes them.
+    SaveHeadersShowingError(&m_Interface, m_Project, "", false);
     m_Project.InitDataFiles();
     m_bDataRecorded = true;
     m_Interface[CONTROL_MEAS_EXIT]->Enable(false);
@@ -344,7 +346,7 @@ void T_2D_ProjectScreen::OnIdle()
 
 void T_2D_ProjectScreen::FinishRun()
 {
-    if (!m_Project.SaveHeaders("", false))
+    if (!TrySaveHeaders(m_Project, "", false))
     {
         ReportProjectError();
         return;
@@ -584,7 +586,7 @@ void T_2D_ProjectScreen::Leave()
 {
     g_ProjectDeviceGlobals.UpdateSettings(m_Project.m_Settings, !m_ProfileName.IsEmpty());
     if (m_bDataRecorded)
-        m_Project.SaveHeaders(m_ProfileFolder, true);
+        SaveHeadersShowingError(&m_Interface, m_Project, m_ProfileFolder, true);
     RunShellCommand("sync");
     m_Interface.Deactivate(1);
 }
@@ -601,7 +603,7 @@ void T_2D_ProjectScreen::SwitchMigration()
 
 bool T_2D_ProjectScreen::NewProfile()
 {
-    m_Project.SaveHeaders("", true);
+    SaveHeadersShowingError(&m_Interface, m_Project, "", true);
     g_ProjectDeviceGlobals.UpdateSettings(m_Project.m_Settings, !m_ProfileName.IsEmpty());
     const bool bEM = m_Project.HasEM();
     m_Project.Release();

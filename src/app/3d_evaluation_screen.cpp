@@ -202,8 +202,9 @@ void T_3D_EvaluationScreen::LimitThreshold()
         std::clamp(S.m_ThresholdLevel, int(THRESHOLD_RANGE.m_First), int(THRESHOLD_RANGE.m_Last));
     if (S.m_szThickness > 1 && S.m_ThresholdLevel < 0)
         S.m_ThresholdLevel = 0;
-    if (!m_Project.SaveHeaders("", false))
-        ShowAndClearErrorText();
+    if (!TrySaveHeaders(m_Project, "", false))
+        KeepErrorText(m_HeadersError);
+    ShowKeptError(&m_Interface, m_HeadersError);
 }
 
 // Without a ground surface every slice lies below it; a ground at the end of
@@ -301,7 +302,9 @@ int T_3D_EvaluationScreen::ProcessingDataCallback()
     S.m_szXSlice = std::min(S.m_szXSlice, m_szPointsX - 1);
     S.m_szYSlice = std::min(S.m_szYSlice, m_szPointsY - 1);
     S.m_szZSlice = std::min(S.m_szZSlice, m_szViewHeight - 1);
-    m_Project.SaveHeaders("", true);
+    // No box can stand over the processing box: the failure waits for it.
+    if (!TrySaveHeaders(m_Project, "", true))
+        KeepErrorText(m_HeadersError);
     return 1;
 }
 
@@ -628,6 +631,7 @@ void T_3D_EvaluationScreen::RunEvalSettings()
         m_Views.UpdateTimeGainFilter();
         if (!ProcessUnderWaitBox(*this))
             return;
+        ShowKeptError(&m_Interface, m_HeadersError);
     }
     else if (iResult != 2)
     {
@@ -689,7 +693,7 @@ void T_3D_EvaluationScreen::Refresh()
 void T_3D_EvaluationScreen::Finish(int iResult)
 {
     g_ProjectDeviceGlobals.UpdateSettings(m_Project.m_Settings, !m_bAfterAcquisition);
-    m_Project.SaveHeaders("", true);
+    SaveHeadersShowingError(&m_Interface, m_Project, "", true);
     m_Interface.Deactivate(iResult);
 }
 

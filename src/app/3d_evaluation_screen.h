@@ -11,7 +11,10 @@
 // volume up to date inside the processing box: from its caches when they
 // were made for a side view of this height, otherwise built from the raw
 // lines, cached and synced. It then pulls the stored slice positions,
-// threshold and depth slice into the volume and draws.
+// threshold and depth slice into the volume and draws. A header that cannot
+// be written (a full disk) is shown under the error caption and the screen
+// goes on: the processing's failure once its box has closed, together with
+// the activation's own.
 //
 // Results: 1 left (also when the volume could not be made), 5 the operator
 // asks for the next grid (after an acquisition only), 6 the grid's data
@@ -19,6 +22,7 @@
 
 #include "YRB_SDL/sdl_image.h"
 #include "YRB_SDL/sdl_interface.h"
+#include "YRB_YTL/ystring.h"
 #include "app/3d_matrix.h"
 #include "app/3d_screen_furniture.h"
 #include "app/3d_top_views.h"
@@ -99,6 +103,9 @@ public:
     // The lowest depth slice the depth button offers: the first below the
     // ground surface.
     unsigned m_szMinDepthSlice = 0;
+    // The failure of the processing's header save, kept while the processing
+    // box is up.
+    YString m_HeadersError;
 
 protected:
     // A step of the focused gauge button's edit: the value stored, its text
@@ -140,7 +147,8 @@ private:
     void PrepareMaps();
     void PrepareMarkerLines();
     void PrepareSideView();
-    // The stored values the volume and the editors can take.
+    // The stored values the volume and the editors can take; all headers
+    // saved with them.
     void LimitThreshold();
     void LimitDepthSlice();
     // Without EM the full-screen button takes the EM button's place too.

@@ -11,6 +11,7 @@
 #include "app/empty_button_processor.h"
 #include "app/helpers.h"
 #include "app/measuring_screen.h"
+#include "app/message_screens.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
@@ -242,7 +243,7 @@ void T_3D_FullScreen::OnClick(T_SDL_Control* pControl)
     case CONTROL_CANCEL:
     {
         const T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
-        m_Project.SaveHeaders("", true);
+        SaveHeadersShowingError(&m_Interface, m_Project, "", true);
         m_Interface.Deactivate(1);
         break;
     }

@@ -688,7 +688,7 @@ void T_3D_ProjectScreen::StartGrid()
 {
     if (Live().m_bRemoteControl)
         g_RemoteControlHandler.Pause();
-    if (!m_Project.SaveHeaders("", false) || !m_Project.InitDataFiles())
+    if (!TrySaveHeaders(m_Project, "", false) || !m_Project.InitDataFiles())
     {
         RemoveProject();
         ReportProjectError();

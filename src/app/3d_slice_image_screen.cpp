@@ -11,6 +11,7 @@
 #include "app/custom_controls.h"
 #include "app/directory.h"
 #include "app/measuring_screen.h"
+#include "app/message_screens.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
@@ -213,7 +214,7 @@ void T_3D_SliceImageScreen::OnClick(T_SDL_Control* pControl)
     {
         const T_SDL_RedrawLocker<T_SDL_Interface> Lock(m_Interface);
         m_Project.m_Settings.m_szThickness = m_szEntryAperture;
-        m_Project.SaveHeaders("", true);
+        SaveHeadersShowingError(&m_Interface, m_Project, "", true);
         m_Interface.Deactivate(1);
         break;
     }

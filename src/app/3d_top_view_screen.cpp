@@ -159,6 +159,6 @@ void T_3D_TopViewScreen::ReportScreenshotError()
     ShowMessage(Resources().GetString(STRING_ERROR_CAPTION),
                 Resources().GetString(STRING_3D_SCREENSHOT_FAILED), nullptr, nullptr);
     if (m_Project.m_szNTraces != UINT_MAX)
-        m_Project.SaveHeaders("", false);
+        SaveHeadersShowingError(nullptr, m_Project, "", false);
     m_Interface.Redraw(true);
 }

@@ -722,7 +722,7 @@ void TMeasuringScreen::SaveHeadersIfOpen()
 {
     StopMeasThread();
     if (m_Project.m_szNTraces != UINT_MAX)
-        m_Project.SaveHeaders("", false);
+        SaveHeadersShowingError(&m_Interface, m_Project, "", false);
 }
 
 void TMeasuringScreen::Report(const char* pszText)
@@ -739,9 +739,20 @@ void TMeasuringScreen::ReportCU_LinkError()
                                      : m_ThreadFailure);
 }
 
+// The text alone guesses at a full disk: the reason the failed call left
+// (a refused header, a file the disk did not take) stands under it and is
+// printed.
 void TMeasuringScreen::ReportProjectError()
 {
-    Report(Resources().GetString(STRING_PROJECT_WRITE_FAILED));
+    YString Text = Resources().GetString(STRING_PROJECT_WRITE_FAILED);
+    YString Reason;
+    KeepErrorText(Reason);
+    if (!Reason.IsEmpty())
+    {
+        ShowErrorText(Reason);
+        Text += YString("\n") + Reason;
+    }
+    Report(Text);
 }
 
 void TMeasuringScreen::ReportScreenshotError()

@@ -197,8 +197,10 @@ public:
     // Each shows its text under the error caption and closes the screen with
     // 6; the link's report shows the text of an exception that ended the
     // thread instead, when one did. The link and the screenshot report save
-    // the open project's headers; the screenshot report stops a running
-    // thread first.
+    // the open project's headers (a failure shown first); the screenshot
+    // report stops a running thread first. The project error shows and
+    // prints the reason the calling thread's error text holds under its
+    // text, and clears it.
     void ReportCU_LinkError();
     virtual void ReportProjectError();
     void ReportScreenshotError();

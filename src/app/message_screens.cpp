@@ -3,6 +3,7 @@
 #include "YRB_SDL/basic_controls.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/exceptions.h"
+#include "app/project.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
@@ -25,6 +26,12 @@ void AddPassword(TMessageScreen& Screen, const T_SDL_InterfacePassword* pPasswor
 int Run(TMessageScreen& Screen, T_SDL_Interface* pParent)
 {
     return Screen.m_Interface.Activate(Screen, pParent);
+}
+
+void ShowError(T_SDL_Interface* pParent, const char* pszText)
+{
+    ShowMessage(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION), pszText,
+                pParent, nullptr);
 }
 
 } // namespace
@@ -113,9 +120,39 @@ bool RunShowingError(T_SDL_Interface* pParent, const std::function<void()>& Acti
     }
     const YString Text = GetErrorText();
     GetErrorText() = "";
-    ShowMessage(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION), Text, pParent,
-                nullptr);
+    ShowError(pParent, Text);
     return false;
+}
+
+void KeepErrorText(YString& Kept)
+{
+    YString& Text = GetErrorText();
+    if (Text.IsEmpty())
+        return;
+    if (!Kept.IsEmpty())
+        Kept += '\n';
+    Kept += Text;
+    Text = "";
+}
+
+void ShowKeptError(T_SDL_Interface* pParent, YString& Kept)
+{
+    if (Kept.IsEmpty())
+        return;
+    const YString Text = Kept;
+    Kept = "";
+    ShowError(pParent, Text);
+}
+
+bool SaveHeadersShowingError(T_SDL_Interface* pParent, TProject& Project, const YString& Folder,
+                             bool bAdditionalOnly)
+{
+    return RunShowingError(pParent,
+                           [&]
+                           {
+                               if (!TrySaveHeaders(Project, Folder, bAdditionalOnly))
+                                   throw T_YRB_Exception();
+                           });
 }
 
 bool SaveLiveSettings(T_SDL_Interface* pParent)

@@ -8,9 +8,12 @@
 // of ID N, or a callback's result. The parent (may be null) is redrawn after.
 
 #include "YRB_SDL/sdl_interface.h"
+#include "YRB_YTL/ystring.h"
 
 #include <climits>
 #include <functional>
+
+class TProject;
 
 typedef int (*TMessageCallback)(void* pParam);
 
@@ -56,6 +59,17 @@ int ShowCallbackMessage(const char* pszCaption, const char* pszText, T_SDL_Inter
 // and cleared, and answers false. The caller goes on as its screen sees fit:
 // an exception leaving a screen would reach main, which powers the unit off.
 bool RunShowingError(T_SDL_Interface* pParent, const std::function<void()>& Action);
+// For a failure while a box is up, which no second box may cover: the
+// calling thread's error text is appended to Kept, on a line of its own,
+// and cleared. Once the box has closed, ShowKeptError shows what Kept holds,
+// if anything, under the error caption and empties it.
+void KeepErrorText(YString& Kept);
+void ShowKeptError(T_SDL_Interface* pParent, YString& Kept);
+
+// The project's headers saved (TrySaveHeaders); a failure of any of them is
+// shown as RunShowingError shows it and answers false.
+bool SaveHeadersShowingError(T_SDL_Interface* pParent, TProject& Project, const YString& Folder,
+                             bool bAdditionalOnly);
 
 // Saves the live settings to "/mnt/hda3/settings.conf". A failed save is shown
 // under the error caption with the error text and answers false; the caller

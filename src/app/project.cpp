@@ -1388,6 +1388,18 @@ bool TProject::SaveHeaders(const YString& Folder, bool bAdditionalOnly)
     return true;
 }
 
+bool TrySaveHeaders(TProject& Project, const YString& Folder, bool bAdditionalOnly)
+{
+    try
+    {
+        return Project.SaveHeaders(Folder, bAdditionalOnly);
+    }
+    catch (const T_YRB_Exception&)
+    {
+        return false;
+    }
+}
+
 bool TProject::UpdateHeaders()
 {
     if (m_Settings.m_ProjectType != PT_ZEP)

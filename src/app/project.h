@@ -414,4 +414,8 @@ private:
     unsigned m_szSelPoints = 0;
 };
 
+// SaveHeaders for a caller that reports every failure alike: the ".add"
+// failure, which SaveHeaders throws, answers false too, with the error text.
+bool TrySaveHeaders(TProject& Project, const YString& Folder, bool bAdditionalOnly);
+
 #endif

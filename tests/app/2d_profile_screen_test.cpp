@@ -3,9 +3,10 @@
 // sliders through the knob, recordings in time and wheel mode with markers,
 // the screenshots (named, decoded by the format libraries themselves, the
 // view put back), a screenshot that cannot be written during a recording,
-// the display values handed back, the next profile, a stored profile
-// reopened and scrolled, and the velocity slider with and without the
-// "User-defined" material.
+// a header the disk refuses, the display values handed back, the next
+// profile, a stored profile reopened and scrolled or refused for its
+// header, and the velocity slider with and without the "User-defined"
+// material.
 
 #include "app/2d_project_screen.h"
 
@@ -20,12 +21,14 @@
 #include "app/resource_uses.h"
 #include "image/image.h"
 
+#include "support/box_answers.h"
 #include "support/cu_link_fixture.h"
 #include "support/general_settings.h"
 #include "support/live_settings.h"
 #include "support/measuring_bench.h"
 #include "support/observed_screen.h"
 #include "support/picture_decoders.h"
+#include "support/small_disk.h"
 #include "support/watched_run.h"
 #include "support/ytl_text.h"
 
@@ -165,8 +168,7 @@ protected:
         if (IsOnBench())
         {
             Link().Release();
-            if (m_bTmpfs)
-                TOnBenchTest::Run("command -p umount /mnt/hda1");
+            m_pSmallDisk.reset();
         }
         TMeasuringBenchTest::TearDown();
     }
@@ -233,7 +235,7 @@ protected:
     size_t EmPresenceQueries() { return CommandCount(EM_PRESENCE_CODE); }
 
     std::unique_ptr<TProfileScreen> m_pScreen2D;
-    bool m_bTmpfs = false;
+    std::unique_ptr<TSmallDisk> m_pSmallDisk;
 };
 
 // A picture of the image library as 0xRRGGBB values.
@@ -683,12 +685,14 @@ TEST_F(ProfileScreen, ScreenshotsInEveryFormatHoldTheDisplayAndItsTimeStamp)
 }
 
 // While recording, a screenshot that cannot be made (the disk takes no new
-// file, the project's files still grow) is reported with 6; the thread is
-// stopped first and the profile reopens with every trace it wrote.
+// file, the project's files still grow) is reported with 6, after the
+// headers, whose replacement needs a new file too, were said not to be
+// written; the thread is stopped first and the profile reopens with every
+// trace it wrote.
 TEST_F(ProfileScreen, AFailedScreenshotEndsTheRecordingWithItsTracesKept)
 {
-    m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=16m tmpfs /mnt/hda1") == 0;
-    ASSERT_TRUE(m_bTmpfs);
+    m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
+    ASSERT_TRUE(m_pSmallDisk->IsMounted());
     Live().m_AcqMode = AM_TIME;
     TProfileScreen& S = Screen();
     unsigned uWritten = 0;
@@ -705,15 +709,19 @@ TEST_F(ProfileScreen, AFailedScreenshotEndsTheRecordingWithItsTracesKept)
             EXPECT_NE(0, CreateError(DISK + "probe"));
         });
     S.Until([&S] { return S.TraceCount() >= 40; });
+    TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
     S.Do(
         [&S, &uWritten]
         {
-            PushKeys({SDLK_RETURN});
             S.OnClick(S.m_Interface[CONTROL_SCREENSHOT]);
             EXPECT_FALSE(S.HasMeasThread());
             uWritten = S.m_Project.m_szNTraces;
         });
     EXPECT_EQ(6, S.Run());
+    EXPECT_EQ(2u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(DISK + "2D_0001.qvh")) << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The screenshot could not be saved."))
+        << Answers.m_Texts;
     EXPECT_GE(uWritten, 40u);
     for (const std::string& Name : DiskFiles())
         EXPECT_EQ(std::string::npos, Name.find("_001.")) << Name;
@@ -757,6 +765,90 @@ TEST_F(ProfileScreen, AFailureWhileStartStopIsHeldKeepsTheProfile)
     const size_t szTraces = TracesOnDisk("2D_0001");
     EXPECT_GE(szTraces, 22u);
     EXPECT_EQ(long(szTraces), HeaderLastTrace("2D_0001"));
+}
+
+// A header the disk refuses (a folder in the place of the first profile's
+// ".add") is said, and the screen goes on as it would have: the start shows
+// it under the error caption and records, and the stop reports the project
+// error with it under its text and closes with 6; leaving shows it and
+// leaves with 1; the next profile shows it and records; a lost CU shows it
+// before its own report and closes with 6.
+TEST_F(ProfileScreen, AHeaderTheDiskRefusesIsShownAndTheScreenGoesOn)
+{
+    Live().m_AcqMode = AM_TIME;
+    const std::string Refused = DISK + "2D_0001.add";
+    const auto Refuse = [Refused]
+    {
+        std::filesystem::remove(Refused);
+        std::filesystem::create_directory(Refused);
+    };
+    const std::string Written = "The data could not be written.";
+    const std::string Lost = "The connection to the control unit was lost.";
+    enum TWhen
+    {
+        BEFORE_START,
+        WHILE_RECORDING,
+        AFTER_STOP
+    };
+    // No control: the CU goes mute.
+    const unsigned MUTE = 0;
+    const struct
+    {
+        const char* m_pszWhat;
+        TWhen m_When;
+        unsigned m_uControl;
+        int m_iResult;
+        unsigned m_nBoxes;
+        std::string m_Report;
+    } Cases[] = {
+        {"started and stopped", BEFORE_START, CONTROL_START_STOP, 6, 2, Written},
+        {"left", AFTER_STOP, CONTROL_MEAS_EXIT, 1, 1, ""},
+        {"next profile", AFTER_STOP, CONTROL_NEW_PROFILE, 1, 1, ""},
+        {"CU lost", WHILE_RECORDING, MUTE, 6, 2, Lost},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pszWhat);
+        EmptyDisk();
+        TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+        TProfileScreen& S = Screen();
+        if (Case.m_When == BEFORE_START)
+            S.Do(Refuse);
+        S.Click(CONTROL_START_STOP);
+        S.Until([&S] { return S.TraceCount() >= 10; });
+        if (Case.m_When == WHILE_RECORDING)
+            S.Do(Refuse);
+        if (Case.m_When == AFTER_STOP)
+        {
+            S.Click(CONTROL_START_STOP);
+            S.Until([&S] { return S.m_bFinished; });
+            S.Do(Refuse);
+        }
+        if (Case.m_uControl == MUTE)
+            S.Do([this] { Sim().Request("mute on"); });
+        else
+            S.Click(Case.m_uControl);
+        if (Case.m_uControl == CONTROL_NEW_PROFILE)
+        {
+            S.Do([&S] { EXPECT_EQ("2D_0002", S.Name()); });
+            S.Until([&S] { return S.TraceCount() >= 10; });
+            S.Click(CONTROL_START_STOP);
+            S.Until([&S] { return S.m_bFinished; });
+            S.Click(CONTROL_MEAS_EXIT);
+        }
+        if (Case.m_iResult == 6)
+            // The report closes the screen.
+            S.Until([] { return false; });
+        int iResult = 0;
+        EXPECT_EQ("", ErrorTextOf([&] { iResult = S.Run(); }));
+        Sim().Request("mute off");
+        EXPECT_EQ(Case.m_iResult, iResult);
+        EXPECT_EQ(Case.m_nBoxes, Answers.m_nBoxes);
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(Refused)) << Answers.m_Texts;
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(Case.m_Report)) << Answers.m_Texts;
+        EXPECT_FALSE(S.HasMeasThread());
+        m_pScreen2D.reset();
+    }
 }
 
 // A click of the hand grip's button 1 shorter than a poll of the buttons,
@@ -876,6 +968,32 @@ TEST_F(ProfileScreen, AStoredProfileThatCannotBeReadWhileScrollingIsReported)
     EXPECT_EQ(0u, S.m_pMeasView->m_szDataOffset);
     TCriticalSectionLocker Locker(S.m_Lock);
     EXPECT_TRUE(S.m_bProjectError);
+}
+
+// A stored profile whose header the loader refuses (a system calibration
+// of 0) is reported with the project error's text and the loader's reason
+// under it, which is printed too; the screen closes with 6.
+TEST_F(ProfileScreen, AStoredProfileWhoseHeaderIsRefusedSaysWhy)
+{
+    StoreProfile("2D_0007", 10);
+    const std::string Header = DISK + "2D_0007.qvh";
+    const std::string Stored = FileText(Header);
+    const size_t szAt = Stored.find("SYSTEM CALIBRATION:");
+    ASSERT_NE(std::string::npos, szAt);
+    const size_t szEnd = Stored.find('\r', szAt);
+    std::ofstream(Header, std::ios::binary)
+        << Stored.substr(0, szAt) + "SYSTEM CALIBRATION:0" + Stored.substr(szEnd);
+    const std::string Reason = "Sign(dCU_SysCal > 0)";
+    TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+    testing::internal::CaptureStdout();
+    const int iResult = Screen("2D_0007").Run();
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(6, iResult);
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The data could not be written."))
+        << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Reason)) << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Printed.find(Reason)) << Printed;
 }
 
 // ---------------------------------------------------------------------------

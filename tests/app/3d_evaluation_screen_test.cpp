@@ -3,12 +3,12 @@
 // from its caches and built again for another side-view height; the stored
 // values pulled into the volume on activation; the top view fitted to wide
 // and high grids; a grid without EM; a grid the volume refuses, a line that
-// cannot be read; the knob edits of the gauge buttons (values, texts and
-// marker lines at once, the views deferred on the test clock, the EM
-// button's flash, big steps with the push key held, the threshold's range
-// by the aperture); the leave button after an acquisition and with the
-// question alone; the menu, the grid settings and the full-screen view with
-// the screens they open.
+// cannot be read, a disk without a free block for the headers; the knob
+// edits of the gauge buttons (values, texts and marker lines at once, the
+// views deferred on the test clock, the EM button's flash, big steps with
+// the push key held, the threshold's range by the aperture); the leave
+// button after an acquisition and with the question alone; the menu, the
+// grid settings and the full-screen view with the screens they open.
 
 #include "app/3d_evaluation_screen.h"
 
@@ -25,6 +25,7 @@
 #include "support/knob_screen.h"
 #include "support/live_settings.h"
 #include "support/measuring_bench.h"
+#include "support/small_disk.h"
 #include "support/test_clock.h"
 #include "support/update_log.h"
 #include "support/volume_screen.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -115,7 +117,8 @@ public:
 
 // Keys for a screen or box the evaluation opens, which runs a loop of its
 // own where the test's steps stand still: pushed once its text is drawn,
-// the first time after they were armed.
+// the first time after they were armed (Arm), or each time, counted
+// (ArmEach).
 class TKeysOnText
 {
 public:
@@ -125,6 +128,12 @@ public:
         {
             const std::string Line = Text(Drawn.m_Text);
             m_Texts += Line + " ";
+            const auto Each = m_Each.find(Line);
+            if (Each != m_Each.end())
+            {
+                ++m_Drawn[Line];
+                PushKeys(Each->second);
+            }
             const auto Found = m_Pending.find(Line);
             if (Found == m_Pending.end())
                 return;
@@ -138,6 +147,13 @@ public:
     {
         m_Pending[Line] = std::move(Keys);
     }
+    void ArmEach(const std::string& Line, std::vector<SDLKey> Keys)
+    {
+        m_Each[Line] = std::move(Keys);
+    }
+
+    std::map<std::string, std::vector<SDLKey>> m_Each;
+    std::map<std::string, unsigned> m_Drawn;
 
     TKeysOnText(const TKeysOnText&) = delete;
     TKeysOnText& operator=(const TKeysOnText&) = delete;
@@ -145,6 +161,46 @@ public:
     std::map<std::string, std::vector<SDLKey>> m_Pending;
     std::string m_Texts;
 };
+
+// A screen the evaluation opens: its button, the menu's row after the
+// button's push, a text the screen draws (none: it draws nothing to wait
+// for) and the keys that leave it.
+struct TOpening
+{
+    unsigned m_uButton;
+    std::vector<SDLKey> m_Row;
+    std::string m_Drawn;
+    std::vector<SDLKey> m_Leave;
+};
+const TOpening SLICE_IMAGES = {
+    CONTROL_3D_MENU, {SDLK_LEFT, SDLK_RETURN}, "Save series", {SDLK_RIGHT, SDLK_RETURN}};
+const TOpening FULL_SCREEN_VIEW = {
+    CONTROL_3D_FULL_SCREEN, {}, "Circle: On", {SDLK_RIGHT, SDLK_RETURN}};
+
+// In the evaluation settings: from OK back to the contrast, a step up, and
+// forward to OK.
+const std::vector<SDLKey> SETTINGS_CONTRAST_STEP = {SDLK_RIGHT,  SDLK_RETURN, SDLK_RIGHT,
+                                                    SDLK_RETURN, SDLK_LEFT,   SDLK_RETURN};
+
+// The next steps of the screen push the opening's button and choose its row;
+// Keys leave the screen it opens once that is drawn. Focused runs in the
+// step that gives the button the focus.
+void Open(
+    TEvaluationScreen& E, TKeysOnText& Keys, const TOpening& Opening,
+    std::function<void()> Focused = [] {})
+{
+    if (!Opening.m_Drawn.empty())
+        Keys.Arm(Opening.m_Drawn, Opening.m_Leave);
+    E.Do(
+        [&E, Opening, Focused]
+        {
+            E.m_Interface.SetFocus(E.m_Interface.GetControl(Opening.m_uButton), false);
+            Focused();
+        });
+    E.Keys({SDLK_RETURN});
+    if (!Opening.m_Row.empty())
+        E.Keys(Opening.m_Row);
+}
 
 // The values the knob edits, as the tables name them.
 using TValue = int(const TProject::TSettings&);
@@ -202,6 +258,7 @@ protected:
     {
         m_pScreen3D.reset();
         m_pProject.reset();
+        m_pSmallDisk.reset();
         TProjectDiskScreenTest::TearDown();
     }
 
@@ -277,6 +334,7 @@ protected:
     TGridRecording m_Grid;
     std::unique_ptr<TProject> m_pProject;
     std::unique_ptr<TEvaluationScreen> m_pScreen3D;
+    std::unique_ptr<TSmallDisk> m_pSmallDisk;
 };
 
 // ---------------------------------------------------------------------------
@@ -531,6 +589,78 @@ TEST_F(EvaluationScreen, AGridThatCannotBeProcessedEndsTheScreen)
         EXPECT_EQ(Case.m_iResult, Evaluate());
         EXPECT_EQ(1u, Answers.m_nBoxes);
         EXPECT_NE(std::string::npos, Answers.m_Texts.find(Case.m_Text)) << Answers.m_Texts;
+        EXPECT_FALSE(std::filesystem::exists(VERT_CACHE));
+    }
+}
+
+// On a disk without a free block no header can be written. Each failed
+// save is shown once under the error caption, and the screens go on:
+// opening shows the processing's failure (kept while its box was up)
+// together with the activation's own in one box; the full-screen view and
+// the slice images show theirs when they are left; accepted evaluation
+// settings show theirs, and the processing after them its own once its box
+// has closed; leaving shows one more and ends with 1. The volume, which no
+// cache can hold, is used from memory.
+TEST_F(EvaluationScreen, OnADiskWithoutAFreeBlockEachSaveIsShownAndTheScreensGoOn)
+{
+    m_pSmallDisk = std::make_unique<TSmallDisk>("4m");
+    ASSERT_TRUE(m_pSmallDisk->IsMounted());
+    Record();
+    ASSERT_FALSE(HasFatalFailure());
+    TSmallDisk::Fill();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    // ENOSPC in the error text.
+    const std::string Full = "error code: 0x0000001C";
+    const TOpening AcceptedSettings = {
+        CONTROL_3D_MENU, {SDLK_RETURN}, "Background", SETTINGS_CONTRAST_STEP};
+    const struct
+    {
+        const char* m_pszWhat;
+        // The screen opened after the evaluation's own opening, if any.
+        const TOpening* m_pOpening;
+        // Boxes the other screen and what follows it show.
+        unsigned m_nBoxes;
+    } Cases[] = {
+        {"opened and left", nullptr, 0},
+        {"full screen", &FULL_SCREEN_VIEW, 1},
+        {"slice images", &SLICE_IMAGES, 1},
+        {"settings accepted", &AcceptedSettings, 2},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pszWhat);
+        Reopen();
+        KnobStart();
+        TKeysOnText Keys;
+        Keys.ArmEach(Error, {SDLK_RETURN});
+        TEvaluationScreen& E = Screen();
+        E.Do(
+            [&]
+            {
+                EXPECT_EQ(1u, Keys.m_Drawn[Error]);
+                EXPECT_NE(std::string::npos, Keys.m_Texts.find(Full)) << Keys.m_Texts;
+                EXPECT_NE(std::string::npos, Keys.m_Texts.find(std::string(NAME) + ".add"));
+                Keys.m_Texts.clear();
+            });
+        if (Case.m_pOpening)
+            Open(E, Keys, *Case.m_pOpening);
+        E.Do(
+            [&]
+            {
+                EXPECT_TRUE(Keys.m_Pending.empty());
+                EXPECT_EQ(1 + Case.m_nBoxes, Keys.m_Drawn[Error]);
+                if (Case.m_nBoxes)
+                {
+                    EXPECT_NE(std::string::npos, Keys.m_Texts.find(Full)) << Keys.m_Texts;
+                }
+                EXPECT_TRUE(E.m_Interface.IsRunning());
+            });
+        E.Click(CONTROL_MEAS_EXIT);
+        int iResult = 0;
+        EXPECT_EQ("", ErrorTextOf([&] { iResult = E.Run(); }));
+        EXPECT_EQ(1, iResult);
+        EXPECT_EQ(2 + Case.m_nBoxes, Keys.m_Drawn[Error]);
         EXPECT_FALSE(std::filesystem::exists(VERT_CACHE));
     }
 }
@@ -915,9 +1045,7 @@ TEST_F(EvaluationScreen, TheMenusSettingsRowRebuildsWhatWasAccepted)
 {
     const std::string Error = String(STRING_ERROR_CAPTION);
     const std::vector<SDLKey> Cancel = {SDLK_LEFT, SDLK_RETURN};
-    // From OK back to the contrast, a step up, and forward to OK.
-    const std::vector<SDLKey> Accept = {SDLK_RIGHT,  SDLK_RETURN, SDLK_RIGHT,
-                                        SDLK_RETURN, SDLK_LEFT,   SDLK_RETURN};
+    const std::vector<SDLKey> Accept = SETTINGS_CONTRAST_STEP;
     const struct
     {
         const char* m_pszWhat;
@@ -976,23 +1104,13 @@ TEST_F(EvaluationScreen, TheOtherScreensComeBackToTheEvaluation)
     const struct
     {
         const char* m_pszWhat;
-        unsigned m_uButton;
-        // After the button's push: the menu's row.
-        std::vector<SDLKey> m_Row;
-        // A text the screen opened draws, and the keys that leave it.
-        std::string m_Drawn;
-        std::vector<SDLKey> m_Leave;
+        TOpening m_Opening;
         bool m_bDrawn;
     } Cases[] = {
-        {"slice images",
-         CONTROL_3D_MENU,
-         {SDLK_LEFT, SDLK_RETURN},
-         "Save series",
-         {SDLK_RIGHT, SDLK_RETURN},
-         true},
-        {"menu, cancelled", CONTROL_3D_MENU, {SDLK_LEFT, SDLK_LEFT, SDLK_RETURN}, "", {}, false},
-        {"full screen", CONTROL_3D_FULL_SCREEN, {}, "Circle: On", {SDLK_RIGHT, SDLK_RETURN}, true},
-        {"grid settings", CONTROL_3D_GRID_SETTINGS, {}, "3D grid settings", {SDLK_RETURN}, false},
+        {"slice images", SLICE_IMAGES, true},
+        {"menu, cancelled", {CONTROL_3D_MENU, {SDLK_LEFT, SDLK_LEFT, SDLK_RETURN}, "", {}}, false},
+        {"full screen", FULL_SCREEN_VIEW, true},
+        {"grid settings", {CONTROL_3D_GRID_SETTINGS, {}, "3D grid settings", {SDLK_RETURN}}, false},
     };
     for (const auto& Case : Cases)
     {
@@ -1001,24 +1119,14 @@ TEST_F(EvaluationScreen, TheOtherScreensComeBackToTheEvaluation)
         KnobStart();
         TEvaluationScreen& E = Screen();
         TKeysOnText Keys;
-        if (!Case.m_Drawn.empty())
-            Keys.Arm(Case.m_Drawn, Case.m_Leave);
-        E.Do(
-            [&]
-            {
-                E.m_Interface.SetFocus(E.m_Interface.GetControl(Case.m_uButton), false);
-                E.MarkPictures();
-            });
-        E.Keys({SDLK_RETURN});
-        if (!Case.m_Row.empty())
-            E.Keys(Case.m_Row);
+        Open(E, Keys, Case.m_Opening, [&E] { E.MarkPictures(); });
         E.Do(
             [&]
             {
                 EXPECT_TRUE(Keys.m_Pending.empty());
                 EXPECT_EQ(Case.m_bDrawn, E.TopRendered());
                 EXPECT_EQ(Case.m_bDrawn, E.SideRendered());
-                EXPECT_EQ(Case.m_uButton, E.Focused());
+                EXPECT_EQ(Case.m_Opening.m_uButton, E.Focused());
                 EXPECT_EQ(100u, Settings().m_szZSlice);
             });
         EXPECT_EQ(0, E.Run());

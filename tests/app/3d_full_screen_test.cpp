@@ -5,8 +5,9 @@
 // view deferred while the knob turns (test clock, one step per idle pass),
 // leaving with the values kept and stored, the screenshots (their numbers
 // over every extension, the picture computed for the screenshot's size, the
-// layout put back, a disk too full for the picture), and a layout whose
-// depth rows do not fit the volume.
+// layout put back, a disk too full for the picture or without a free block
+// for the headers too), and a layout whose depth rows do not fit the
+// volume.
 
 #include "app/3d_full_screen.h"
 
@@ -444,52 +445,74 @@ TEST_F(FullScreen, AScreenshotHoldsThePictureComputedForItsSize)
     EXPECT_EQ(0u, nDiffer);
 }
 
-// A BMP screenshot (some 900 KB) on a project disk with 256 KB free: the
-// failure is shown, every header of the project is written again (the same
-// bytes, a new time), and the layout is back with the focus on the
-// screenshot button.
+// A BMP screenshot (some 900 KB) on a project disk with 256 KB free, and on
+// one without a free block: the failure is shown, every header of the
+// project is written again (the same bytes, a new time) where the disk
+// takes them, and where it does not their failure is shown too, once, as
+// when the view is left; the layout is back with the focus on the
+// screenshot button, and the view leaves with 1.
 TEST_F(FullScreen, AScreenshotTheDiskCannotHoldIsReported)
 {
     SmallDisk();
     ASSERT_FALSE(HasFatalFailure());
     Record();
-    LeaveFree(256 * 1024);
     ASSERT_FALSE(HasFatalFailure());
     Live().m_ScreenshotExt = SE_BMP;
-    ASSERT_TRUE(m_pProject->SaveHeaders("", false));
-    std::map<std::string, std::string> Bytes;
-    const auto Old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const std::string& Ext : HEADERS)
+    const struct
     {
-        const std::string Path = DISK + NAME + Ext;
-        Bytes[Ext] = FileBytes(Path);
-        std::filesystem::last_write_time(Path, Old);
-    }
-    TFullScreen& S = Screen();
-    TRect<int> Before;
-    S.Do([&] { Before = S.TopView().GetRect(); });
-    TBoxAnswers Answers(
-        Text(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION)).c_str());
-    S.Click(CONTROL_SCREENSHOT);
-    S.Do(
-        [&]
+        const char* m_pszWhat;
+        uint64_t m_qwFree;
+        bool m_bHeadersWritten;
+    } Cases[] = {{"256 KB free", 256 * 1024, true}, {"no free block", 0, false}};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pszWhat);
+        ASSERT_TRUE(m_pProject->SaveHeaders("", false));
+        std::map<std::string, std::string> Bytes;
+        const auto Old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const std::string& Ext : HEADERS)
         {
-            EXPECT_EQ(1u, Answers.m_nBoxes);
-            EXPECT_NE(std::string::npos,
-                      Answers.m_Texts.find("The screenshot could not be saved."));
-            for (const std::string& Ext : HEADERS)
+            const std::string Path = DISK + NAME + Ext;
+            Bytes[Ext] = FileBytes(Path);
+            std::filesystem::last_write_time(Path, Old);
+        }
+        TSmallDisk::LeaveFree(Case.m_qwFree);
+        ASSERT_FALSE(HasFatalFailure());
+        TFullScreen& S = Screen();
+        TRect<int> Before;
+        S.Do([&] { Before = S.TopView().GetRect(); });
+        TBoxAnswers Answers(
+            Text(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION)).c_str());
+        const unsigned nHeaderBoxes = Case.m_bHeadersWritten ? 0 : 1;
+        S.Click(CONTROL_SCREENSHOT);
+        S.Do(
+            [&]
             {
-                const std::string Path = DISK + NAME + Ext;
-                EXPECT_GT(std::filesystem::last_write_time(Path), Old) << Ext;
-                EXPECT_EQ(Bytes[Ext], FileBytes(Path)) << Ext;
-            }
-            EXPECT_EQ(RectText(Before), RectText(S.TopView().GetRect()));
-            EXPECT_EQ(CONTROL_SCREENSHOT, S.Focused());
-            for (const unsigned uID : BUTTONS)
-                EXPECT_TRUE(S.Shows(uID)) << uID;
-            EXPECT_FALSE(S.Shows(CONTROL_FS_TIME));
-        });
-    S.Click(CONTROL_CANCEL);
-    EXPECT_EQ(1, S.Run());
-    EXPECT_FALSE(std::filesystem::exists(DISK + NAME + "_001.bmp"));
+                EXPECT_EQ(1 + nHeaderBoxes, Answers.m_nBoxes);
+                EXPECT_NE(std::string::npos,
+                          Answers.m_Texts.find("The screenshot could not be saved."));
+                // ENOSPC in the error text.
+                EXPECT_EQ(!Case.m_bHeadersWritten,
+                          Answers.m_Texts.find("error code: 0x0000001C") != std::string::npos)
+                    << Answers.m_Texts;
+                for (const std::string& Ext : HEADERS)
+                {
+                    const std::string Path = DISK + NAME + Ext;
+                    EXPECT_EQ(Case.m_bHeadersWritten, std::filesystem::last_write_time(Path) > Old)
+                        << Ext;
+                    EXPECT_EQ(Bytes[Ext], FileBytes(Path)) << Ext;
+                }
+                EXPECT_EQ(RectText(Before), RectText(S.TopView().GetRect()));
+                EXPECT_EQ(CONTROL_SCREENSHOT, S.Focused());
+                for (const unsigned uID : BUTTONS)
+                    EXPECT_TRUE(S.Shows(uID)) << uID;
+                EXPECT_FALSE(S.Shows(CONTROL_FS_TIME));
+            });
+        S.Click(CONTROL_CANCEL);
+        int iResult = 0;
+        EXPECT_EQ("", ErrorTextOf([&] { iResult = S.Run(); }));
+        EXPECT_EQ(1, iResult);
+        EXPECT_EQ(1 + 2 * nHeaderBoxes, Answers.m_nBoxes);
+        EXPECT_FALSE(std::filesystem::exists(DISK + NAME + "_001.bmp"));
+    }
 }

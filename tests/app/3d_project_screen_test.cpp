@@ -19,12 +19,12 @@
 #include "support/box_answers.h"
 #include "support/measuring_bench.h"
 #include "support/settings_disk.h"
+#include "support/small_disk.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/statvfs.h>
 
 #include <cmath>
 #include <csignal>
@@ -396,30 +396,15 @@ protected:
     // ends or it is unmounted.
     void MountSmallDisk()
     {
-        m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=64k tmpfs /mnt/hda1") == 0;
-        ASSERT_TRUE(m_bTmpfs);
+        m_pSmallDisk = std::make_unique<TSmallDisk>("64k");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
     }
 
-    void UnmountSmallDisk()
-    {
-        if (m_bTmpfs)
-            m_bTmpfs = TOnBenchTest::Run("command -p umount /mnt/hda1") != 0;
-    }
-
-    // A file that takes every free block of the project disk.
-    static void FillDisk()
-    {
-        struct statvfs Disk;
-        ASSERT_EQ(0, statvfs(DISK.c_str(), &Disk));
-        std::ofstream(DISK + "filler", std::ios::binary)
-            << std::string(size_t{Disk.f_bavail} * Disk.f_frsize, 'f');
-        ASSERT_EQ(0, statvfs(DISK.c_str(), &Disk));
-        ASSERT_EQ(0u, Disk.f_bavail);
-    }
+    void UnmountSmallDisk() { m_pSmallDisk.reset(); }
 
     std::unique_ptr<TSettingsDisk> m_pConfigDisk;
     std::unique_ptr<TGridScreen> m_pScreen_;
-    bool m_bTmpfs = false;
+    std::unique_ptr<TSmallDisk> m_pSmallDisk;
 };
 
 } // namespace
@@ -1106,37 +1091,39 @@ TEST_F(GridScreen, AFailedStartOfTheGridEndsTheScreen)
     const struct
     {
         const char* pszCase;
-        // A folder where the header goes; else a disk of its own, too small
-        // for the cell files or filled up.
-        bool bHeaderBlocked;
+        // A folder where this header goes; else (none) a disk of its own,
+        // too small for the cell files or filled up.
+        const char* pszHeaderBlocked;
         bool bNoFreeBlock;
-    } Cases[] = {{"the headers", true, false},
-                 {"the cell files", false, false},
-                 {"a disk with no free block", false, true}};
+    } Cases[] = {{"the headers", "3D_0001.qvh", false},
+                 {"the additional header", "3D_0001.add", false},
+                 {"the cell files", nullptr, false},
+                 {"a disk with no free block", nullptr, true}};
     SetGrid(LONG_GRID);
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
         m_pScreen_.reset();
-        if (!Case.bHeaderBlocked)
+        if (!Case.pszHeaderBlocked)
             MountSmallDisk();
         if (Case.bNoFreeBlock)
-            FillDisk();
+            TSmallDisk::Fill();
         ASSERT_FALSE(HasFatalFailure());
         AcceptGridSettings();
         const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
-        EXPECT_EQ(6, Run({Do(
-                              [&]
-                              {
-                                  if (Case.bHeaderBlocked)
-                                      std::filesystem::create_directory(DISK + "3D_0001.qvh");
-                              }),
-                          Click(CONTROL_START_STOP)}));
+        EXPECT_EQ(6,
+                  Run({Do(
+                           [&]
+                           {
+                               if (Case.pszHeaderBlocked)
+                                   std::filesystem::create_directory(DISK + Case.pszHeaderBlocked);
+                           }),
+                       Click(CONTROL_START_STOP)}));
         EXPECT_EQ(1u, Answers.m_nBoxes);
         EXPECT_EQ(GVS_NOT_STARTED, Screen().m_pGridView->m_Stage);
         EXPECT_FALSE(Screen().HasHF_ButThread());
-        if (Case.bHeaderBlocked)
-            std::filesystem::remove(DISK + "3D_0001.qvh");
+        if (Case.pszHeaderBlocked)
+            std::filesystem::remove(DISK + Case.pszHeaderBlocked);
         for (const auto& Entry : std::filesystem::directory_iterator(DISK))
             EXPECT_EQ(std::string::npos, Entry.path().filename().string().find("3D_"))
                 << Entry.path();

@@ -246,7 +246,7 @@ TEST_F(SliceImages, AFullDiskStopsTheSeriesAndKeepsItsPictures)
             const uint64_t qwRow = (3 * uint64_t(View.GetWidth()) + 3) & ~3ull;
             const uint64_t qwPicture = 54 + qwRow * View.GetHeight();
             const uint64_t qwPages = (qwPicture + 4095) / 4096 * 4096;
-            LeaveFree(2 * qwPages + qwPicture / 2);
+            TSmallDisk::LeaveFree(2 * qwPages + qwPicture / 2);
         });
     S.Series(0.1, 0.5, 0.1);
     S.Do(

@@ -15,13 +15,12 @@
 
 #include "support/grid_recording.h"
 #include "support/measuring_bench.h"
+#include "support/small_disk.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
-#include <sys/statvfs.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -54,8 +53,7 @@ protected:
         m_pScreenOnVolume.reset();
         m_Volume.Release();
         m_pProject.reset();
-        if (m_bTmpfs)
-            TOnBenchTest::Run("command -p umount /mnt/hda1");
+        m_pSmallDisk.reset();
         TProjectDiskScreenTest::TearDown();
     }
 
@@ -87,19 +85,8 @@ protected:
     // A project disk of its own, small enough to fill (before Record).
     void SmallDisk()
     {
-        m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=4m tmpfs /mnt/hda1") == 0;
-        ASSERT_TRUE(m_bTmpfs);
-    }
-
-    // A file that leaves qwFree bytes of the disk free.
-    static void LeaveFree(uint64_t qwFree)
-    {
-        struct statvfs Disk;
-        ASSERT_EQ(0, statvfs("/mnt/hda1", &Disk));
-        const uint64_t qwAvailable = uint64_t{Disk.f_bavail} * Disk.f_frsize;
-        ASSERT_GT(qwAvailable, qwFree);
-        std::ofstream(volume_screen::DISK + "filler", std::ios::binary)
-            << std::string(static_cast<size_t>(qwAvailable - qwFree), 'f');
+        m_pSmallDisk = std::make_unique<TSmallDisk>("4m");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
     }
 
     TProject::TSettings& Settings() { return m_pProject->m_Settings; }
@@ -116,7 +103,7 @@ protected:
     T_3D_Matrix m_Volume;
     // The test's screen, made by its own fixture.
     std::unique_ptr<T_SDL_InterfaceEventSink> m_pScreenOnVolume;
-    bool m_bTmpfs = false;
+    std::unique_ptr<TSmallDisk> m_pSmallDisk;
 };
 
 #endif

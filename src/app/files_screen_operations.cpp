@@ -33,7 +33,8 @@ const char DOWNLOAD_COUNT_TEXT[] = "Download files to monitor: %d/%d";
 struct TProjectFile
 {
     const char* m_pszSuffix;
-    // Deleting fails when it cannot be removed; else it goes when it can.
+    // Deleting fails when it is there and cannot be removed; else it goes
+    // when it can.
     bool m_bMustGo;
     // Exported always (null), never (empty), or when the project has the
     // file of that suffix.
@@ -52,10 +53,18 @@ const TProjectFile GRID_FILES[] = {
     {"_2.emm", false, "_1.emm"}, {"_1.precalc", false, ""}, {"_2.precalc", false, ""},
 };
 
+// A file that must go and is already gone counts as removed: stopping there
+// would strand the rest of the project, listed by no header.
 template <size_t N> void RemoveFiles(const YString& Name, const TProjectFile (&Files)[N])
 {
     for (const TProjectFile& File : Files)
-        RemoveFile(TProject::GetProjectFileName(Name, File.m_pszSuffix), !File.m_bMustGo);
+    {
+        const YString Path = TProject::GetProjectFileName(Name, File.m_pszSuffix);
+        if (File.m_bMustGo)
+            RemoveExistingFile(Path);
+        else
+            RemoveFile(Path, true);
+    }
 }
 
 bool IsExported(const YString& Name, const TProjectFile& File)
@@ -338,7 +347,7 @@ void TFilesScreen::RemoveProjectFiles(TFileType Type, const YString& Text)
         break;
     case FT_IMAGE:
     case FT_LOG:
-        RemoveFile(Text, false);
+        RemoveExistingFile(Text);
         break;
     default:
         break;

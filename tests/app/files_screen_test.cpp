@@ -454,13 +454,33 @@ TEST_F(FilesScreen, AfterADeleteTheSelectionStaysNearTheFirstRowMarked)
         << Drawn.Describe();
 }
 
-// A file that must go and cannot ends the command at its entry with the
-// error: the entries before it are gone, the ones after it stay, the list
-// is read again and the screen stays.
+// A file that is already gone counts as removed: a profile or a grid without
+// its ".add" goes whole, and the delete goes on with the next entry.
+TEST_F(FilesScreen, AnEntryMissingAFileIsDeletedWhole)
+{
+    for (const char* pszName : {"c.png", "b.qvh", "b.qv3", "b.mrk", "g.qvh", "g_1.qv6", "g_2.qv6",
+                                "g_1.emm", "g_1.precalc", "a.png"})
+        WriteDisk(pszName);
+    TDrawnLines Drawn;
+    TFiles Screen;
+    Screen.Do([&] { EXPECT_EQ((TStrings{"g", "c", "b", "a"}), Screen.Names()); });
+    Screen.Choose(0);
+    Screen.MarkMoving({SDLK_LEFT, SDLK_LEFT, SDLK_LEFT});
+    Screen.Press(CONTROL_FILES_DELETE, {SDLK_RIGHT, SDLK_RETURN});
+    Screen.Do([&] { EXPECT_EQ(TStrings(), Screen.Names()); });
+    Screen.Leave();
+    EXPECT_EQ(2, Screen.Run());
+    EXPECT_EQ(std::set<std::string>(), Entries(DISK));
+    EXPECT_FALSE(Drawn.Drew({"Error"})) << Drawn.Describe();
+}
+
+// Any other file that must go and cannot ends the command at its entry with
+// the error: the entries before it are gone, the ones after it stay, the
+// list is read again and the screen stays.
 TEST_F(FilesScreen, AnEntryThatCannotBeDeletedStopsTheDeleteThere)
 {
-    // "b" lacks its ".add".
-    for (const char* pszName : {"c.png", "b.qvh", "b.qv3", "a.png"})
+    // A folder in the place of "b"'s ".add", with a file in it.
+    for (const char* pszName : {"c.png", "b.qvh", "b.add/x", "b.qv3", "a.png"})
         WriteDisk(pszName);
     TDrawnLines Drawn;
     TFiles Screen;
@@ -476,9 +496,9 @@ TEST_F(FilesScreen, AnEntryThatCannotBeDeletedStopsTheDeleteThere)
         });
     Screen.Leave();
     EXPECT_EQ(2, Screen.Run());
-    EXPECT_EQ((std::set<std::string>{"a.png", "b.qv3"}), Entries(DISK));
+    EXPECT_EQ((std::set<std::string>{"a.png", "b.add", "b.qv3"}), Entries(DISK));
     EXPECT_TRUE(Drawn.Drew({"Error", "Error deleting file \"/mnt/hda1/b.add\" (error code: "
-                                     "0x00000002 - No such file or directory)."}))
+                                     "0x00000027 - Directory not empty)."}))
         << Drawn.Describe();
 }
 

@@ -126,6 +126,7 @@ private:
     bool Export();
     TExportResult ExportEntry(const TItem& Item);
     bool Import();
+    void ReportStickInUse();
     bool ConnectUSB();
     void ShowProgress(const YString& Text);
     // The index of the first marked entry and how many are marked.

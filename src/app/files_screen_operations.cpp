@@ -404,12 +404,14 @@ bool TFilesScreen::Export()
         if (Result == EXPORT_STOP)
             break;
     }
-    m_USB.Disconnect();
+    const bool bReleased = m_USB.Disconnect();
     m_pMessage->HideOverlaid();
     if (bFailed)
         ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_EXPORT_FAILED), nullptr, nullptr);
-    else
+    else if (bReleased)
         ShowMessage("", String(STRING_EXPORT_DONE), nullptr, nullptr);
+    if (!bReleased)
+        ReportStickInUse();
     if (bOwnMark)
         m_Items[szRow].m_bMarked = false;
     m_Interface.Redraw(true);
@@ -474,9 +476,11 @@ bool TFilesScreen::Import()
         return false;
     }
     DownloadAll();
-    m_USB.Disconnect();
+    const bool bReleased = m_USB.Disconnect();
     UpdateFilesList();
     UpdateFreeSpaceBar();
+    if (!bReleased)
+        ReportStickInUse();
     return true;
 }
 
@@ -500,4 +504,10 @@ void TFilesScreen::DownloadAll()
     m_pMessage->HideOverlaid();
     if (bFailed)
         ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_IMPORT_FAILED), nullptr, nullptr);
+}
+
+// What was written to it may not have reached it yet.
+void TFilesScreen::ReportStickInUse()
+{
+    ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_STICK_NOT_RELEASED), nullptr, nullptr);
 }

@@ -789,6 +789,56 @@ TEST_F(FilesScreen, ImportCopiesEveryFileOfTheImportFolder)
     EXPECT_EQ(std::set<std::string>(), Entries(DISK));
 }
 
+// A stick that does not unmount stays connected, and the end of an export
+// or an import says that it must not be pulled yet, never that the export
+// has ended; the next command that unmounts it releases it.
+TEST_F(FilesScreen, AStickThatDoesNotUnmountIsNotReportedFree)
+{
+    const std::vector<std::string> IN_USE =
+        Lines({"Error", "The USB stick could not be released.\nDo not pull it out yet."});
+    const std::vector<std::string> DONE = Lines({"The export to the USB stick has ended."});
+    const struct
+    {
+        const char* pszCase;
+        unsigned uCommand;
+        // The end message of the command that releases the stick.
+        std::vector<std::string> End;
+    } Cases[] = {{"export", CONTROL_FILES_EXPORT, DONE}, {"import", CONTROL_FILES_IMPORT, {}}};
+    WriteDisk("a.png");
+    const TStick Plugged(std::string(Path("stick")), {"VORDAX_DL/b.png"});
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        TDrawnLines Drawn;
+        TFiles Screen;
+        Screen.Choose(0);
+        Screen.Do([] { ScriptToolStatus("umount", 1, 32); });
+        Screen.Press(Case.uCommand, {SDLK_RETURN});
+        Screen.Do(
+            [&]
+            {
+                EXPECT_TRUE(Screen.m_USB.m_bConnected);
+                EXPECT_TRUE(Drawn.Drew(IN_USE)) << Drawn.Describe();
+                EXPECT_FALSE(Drawn.Drew(DONE)) << Drawn.Describe();
+                Drawn.Clear();
+            });
+        Screen.Press(Case.uCommand,
+                     Case.End.empty() ? std::vector<SDLKey>{} : std::vector<SDLKey>{SDLK_RETURN});
+        Screen.Do(
+            [&]
+            {
+                EXPECT_FALSE(Screen.m_USB.m_bConnected);
+                EXPECT_FALSE(Drawn.Drew(IN_USE)) << Drawn.Describe();
+                EXPECT_TRUE(Drawn.Drew(Case.End)) << Drawn.Describe();
+            });
+        Screen.Leave();
+        EXPECT_EQ(2, Screen.Run());
+    }
+    EXPECT_EQ((TStrings{"mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb",
+                        "mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb"}),
+              StickCalls());
+}
+
 // ---------------------------------------------------------------------------
 // Open
 

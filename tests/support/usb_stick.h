@@ -29,7 +29,7 @@ public:
             std::filesystem::create_directories(Path.parent_path());
             std::ofstream(Path, std::ios::binary) << std::string(Name.size(), 'x');
         }
-        EXPECT_EQ(0, RunShellCommand(("tar -cf /dev/sda1 -C '" + Folder + "' .").c_str()));
+        EXPECT_EQ(0, RunShellCommand("tar -cf /dev/sda1 -C %s .", {Folder.c_str()}));
     }
 
     static std::string Path(const std::string& Name)

@@ -822,12 +822,18 @@ TEST_F(UnitProgram, TheFileListOpensAStoredProfile)
     // screenshot stands before it.
     Right();
     Return();
-    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("2D_0001_001.png")); }))
-        << "no screenshot of the stored profile; the program wrote:\n"
+    // The file is there before the program has written it whole.
+    TDecodedPicture Picture;
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
+            return Picture.IsValid();
+        }))
+        << "no whole screenshot of the stored profile (" << Picture.m_Error
+        << "); the program wrote:\n"
         << Output() << "\nthe CU got:\n"
         << Codes();
-    const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
-    ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;
     EXPECT_EQ(640u, Picture.m_uWidth);
     EXPECT_EQ(480u, Picture.m_uHeight);
 }

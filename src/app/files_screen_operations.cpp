@@ -108,6 +108,15 @@ YString ProjectOf(const YString& FileName)
     return Project;
 }
 
+// A grid's cache, by the file's name.
+bool IsCacheFile(const YString& FileName)
+{
+    for (const TProjectFile& File : GRID_FILES)
+        if (IsCache(File) && HasSuffix(FileName, File.m_pszSuffix))
+            return true;
+    return false;
+}
+
 // Whether the disk holds a file of a project of that name; caches do not
 // count, the import removes them anyway.
 bool IsStoredProject(const YString& Name)
@@ -173,11 +182,16 @@ struct TImportEntry
     std::vector<YString> m_Files;
 };
 
+// A cache is never brought in: the import would remove it anyway, and a
+// stick holding only the cache of a stored grid's name must not ask to
+// replace that grid with nothing.
 std::vector<TImportEntry> ImportEntries(const YStrings& Files)
 {
     std::vector<TImportEntry> Entries;
     for (TListConstIterator<YString> F = Files.GetFirst(); F.IsValid(); F = F.GetNext())
     {
+        if (IsCacheFile(GetFileName(*F)))
+            continue;
         const YString Project = ProjectOf(GetFileName(*F));
         auto Entry = std::find_if(Entries.begin(), Entries.end(),
                                   [&](const TImportEntry& Other)
@@ -573,14 +587,17 @@ void TFilesScreen::DownloadAll()
     ShowProgress(DOWNLOAD_TEXT);
     YStrings Files;
     EnlistFiles(ImportFolder() + "/*", Files, true, true);
-    const int nFiles = static_cast<int>(Files.GetN());
+    const std::vector<TImportEntry> Entries = ImportEntries(Files);
+    int nFiles = 0;
+    for (const TImportEntry& Entry : Entries)
+        nFiles += static_cast<int>(Entry.m_Files.size());
     m_pMessage->HideOverlaid();
     if (nFiles == 0)
         return;
     ShowProgress(YString::Formatted(DOWNLOAD_COUNT_TEXT, nFiles, nFiles));
     bool bAllCopied = true;
     int iFile = 0;
-    for (const TImportEntry& Entry : ImportEntries(Files))
+    for (const TImportEntry& Entry : Entries)
     {
         const TImportResult Result = ImportFiles(Entry.m_Project, Entry.m_Files, iFile, nFiles);
         bAllCopied = bAllCopied && Result == IMPORT_COPIED;

@@ -402,8 +402,9 @@
 // progress notice and the buttons; the disk error, a 3D grid or a CS project
 // that does not open, the delete question (token "[Count]"), the notice
 // without a selection, the export's end (done, failed) and its notice, the
-// question before replacing a project on the stick (token "[Name]") and the
-// failed import. The image viewer shows on the logo's screen: its button,
+// question before replacing a project of the same name on the stick or on
+// the unit (token "[Name]"), the failed import and the stick that did not
+// unmount. The image viewer shows on the logo's screen: its button,
 // which draws nothing, takes the push key.
 #define SCR_FILES 18
 #define CTL_FILES_LIST 157
@@ -423,8 +424,9 @@
 #define STR_NOTHING_SELECTED 211
 #define STR_EXPORT_FAILED 220
 #define STR_EXPORTING 221
-#define STR_REPLACE_ON_STICK 255
+#define STR_REPLACE_EXISTING 255
 #define STR_IMPORT_FAILED 256
+#define STR_STICK_NOT_RELEASED 257
 
 // The GPS status screen: the position, the port's state and the time of the
 // last poll.

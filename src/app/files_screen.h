@@ -7,6 +7,7 @@
 #include "app/usb_device.h"
 
 #include <cstdint>
+#include <vector>
 
 class TListSDL_Control;
 class TMessageSDL_Control;
@@ -122,10 +123,23 @@ private:
     void RemoveCSProfile(const YString& Name);
     void SelectAfterDelete(size_t szFirstMarked);
 
+    // How the import of one project, or of one file of no project, ended.
+    enum TImportResult
+    {
+        IMPORT_COPIED,
+        IMPORT_NOT_COPIED,
+        IMPORT_STOP
+    };
+
     // false: no stick, and the command ends without UpdateInterface.
     bool Export();
     TExportResult ExportEntry(const TItem& Item);
     bool Import();
+    TImportResult ImportFiles(const YString& Project, const std::vector<YString>& Files, int& iFile,
+                              int nFiles);
+    bool RemoveStoredProject(const YString& Name);
+    int AskToReplace(const YString& Name);
+    void ReportStickInUse();
     bool ConnectUSB();
     void ShowProgress(const YString& Text);
     // The index of the first marked entry and how many are marked.

@@ -18,7 +18,9 @@
 #include "app/view_image_screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -33,7 +35,8 @@ const char DOWNLOAD_COUNT_TEXT[] = "Download files to monitor: %d/%d";
 struct TProjectFile
 {
     const char* m_pszSuffix;
-    // Deleting fails when it cannot be removed; else it goes when it can.
+    // Deleting fails when it is there and cannot be removed; else it goes
+    // when it can.
     bool m_bMustGo;
     // Exported always (null), never (empty), or when the project has the
     // file of that suffix.
@@ -52,10 +55,89 @@ const TProjectFile GRID_FILES[] = {
     {"_2.emm", false, "_1.emm"}, {"_1.precalc", false, ""}, {"_2.precalc", false, ""},
 };
 
+// Never exported: a cache, made again from the grid.
+bool IsCache(const TProjectFile& File)
+{
+    return File.m_pszExportWhen && !*File.m_pszExportWhen;
+}
+
+// A file that must go and is already gone counts as removed: stopping there
+// would strand the rest of the project, listed by no header.
 template <size_t N> void RemoveFiles(const YString& Name, const TProjectFile (&Files)[N])
 {
     for (const TProjectFile& File : Files)
-        RemoveFile(TProject::GetProjectFileName(Name, File.m_pszSuffix), !File.m_bMustGo);
+    {
+        const YString Path = TProject::GetProjectFileName(Name, File.m_pszSuffix);
+        if (File.m_bMustGo)
+            RemoveExistingFile(Path);
+        else
+            RemoveFile(Path, true);
+    }
+}
+
+// Every file a profile or a grid can have, caches included.
+template <class TFunction> void ForEachProjectFile(TFunction Function)
+{
+    for (const TProjectFile& File : PROFILE_FILES)
+        Function(File);
+    for (const TProjectFile& File : GRID_FILES)
+        Function(File);
+}
+
+// The text is longer than the suffix and ends with it.
+bool HasSuffix(const YString& Text, const char* pszSuffix)
+{
+    const size_t szSuffix = strlen(pszSuffix);
+    // A number added to a YString would be appended as digits.
+    const char* pszText = Text;
+    return Text.GetLength() > szSuffix &&
+           strcmp(pszText + Text.GetLength() - szSuffix, pszSuffix) == 0;
+}
+
+// The project a file belongs to by its name: the name without the suffix
+// of a project's file, empty for any other file.
+YString ProjectOf(const YString& FileName)
+{
+    YString Project;
+    ForEachProjectFile(
+        [&](const TProjectFile& File)
+        {
+            if (Project.IsEmpty() && HasSuffix(FileName, File.m_pszSuffix))
+                Project = YString(FileName, FileName.GetLength() - strlen(File.m_pszSuffix));
+        });
+    return Project;
+}
+
+// A grid's cache, by the file's name.
+bool IsCacheFile(const YString& FileName)
+{
+    for (const TProjectFile& File : GRID_FILES)
+        if (IsCache(File) && HasSuffix(FileName, File.m_pszSuffix))
+            return true;
+    return false;
+}
+
+// Whether the disk holds a file of a project of that name; caches do not
+// count, the import removes them anyway.
+bool IsStoredProject(const YString& Name)
+{
+    bool bStored = false;
+    ForEachProjectFile(
+        [&](const TProjectFile& File)
+        {
+            bStored = bStored || (!IsCache(File) &&
+                                  FileExists(TProject::GetProjectFileName(Name, File.m_pszSuffix)));
+        });
+    return bStored;
+}
+
+// A grid's caches are built from its cells: one that another grid of the
+// name left, of the right length, would be taken for this grid's volume.
+void RemoveCaches(const YString& Name)
+{
+    for (const TProjectFile& File : GRID_FILES)
+        if (IsCache(File))
+            RemoveExistingFile(TProject::GetProjectFileName(Name, File.m_pszSuffix));
 }
 
 bool IsExported(const YString& Name, const TProjectFile& File)
@@ -90,6 +172,35 @@ bool OpenCSProject(const YString& Name, TProject& Project)
 YString ImportFolder()
 {
     return YString::Formatted(IMPORT_FOLDER_FORMAT, USB_EXPORT_FOLDER);
+}
+
+// The files of the import folder, a project's together: its name (empty
+// for a file of no project) and the files' paths.
+struct TImportEntry
+{
+    YString m_Project;
+    std::vector<YString> m_Files;
+};
+
+// A cache is never brought in: the import would remove it anyway, and a
+// stick holding only the cache of a stored grid's name must not ask to
+// replace that grid with nothing.
+std::vector<TImportEntry> ImportEntries(const YStrings& Files)
+{
+    std::vector<TImportEntry> Entries;
+    for (TListConstIterator<YString> F = Files.GetFirst(); F.IsValid(); F = F.GetNext())
+    {
+        if (IsCacheFile(GetFileName(*F)))
+            continue;
+        const YString Project = ProjectOf(GetFileName(*F));
+        auto Entry = std::find_if(Entries.begin(), Entries.end(),
+                                  [&](const TImportEntry& Other)
+                                  { return !Project.IsEmpty() && Other.m_Project == Project; });
+        if (Entry == Entries.end())
+            Entry = Entries.insert(Entries.end(), TImportEntry{Project, {}});
+        Entry->m_Files.push_back(*F);
+    }
+    return Entries;
 }
 
 } // namespace
@@ -338,7 +449,7 @@ void TFilesScreen::RemoveProjectFiles(TFileType Type, const YString& Text)
         break;
     case FT_IMAGE:
     case FT_LOG:
-        RemoveFile(Text, false);
+        RemoveExistingFile(Text);
         break;
     default:
         break;
@@ -395,12 +506,14 @@ bool TFilesScreen::Export()
         if (Result == EXPORT_STOP)
             break;
     }
-    m_USB.Disconnect();
+    const bool bReleased = m_USB.Disconnect();
     m_pMessage->HideOverlaid();
     if (bFailed)
         ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_EXPORT_FAILED), nullptr, nullptr);
-    else
+    else if (bReleased)
         ShowMessage("", String(STRING_EXPORT_DONE), nullptr, nullptr);
+    if (!bReleased)
+        ReportStickInUse();
     if (bOwnMark)
         m_Items[szRow].m_bMarked = false;
     m_Interface.Redraw(true);
@@ -433,11 +546,7 @@ TFilesScreen::TExportResult TFilesScreen::UploadProject(TFileType Type, const YS
                                                              static_cast<const char*>(Name)));
     if (bExists)
     {
-        TTokens Tokens;
-        Tokens.Add("[Name]", Name);
-        const int iAnswer = ShowYesNoCancelMessage(
-            String(STRING_QUESTION_CAPTION), Tokens.Process(String(STRING_REPLACE_ON_STICK)),
-            String(STRING_CAL_SAVE_CANCEL), &m_Interface, CONTROL_NO, nullptr);
+        const int iAnswer = AskToReplace(Name);
         if (iAnswer == CONTROL_NO)
             return EXPORT_DONE;
         if (iAnswer != CONTROL_YES)
@@ -465,9 +574,11 @@ bool TFilesScreen::Import()
         return false;
     }
     DownloadAll();
-    m_USB.Disconnect();
+    const bool bReleased = m_USB.Disconnect();
     UpdateFilesList();
     UpdateFreeSpaceBar();
+    if (!bReleased)
+        ReportStickInUse();
     return true;
 }
 
@@ -476,19 +587,81 @@ void TFilesScreen::DownloadAll()
     ShowProgress(DOWNLOAD_TEXT);
     YStrings Files;
     EnlistFiles(ImportFolder() + "/*", Files, true, true);
-    const int nFiles = static_cast<int>(Files.GetN());
+    const std::vector<TImportEntry> Entries = ImportEntries(Files);
+    int nFiles = 0;
+    for (const TImportEntry& Entry : Entries)
+        nFiles += static_cast<int>(Entry.m_Files.size());
     m_pMessage->HideOverlaid();
     if (nFiles == 0)
         return;
     ShowProgress(YString::Formatted(DOWNLOAD_COUNT_TEXT, nFiles, nFiles));
-    bool bFailed = false;
-    int i = 1;
-    for (TListIterator<YString> F = Files.GetFirst(); F.IsValid(); F = F.GetNext(), ++i)
+    bool bAllCopied = true;
+    int iFile = 0;
+    for (const TImportEntry& Entry : Entries)
     {
-        m_pMessage->SetText(YString::Formatted(DOWNLOAD_COUNT_TEXT, i, nFiles));
-        bFailed = !m_USB.Write(*F, false, PROJECT_FOLDER) || bFailed;
+        const TImportResult Result = ImportFiles(Entry.m_Project, Entry.m_Files, iFile, nFiles);
+        bAllCopied = bAllCopied && Result == IMPORT_COPIED;
+        if (Result == IMPORT_STOP)
+            break;
     }
     m_pMessage->HideOverlaid();
-    if (bFailed)
+    if (!bAllCopied)
         ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_IMPORT_FAILED), nullptr, nullptr);
+}
+
+// A project of a stored project's name lands only when the operator says
+// so, and then in place of every file of the stored one: beside them it
+// would open as neither. iFile counts the files handled.
+TFilesScreen::TImportResult TFilesScreen::ImportFiles(const YString& Project,
+                                                      const std::vector<YString>& Files, int& iFile,
+                                                      int nFiles)
+{
+    const bool bProject = !Project.IsEmpty();
+    if (bProject && IsStoredProject(Project))
+    {
+        const int iAnswer = AskToReplace(Project);
+        if (iAnswer != CONTROL_YES || !RemoveStoredProject(Project))
+        {
+            iFile += static_cast<int>(Files.size());
+            return iAnswer == CONTROL_YES || iAnswer == CONTROL_NO ? IMPORT_NOT_COPIED
+                                                                   : IMPORT_STOP;
+        }
+    }
+    bool bCopied = true;
+    for (const YString& File : Files)
+    {
+        ShowProgress(YString::Formatted(DOWNLOAD_COUNT_TEXT, ++iFile, nFiles));
+        bCopied = m_USB.Write(File, false, PROJECT_FOLDER) && bCopied;
+    }
+    if (bProject && !RunShowingError(&m_Interface, [&] { RemoveCaches(Project); }))
+        bCopied = false;
+    return bCopied ? IMPORT_COPIED : IMPORT_NOT_COPIED;
+}
+
+// Every file a profile or a grid of the name has, whichever it is; an error
+// is shown, and false keeps the import from mixing the two.
+bool TFilesScreen::RemoveStoredProject(const YString& Name)
+{
+    return RunShowingError(&m_Interface,
+                           [&]
+                           {
+                               RemoveProjectFiles(FT_2D, Name);
+                               RemoveProjectFiles(FT_3D, Name);
+                           });
+}
+
+// Yes, no, or anything else to stop the command.
+int TFilesScreen::AskToReplace(const YString& Name)
+{
+    TTokens Tokens;
+    Tokens.Add("[Name]", Name);
+    return ShowYesNoCancelMessage(
+        String(STRING_QUESTION_CAPTION), Tokens.Process(String(STRING_REPLACE_EXISTING)),
+        String(STRING_CAL_SAVE_CANCEL), &m_Interface, CONTROL_NO, nullptr);
+}
+
+// What was written to it may not have reached it yet.
+void TFilesScreen::ReportStickInUse()
+{
+    ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_STICK_NOT_RELEASED), nullptr, nullptr);
 }

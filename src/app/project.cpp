@@ -261,13 +261,17 @@ void LoadOffsetsMap(TUnbufferFile& File, unsigned* pMap, unsigned uDataSize, con
     }
 }
 
-// A file that is already gone counts as deleted.
+} // namespace
+
 void RemoveExistingFile(const YString& FileName)
 {
     struct stat Status;
     if (lstat(FileName, &Status) == 0)
         RemoveFile(FileName, false);
 }
+
+namespace
+{
 
 // ---------------------------------------------------------------------------
 // Header files

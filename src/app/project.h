@@ -20,6 +20,10 @@
 // The project disk, where every project lies.
 extern const char* const PROJECT_FOLDER;
 
+// Removes a file of a project; one that is already gone counts as removed,
+// any other failure throws with the deletion error.
+void RemoveExistingFile(const YString& FileName);
+
 // One open radar project: a 2D profile, a 3D grid or a cross-section project
 // (ZEP) of profiles beside a base line. A measuring screen owns one for as
 // long as it is open and reuses it for the next project; every operation but

@@ -472,10 +472,10 @@ const unsigned STRING_WHEEL_NAME_EMPTY = 249;
 // reports (disk error, a 3D grid or a CS project that does not open), the
 // delete question (token "[Count]"), the notice without a selection, the
 // export's end (done, failed) and its notice while it copies, the question
-// before replacing a project on the stick (token "[Name]", third button
-// STRING_CAL_SAVE_CANCEL) and the failed import. The image viewer shows on
-// the logo's background, its push key caught by a button that draws
-// nothing.
+// before replacing a project of the same name on the stick or on the unit
+// (token "[Name]", third button STRING_CAL_SAVE_CANCEL), the failed import
+// and the stick that did not unmount. The image viewer shows on the logo's
+// background, its push key caught by a button that draws nothing.
 const unsigned SCREEN_FILES = 18;
 const unsigned SCREEN_IMAGE_VIEW = SCREEN_LOGO;
 const unsigned CONTROL_FILES_LIST = 157;
@@ -495,8 +495,9 @@ const unsigned STRING_EXPORT_DONE = 210;
 const unsigned STRING_NOTHING_SELECTED = 211;
 const unsigned STRING_EXPORT_FAILED = 220;
 const unsigned STRING_EXPORTING = 221;
-const unsigned STRING_REPLACE_ON_STICK = 255;
+const unsigned STRING_REPLACE_EXISTING = 255;
 const unsigned STRING_IMPORT_FAILED = 256;
+const unsigned STRING_STICK_NOT_RELEASED = 257;
 
 // The GPS status screen (its exit is CONTROL_CANCEL): the fix's position,
 // the port's state and the time of the last poll.

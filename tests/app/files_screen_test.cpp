@@ -20,12 +20,15 @@
 #include "support/drawn_lines.h"
 #include "support/grid_recording.h"
 #include "support/hang_limit.h"
+#include "support/stored_profile.h"
+#include "support/usb_stick.h"
 #include "support/wheel_screens.h"
 #include "support/ytl_text.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -176,20 +179,6 @@ protected:
     {
         m_pDisk.reset();
         TAppScreenTest::TearDown();
-    }
-
-    // A stored 2D profile of the live settings with a few traces.
-    static void Store2D_Profile(const char* pszName)
-    {
-        TProject Project;
-        ASSERT_TRUE(Project.Create(TProject::TSettings(g_ProjectDeviceGlobals.m_Settings, pszName,
-                                                       PT_2D, 1.5, false, 0, 0)));
-        ASSERT_TRUE(Project.SaveHeaders("", false));
-        ASSERT_TRUE(Project.InitDataFiles());
-        std::vector<int16_t> Trace(Project.GetSamplesPerTrace(), 100);
-        for (int i = 0; i < 20; ++i)
-            ASSERT_TRUE(Project.SaveTraces(Trace.data(), nullptr, 1));
-        ASSERT_TRUE(Project.SaveHeaders("", false));
     }
 
     // A CS project with that many profiles, its ".zep" listing them.
@@ -454,13 +443,33 @@ TEST_F(FilesScreen, AfterADeleteTheSelectionStaysNearTheFirstRowMarked)
         << Drawn.Describe();
 }
 
-// A file that must go and cannot ends the command at its entry with the
-// error: the entries before it are gone, the ones after it stay, the list
-// is read again and the screen stays.
+// A file that is already gone counts as removed: a profile or a grid without
+// its ".add" goes whole, and the delete goes on with the next entry.
+TEST_F(FilesScreen, AnEntryMissingAFileIsDeletedWhole)
+{
+    for (const char* pszName : {"c.png", "b.qvh", "b.qv3", "b.mrk", "g.qvh", "g_1.qv6", "g_2.qv6",
+                                "g_1.emm", "g_1.precalc", "a.png"})
+        WriteDisk(pszName);
+    TDrawnLines Drawn;
+    TFiles Screen;
+    Screen.Do([&] { EXPECT_EQ((TStrings{"g", "c", "b", "a"}), Screen.Names()); });
+    Screen.Choose(0);
+    Screen.MarkMoving({SDLK_LEFT, SDLK_LEFT, SDLK_LEFT});
+    Screen.Press(CONTROL_FILES_DELETE, {SDLK_RIGHT, SDLK_RETURN});
+    Screen.Do([&] { EXPECT_EQ(TStrings(), Screen.Names()); });
+    Screen.Leave();
+    EXPECT_EQ(2, Screen.Run());
+    EXPECT_EQ(std::set<std::string>(), Entries(DISK));
+    EXPECT_FALSE(Drawn.Drew({"Error"})) << Drawn.Describe();
+}
+
+// Any other file that must go and cannot ends the command at its entry with
+// the error: the entries before it are gone, the ones after it stay, the
+// list is read again and the screen stays.
 TEST_F(FilesScreen, AnEntryThatCannotBeDeletedStopsTheDeleteThere)
 {
-    // "b" lacks its ".add".
-    for (const char* pszName : {"c.png", "b.qvh", "b.qv3", "a.png"})
+    // A folder in the place of "b"'s ".add", with a file in it.
+    for (const char* pszName : {"c.png", "b.qvh", "b.add/x", "b.qv3", "a.png"})
         WriteDisk(pszName);
     TDrawnLines Drawn;
     TFiles Screen;
@@ -476,9 +485,9 @@ TEST_F(FilesScreen, AnEntryThatCannotBeDeletedStopsTheDeleteThere)
         });
     Screen.Leave();
     EXPECT_EQ(2, Screen.Run());
-    EXPECT_EQ((std::set<std::string>{"a.png", "b.qv3"}), Entries(DISK));
+    EXPECT_EQ((std::set<std::string>{"a.png", "b.add", "b.qv3"}), Entries(DISK));
     EXPECT_TRUE(Drawn.Drew({"Error", "Error deleting file \"/mnt/hda1/b.add\" (error code: "
-                                     "0x00000002 - No such file or directory)."}))
+                                     "0x00000027 - Directory not empty)."}))
         << Drawn.Describe();
 }
 
@@ -522,25 +531,6 @@ TEST_F(FilesScreen, AProfileOfACSProjectLeavesItsHeader)
 
 namespace
 {
-
-// A stick in the first slot, holding the files of the map (name below the
-// stick's root, size), and what it holds once unmounted.
-class TStick
-{
-public:
-    explicit TStick(const std::string& Folder, const std::vector<std::string>& Files = {})
-    {
-        fs::create_directories(Folder);
-        for (const std::string& Name : Files)
-            WriteFile(Folder + "/" + Name, Name.size());
-        EXPECT_EQ(0, RunShellCommand(("tar -cf /dev/sda1 -C '" + Folder + "' .").c_str()));
-    }
-
-    static std::string Path(const std::string& Name)
-    {
-        return std::string(getenv("BENCH_STATE")) + "/disks/sda1/" + Name;
-    }
-};
 
 // The progress notice's text at each copy the file list starts.
 class TCopyTexts
@@ -767,6 +757,192 @@ TEST_F(FilesScreen, ImportCopiesEveryFileOfTheImportFolder)
     Screen.Leave();
     EXPECT_EQ(2, Screen.Run());
     EXPECT_EQ(std::set<std::string>(), Entries(DISK));
+}
+
+// A project of a stored project's name replaces it only when the operator
+// says so, and then whole: the stored one's files go first, so that no
+// profile or grid is left mixed from two recordings. A grid that lands
+// keeps no cache of another grid. A project not copied is reported at the
+// end. On the disk afterwards each name is tagged with where its file came
+// from: "unit" (stored before), "stick", or "folder".
+TEST_F(FilesScreen, ImportReplacesAStoredProjectOnlyWhenToldAndWhole)
+{
+    const std::vector<std::string> REPORT =
+        Lines({"Error", "Not every file could be copied\nfrom the USB stick."});
+    const TStrings PROFILE = {"P.qvh", "P.add", "P.qv3"};
+    const TStrings STORED_PROFILE = {"P.qvh", "P.add", "P.qv3", "P.em", "P.mrk", "P.cor"};
+    const TStrings GRID = {"G.qvh", "G.add", "G.qhd", "G_1.qv6", "G_2.qv6"};
+    const std::set<std::string> PROFILE_FROM_STICK = {"P.qvh stick", "P.add stick", "P.qv3 stick"};
+    const std::set<std::string> STORED_PROFILE_KEPT = {"P.qvh unit", "P.add unit", "P.qv3 unit",
+                                                       "P.em unit",  "P.mrk unit", "P.cor unit"};
+    const std::set<std::string> GRID_FROM_STICK = {"G.qvh stick", "G.add stick", "G.qhd stick",
+                                                   "G_1.qv6 stick", "G_2.qv6 stick"};
+    const std::vector<SDLKey> NO = {SDLK_RETURN}, YES = {SDLK_RIGHT, SDLK_RETURN},
+                              STOP = {SDLK_LEFT, SDLK_RETURN}, PUSH = {SDLK_RETURN};
+    const struct
+    {
+        const char* pszCase;
+        TStrings Stored;
+        TStrings OnStick;
+        std::vector<std::vector<SDLKey>> Answers;
+        // The project the one question names (any of them: the stick's
+        // files come in no order), none without a question.
+        TStrings Asked;
+        bool bReported;
+        std::set<std::string> Left;
+    } Cases[] = {
+        {"a new profile", {}, PROFILE, {}, {}, false, PROFILE_FROM_STICK},
+        {"a stored profile kept",
+         STORED_PROFILE,
+         {"P.qvh", "P.add", "P.qv3", "a.png"},
+         {NO, PUSH},
+         {"P"},
+         true,
+         {"P.qvh unit", "P.add unit", "P.qv3 unit", "P.em unit", "P.mrk unit", "P.cor unit",
+          "a.png stick"}},
+        {"a stored profile replaced",
+         STORED_PROFILE,
+         {"P.qvh", "P.add", "P.qv3", "a.png"},
+         {YES},
+         {"P"},
+         false,
+         {"P.qvh stick", "P.add stick", "P.qv3 stick", "a.png stick"}},
+        {"one file of a stored profile kept",
+         STORED_PROFILE,
+         {"P.mrk"},
+         {NO, PUSH},
+         {"P"},
+         true,
+         STORED_PROFILE_KEPT},
+        {"stopped",
+         {"P.qvh", "P.add", "P.qv3", "Q.qvh", "Q.add", "Q.qv3"},
+         {"P.qvh", "P.add", "P.qv3", "Q.qvh", "Q.add", "Q.qv3"},
+         {STOP, PUSH},
+         {"P", "Q"},
+         true,
+         {"P.qvh unit", "P.add unit", "P.qv3 unit", "Q.qvh unit", "Q.add unit", "Q.qv3 unit"}},
+        {"a stored grid replaced",
+         {"G.qvh", "G.add", "G.qhd", "G_1.qv6", "G_2.qv6", "G_1.emm", "G_2.emm", "G_1.precalc",
+          "G_2.precalc"},
+         GRID,
+         {YES},
+         {"G"},
+         false,
+         GRID_FROM_STICK},
+        {"a new grid over caches left behind",
+         {"G_1.precalc", "G_2.precalc"},
+         {"G.qvh", "G.add", "G.qhd", "G_1.qv6", "G_2.qv6", "G_1.precalc"},
+         {},
+         {},
+         false,
+         GRID_FROM_STICK},
+        {"only the caches of a stored grid's name",
+         GRID,
+         {"G_1.precalc", "G_2.precalc"},
+         {},
+         {},
+         false,
+         {"G.qvh unit", "G.add unit", "G.qhd unit", "G_1.qv6 unit", "G_2.qv6 unit"}},
+        {"a stored profile that cannot be removed",
+         {"P.qvh", "P.add/x", "P.qv3"},
+         PROFILE,
+         {YES, PUSH, PUSH},
+         {"P"},
+         true,
+         {"P.add folder", "P.qv3 unit"}},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        for (const std::string& Name : Case.Stored)
+            WriteDisk(Name);
+        TStrings OnStick;
+        for (const std::string& Name : Case.OnStick)
+            OnStick.push_back("VORDAX_DL/" + Name);
+        fs::remove_all(std::string(Path("stick")));
+        const TStick Plugged(std::string(Path("stick")), OnStick);
+        TDrawnLines Drawn;
+        TFiles Screen;
+        std::vector<SDLKey> Keys;
+        for (const std::vector<SDLKey>& Answer : Case.Answers)
+            Keys.insert(Keys.end(), Answer.begin(), Answer.end());
+        Screen.Press(CONTROL_FILES_IMPORT, Keys);
+        Screen.Leave();
+        EXPECT_EQ(2, Screen.Run());
+        EXPECT_EQ(0, Screen.DropKeys());
+        std::set<std::string> Left;
+        for (const std::string& Name : Entries(DISK))
+        {
+            const std::string Path = DISK + Name;
+            Left.insert(Name + (fs::is_directory(Path)     ? " folder"
+                                : fs::file_size(Path) == 1 ? " unit"
+                                                           : " stick"));
+        }
+        EXPECT_EQ(Case.Left, Left);
+        EXPECT_EQ(!Case.Asked.empty(), Drawn.Drew({"Replace it?"})) << Drawn.Describe();
+        EXPECT_FALSE(Drawn.Drew({"Replace it?", "Replace it?"})) << Drawn.Describe();
+        EXPECT_EQ(
+            !Case.Asked.empty(),
+            std::any_of(
+                Case.Asked.begin(), Case.Asked.end(),
+                [&](const std::string& Name) {
+                    return Drawn.Drew(Lines({"Question", Name + " already exists.\nReplace it?"}));
+                }))
+            << Drawn.Describe();
+        EXPECT_EQ(Case.bReported, Drawn.Drew(REPORT)) << Drawn.Describe();
+        for (const fs::directory_entry& Entry : fs::directory_iterator(DISK))
+            fs::remove_all(Entry.path());
+    }
+}
+
+// A stick that does not unmount stays connected, and the end of an export
+// or an import says that it must not be pulled yet, never that the export
+// has ended; the next command that unmounts it releases it.
+TEST_F(FilesScreen, AStickThatDoesNotUnmountIsNotReportedFree)
+{
+    const std::vector<std::string> IN_USE =
+        Lines({"Error", "The USB stick could not be released.\nDo not pull it out yet."});
+    const std::vector<std::string> DONE = Lines({"The export to the USB stick has ended."});
+    const struct
+    {
+        const char* pszCase;
+        unsigned uCommand;
+        // The end message of the command that releases the stick.
+        std::vector<std::string> End;
+    } Cases[] = {{"export", CONTROL_FILES_EXPORT, DONE}, {"import", CONTROL_FILES_IMPORT, {}}};
+    WriteDisk("a.png");
+    const TStick Plugged(std::string(Path("stick")), {"VORDAX_DL/b.png"});
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        TDrawnLines Drawn;
+        TFiles Screen;
+        Screen.Choose(0);
+        Screen.Do([] { ScriptToolStatus("umount", 1, 32); });
+        Screen.Press(Case.uCommand, {SDLK_RETURN});
+        Screen.Do(
+            [&]
+            {
+                EXPECT_TRUE(Screen.m_USB.m_bConnected);
+                EXPECT_TRUE(Drawn.Drew(IN_USE)) << Drawn.Describe();
+                EXPECT_FALSE(Drawn.Drew(DONE)) << Drawn.Describe();
+                Drawn.Clear();
+            });
+        Screen.Press(Case.uCommand,
+                     Case.End.empty() ? std::vector<SDLKey>{} : std::vector<SDLKey>{SDLK_RETURN});
+        Screen.Do(
+            [&]
+            {
+                EXPECT_FALSE(Screen.m_USB.m_bConnected);
+                EXPECT_FALSE(Drawn.Drew(IN_USE)) << Drawn.Describe();
+                EXPECT_TRUE(Drawn.Drew(Case.End)) << Drawn.Describe();
+            });
+        Screen.Leave();
+        EXPECT_EQ(2, Screen.Run());
+    }
+    EXPECT_EQ((TStrings{"mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb",
+                        "mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb"}),
+              StickCalls());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,13 +1,17 @@
 #include "app/3d_matrix.h"
 #include "app/3d_screen_furniture.h"
+#include "app/files_screen.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
 
 #include "support/calibrated_field.h"
 #include "support/cu_simulator_test.h"
+#include "support/grid_recording.h"
 #include "support/live_settings.h"
 #include "support/picture_decoders.h"
+#include "support/stored_profile.h"
 #include "support/test_toolkit.h"
+#include "support/usb_stick.h"
 #include "support/wheel_screens.h"
 #include "support/ytl_text.h"
 
@@ -23,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -177,9 +182,25 @@ protected:
             kill(m_Pid, SIGKILL);
             waitpid(m_Pid, nullptr, 0);
         }
+        if (m_bToolkitStarted)
+        {
+            m_Toolkit.Stop();
+            ResetLiveSettings();
+        }
         if (IsOnBench())
             RestoreProgramFolder();
         TCuSimulatorTest::TearDown();
+    }
+
+    // The project layer here, beside the program: the shipped settings live
+    // and a display for the palettes, once.
+    void StartTheProjectLayer()
+    {
+        if (m_bToolkitStarted)
+            return;
+        ASSERT_EQ("", LoadShippedSettings());
+        m_Toolkit.Start(TSize<unsigned>(64, 48), 32);
+        m_bToolkitStarted = true;
     }
 
     // Standard output goes to a file of the test's folder; appended, since
@@ -522,6 +543,8 @@ protected:
 
     pid_t m_Pid = -1;
     std::string m_OutputFile;
+    TTestToolkit m_Toolkit;
+    bool m_bToolkitStarted = false;
     static const unsigned short BEEP_COMMAND = 20;
     // 4.5 m of the calibrated field's wheel at a point interval of 1 cm,
     // which the radargram shows whole.
@@ -976,12 +999,18 @@ TEST_F(UnitProgram, TheFileListOpensAStoredProfile)
     // screenshot stands before it.
     Right();
     Return();
-    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("2D_0001_001.png")); }))
-        << "no screenshot of the stored profile; the program wrote:\n"
+    // The file is there before the program has written it whole.
+    TDecodedPicture Picture;
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
+            return Picture.IsValid();
+        }))
+        << "no whole screenshot of the stored profile (" << Picture.m_Error
+        << "); the program wrote:\n"
         << Output() << "\nthe CU got:\n"
         << Codes();
-    const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
-    ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;
     EXPECT_EQ(640u, Picture.m_uWidth);
     EXPECT_EQ(480u, Picture.m_uHeight);
 }
@@ -1017,16 +1046,6 @@ protected:
     static std::vector<scene::TBuriedObject> Objects()
     {
         return {{0.35, 0.7, 0.3, 0.3}, {0.7, 0.35, 0.6, 0.45}};
-    }
-
-    void TearDown() override
-    {
-        if (m_bToolkitStarted)
-        {
-            m_Toolkit.Stop();
-            ResetLiveSettings();
-        }
-        UnitProgram::TearDown();
     }
 
     // A unit in use whose 3D lengths are in metres and whose screenshots
@@ -1411,12 +1430,8 @@ private:
     // grid opened as stored.
     void OpenTheStoredGrid(TProject& Project)
     {
-        if (!m_bToolkitStarted)
-        {
-            ASSERT_EQ("", LoadShippedSettings());
-            m_Toolkit.Start(TSize<unsigned>(64, 48), 32);
-            m_bToolkitStarted = true;
-        }
+        StartTheProjectLayer();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(Project.Open(GRID_NAME, g_ProjectDeviceGlobals.m_Settings, PT_3D))
             << Text(GetErrorText());
     }
@@ -1592,9 +1607,6 @@ private:
 
     // The simulator's wavelet period, in CU time units (its default).
     static constexpr double CU_WAVELET_PERIOD = 256;
-
-    TTestToolkit m_Toolkit;
-    bool m_bToolkitStarted = false;
 };
 
 } // namespace
@@ -1623,4 +1635,227 @@ TEST_F(UnitProgram3D_Road, RecordsAGridOverTwoBuriedObjectsFromTheMainMenu)
     ExpectTheObjectsInTheStoredGrid();
     ExpectTheObjectsInTheSlices(Series);
     ExpectTheSameSeries(Series, Again);
+}
+
+namespace
+{
+
+// The file list's import of a stick that holds a project under the name of
+// a stored one, on the real program. Both are stored through the project
+// layer here before the program starts, the stick's first: its files then
+// move into the stick's import folder.
+class UnitProgramImport : public UnitProgram
+{
+protected:
+    typedef std::map<std::string, std::string> TFiles;
+
+    // The project disk mounted here while Store runs.
+    void OnTheProjectDisk(const std::function<void()>& Store)
+    {
+        StartTheProjectLayer();
+        ASSERT_FALSE(HasFatalFailure());
+        TMountedDisk Disk("/dev/hdc1", "/mnt/hda1");
+        Store();
+    }
+
+    // Every file of the project on the disk into the stick's import folder.
+    void MoveToTheStick(const std::string& Name)
+    {
+        const std::string Folder = StickFolder() + "/VORDAX_DL";
+        std::filesystem::create_directories(Folder);
+        for (const auto& File : FilesOf("/mnt/hda1", Name))
+        {
+            std::ofstream(Folder + "/" + File.first, std::ios::binary) << File.second;
+            std::filesystem::remove("/mnt/hda1/" + File.first);
+        }
+    }
+
+    std::string StickFolder() { return std::string(Path("stick")); }
+
+    // The files of the folder whose names begin with the project's name,
+    // with their bytes.
+    static TFiles FilesOf(const std::string& Folder, const std::string& Name)
+    {
+        TFiles Files;
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+        {
+            const std::string File = Entry.path().filename().string();
+            if (File.rfind(Name, 0) == 0 && Entry.is_regular_file())
+                Files[File] = FileText(Entry.path().string());
+        }
+        return Files;
+    }
+
+    static TFiles DiskFilesOf(const std::string& Name)
+    {
+        return FilesOf(ProjectDiskPath(""), Name);
+    }
+
+    // Entry 35 of the main menu: the file list, the focus on browsing.
+    void OpenTheFileList()
+    {
+        Left();
+        Left();
+        Left();
+        Return();
+    }
+
+    // With no row chosen, from browsing: the entry chosen and opened.
+    void OpenFromTheFileList(const char* pszName)
+    {
+        TArray<TFilesScreen::TItem, false> Items;
+        TFilesScreen::ListFolder("", Items);
+        size_t szRow = 0;
+        while (szRow < Items.GetN() && Items[szRow].m_Name != pszName)
+            ++szRow;
+        ASSERT_LT(szRow, Items.GetN()) << pszName << " is not listed";
+        Return();
+        for (size_t i = 0; i < szRow; ++i)
+            Left();
+        Return();
+        Left(); // mark
+        Left(); // open
+        Return();
+    }
+
+    // From import, with no row chosen (the commands on a row are off), back
+    // past marking to browsing.
+    void BackToBrowsing()
+    {
+        Right();
+        Right();
+    }
+
+    // The import pushed, the question answered with the keys, and the
+    // stick unmounted at the end.
+    void Import(const std::function<void()>& Answer)
+    {
+        const size_t szReleases = StickReleases();
+        Return();
+        Answer();
+        ASSERT_TRUE(Eventually([&] { return StickReleases() > szReleases; }))
+            << "the import did not end; the program wrote:\n"
+            << Output();
+    }
+
+    static size_t StickReleases()
+    {
+        const std::vector<std::string> Journal = ToolJournal();
+        return static_cast<size_t>(std::count(Journal.begin(), Journal.end(), "umount /mnt/usb"));
+    }
+};
+
+} // namespace
+
+// A stick with a profile of a stored profile's name, answered no: the
+// import reports that not everything was copied, the stored profile and the
+// stick's stay as they were, and the stored one opens from the list, its
+// header counting all its traces.
+TEST_F(UnitProgramImport, AProfileOfAStoredNameAnsweredNoLeavesBothAsTheyWere)
+{
+    LeaveDisksAfterCleanShutDown();
+    OnTheProjectDisk(
+        [&]
+        {
+            Store2D_Profile("2D_0001", 40, 900);
+            MoveToTheStick("2D_0001");
+            Store2D_Profile("2D_0001", 20, 100);
+        });
+    ASSERT_FALSE(HasFatalFailure());
+    const TStick Plugged(StickFolder());
+    const TFiles Stored = DiskFilesOf("2D_0001");
+    const TFiles OnStick = FilesOf(StickFolder() + "/VORDAX_DL", "2D_0001");
+    ASSERT_FALSE(Stored.empty());
+    Start();
+    WaitForTheMainMenu();
+    OpenTheFileList();
+    Left(); // mark
+    Left(); // import: no row is chosen
+    Import(
+        [&]
+        {
+            Return(); // no
+            Return(); // the report
+        });
+    EXPECT_EQ(Stored, DiskFilesOf("2D_0001"));
+    EXPECT_EQ(OnStick, FilesOf(TStick::Path("VORDAX_DL"), "2D_0001"));
+    BackToBrowsing();
+    OpenFromTheFileList("2D_0001");
+    // The stored profile's screen has the focus on its exit; the
+    // screenshot stands before it.
+    Right();
+    Return();
+    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("2D_0001_001.png")); }))
+        << "the stored profile did not open; the program wrote:\n"
+        << Output();
+    EXPECT_EQ("20", HeaderValue(FileText(ProjectDiskPath("2D_0001.qvh")), "LAST TRACE"));
+}
+
+// A stick with a grid of a stored grid's name, answered yes: the stored grid
+// was evaluated (its volume cached), the stick's grid was evaluated on
+// another unit (its header holds the same number of depth slices). The
+// imported grid lands whole, nothing of the stored one is left, and its
+// evaluation builds its volume anew instead of taking the stored grid's.
+TEST_F(UnitProgramImport, AGridOfAStoredNameAnsweredYesReplacesItWhole)
+{
+    LeaveDisksAfterCleanShutDown();
+    OnTheProjectDisk(
+        [&]
+        {
+            TGridRecording Other;
+            Other.m_Scene.m_Objects[0].m_dPosition = 0.8;
+            ASSERT_TRUE(Other.Record("3D_0001")) << Text(GetErrorText());
+            MoveToTheStick("3D_0001");
+            TGridRecording Stored;
+            ASSERT_TRUE(Stored.Record("3D_0001")) << Text(GetErrorText());
+        });
+    ASSERT_FALSE(HasFatalFailure());
+    Start();
+    WaitForTheMainMenu();
+    OpenTheFileList();
+    const std::string StoredHeader = ProjectDiskPath("3D_0001.add");
+    const ino_t Recorded = Inode(StoredHeader);
+    OpenFromTheFileList("3D_0001");
+    // The evaluation stores the additional header anew once its volume is
+    // built and cached.
+    ASSERT_TRUE(Eventually([&] { return Inode(StoredHeader) != Recorded; }))
+        << "the stored grid was not evaluated; the program wrote:\n"
+        << Output();
+    ASSERT_TRUE(FileExists(ProjectDiskPath("3D_0001_2.precalc")));
+    // The evaluation is left by its exit, one step back from its first
+    // button.
+    Right();
+    Return();
+    const std::string Slices = HeaderValue(FileText(StoredHeader), "NUM 3D DEPTH SLICES");
+    ASSERT_NE("", Slices);
+    const std::string StickHeader = StickFolder() + "/VORDAX_DL/3D_0001.add";
+    std::string Header = FileText(StickHeader);
+    const std::string Key = "NUM 3D DEPTH SLICES:";
+    const size_t szValue = Header.find(Key) + Key.size();
+    ASSERT_LT(Key.size(), szValue);
+    Header.replace(szValue, Header.find('\r', szValue) - szValue, Slices);
+    std::ofstream(StickHeader, std::ios::binary) << Header;
+    const TStick Plugged(StickFolder());
+    const TFiles Imported = FilesOf(StickFolder() + "/VORDAX_DL", "3D_0001");
+
+    // From open past delete and export, on the grid's row.
+    Left();
+    Left();
+    Left();
+    // The question opens on no; a right turn goes back to yes.
+    Import(
+        [&]
+        {
+            Right();
+            Return();
+        });
+    EXPECT_EQ(Imported, DiskFilesOf("3D_0001"));
+
+    BackToBrowsing();
+    const size_t szSyncsBefore = Syncs();
+    OpenFromTheFileList("3D_0001");
+    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("3D_0001_2.precalc")); }))
+        << "the imported grid was not evaluated; the program wrote:\n"
+        << Output();
+    AwaitSync(szSyncsBefore);
 }

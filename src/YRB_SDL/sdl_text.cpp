@@ -145,6 +145,8 @@ void T_SDL_TextRelay::Relay(const TRect<int>& Source, SDL_Surface* pTarget,
         Text.m_Rect = CopiedRect(Text.m_Rect, Source, Origin, bTurned);
         Text.m_Clip = CopiedRect(Clip, Source, Origin, bTurned);
         Text.m_Clip &= TargetClip;
+        // Turned twice, a line runs along a row again.
+        Text.m_bTurned = Text.m_bTurned != bTurned;
         T_SDL_TextRelay* pRelay = For(pTarget);
         if (pRelay && pRelay != this)
             pRelay->Hold(Text);

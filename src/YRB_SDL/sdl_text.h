@@ -48,14 +48,16 @@ void DrawClippedAlignedSDL_Text(SDL_Surface* pSurface, _sge_TTFont* pFont, const
 
 // A line of text as it was drawn, for checks that texts fit: the surface,
 // the text, where its pixels fall, uncut (a line without any is not told),
-// and the surface's clip rectangle, which cuts whatever of the line lies
-// outside it.
+// the surface's clip rectangle, which cuts whatever of the line lies
+// outside it, and whether it runs down the surface (turned a quarter, as a
+// vertical ruler's labels).
 struct T_SDL_DrawnText
 {
     SDL_Surface* m_pSurface = nullptr;
     YString m_Text;
     TRect<int> m_Rect;
     TRect<int> m_Clip;
+    bool m_bTurned = false;
 };
 
 // Told of every line of text drawn, on the thread that draws it; empty

@@ -1548,6 +1548,8 @@ const float EM_VALUE_EPSILON = 0.0001f;
 // Rows from a marker line to the top of a caption set below it: past the
 // line's two rows, with two to spare.
 const int LINE_CAPTION_BELOW = 4;
+// Rows between the lines of the depth caption, and below its last line.
+const int DEPTH_CAPTION_GAP = 4;
 
 _sge_TTFont* ViewFont()
 {
@@ -1693,7 +1695,7 @@ void TTraceViewSDL_Control::OnDraw(bool bFocusOnly) const
     if (bSamples && m_bShowGuideLines)
         DrawGuideLines(Area);
     const int iCaptionBottom =
-        m_bEM_Data ? DrawEM_Block(Area) : m_Rect.bottom - static_cast<int>(m_szEdgeOffset) - 8;
+        m_bEM_Data ? DrawEM_Block(Area) : m_Rect.bottom - static_cast<int>(m_szEdgeOffset);
     if (m_dDepthRange >= DEPTH_RANGE_EPSILON)
         DrawDepth(Area, iCaptionBottom, bStrides);
     TRect<int> Shown = m_Rect;
@@ -1819,8 +1821,8 @@ int TTraceViewSDL_Control::DrawEM_Block(const TRect<int>& Area) const
     DrawLinePair(yL, m_EM_Color);
     const YString& Caption = g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_EM);
     const int iWidth = static_cast<int>(GetSDL_TextSize(pFont, Caption).width);
-    DrawSDL_SingleLineText(pDisplay, pFont, Caption, TPoint<int>((xA + xB - iWidth) / 2, yL - 2),
-                           m_EM_Color);
+    const TPoint<int> CaptionOrigin((xA + xB - iWidth) / 2, yL - 2);
+    DrawSDL_SingleLineText(pDisplay, pFont, Caption, CaptionOrigin, m_EM_Color);
     const int iBox = static_cast<int>(m_szValueTextWidth) + 8;
     const TRect<int> Left(xA, yL, xA + iBox, yB);
     const TRect<int> Right(xB - iBox, yL, xB, yB);
@@ -1833,7 +1835,8 @@ int TTraceViewSDL_Control::DrawEM_Block(const TRect<int>& Area) const
         DrawClippedAlignedSDL_Text(
             pDisplay, pFont, FormatEM_Value(m_EM_Values[u]), Places[u].m_Box, TSize<int>(4, 4),
             TSize<TAlignment>(ALIGN_MAX, Places[u].m_Vertical), m_EM_Color, TSize<int>(0, 0));
-    return yL - 2 - iFontHeight - 16;
+    const TRect<int> CaptionInk = GetSDL_TextInkRect(pFont, Caption, CaptionOrigin);
+    return CaptionInk.IsValid() ? CaptionInk.top : yL;
 }
 
 void TTraceViewSDL_Control::DrawDepth(const TRect<int>& Area, int iCaptionBottom,
@@ -1845,16 +1848,13 @@ void TTraceViewSDL_Control::DrawDepth(const TRect<int>& Area, int iCaptionBottom
     TTokens Tokens;
     Tokens.Add("[value]", YString::Formatted("%.2lf", m_dDepthRange));
     Tokens.Add("[units]", GetUnitDesc(Settings.GetUnits(), Settings.GetSmallDepthUnits()));
-    // Two lines of room: a caption too wide for the trace breaks between its
-    // words instead of being cut at both sides.
-    const YString Caption = WrapSDL_Text(
-        pFont, Tokens.Process(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_DEPTH)),
-        Area.GetWidth());
-    DrawClippedAlignedSDL_Text(
-        pDisplay, pFont, Caption,
-        TRect<int>(Area.left, iCaptionBottom - 2 * FontHeight(pFont), Area.right, iCaptionBottom),
-        TSize<int>(0, 2), TSize<TAlignment>(ALIGN_MID, ALIGN_MAX), m_DepthTextColor,
-        TSize<int>(0, 0));
+    // A caption too wide for the trace breaks between its words instead of
+    // being cut at both sides.
+    DrawDepthCaption(
+        WrapSDL_Text(
+            pFont, Tokens.Process(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_DEPTH)),
+            Area.GetWidth()),
+        Area, iCaptionBottom);
 
     // From the zero row, or the first row when it lies above, to the last.
     const int iRows = m_Rect.GetHeight() - 2 * static_cast<int>(m_szEdgeOffset);
@@ -1868,6 +1868,33 @@ void TTraceViewSDL_Control::DrawDepth(const TRect<int>& Area, int iCaptionBottom
               TSize<unsigned>(m_szRulerSize, static_cast<unsigned>(iRows - iStart)),
               TSize<int>(0, 1), TSegment<double>(0.0, m_dDepthRange), m_RulerUnits, uBackground,
               uLine, uText, false, m_dRulerParam, m_dRulerSpan);
+}
+
+// The caption lies over the deepest rows of the trace, where an echo may
+// show: its lines, centred on the trace, stand one above the other by their
+// ink, not the font's much taller line, the last just above iBottom, so that
+// they hide no more of the trace than they must.
+void TTraceViewSDL_Control::DrawDepthCaption(const YString& Caption, const TRect<int>& Area,
+                                             int iBottom) const
+{
+    SDL_Surface* pDisplay = GetSDL_Screen();
+    _sge_TTFont* pFont = ViewFont();
+    const T_SDL_Clipper Clipper(pDisplay, TRect<int>(Area.left, m_Rect.top, Area.right, iBottom));
+    for (size_t szEnd = Caption.GetLength(); szEnd != 0;)
+    {
+        const size_t szBreak = Caption.FindRev('\n', szEnd - 1);
+        const size_t szStart = szBreak == YRB_NPOS ? 0 : szBreak + 1;
+        const YString Line = Caption.Mid(szStart, szEnd - szStart);
+        szEnd = szBreak == YRB_NPOS ? 0 : szBreak;
+        const TRect<int> Ink = GetSDL_TextInkRect(pFont, Line, TPoint<int>(0, 0));
+        if (!Ink.IsValid())
+            continue;
+        iBottom -= DEPTH_CAPTION_GAP;
+        const TPoint<int> Origin((Area.left + Area.right - Ink.GetWidth()) / 2 - Ink.left,
+                                 iBottom - Ink.bottom);
+        DrawSDL_SingleLineText(pDisplay, pFont, Line, Origin, m_DepthTextColor);
+        iBottom = Origin.y + Ink.top;
+    }
 }
 
 T_SDL_Control::TDefinition*

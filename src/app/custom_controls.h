@@ -606,9 +606,11 @@ private:
     void DrawMarkerLines(const TRect<int>& Area) const;
     void DrawCurve(const TRect<int>& Area, bool bStrides) const;
     void DrawGuideLines(const TRect<int>& Area) const;
-    // Answers the bottom of the depth caption's room.
+    // Answers the bottom of the depth caption's room: the top of the EM
+    // caption's ink.
     int DrawEM_Block(const TRect<int>& Area) const;
     void DrawDepth(const TRect<int>& Area, int iCaptionBottom, bool bStrides) const;
+    void DrawDepthCaption(const YString& Caption, const TRect<int>& Area, int iBottom) const;
 
     TArray<float, true> m_Trace;
     int m_nZeroRow = 0;

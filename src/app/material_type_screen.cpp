@@ -228,11 +228,25 @@ bool TMaterialTypeScreen::UpdateVelocitySlider(unsigned szIndex)
     if (Slider.GetRangeComments().m_First != Comments.m_First ||
         Slider.GetRangeComments().m_Last != Comments.m_Last)
         Slider.SetRangeComments(Comments);
-    double dVelocity = m_Settings.GetDefaultMaterialVelocity(Material.m_Name);
-    ClampToSegmentBounds(dVelocity, Slider.GetRange());
+    const double dVelocity = OfferedVelocity(Material);
     if (Compare(Slider.GetValue(), dVelocity) != 0)
         Slider.SetValue(dVelocity);
     return true;
+}
+
+// What an accept without a turn is to keep. The material in use offers the
+// velocity in use: it need not be the one remembered for the material (the
+// factory settings remember none, and a measuring screen's velocity slider
+// changes it alone). The offer lies on the slider's steps, since the slider
+// shows no more than them: the middle of a range may lie between two.
+double TMaterialTypeScreen::OfferedVelocity(const TMaterial& Material) const
+{
+    double dVelocity = &Material == m_Settings.m_pMaterial
+                           ? m_Settings.m_dVelocity
+                           : m_Settings.GetDefaultMaterialVelocity(Material.m_Name);
+    const double dStep = m_pVelocitySlider->GetSteps().m_Small;
+    dVelocity = Round(dVelocity / dStep) * dStep;
+    return ClampToSegmentBounds(dVelocity, m_pVelocitySlider->GetRange());
 }
 
 void TMaterialTypeScreen::OnFocusChange(T_SDL_Control* pOld, T_SDL_Control* pNew)

@@ -55,6 +55,8 @@ private:
     void Migrate();
     void Restore();
     unsigned CurrentMaterialID() const;
+    // The velocity the slider shows for the material, within its range.
+    double OfferedVelocity(const TMaterial& Material) const;
     void EnableChoice(bool bEnabled);
     bool StoreVelocity(unsigned szIndex, double dVelocity);
 };

@@ -135,9 +135,10 @@ int TextBaseline(_sge_TTFont* pFont, int iThickness, int iSign, const char* pszU
     return iSign > 0 ? iThickness - 6 - Ink.bottom : 6 - Ink.top;
 }
 
-// Labels keep this far apart: a label that would come closer to the one
-// drawn before it is left out, as one near the end of the strip would
-// otherwise run into its neighbour ("0.00.5").
+// Labels keep this far apart, and from the units text: a label that would
+// come closer to the one drawn before it is left out, as one near the end
+// of the strip would otherwise run into its neighbour ("0.00.5"), and the
+// label area ends this far from the units text ("80X [cm]").
 const int LABEL_GAP = 6;
 
 bool KeepsClearOf(const TSegment<int>& Drawn, int iPlaced, int iWidth)
@@ -283,15 +284,17 @@ void DrawRuler(SDL_Surface* pTarget, const TPoint<int>& Origin, const TSize<unsi
     if (pszUnits && *pszUnits)
     {
         const int iWidth = Strip.TextWidth(pszUnits);
+        // The units text stands 2 pixels off its end, as the labels keep 2
+        // pixels inside their area.
         if (bVertical ? dFirst < dLast : dFirst >= dLast)
         {
             Strip.Text(pszUnits, 2);
-            iAreaStart = iWidth + 2;
+            iAreaStart = iWidth + LABEL_GAP;
         }
         else
         {
             Strip.Text(pszUnits, Strip.m_iLength - iWidth - 2);
-            iAreaEnd = Strip.m_iLength - iWidth - 2;
+            iAreaEnd = Strip.m_iLength - iWidth - LABEL_GAP;
         }
     }
 

@@ -19,9 +19,9 @@
 // the end of the larger value; "[in]" or "[ft]" in it choose the inch or foot
 // graduation. Colours are 0x00BBGGRR. Without bLinear the values shown are
 // sqrt(a K + K^2) over a span dSpan of K. The labels and the units text
-// stand whole beside the ticks, and a label that would run into the one
-// drawn before it is left out. The display is updated when the target is
-// the display surface.
+// stand whole beside the ticks and apart: a label that would run into the
+// one drawn before it is left out, and none comes near the units text. The
+// display is updated when the target is the display surface.
 void DrawRuler(SDL_Surface* pTarget, const TPoint<int>& Origin, const TSize<unsigned>& Size,
                const TSize<int>& Direction, const TSegment<double>& Range, const char* pszUnits,
                unsigned uBackground, unsigned uLineColor, unsigned uTextColor, bool bLinear,

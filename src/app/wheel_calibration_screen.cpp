@@ -1,6 +1,7 @@
 #include "app/wheel_calibration_screen.h"
 
 #include "YRB_SDL/sdl_control.h"
+#include "YRB_YTL/debug.h"
 #include "YRB_YTL/tokens.h"
 #include "app/character_editor.h"
 #include "app/common.h"
@@ -23,6 +24,9 @@ const long long MIN_PULSES_PER_METRE = 6;
 const char* const TICKS_FORMAT = "%d ticks";
 const char* const TICKS_TEXT = "ticks";
 const char* const TICKS_PER_METRE_TEXT = "ticks/meter";
+// The name label opens on a grey ground of its own; the highlight takes it
+// over once the focus moves on.
+const unsigned NAME_LABEL_BG = 0x505050;
 
 // What counting locks: nothing of the calibration may change meanwhile, and
 // it cannot be left.
@@ -73,6 +77,9 @@ void T_WheelCalibrationScreen::OnActivate()
 {
     m_Interface.SetFocus(m_Interface.GetControl(CONTROL_WHEEL_NAME), false);
     m_HighlightManager.Update();
+    auto* pNameLabel = dynamic_cast<TButtonSDL_Control*>(m_Interface[CONTROL_WHEEL_NAME_TEXT]);
+    YRB_CHECK(pNameLabel);
+    pNameLabel->SetBG_Color(NAME_LABEL_BG);
     Link().InitWheelCalibration();
     UpdateInterface();
 }

@@ -422,7 +422,7 @@ TEST_F(SDL_Text, InkLiesWhereTheLineIsDrawn)
 
 // A watcher hears of every line drawn, with its ink and the clip it was drawn
 // in; texts drawn on a scratch surface reach it only once relayed, as they
-// stand on the target.
+// stand on the target, turned when the copy turns them.
 TEST_F(SDL_Text, TheWatcherHearsOfEveryLineAndOfRelayedOnes)
 {
     std::vector<T_SDL_DrawnText> Heard;
@@ -439,6 +439,7 @@ TEST_F(SDL_Text, TheWatcherHearsOfEveryLineAndOfRelayedOnes)
     EXPECT_EQ(TRect<int>(10, 10, 60, 190), Heard[0].m_Clip);
     EXPECT_EQ(GetSDL_TextInkRect(m_pFont, "ab", TPoint<int>(10, 10 + sge_TTF_FontAscent(m_pFont))),
               Heard[0].m_Rect);
+    EXPECT_FALSE(Heard[0].m_bTurned);
 
     Heard.clear();
     const TPoint<int> Origin(5, 3);
@@ -455,5 +456,6 @@ TEST_F(SDL_Text, TheWatcherHearsOfEveryLineAndOfRelayedOnes)
     EXPECT_EQ(TRect<int>(20 + Ink.top, 40 + 100 - Ink.right, 20 + Ink.bottom, 40 + 100 - Ink.left),
               Heard[0].m_Rect);
     EXPECT_EQ(TRect<int>(20, 40, 50, 140), Heard[0].m_Clip);
+    EXPECT_TRUE(Heard[0].m_bTurned) << "it runs down the target";
     g_SDL_TextWatcher = nullptr;
 }

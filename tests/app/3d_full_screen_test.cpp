@@ -116,11 +116,11 @@ TEST_F(FullScreen, TheViewIsFittedAndStartsAtTheLeftEdge)
         [&]
         {
             // As the definition lays it out: the recorded grid 1.0 x 0.8 m
-            // in the data area [24;8 - 446;406) fills its width.
-            EXPECT_EQ(RectText(TRect<int>(0, 38, 446, 399)), RectText(S.TopView().GetRect()));
-            EXPECT_EQ(RectText(TRect<int>(-2, 38, 0, 399)),
+            // in the data area [24;8 - 416;406) fills its width.
+            EXPECT_EQ(RectText(TRect<int>(0, 50, 416, 387)), RectText(S.TopView().GetRect()));
+            EXPECT_EQ(RectText(TRect<int>(-2, 50, 0, 387)),
                       RectText(S.m_Interface[CONTROL_3D_TOP_VIEW_BORDERS]->GetRect()));
-            EXPECT_EQ(RectText(TRect<int>(-2, 399, 448, 401)),
+            EXPECT_EQ(RectText(TRect<int>(-2, 387, 418, 389)),
                       RectText(S.m_Interface[CONTROL_3D_TOP_VIEW_BORDERS + 3]->GetRect()));
             const struct
             {

@@ -39,6 +39,7 @@
 
 #include "support/app_screen_fixture.h"
 #include "support/settings_screen_fixture.h"
+#include "support/text_gaps.h"
 #include "support/ytl_text.h"
 
 #include <climits>
@@ -63,9 +64,9 @@ const double MIN_TEXT_CONTRAST = 7.0;
 const double MIN_BAND_CONTRAST = 3.0;
 // The edge of a button's face that its text keeps clear of.
 const int BUTTON_EDGE = 2;
-// How far a button's text stays from that edge at the sides, so as not to
-// seem to touch it.
-const int TEXT_GAP = 5;
+// How far a text stays from that edge at a side it is not aligned to: a
+// centred text nearer to both sides fills its button edge to edge.
+const int FREE_SIDE_GAP = 10;
 // The message control's border.
 const int NOTICE_BORDER = 8;
 // The hidden sequence that closes a box, and the box's result for it.
@@ -219,45 +220,109 @@ YString WidestText(const T_SDL_Control* pControl, const std::vector<YString>& Te
 }
 
 // What a control may fill with text: a button's face inside its edge, and
-// clear of its sides.
+// clear of its sides, the more of a side its text is not aligned to.
 TRect<int> TextRoom(const T_SDL_Control& Control)
 {
     TRect<int> Room = Control.GetRect();
     const auto* pButton = dynamic_cast<const TButtonSDL_Control*>(&Control);
     if (pButton && pButton->HasFace())
     {
+        const TAlignment Alignment = pButton->GetTextAlignment().width;
         Room.Shrink(BUTTON_EDGE);
-        Room.left += TEXT_GAP;
-        Room.right -= TEXT_GAP;
+        Room.left += Alignment == ALIGN_MIN ? TEXT_GAP : FREE_SIDE_GAP;
+        Room.right -= Alignment == ALIGN_MAX ? TEXT_GAP : FREE_SIDE_GAP;
     }
     return Room;
 }
 
+// Where a button shows its text image and its extra image (a gauge), each
+// grown by the gap a text keeps from them at its sides; none for a control
+// that is no button.
+std::vector<TRect<int>> PicturesBeside(const T_SDL_Control& Control)
+{
+    std::vector<TRect<int>> Pictures;
+    const auto* pButton = dynamic_cast<const TButtonSDL_Control*>(&Control);
+    if (!pButton)
+        return Pictures;
+    Pictures.push_back(pButton->GetTextImageRect());
+    if (pButton->IsExtraImageButton())
+    {
+        const TPoint<int> At = pButton->GetExtraImageCoords();
+        const SDL_Surface* pImage = pButton->GetNormalExtraImage()->m_pSurface;
+        Pictures.emplace_back(At.x, At.y, At.x + pImage->w, At.y + pImage->h);
+    }
+    for (TRect<int>& Picture : Pictures)
+        if (Picture.IsValid())
+            Picture.Grow(TSize<int>(TEXT_GAP, 0));
+    return Pictures;
+}
+
+// Whether the text is one of those a trace view draws for its lines and EM
+// block, which stand where those are.
+bool IsTraceLineOrEM_Text(const YString& Text)
+{
+    for (const unsigned uID : {STRING_TRACE_ZERO, STRING_GUIDE_1, STRING_GUIDE_2, STRING_TRACE_EM})
+        if (Text == g_ProjectDeviceGlobals.m_Resources.GetString(uID))
+            return true;
+    const float EM = -1;
+    return Text == FormatEM_Value(EM);
+}
+
+// The one text a trace view lays over its trace that names nothing there,
+// its depth caption, covers no more of the trace's deepest rows than its
+// lines' ink and a gap above each, down to the trace's foot: the EM block's
+// caption when it is shown, else the last row the trace can take.
+void CheckTraceCaption(const TTraceViewSDL_Control& View, const std::vector<T_SDL_DrawnText>& Texts)
+{
+    const TRect<int> Rect = View.GetRect();
+    int yFoot = Rect.bottom - (Rect.GetHeight() - static_cast<int>(View.GetRows())) / 2;
+    int yTop = INT_MAX;
+    int iInk = 0;
+    for (const T_SDL_DrawnText& Text : Texts)
+    {
+        if (Text.m_Text == g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_EM))
+            yFoot = Text.m_Rect.top;
+        if (Text.m_bTurned || IsTraceLineOrEM_Text(Text.m_Text))
+            continue;
+        yTop = std::min(yTop, Text.m_Rect.top);
+        iInk += Text.m_Rect.GetHeight() + TEXT_GAP;
+    }
+    if (iInk == 0)
+        return;
+    EXPECT_LE(yFoot - yTop, iInk) << "the depth caption covers the trace from row " << yTop
+                                  << " down to " << yFoot;
+}
+
 // The control redrawn alone on the running screen: every line of text it
-// draws lies inside the control and the display, off its button's picture,
-// and is not cut by the clip it was drawn with. Answers the texts.
+// draws lies inside the control and the display, clear of its button's
+// pictures, and is not cut by the clip it was drawn with; a trace view's
+// depth caption keeps to the trace's foot. Answers the texts.
 std::vector<T_SDL_DrawnText> CheckControlTexts(const T_SDL_Control& Control)
 {
     TTextRecorder Recorder;
     Control.Redraw(false);
     const TRect<int> Room = TextRoom(Control);
-    const auto* pButton = dynamic_cast<const TButtonSDL_Control*>(&Control);
-    const TRect<int> Picture = pButton ? pButton->GetTextImageRect() : TRect<int>();
+    const std::vector<TRect<int>> Pictures = PicturesBeside(Control);
     std::vector<T_SDL_DrawnText> Texts = Recorder.Take();
     for (const T_SDL_DrawnText& Text : Texts)
     {
-        EXPECT_FALSE(Picture.IsValid() && Overlap(Text.m_Rect, Picture))
-            << Describe(Text) << " lies on the picture at " << RectText(Picture);
+        for (const TRect<int>& Picture : Pictures)
+            EXPECT_FALSE(Picture.IsValid() && Overlap(Text.m_Rect, Picture))
+                << Describe(Text) << " comes closer than " << TEXT_GAP
+                << " pixels to the picture within " << RectText(Picture);
         EXPECT_TRUE(Inside(Text.m_Rect, Room))
             << Describe(Text) << " leaves control " << Control.GetID() << " " << RectText(Room);
         EXPECT_TRUE(Inside(Text.m_Rect, WholeDisplay())) << Describe(Text) << " leaves the display";
         EXPECT_TRUE(Inside(Text.m_Rect, Text.m_Clip))
             << Describe(Text) << " is cut by " << RectText(Text.m_Clip);
     }
+    if (const auto* pView = dynamic_cast<const TTraceViewSDL_Control*>(&Control))
+        CheckTraceCaption(*pView, Texts);
     return Texts;
 }
 
-// Every shown control's texts fit it, and no two texts of the screen overlap.
+// Every shown control's texts fit it, and no two texts of the screen come
+// too close.
 void CheckTextsFit(T_SDL_Interface& Screen)
 {
     std::vector<T_SDL_DrawnText> All;
@@ -274,8 +339,8 @@ void CheckTextsFit(T_SDL_Interface& Screen)
         for (size_t j = i + 1; j < All.size(); ++j)
         {
             const bool bSame = All[i].m_Rect == All[j].m_Rect && All[i].m_Text == All[j].m_Text;
-            EXPECT_TRUE(bSame || !Overlap(All[i].m_Rect, All[j].m_Rect))
-                << Describe(All[i]) << " overlaps " << Describe(All[j]);
+            EXPECT_TRUE(bSame || !TooClose(All[i], All[j]))
+                << Describe(All[i]) << " runs into " << Describe(All[j]);
         }
 }
 
@@ -361,14 +426,14 @@ YString LongestAirSignalInstruction()
 
 // The live trace with the longest texts it draws: the deepest depth range
 // in the small unit, its ruler, the guide lines and the EM values at their
-// widest.
-void SetLongTraceView(T_SDL_Control& Control)
+// widest, or no EM block, which antennas without EM values show.
+void SetLongTraceView(T_SDL_Control& Control, bool bEM_Block = true)
 {
     auto& View = dynamic_cast<TTraceViewSDL_Control&>(Control);
     const std::vector<float> Trace(View.GetRect().GetHeight(), 0.5f);
     View.SetTraceData(Trace.data(), static_cast<unsigned>(Trace.size()), 10, false);
     const float EM[4] = {-1, -1, -1, -1};
-    View.SetEM_Data(EM);
+    View.SetEM_Data(bEM_Block ? EM : nullptr);
     View.m_dDepthRange = 9999.99;
     View.m_dRulerSpan = 9999.99;
     View.m_RulerUnits = YString("[") + GetUnitDesc(UNITS_SI, true) + "]";
@@ -568,8 +633,8 @@ void FillFiltersSettings(T_SDL_Interface& Screen)
     SetLongTraceView(*Screen[CONTROL_TRACE_VIEW]);
 }
 
-// A CS project in wheel mode, the filters button shown; the lists open
-// only while choosing.
+// A CS project in wheel mode, the filters button shown, an antenna without
+// EM values; the lists open only while choosing.
 void FillGeneralSettings(T_SDL_Interface& Screen)
 {
     for (const unsigned uID :
@@ -583,7 +648,7 @@ void FillGeneralSettings(T_SDL_Interface& Screen)
     WriteEditedFloat(Screen[CONTROL_GS_POINT_INTERVAL_VALUE], 100.0, 1,
                      GetUnitDesc(UNITS_SI, true));
     Screen.SetControlText(CONTROL_GS_WHEEL_TEXT, "Standard wheel");
-    SetLongTraceView(*Screen[CONTROL_TRACE_VIEW]);
+    SetLongTraceView(*Screen[CONTROL_TRACE_VIEW], false);
 }
 
 // The live trace stands where the notice of a missing air signal would.
@@ -859,18 +924,53 @@ const std::map<unsigned, TFill>& LongNotices()
 // (CheckMaterialTypeScreen).
 const std::set<unsigned> LAID_OUT_BY_THEIR_SCREENS = {SCREEN_MATERIAL_TYPE};
 
-// A data view's rulers with their longest labels and units: positions and
-// depths of thousands, the longest axis titles (the depth in the small unit).
-void SetLongDataView(TDataViewSDL_Control& View)
+// What a data view's rulers run over, and their units texts.
+struct TViewRulers
 {
-    View.SetHorzRange(TSegment<double>(0, 9999), false,
-                      YString("Y [") + GetUnitDesc(UNITS_IMP, false) + "]");
-    View.SetVertRange(TSegment<double>(0, 9999), false,
-                      YString("[") + GetUnitDesc(UNITS_SI, true) + "]", true, 0, 0, 0);
+    double m_dHorz;
+    const char* m_pszHorzAxis;
+    TUnits m_HorzUnits;
+    bool m_bSmallHorz;
+    double m_dVert;
+    const char* m_pszVertAxis;
+    TUnits m_VertUnits;
+    bool m_bSmallVert;
+};
+
+// The data views' rulers with their longest labels and units (positions and
+// depths of thousands, the longest axis titles, the depth in the small
+// unit); and those of a metre's grid in centimetres, over its side and over
+// the depth of the bench's field, whose last labels (80, 400) stand at the
+// units.
+const TViewRulers VIEW_RULERS[] = {
+    {9999, "Y ", UNITS_IMP, false, 9999, "", UNITS_SI, true},
+    {100, "X ", UNITS_SI, true, 100, "Y ", UNITS_SI, true},
+    {100, "X ", UNITS_SI, true, 475.94, "", UNITS_SI, true},
+};
+
+void SetLongDataView(TDataViewSDL_Control& View, const TViewRulers& Rulers)
+{
+    View.SetHorzRange(TSegment<double>(0, Rulers.m_dHorz), false,
+                      YString(Rulers.m_pszHorzAxis) + "[" +
+                          GetUnitDesc(Rulers.m_HorzUnits, Rulers.m_bSmallHorz) + "]");
+    View.SetVertRange(TSegment<double>(0, Rulers.m_dVert), false,
+                      YString(Rulers.m_pszVertAxis) + "[" +
+                          GetUnitDesc(Rulers.m_VertUnits, Rulers.m_bSmallVert) + "]",
+                      true, 0, 0, 0);
 }
 
-// The views of traces with their longest rulers and captions.
-void SetLongViews(T_SDL_Interface& Screen)
+bool HasDataView(T_SDL_Interface& Screen)
+{
+    for (T_SDL_ControlIterator Iter = Screen.m_Controls.GetFirst(); Iter.IsValid();
+         Iter = Iter.GetNext())
+        if (dynamic_cast<TDataViewSDL_Control*>(Iter->Get()))
+            return true;
+    return false;
+}
+
+// The views of traces with their longest rulers and captions, the data
+// views' rulers as given.
+void SetLongViews(T_SDL_Interface& Screen, const TViewRulers& Rulers = VIEW_RULERS[0])
 {
     for (T_SDL_ControlIterator Iter = Screen.m_Controls.GetFirst(); Iter.IsValid();
          Iter = Iter.GetNext())
@@ -881,7 +981,7 @@ void SetLongViews(T_SDL_Interface& Screen)
         else if (dynamic_cast<TTraceViewSDL_Control*>(pControl))
             SetLongTraceView(*pControl);
         else if (auto* pData = dynamic_cast<TDataViewSDL_Control*>(pControl))
-            SetLongDataView(*pData);
+            SetLongDataView(*pData, Rulers);
     }
 }
 
@@ -1752,6 +1852,43 @@ protected:
             });
     }
 
+    // The 3D full-screen view with the largest values it shows, its view
+    // framed and with a metre's grid on its rulers, its gauges drawn: every
+    // text clear and uncut, each value clear of its gauge, the band around
+    // the circle switch.
+    void Check3D_FullScreen()
+    {
+        CheckEveryLanguage(
+            [this](const char* pszTag)
+            {
+                FreshScreen(SCREEN_3D_FULL_SCREEN);
+                T_SDL_Interface& Screen = *m_pScreen;
+                Fill3D_FullScreen(Screen);
+                SetLongViews(Screen, VIEW_RULERS[1]);
+                const unsigned T = CONTROL_3D_TOP_VIEW_BORDERS;
+                PlaceBorders(Screen, CONTROL_3D_TOP_VIEW, T, T + 1, T + 2, T + 3);
+                T_SDL_Image Images[3];
+                TImage Picture;
+                Step(
+                    [&]
+                    {
+                        PrepareXCoordButton(Screen[CONTROL_3D_X_COORD], Images[0], 5,
+                                            TSegment<double>(0, 10));
+                        PrepareYCoordButton(Screen[CONTROL_3D_Y_COORD], Images[1], 5,
+                                            TSegment<double>(0, 10));
+                        PrepareDepthButton(Screen[CONTROL_3D_DEPTH], Images[2], 5,
+                                           TSegment<double>(0, 10));
+                        GrabSDL_Surface(Display(), Picture);
+                        CheckTextsFit(Screen);
+                    });
+                Run();
+                ASSERT_TRUE(Picture.HasPixels());
+                Picture.SaveAsPNG(PictureName(pszTag, "3d_full_screen", Picture).c_str());
+                CheckFocusBand(Picture, RGB(Picture, Picture.GetSize().width - 1, 0),
+                               Screen[CONTROL_FS_CIRCLE]->GetRect());
+            });
+    }
+
     // A new screen of the definition, with a sink of its own.
     void FreshScreen(unsigned uScreen)
     {
@@ -1783,24 +1920,36 @@ protected:
                 if (LAID_OUT_BY_THEIR_SCREENS.count(uScreen))
                     continue;
                 SCOPED_TRACE("screen " + std::to_string(uScreen));
-                FreshScreen(uScreen);
-                SetLongViews(*m_pScreen);
-                const auto Fill = LongValues().find(uScreen);
-                if (Fill != LongValues().end())
-                    Fill->second(*m_pScreen);
-                const auto Notices = LongNotices().find(uScreen);
-                Step(
-                    [&]
-                    {
-                        CheckTextsFit(*m_pScreen);
-                        if (Notices != LongNotices().end())
-                            Notices->second(*m_pScreen);
-                    });
-                Run();
-                CheckEveryList(*m_pScreen,
-                               g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uScreen));
+                for (const TViewRulers& Rulers : VIEW_RULERS)
+                {
+                    FreshScreen(uScreen);
+                    if (&Rulers != VIEW_RULERS && !HasDataView(*m_pScreen))
+                        break;
+                    SCOPED_TRACE("data view rulers " + std::to_string(&Rulers - VIEW_RULERS));
+                    CheckScreenDefinition(uScreen, Rulers);
+                }
             }
         }
+    }
+
+    // A screen fresh from its definition, its views with the rulers given:
+    // see CheckEveryScreenDefinition.
+    void CheckScreenDefinition(unsigned uScreen, const TViewRulers& Rulers)
+    {
+        SetLongViews(*m_pScreen, Rulers);
+        const auto Fill = LongValues().find(uScreen);
+        if (Fill != LongValues().end())
+            Fill->second(*m_pScreen);
+        const auto Notices = LongNotices().find(uScreen);
+        Step(
+            [&]
+            {
+                CheckTextsFit(*m_pScreen);
+                if (Notices != LongNotices().end())
+                    Notices->second(*m_pScreen);
+            });
+        Run();
+        CheckEveryList(*m_pScreen, g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(uScreen));
     }
 
     // The system menu's second page and its notices; its first page is one
@@ -1917,6 +2066,44 @@ TEST_F(InterfaceLook, AValueEditorMarksItsDigitsOnTheButton)
         EXPECT_EQ(Marks.m_Bounds.bottom, Face.bottom);
         EXPECT_GE(Marks.m_dContrast, MIN_BAND_CONTRAST);
         CheckFocusBand(Editing, RGB(Editing, 0, 0), Face);
+    }
+}
+
+// A label that tells of a button's value or state stands on the button's
+// row, where it is read with it: the general settings' values, and the
+// notice of a missing air signal beside the button that searches for one.
+TEST_F(InterfaceLook, EachValueLabelStandsOnItsButtonsRow)
+{
+    const struct
+    {
+        unsigned uButton;
+        unsigned uLabel;
+    } ROWS[] = {
+        {CONTROL_GS_ANTENNA, CONTROL_ANTENNA_TEXT},
+        {CONTROL_GS_DEPTH, CONTROL_CAL_DEPTH_TEXT},
+        {CONTROL_GS_MATERIAL, CONTROL_GS_MATERIAL_TEXT},
+        {CONTROL_CAL_AIR_SIGNAL, CONTROL_NO_AIR_SIGNAL},
+        {CONTROL_GS_ACQ_MODE, CONTROL_GS_ACQ_MODE_TEXT},
+        {CONTROL_GS_POINT_INTERVAL, CONTROL_GS_POINT_INTERVAL_VALUE},
+        {CONTROL_GS_WHEEL, CONTROL_GS_WHEEL_TEXT},
+    };
+    for (const TLanguageFile& File : LANGUAGE_FILES)
+    {
+        if (File.pszFile == std::string("pre_interface.conf"))
+            continue;
+        SCOPED_TRACE(File.pszFile);
+        ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+        m_pScreen->Setup(
+            g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_GENERAL_SETTINGS));
+        for (const auto& Row : ROWS)
+        {
+            const TRect<int> Button = (*m_pScreen)[Row.uButton]->GetRect();
+            const TRect<int> Label = (*m_pScreen)[Row.uLabel]->GetRect();
+            const int yMiddle = (Label.top + Label.bottom) / 2;
+            EXPECT_TRUE(yMiddle >= Button.top && yMiddle < Button.bottom)
+                << "label " << Row.uLabel << " at " << RectText(Label) << " is off the row of "
+                << Row.uButton << " at " << RectText(Button);
+        }
     }
 }
 
@@ -2056,6 +2243,16 @@ TEST_F(InterfaceLook, The3D_EvaluationScreenShowsItsTextsClearly)
 TEST_F(InterfaceLookLarge, The3D_EvaluationScreenKeepsItsLookOnTheLargerDisplay)
 {
     Check3D_EvaluationScreen();
+}
+
+TEST_F(InterfaceLook, The3D_FullScreenShowsItsTextsClearly)
+{
+    Check3D_FullScreen();
+}
+
+TEST_F(InterfaceLookLarge, The3D_FullScreenKeepsItsLookOnTheLargerDisplay)
+{
+    Check3D_FullScreen();
 }
 
 TEST_F(InterfaceLook, EveryScreenHoldsItsLongestTextsWhole)

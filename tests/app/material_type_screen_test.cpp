@@ -219,8 +219,8 @@ TEST_F(MaterialTypeScreen, OneButtonPerMaterialShiftedByTheOffsetAndTheSliderFou
                                                     4 * Offset.width, 4 * Offset.height));
             EXPECT_EQ("Asphalt", Text(Slider.GetMainHeader()));
             EXPECT_EQ("m/us", Text(Slider.GetUnitsHeader()));
-            // Never edited: the middle of the range.
-            EXPECT_DOUBLE_EQ(153.5, Slider.GetValue());
+            // The material in use shows the velocity in use.
+            EXPECT_DOUBLE_EQ(150, Slider.GetValue());
             EXPECT_EQ(Text(S.m_NeutralRangeComments.m_First),
                       Text(Slider.GetRangeComments().m_First));
         });
@@ -234,6 +234,7 @@ TEST_F(MaterialTypeScreen, OneButtonPerMaterialShiftedByTheOffsetAndTheSliderFou
         [&]
         {
             EXPECT_EQ("Wet sand", Text(S.m_pVelocitySlider->GetMainHeader()));
+            // Never edited: the middle of the range.
             EXPECT_DOUBLE_EQ(61, S.m_pVelocitySlider->GetValue());
             EXPECT_EQ(Text(S.m_HumidRangeComments.m_Last),
                       Text(S.m_pVelocitySlider->GetRangeComments().m_Last));
@@ -315,6 +316,37 @@ TEST_F(MaterialTypeScreen, AMaterialWithARangeIsEditedOnTheSliderAFlatOneGoesStr
     S.Press(CONTROL_OK);
     EXPECT_EQ(int(CONTROL_OK), S.Run());
     EXPECT_EQ(&Material(ASPHALT), m_Caller.m_pMaterial) << "the caller's settings stay";
+}
+
+// The slider shows what an accept without a turn keeps, in the whole units
+// it shows: the velocity in use for the material in use, never remembered
+// for it, and for a material never set the middle of its range, 153.5 for
+// Asphalt, to the whole unit.
+TEST_F(MaterialTypeScreen, AnAcceptWithoutATurnKeepsTheVelocityTheSliderShowed)
+{
+    const struct
+    {
+        unsigned uInUse;
+        double dInUse;
+        double dAsphalt;
+    } CASES[] = {{ASPHALT, 150, 150}, {WET_SAND, 60, 154}};
+    for (const auto& Case : CASES)
+    {
+        SCOPED_TRACE(Text(Material(Case.uInUse).m_Name));
+        m_pMaterialScreen.reset();
+        m_Caller.m_pMaterial = &Material(Case.uInUse);
+        m_Caller.m_dVelocity = Case.dInUse;
+        TScriptedMaterialScreen& S = Screen();
+        S.Do([&] { EXPECT_DOUBLE_EQ(Case.dInUse, S.m_pVelocitySlider->GetValue()); });
+        S.Press(CONTROL_MATERIAL_BASE + ASPHALT);
+        S.Do([&] { EXPECT_DOUBLE_EQ(Case.dAsphalt, S.m_pVelocitySlider->GetValue()); });
+        S.Keys({SDLK_RETURN});
+        S.AfterEdit();
+        S.Press(CONTROL_OK);
+        EXPECT_EQ(int(CONTROL_OK), S.Run());
+        EXPECT_EQ(&Material(ASPHALT), S.m_Settings.m_pMaterial);
+        EXPECT_DOUBLE_EQ(Case.dAsphalt, S.m_Settings.m_dVelocity);
+    }
 }
 
 TEST_F(MaterialTypeScreen, RestorePutsBackTheEntryMaterialAndVelocityOnly)

@@ -12,6 +12,7 @@
 #include "app/resource_uses.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/text_gaps.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
@@ -237,19 +238,61 @@ TEST_F(RulerTest, ASquareRootScaleWithoutCoefficientIsLinear)
     EXPECT_EQ(TickColumns(0, 200), SquareRoot);
 }
 
+// A ruler of a view, its length along the direction, and the texts it
+// draws on the display.
+struct TRulerCase
+{
+    TSize<int> m_Direction;
+    TSegment<double> m_Range;
+    const char* m_pszUnits;
+};
+
+const unsigned THIN_RULER = 24;
+
+std::vector<T_SDL_DrawnText> DrawThinRuler(const TRulerCase& Case, const TRect<int>& Ruler)
+{
+    std::vector<T_SDL_DrawnText> Texts;
+    g_SDL_TextWatcher = [&](const T_SDL_DrawnText& Text)
+    {
+        if (Text.m_pSurface == Display())
+            Texts.push_back(Text);
+    };
+    DrawRuler(Display(), Ruler.GetTopLeft(),
+              TSize<unsigned>(static_cast<unsigned>(Ruler.GetWidth()),
+                              static_cast<unsigned>(Ruler.GetHeight())),
+              Case.m_Direction, Case.m_Range, Case.m_pszUnits, BG, LINE, TEXT, true, 0, 0);
+    g_SDL_TextWatcher = nullptr;
+    return Texts;
+}
+
+// The rectangle of a thin ruler of the case's direction and the length at
+// Origin.
+TRect<int> ThinRuler(const TRulerCase& Case, const TPoint<int>& Origin, int iLength)
+{
+    const bool bVertical = Case.m_Direction.width == 0;
+    const int THICKNESS = static_cast<int>(THIN_RULER);
+    return TRect<int>(Origin.x, Origin.y, Origin.x + (bVertical ? THICKNESS : iLength),
+                      Origin.y + (bVertical ? iLength : THICKNESS));
+}
+
+// Answers the first pair of texts that come closer than the gap between
+// texts, as "a runs into b"; empty when none do.
+std::string FirstTooClose(const std::vector<T_SDL_DrawnText>& Texts)
+{
+    for (size_t i = 0; i < Texts.size(); ++i)
+        for (size_t j = i + 1; j < Texts.size(); ++j)
+            if (TooClose(Texts[i], Texts[j]))
+                return Text(Texts[i].m_Text) + " runs into " + Text(Texts[j].m_Text);
+    return "";
+}
+
 // Rulers as thin as the views draw them, either way round and at scales
 // whose labels crowd each other at the ends of the strip ("0.00.5",
 // "5.05.5[m]"): every label and the units text stand whole inside the ruler,
-// and none runs into another.
+// and none comes closer to another than the gap between texts.
 TEST_F(RulerTest, LabelsStandWholeAndApartOnAThinRuler)
 {
-    const int THICKNESS = 24;
-    const struct
-    {
-        TSize<int> m_Direction;
-        TSegment<double> m_Range;
-        const char* m_pszUnits;
-    } Cases[] = {
+    const TRulerCase Cases[] = {
         {{1, 0}, {0, 5.9}, "[m]"},       {{1, 0}, {9990, 9996}, "[ft]"},
         {{1, 0}, {5.9, 0}, "[m]"},       {{0, 1}, {0, 4.6}, "[cm]"},
         {{0, -1}, {0, 4.6}, "[cm]"},     {{0, 1}, {0, 9999}, "[in]"},
@@ -259,36 +302,37 @@ TEST_F(RulerTest, LabelsStandWholeAndApartOnAThinRuler)
     {
         SCOPED_TRACE(std::to_string(Case.m_Range.m_First) + " " +
                      std::to_string(Case.m_Range.m_Last));
-        const bool bVertical = Case.m_Direction.width == 0;
-        const TSize<unsigned> Size =
-            bVertical ? TSize<unsigned>(THICKNESS, 200) : TSize<unsigned>(560, THICKNESS);
-        const TRect<int> Ruler(20, 10, 20 + static_cast<int>(Size.width),
-                               10 + static_cast<int>(Size.height));
-        std::vector<T_SDL_DrawnText> Texts;
-        g_SDL_TextWatcher = [&](const T_SDL_DrawnText& Text)
-        {
-            if (Text.m_pSurface == Display())
-                Texts.push_back(Text);
-        };
-        DrawRuler(Display(), Ruler.GetTopLeft(), Size, Case.m_Direction, Case.m_Range,
-                  Case.m_pszUnits, BG, LINE, TEXT, true, 0, 0);
-        g_SDL_TextWatcher = nullptr;
+        const TRect<int> Ruler =
+            ThinRuler(Case, TPoint<int>(20, 10), Case.m_Direction.width == 0 ? 200 : 560);
+        const std::vector<T_SDL_DrawnText> Texts = DrawThinRuler(Case, Ruler);
         EXPECT_LE(2u, Texts.size());
-        for (size_t i = 0; i < Texts.size(); ++i)
+        for (const T_SDL_DrawnText& Drawn : Texts)
         {
-            const TRect<int>& Ink = Texts[i].m_Rect;
+            const TRect<int>& Ink = Drawn.m_Rect;
             EXPECT_TRUE(Ink.left >= Ruler.left && Ink.right <= Ruler.right &&
                         Ink.top >= Ruler.top && Ink.bottom <= Ruler.bottom)
-                << Text(Texts[i].m_Text) << " at " << RectText(Ink);
-            for (size_t j = i + 1; j < Texts.size(); ++j)
-            {
-                TRect<int> Both = Ink;
-                Both &= Texts[j].m_Rect;
-                EXPECT_FALSE(Both.IsValid())
-                    << Text(Texts[i].m_Text) << " runs into " << Text(Texts[j].m_Text);
-            }
+                << Text(Drawn.m_Text) << " at " << RectText(Ink);
         }
+        EXPECT_EQ("", FirstTooClose(Texts));
     }
+}
+
+// The 3D views' rulers of a metre's grid in centimetres and of a depth of
+// some metres, either way round and at every length a view can give them:
+// the label next to the units text keeps the gap from it ("80X [cm]").
+TEST_F(RulerTest, NoLabelRunsIntoTheUnitsTextAtAnyLength)
+{
+    const TRulerCase Cases[] = {
+        {{1, 0}, {0, 100}, "X [cm]"},  {{-1, 0}, {0, 100}, "X [cm]"}, {{0, 1}, {100, 0}, "Y [cm]"},
+        {{0, -1}, {100, 0}, "Y [cm]"}, {{0, 1}, {0, 475.94}, "[cm]"}, {{1, 0}, {0, 400}, "X [in]"},
+    };
+    for (const auto& Case : Cases)
+        for (int iLength = 100; iLength <= 640; ++iLength)
+        {
+            SCOPED_TRACE(std::string(Case.m_pszUnits) + " over " + std::to_string(iLength));
+            ASSERT_EQ("", FirstTooClose(
+                              DrawThinRuler(Case, ThinRuler(Case, TPoint<int>(0, 0), iLength))));
+        }
 }
 
 TEST_F(RulerTest, AMissingFontDrawsNothing)

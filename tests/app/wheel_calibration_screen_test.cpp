@@ -1,8 +1,9 @@
 // The wheel calibration screen from the English interface file on the bench,
 // against the CU simulator's wheel counter: the start distance and the pulse
 // arithmetic of each unit, the accept threshold and the direction, a counter
-// that fails while counting, the raw count behind the service sequence, and
-// the name and distance edited with the knob.
+// that fails while counting, the raw count behind the service sequence, the
+// name label's grey ground at each run, and the name and distance edited
+// with the knob.
 
 #include "app/wheel_calibration_screen.h"
 
@@ -249,6 +250,34 @@ TEST_F(WheelCalibrationScreen, TheServiceSequenceShowsTheRawCount)
     const std::vector<std::pair<std::string, std::string>> Expected = {
         {"-25 ticks", "ticks"}, {PerMetre, "ticks/meter"}, {"-25 ticks", "ticks"}};
     EXPECT_EQ(Expected, Shown);
+}
+
+// Each run opens with the name label on its grey ground, drawn at once,
+// also after the focus took the highlight to the distance in the run before.
+TEST_F(WheelCalibrationScreen, EachRunOpensWithTheNameLabelOnItsGreyGround)
+{
+    const unsigned GREY = 0x505050;
+    TWheel Wheel;
+    TCalibrationScreen Screen(Wheel);
+    const auto OnGrey = [&]
+    {
+        const auto& Label =
+            dynamic_cast<const TButtonSDL_Control&>(*Screen.m_Interface[CONTROL_WHEEL_NAME_TEXT]);
+        const TRect<int> Rect = Label.GetRect();
+        return Label.GetBG_Color() == GREY && HasPixel(Rect.left + 1, Rect.top + 1, GREY);
+    };
+    for (int iRun = 0; iRun < 2; ++iRun)
+    {
+        SCOPED_TRACE("run " + std::to_string(iRun + 1));
+        Screen.Do([&] { EXPECT_TRUE(OnGrey()); });
+        Screen.Do(
+            [&] {
+                Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_CAL_DISTANCE),
+                                            true);
+            });
+        Screen.Do([&] { EXPECT_FALSE(OnGrey()); });
+        EXPECT_EQ(0, Screen.Run());
+    }
 }
 
 // The name is typed with the knob and the distance edited within the unit's

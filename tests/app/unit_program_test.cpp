@@ -796,10 +796,13 @@ TEST_F(UnitProgram, TheFileListOpensAStoredProfile)
     Left(); // open
     Return();
     // The stored profile's screen has the focus on its exit; the
-    // screenshot stands before it.
+    // screenshot stands before it. The picture is whole once the "sync"
+    // after it has run: the file exists from its first byte on.
     Right();
+    const size_t szSyncsBeforeShot = Syncs();
     Return();
-    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("2D_0001_001.png")); }))
+    AwaitSync(szSyncsBeforeShot);
+    ASSERT_TRUE(FileExists(ProjectDiskPath("2D_0001_001.png")))
         << "no screenshot of the stored profile; the program wrote:\n"
         << Output() << "\nthe CU got:\n"
         << Codes();

@@ -192,6 +192,14 @@ void TMeasurement::TurnWheel(TClock::time_point Now)
     m_WheelMoved = Now;
     const double dWheel = m_Commands.Wheel() + m_dWheelFraction + m_dWheelSpeed * dSeconds;
     const double dWhole = std::floor(dWheel);
+    if (m_bWheelStops && (m_dWheelSpeed > 0 ? dWhole >= m_llWheelStop : dWhole <= m_llWheelStop))
+    {
+        m_Commands.SetWheel(static_cast<int32_t>(m_llWheelStop));
+        m_dWheelFraction = 0;
+        m_dWheelSpeed = 0;
+        m_bWheelStops = false;
+        return;
+    }
     m_Commands.SetWheel(static_cast<int32_t>(dWhole));
     m_dWheelFraction = dWheel - dWhole;
 }
@@ -200,9 +208,15 @@ std::string TMeasurement::Control(const TWords& Words, TClock::time_point Now)
 {
     if (Words[0] == "wheel-speed")
     {
-        ExpectWords(Words, 2, 2);
+        ExpectWords(Words, 2, 3);
         TurnWheel(Now);
         m_dWheelSpeed = Real(Words[1], "wheel speed");
+        // A turn of a known length ends where it should, however late the
+        // one who asked for it looks again.
+        m_bWheelStops = Words.size() == 3 && m_dWheelSpeed != 0;
+        if (m_bWheelStops)
+            m_llWheelStop = m_Commands.Wheel() + (m_dWheelSpeed > 0 ? 1 : -1) *
+                                                     int64_t(Number(Words[2], INT32_MAX, "pulses"));
         return std::string();
     }
     if (Words.size() != 3 || Words[1] != "drop")

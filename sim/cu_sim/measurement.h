@@ -86,6 +86,9 @@ private:
 
     double m_dWheelSpeed = 0;
     double m_dWheelFraction = 0;
+    // Where a turn told its length stands still; none while it has none.
+    bool m_bWheelStops = false;
+    int64_t m_llWheelStop = 0;
     TClock::time_point m_WheelMoved;
 };
 

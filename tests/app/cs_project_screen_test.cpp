@@ -142,21 +142,16 @@ protected:
         return Do([this, uID] { Screen().OnClick(Screen().m_Interface[uID]); });
     }
 
-    // A recording by the button of at least uTraces traces, stopped and
+    // A recording by the button of uTraces traces, stopped and
     // finished. The wheel turns only once the CU streams, so that the first
     // trace lies at the start of the profile.
     std::vector<TStep> Record(unsigned uButton, unsigned uTraces)
     {
         return {Click(uButton),
                 [this] { return Sim().Request("get streaming") == "1"; },
-                Do([this] { Sim().Request("wheel-speed 2000"); }),
+                Do([this, uTraces] { WalkTraces(Sim(), uTraces, 2000); }),
                 [this, uTraces] { return Screen().TraceCount() >= uTraces; },
-                Do(
-                    [this]
-                    {
-                        Sim().Request("wheel-speed 0");
-                        Screen().OnClick(Screen().m_Interface[CONTROL_START_STOP]);
-                    }),
+                Do([this] { Screen().OnClick(Screen().m_Interface[CONTROL_START_STOP]); }),
                 [this] { return !Screen().HasMeasThread() && !Screen().m_bFinished; }};
     }
 

@@ -118,22 +118,16 @@ protected:
         return Do([this, uID] { Screen().OnClick(Screen().m_Interface[uID]); });
     }
 
-    // A recording of at least uTraces traces at the wheel speed (pulses per
-    // second), stopped and finished. The wheel turns only once the CU
-    // streams, so that the first trace lies at the start of the profile.
+    // A recording of uTraces traces at the wheel speed (pulses per second),
+    // stopped and finished. The wheel turns only once the CU streams, so
+    // that the first trace lies at the start of the profile.
     std::vector<TStep> Record(unsigned uTraces, unsigned uWheelSpeed = 2000)
     {
         return {Click(CONTROL_START_STOP),
                 [this] { return Sim().Request("get streaming") == "1"; },
-                Do([this, uWheelSpeed]
-                   { Sim().Request("wheel-speed " + std::to_string(uWheelSpeed)); }),
+                Do([this, uTraces, uWheelSpeed] { WalkTraces(Sim(), uTraces, uWheelSpeed); }),
                 [this, uTraces] { return Screen().TraceCount() >= uTraces; },
-                Do(
-                    [this]
-                    {
-                        Sim().Request("wheel-speed 0");
-                        Screen().OnClick(Screen().m_Interface[CONTROL_START_STOP]);
-                    }),
+                Do([this] { Screen().OnClick(Screen().m_Interface[CONTROL_START_STOP]); }),
                 [this] { return Screen().m_bFinished; }};
     }
 

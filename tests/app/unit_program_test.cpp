@@ -264,20 +264,32 @@ protected:
     // waits for a person's pace at the keys.
     void Press(const std::vector<const char*>& Lines)
     {
-        const bool bStreaming = Sim().Request("get streaming") == "1";
-        for (const char* pszLine : Lines)
-            Sim().Request(pszLine);
-        if (bStreaming)
+        if (Sim().Request("get streaming") == "1")
         {
+            for (const char* pszLine : Lines)
+                Sim().Request(pszLine);
             ASSERT_TRUE(Eventually(
                 [&] { return (std::stoul(Sim().Request("get buttons")) & LATCHED_BUTTONS) == 0; }))
                 << "the stream did not carry the buttons";
             std::this_thread::sleep_for(KEY_PACE);
             return;
         }
+        PressPolled(Lines);
+    }
+    // The change read by the remote control's polls, whatever the CU
+    // streams meanwhile.
+    void PressPolled(const std::vector<const char*>& Lines)
+    {
+        const bool bStreaming = Sim().Request("get streaming") == "1";
+        for (const char* pszLine : Lines)
+            Sim().Request(pszLine);
         const size_t szPolls = ButtonPolls();
         ASSERT_TRUE(Eventually(
-            [&] { return ButtonPolls() >= szPolls + 2 || Sim().Request("get streaming") == "1"; }))
+            [&]
+            {
+                return ButtonPolls() >= szPolls + 2 ||
+                       (!bStreaming && Sim().Request("get streaming") == "1");
+            }))
             << "the remote control stopped polling; the program wrote:\n"
             << Output();
     }
@@ -806,7 +818,12 @@ TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
         << Output();
     Sim().Request("mute off");
     Sim().Request("wheel-speed 0");
-    Return(); // closes the report
+    // The muted CU never carried out the stop: its stream runs on beside a
+    // program that polls the buttons again, and would clear a latch before
+    // a poll read it. A Return held until the polls have seen it closes the
+    // report.
+    PressPolled({"button both down"});
+    PressPolled({"button both up"});
     ASSERT_TRUE(Eventually([&] { return CommandCount(61) > szIDs; }))
         << "no reconnection; the program wrote:\n"
         << Output();
@@ -996,21 +1013,18 @@ TEST_F(UnitProgram, TheFileListOpensAStoredProfile)
     Left(); // open
     Return();
     // The stored profile's screen has the focus on its exit; the
-    // screenshot stands before it.
+    // screenshot stands before it. The picture is whole once the "sync"
+    // after it has run: the file exists from its first byte on.
     Right();
+    const size_t szSyncsBeforeShot = Syncs();
     Return();
-    // The file is there before the program has written it whole.
-    TDecodedPicture Picture;
-    ASSERT_TRUE(Eventually(
-        [&]
-        {
-            Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
-            return Picture.IsValid();
-        }))
-        << "no whole screenshot of the stored profile (" << Picture.m_Error
-        << "); the program wrote:\n"
+    AwaitSync(szSyncsBeforeShot);
+    ASSERT_TRUE(FileExists(ProjectDiskPath("2D_0001_001.png")))
+        << "no screenshot of the stored profile; the program wrote:\n"
         << Output() << "\nthe CU got:\n"
         << Codes();
+    const TDecodedPicture Picture = DecodePNG(ProjectDiskPath("2D_0001_001.png"));
+    ASSERT_TRUE(Picture.IsValid()) << Picture.m_Error;
     EXPECT_EQ(640u, Picture.m_uWidth);
     EXPECT_EQ(480u, Picture.m_uHeight);
 }

@@ -968,6 +968,41 @@ std::vector<std::pair<uint32_t, std::vector<int16_t>>> Traces(const std::vector<
     return Result;
 }
 
+// A turn told its length stands where it ends, in either direction, however
+// late the stop comes: the stream holds the traces of that length and no
+// more.
+TEST_F(CuSimulatorTest, AWheelTurnOfAKnownLengthStandsAtItsEnd)
+{
+    const struct
+    {
+        const char* pszSpeed;
+        uint32_t uDirection;
+        const char* pszEnd;
+    } Cases[] = {{"3000", 1, "95"}, {"-3000", 0xFFFFFFFF, "-95"}};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszSpeed);
+        Sim().Request("set wheel 0");
+        uint16_t wCounter = 0;
+        Configure(wCounter, {{1, 4, 0}, {6, 10, 0}, {22, 1, 0}, {8, Case.uDirection, 0}});
+        Send(Command(++wCounter, 12));
+        Sim().Request(std::string("wheel-speed ") + Case.pszSpeed + " 95");
+        std::vector<TCuFrame> Frames = ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                                                     { return ElementCount(Seen, 'f') >= 10; });
+        EXPECT_TRUE(Eventually([&] { return Sim().Request("get wheel-speed") == "0"; }));
+        EXPECT_EQ(Case.pszEnd, Sim().Request("get wheel"));
+        Send(Command(++wCounter, 13));
+        const std::vector<TCuFrame> Stop = ArrivingUntil(
+            [&](const std::vector<TCuFrame>& Seen)
+            { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
+        Frames.insert(Frames.end(), Stop.begin(), Stop.end());
+        std::vector<uint32_t> Numbers;
+        for (const auto& Trace : Traces(Frames))
+            Numbers.push_back(Trace.first);
+        EXPECT_EQ((std::vector<uint32_t>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90}), Numbers);
+    }
+}
+
 // On a 3D grid the antenna walks the chosen line, set down at its start
 // when the stream starts, whatever the wheel counted before: each wheel
 // trace is the scene's at the distance walked since, along Y or along X

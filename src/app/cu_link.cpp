@@ -231,6 +231,12 @@ int LimitedPosition(long lPosition)
     return static_cast<int>(std::clamp<long>(lPosition, 0, MAX_SIGNAL_POSITION));
 }
 
+void CallIdleCommandHook()
+{
+    if (void (*pHook)() = g_pIdleCommandHook)
+        pHook();
+}
+
 // Threshold mode: the first pair that leaves the window's mean by more than
 // the threshold; -1 when none does. The mean sums all pairs' first samples
 // over the whole window's count.
@@ -277,7 +283,7 @@ unsigned char GetBacklightLevel(unsigned uBrightness)
     return static_cast<unsigned char>(255 - uPercent * 255 / 100);
 }
 
-std::atomic<void (*)()> g_pButtonReadHook{nullptr};
+std::atomic<void (*)()> g_pIdleCommandHook{nullptr};
 
 T_CU_Link::T_CU_Link()
     : m_CommandLock(true), m_StateLock(true), m_bMeasuring(false), m_CU_ID(),
@@ -466,50 +472,70 @@ bool T_CU_Link::GetEM_Data(short Values[EM_CHANNELS])
     return true;
 }
 
-bool T_CU_Link::InitWheelCalibration()
+// The look at the measuring flag is taken again together with the commands,
+// under the transaction lock they keep to the end: a measurement that starts
+// meanwhile sends its start command only after them, and no command goes to
+// a measuring CU.
+std::optional<bool> T_CU_Link::WhileIdle(const std::function<bool()>& Commands)
 {
     if (IsMeasuring())
-        return false;
-    for (const TCommandStep& Step : WHEEL_CALIBRATION)
-        if (!SendCommand(Step.wCode, Step.wSub, nullptr, Step.p1))
-            return false;
-    return true;
+        return std::nullopt;
+    CallIdleCommandHook();
+    TCriticalSectionLocker Transactions(VD_Ethernet::GetTransactionLock());
+    if (IsMeasuring())
+        return std::nullopt;
+    return Commands();
+}
+
+bool T_CU_Link::InitWheelCalibration()
+{
+    return WhileIdle(
+               [this]
+               {
+                   for (const TCommandStep& Step : WHEEL_CALIBRATION)
+                       if (!SendCommand(Step.wCode, Step.wSub, nullptr, Step.p1))
+                           return false;
+                   return true;
+               })
+        .value_or(false);
 }
 
 bool T_CU_Link::GetWheelPosition(long& lPosition)
 {
-    VD_Ethernet::TAnswer Reply;
-    if (IsMeasuring() || !SendCommand(CMD_WHEEL_POSITION, SUB_WHEEL, &Reply))
-        return false;
-    lPosition = static_cast<int>(ReadLong(Reply.m_Payload));
-    return true;
+    return WhileIdle(
+               [&]
+               {
+                   VD_Ethernet::TAnswer Reply;
+                   if (!SendCommand(CMD_WHEEL_POSITION, SUB_WHEEL, &Reply))
+                       return false;
+                   lPosition = static_cast<int>(ReadLong(Reply.m_Payload));
+                   return true;
+               })
+        .value_or(false);
 }
 
 bool T_CU_Link::GetBatteryState(double& dVolts)
 {
-    VD_Ethernet::TAnswer Reply;
-    if (IsMeasuring() || !SendCommand(CMD_BATTERY, 0, &Reply))
-        return false;
-    dVolts = DecodeBatteryVoltage(ReadWord(Reply.m_Payload));
-    return true;
+    return WhileIdle(
+               [&]
+               {
+                   VD_Ethernet::TAnswer Reply;
+                   if (!SendCommand(CMD_BATTERY, 0, &Reply))
+                       return false;
+                   dVolts = DecodeBatteryVoltage(ReadWord(Reply.m_Payload));
+                   return true;
+               })
+        .value_or(false);
 }
 
 // While measuring the answer comes from the stream at once, without waiting
 // for any transaction, so a hand-grip Stop always comes through. Otherwise
-// the look at the measuring flag is taken again together with the command:
-// a measurement that starts meanwhile sends its start command only after
-// this read (no command while measuring), and no stream has begun when the
-// read's state is stored.
+// no stream has begun when the read's state is stored.
 bool T_CU_Link::GetHF_ButtonsState(bool* pPressed, bool* pLatched)
 {
-    if (!IsMeasuring())
-    {
-        if (void (*pHook)() = g_pButtonReadHook)
-            pHook();
-        TCriticalSectionLocker Transactions(VD_Ethernet::GetTransactionLock());
-        if (!IsMeasuring())
-            return ReadButtonsFromCU(pPressed, pLatched);
-    }
+    if (const std::optional<bool> bRead =
+            WhileIdle([&] { return ReadButtonsFromCU(pPressed, pLatched); }))
+        return *bRead;
     TCriticalSectionLocker Locker(culink_mtx1);
     for (unsigned i = 0; i < BUTTON_COUNT; ++i)
     {

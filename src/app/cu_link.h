@@ -22,6 +22,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 const unsigned CU_ID_WORDS = 5;
 const unsigned EM_CHANNELS = 4;
@@ -35,10 +37,11 @@ unsigned char GetBacklightLevel(unsigned uBrightness);
 // The level of a dark display.
 const unsigned char BACKLIGHT_DARK = 255;
 
-// Called by a read of the hand-grip buttons that found no measurement
-// running, before it asks the CU; null in the program. Tests hold the reader
+// Called by an operation that asks the CU only while no measurement runs
+// (the hand-grip buttons, the battery, the wheel), once it found none
+// running and before it asks; null in the program. Tests hold the caller
 // there while a measurement starts.
-extern std::atomic<void (*)()> g_pButtonReadHook;
+extern std::atomic<void (*)()> g_pIdleCommandHook;
 
 class T_CU_Link
 {
@@ -276,6 +279,9 @@ public:
 private:
     bool IsMeasuring();
     void SetMeasuring(bool bMeasuring);
+    // Commands for an idle CU, and their result; none (nothing sent) while
+    // a measurement runs.
+    std::optional<bool> WhileIdle(const std::function<bool()>& Commands);
     // Command 93 and what it tells, while no measurement runs.
     bool ReadButtonsFromCU(bool* pPressed, bool* pLatched);
     void RememberHeldButtons(unsigned short wWord);

@@ -22,12 +22,13 @@ namespace
 {
 
 const char* const INTERFACE_NAME = "eth0";
-const int SNAPSHOT_LENGTH = 65535;
-// The kernel's buffer of the capture. Frames that come while the receiver
-// does not read (a loaded unit) wait here; with the default of 2 MB, and a
-// block of it given up at every read time-out, a stall of a third of a
-// second lost traces. 32 MB keep a stall of seconds.
-const int CAPTURE_BUFFER_BYTES = 32 * 1024 * 1024;
+// The longest frame the receiver keeps a copy of.
+const int LONGEST_FRAME = 65535;
+// The capture's snapshot: the largest frame the CU sends, a whole Ethernet
+// frame without its checksum.
+const int CU_FRAME_BYTES = 1514;
+// libpcap's own buffer, when none is asked for: the capture asks no less.
+const int DEFAULT_CAPTURE_BUFFER_BYTES = 2 * 1024 * 1024;
 const int READ_TIME_OUT_MS = 10;
 const unsigned ANSWER_POLL_MS = 8;
 const unsigned SEND_PAUSE_MS = 5;
@@ -63,7 +64,7 @@ typedef VD_Ethernet::TErrorReport TErrorEntry;
 // receiver reads it without a lock, as it runs only while the handle is open.
 pcap_t* handle = nullptr;
 pcap_pkthdr header;
-unsigned char frame[SNAPSHOT_LENGTH];
+unsigned char frame[LONGEST_FRAME];
 unsigned char out_fr[ETH_COMMAND_FRAME_SIZE];
 
 std::atomic<bool> eth_listening(false);
@@ -211,26 +212,52 @@ bool ReadOwnAddress(unsigned char* pAddress)
     return bFound;
 }
 
-// Every frame on the interface, promiscuous, unfiltered. The capture's own
-// read time-out does not end a read on a silent cable (and a capture does
-// not see its own frames, the wake-up at close included), so the capture
-// does not block: the receiver waits on its descriptor for the read
-// time-out itself.
-pcap_t* OpenCapture()
+// Every frame on the interface, promiscuous, unfiltered, each handed on as
+// it comes (immediate mode) in a slot of the buffer of its own, the size of
+// the largest CU frame. Buffered in blocks instead, the capture gave up a
+// block at every read time-out that held a frame or two, and used up its
+// buffer in a stall of little more than a second; so the buffer holds tens
+// of seconds of the unit's fastest recording and seconds of the CU's
+// finest interval. The capture's own read time-out does not end a read on
+// a silent cable (and a capture does not see its own frames, the wake-up
+// at close included), so the capture does not block: the receiver waits
+// on its descriptor for the read time-out itself.
+pcap_t* OpenCapture(int iBufferBytes)
 {
     char Error[PCAP_ERRBUF_SIZE];
     pcap_t* pHandle = pcap_create(INTERFACE_NAME, Error);
     if (!pHandle)
         return nullptr;
-    if (pcap_set_snaplen(pHandle, SNAPSHOT_LENGTH) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
+    bool (*pRefused)(int) = g_pCaptureBufferRefused;
+    if (pcap_set_snaplen(pHandle, CU_FRAME_BYTES) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
         pcap_set_timeout(pHandle, READ_TIME_OUT_MS) != 0 ||
-        pcap_set_buffer_size(pHandle, CAPTURE_BUFFER_BYTES) != 0 || pcap_activate(pHandle) < 0 ||
+        pcap_set_immediate_mode(pHandle, 1) != 0 ||
+        pcap_set_buffer_size(pHandle, iBufferBytes) != 0 ||
+        (pRefused && pRefused(iBufferBytes)) || pcap_activate(pHandle) < 0 ||
         pcap_setnonblock(pHandle, 1, Error) != 0 || pcap_get_selectable_fd(pHandle) < 0)
     {
         pcap_close(pHandle);
         return nullptr;
     }
     return pHandle;
+}
+
+// A buffer the kernel refuses (a locked-memory limit) is halved until it is
+// granted, down to libpcap's default; a smaller one than asked is printed.
+pcap_t* OpenCaptureWithBuffer()
+{
+    const int iAsked = g_iCaptureBufferBytes;
+    for (int iBytes = iAsked;; iBytes /= 2)
+    {
+        if (pcap_t* pHandle = OpenCapture(iBytes))
+        {
+            if (iBytes < iAsked)
+                printf("CU link capture buffer: %d of %d bytes\n", iBytes, iAsked);
+            return pHandle;
+        }
+        if (iBytes / 2 < DEFAULT_CAPTURE_BUFFER_BYTES)
+            return nullptr;
+    }
 }
 
 // ---- The receiver ----
@@ -421,6 +448,8 @@ void ReadOneFrame(unsigned short* pRing)
 
 VD_Ethernet g_Ethernet;
 std::atomic<void (*)()> g_pBeforeCaptureWait{nullptr};
+std::atomic<int> g_iCaptureBufferBytes{ETH_CAPTURE_BUFFER_BYTES};
+std::atomic<bool (*)(int iBytes)> g_pCaptureBufferRefused{nullptr};
 
 unsigned short inv_short(unsigned short wValue)
 {
@@ -459,7 +488,7 @@ int VD_Ethernet::eth_Init()
     if (!ReadOwnAddress(OwnAddress))
         return -1;
     eth_SetOwnAddress(OwnAddress);
-    pcap_t* pHandle = OpenCapture();
+    pcap_t* pHandle = OpenCaptureWithBuffer();
     if (!pHandle)
         return -3;
     {

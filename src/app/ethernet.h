@@ -158,6 +158,19 @@ extern VD_Ethernet g_Ethernet;
 // The receiver thread; its argument is the data ring.
 void* eth_Collect(void* pDataRing);
 
+// The kernel's buffer of the capture. Frames that come while the receiver
+// does not read (a loaded unit) wait there: at the unit's fastest interval
+// about 200 s of traces, at the CU's finest about 20 s. A kernel that
+// refuses it gets halved ones, down to libpcap's default of 2 MB.
+const int ETH_CAPTURE_BUFFER_BYTES = 32 * 1024 * 1024;
+// The capture buffer eth_Init asks for: ETH_CAPTURE_BUFFER_BYTES in the
+// program. Tests make it small, so that the capture drops frames.
+extern std::atomic<int> g_iCaptureBufferBytes;
+// Asked before a capture is activated with a buffer of that many bytes:
+// true refuses the buffer, as a locked-memory limit would. Null in the
+// program.
+extern std::atomic<bool (*)(int iBytes)> g_pCaptureBufferRefused;
+
 // Called by the receiver before each wait on the capture; null in the
 // program. Tests hold the receiver there, as a busy unit may, while the CU
 // goes on sending; they set it while the receiver runs.

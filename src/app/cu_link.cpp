@@ -793,8 +793,10 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
         Beep();
     g_Ethernet.init_buffers();
     SetMeasuring(true);
+    g_Ethernet.keep_data(true);
     if (!SendCommand(CMD_START, 0))
     {
+        g_Ethernet.keep_data(false);
         SetMeasuring(false);
         return false;
     }
@@ -810,10 +812,12 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
     {
         if (IsSet(hAbort))
         {
+            // The stop's answer must not wait behind a frame kept for a
+            // full ring.
+            g_Ethernet.keep_data(false);
             if (!bStopping)
                 SendCommand(CMD_STOP, 0);
-            Purge(PURGE_AFTER_FAILURE_MS);
-            SetMeasuring(false);
+            EndStream(PURGE_AFTER_FAILURE_MS);
             return false;
         }
         if (!bStopping && IsSet(hFinish))
@@ -857,18 +861,25 @@ bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCall
             return EndRunFailed(PURGE_AFTER_FAILURE_MS);
     if (Settings.m_bStopBeep)
         Beep();
-    Purge(PURGE_AFTER_END_MS);
-    SetMeasuring(false);
+    EndStream(PURGE_AFTER_END_MS);
     return true;
 }
 
 bool T_CU_Link::EndRunFailed(unsigned uPurgeMS)
 {
+    // No frame kept for a ring nobody reads any more holds up the stop.
+    g_Ethernet.keep_data(false);
     unsigned short wCounter = 0;
     SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter);
+    EndStream(uPurgeMS);
+    return false;
+}
+
+void T_CU_Link::EndStream(unsigned uPurgeMS)
+{
+    g_Ethernet.keep_data(false);
     Purge(uPurgeMS);
     SetMeasuring(false);
-    return false;
 }
 
 // Whole elements up to the buffer's size; only a span without any element

@@ -298,6 +298,9 @@ private:
     bool EndRunFailed(unsigned uPurgeMS);
     // Ends a run whose stop the CU acknowledged.
     bool EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser);
+    // The unit's side of a stream's end: the transport drops what does not
+    // fit again, the link drains for uPurgeMS, and the flag falls.
+    void EndStream(unsigned uPurgeMS);
     // The batch [uBegin, uEnd) of the data ring to the callback; false when
     // the run must end.
     bool HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,

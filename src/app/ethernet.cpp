@@ -70,10 +70,12 @@ unsigned char out_fr[ETH_COMMAND_FRAME_SIZE];
 std::atomic<bool> eth_listening(false);
 void* eth_Thread = nullptr;
 
-// Data ring, answer ring, error ring, command frame template (with the CU's
-// address and its learning), transaction. Never two ring locks at once; the
-// transaction lock comes before any other.
-TCriticalSection eth_mtx1(true);
+// Data ring (its condition: the reader made room, or a frame kept from it
+// must no longer wait), answer ring, error ring, command frame template
+// (with the CU's address and its learning), transaction. Never two ring
+// locks at once; the transaction lock comes before any other.
+TConditionVariable eth_ring;
+TCriticalSection& eth_mtx1 = eth_ring.GetSection();
 TCriticalSection eth_mtx2(true);
 TCriticalSection eth_mtx3(true);
 TCriticalSection eth_mtx4(true);
@@ -85,6 +87,9 @@ unsigned buf_beg = 0;
 unsigned buf_end = 0;
 unsigned m_buf_end = 0;
 int buf_over = 0;
+// While set (a measurement runs), a data frame that finds the ring full
+// waits for the reader to make room instead of dropping its packet.
+bool data_kept = false;
 
 TAnswerEntry crb[ETH_RING_ENTRIES];
 unsigned crb1 = 0;
@@ -374,11 +379,22 @@ void FollowSequence(unsigned short wPacket)
     prev_lf = last_frame != 0;
 }
 
+// While data are kept, a frame waits until the reader has made room for
+// it, unless the reader could never make enough (nothing committed is left
+// to read) or the receiver stops. With eth_mtx1 held.
+void WaitForRoom(unsigned szWords)
+{
+    while (data_kept && eth_listening && buf_beg != buf_end &&
+           (buf_beg + ETH_DATA_RING_WORDS - m_buf_end - 1) % ETH_DATA_RING_WORDS < szWords)
+        eth_ring.Wait(INFINITE);
+}
+
 // A packet that does not fit is dropped whole; the rest of its frames are
 // refused.
 void AppendData(unsigned short* pRing, const unsigned char* pWords, unsigned szWords)
 {
     TCriticalSectionLocker Locker(eth_mtx1);
+    WaitForRoom(szWords);
     for (unsigned i = 0; i < szWords; ++i)
     {
         memcpy(pRing + m_buf_end, pWords + 2 * i, 2);
@@ -518,6 +534,10 @@ void VD_Ethernet::eth_Close()
     if (eth_Thread)
     {
         eth_listening = false;
+        {
+            TCriticalSectionLocker Locker(eth_mtx1);
+            eth_ring.Broadcast();
+        }
         vd_inject(ETH_CODE_WAKE_UP, 0);
         WaitForSingleObject(eth_Thread, INFINITE);
         delete static_cast<TSyncObject*>(eth_Thread);
@@ -653,6 +673,7 @@ void VD_Ethernet::init_buffers()
         TCriticalSectionLocker Locker(eth_mtx1);
         buf_beg = buf_end = m_buf_end = 0;
         buf_over = 0;
+        eth_ring.Broadcast();
     }
     EmptyRing(eth_mtx2, crb, crb1, crb2, crb_over);
     EmptyRing(eth_mtx3, erb, erb1, erb2, erb_over);
@@ -682,6 +703,14 @@ void VD_Ethernet::set_buf_beg(unsigned uPosition)
 {
     TCriticalSectionLocker Locker(eth_mtx1);
     buf_beg = uPosition;
+    eth_ring.Broadcast();
+}
+
+void VD_Ethernet::keep_data(bool bKeep)
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    data_kept = bKeep;
+    eth_ring.Broadcast();
 }
 
 // An element starts with its byte length n (big-endian) and occupies
@@ -727,6 +756,7 @@ bool VD_Ethernet::next_element()
             return false;
         buf_beg = NextIndex(buf_beg, ETH_DATA_RING_WORDS);
     }
+    eth_ring.Broadcast();
     return true;
 }
 

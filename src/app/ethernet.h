@@ -109,6 +109,11 @@ public:
     bool data_come(unsigned& uBegin, unsigned& uEnd);
     // The reader consumed everything before this position.
     void set_buf_beg(unsigned uPosition);
+    // While kept (a measurement runs), a data frame that finds the data ring
+    // full waits in the capture until the reader has made room, instead of
+    // dropping its packet. Not kept, the ring drops a packet that does not
+    // fit, and a waiting frame goes on.
+    void keep_data(bool bKeep);
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
     // when its length is below 2 or odd.

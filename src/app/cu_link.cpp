@@ -220,6 +220,16 @@ bool WaitForData(unsigned uPolls, unsigned& uBegin, unsigned& uEnd)
     }
 }
 
+// The numbers a whole interval apart after the last trace and below the
+// next one; a number that repeats or runs back leaves none.
+unsigned long MissingTraces(uint32_t dwLast, uint32_t dwNext, unsigned uInterval)
+{
+    const uint32_t dwStep = dwNext - dwLast;
+    if (dwStep == 0 || dwStep >= 0x80000000u || uInterval == 0)
+        return 0;
+    return (dwStep - 1) / uInterval;
+}
+
 // The sample pair means of the search, truncated toward zero.
 int PairMean(const short* pTrace, unsigned i)
 {
@@ -792,6 +802,8 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     if (Settings.m_bStartBeep)
         Beep();
     g_Ethernet.init_buffers();
+    m_Numbers = TStreamNumbers();
+    m_ulLostTraces = 0;
     SetMeasuring(true);
     g_Ethernet.keep_data(true);
     if (!SendCommand(CMD_START, 0))
@@ -845,6 +857,7 @@ bool T_CU_Link::HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallba
 {
     const size_t szBytes = TakeBatch(uBegin, uEnd);
     LatchButtons(szBytes);
+    CountLostTraces(szBytes, Settings.m_szInterval);
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
     ++Enum;
     return pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) &&
@@ -930,6 +943,31 @@ void T_CU_Link::LatchButtons(size_t szBytes)
     {
         m_LatchedButtons[i] = Pressed[i];
         m_LatchedButtons[BUTTON_COUNT + i] |= Latched[i];
+    }
+}
+
+// A gap in the trace numbers is traces the CU skipped (the missed-traces
+// mode) or traces the link lost. Gaps count as lost only as far as the link
+// dropped frames since the run began that earlier gaps did not take: each
+// lost trace took a frame with it.
+void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uInterval)
+{
+    const unsigned long ulDropped = g_Ethernet.dropped_frames();
+    TMeasElemEnum Enum(m_MeasBuffer, szBytes);
+    for (++Enum; Enum.m_Kind > MEK_ERROR; ++Enum)
+    {
+        if (Enum.m_Kind != MEK_TRACE)
+            continue;
+        if (m_Numbers.m_bTraceSeen)
+        {
+            const unsigned long ulLost =
+                std::min(MissingTraces(m_Numbers.m_dwLastTrace, Enum.m_dwTraceNumber, uInterval),
+                         ulDropped - m_Numbers.m_ulDropsTaken);
+            m_Numbers.m_ulDropsTaken += ulLost;
+            m_ulLostTraces += ulLost;
+        }
+        m_Numbers.m_bTraceSeen = true;
+        m_Numbers.m_dwLastTrace = Enum.m_dwTraceNumber;
     }
 }
 

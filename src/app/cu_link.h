@@ -238,6 +238,10 @@ public:
     // and the answer is true without any stream.
     bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
                  void* hAbort);
+    // The traces the link lost in the last measurement: numbers missing from
+    // its stream where the link had dropped frames (the capture had no room,
+    // or the data ring could not take a packet).
+    unsigned long GetLostTraces() const { return m_ulLostTraces; }
     // One trace of Settings.m_szNSamples samples into pSamples. True and the
     // array untouched when the CU sent no trace; false while measuring or
     // when the CU does not answer.
@@ -308,6 +312,8 @@ private:
     // The next batch out of the data ring into m_MeasBuffer; its byte count.
     size_t TakeBatch(unsigned uBegin, unsigned uEnd);
     void LatchButtons(size_t szBytes);
+    // Follows the trace numbers of the batch for GetLostTraces.
+    void CountLostTraces(size_t szBytes, unsigned uInterval);
     // Waits up to the running limit for the answer that carries the stop's
     // counter.
     bool StopAcknowledged(unsigned short wStopCounter);
@@ -318,6 +324,15 @@ private:
     bool m_bAllocated = false;
     // Under m_StateLock.
     bool m_bBacklightDimmed = false;
+    // The run's last trace number, once one came, and the dropped frames
+    // that gaps in the numbering took so far; the measuring thread's.
+    struct TStreamNumbers
+    {
+        bool m_bTraceSeen = false;
+        uint32_t m_dwLastTrace = 0;
+        unsigned long m_ulDropsTaken = 0;
+    } m_Numbers;
+    std::atomic<unsigned long> m_ulLostTraces{0};
 };
 
 #endif

@@ -90,6 +90,11 @@ int buf_over = 0;
 // While set (a measurement runs), a data frame that finds the ring full
 // waits for the reader to make room instead of dropping its packet.
 bool data_kept = false;
+// Frames the capture dropped for want of room since it opened, as
+// pcap_stats last counted them, and their count when the rings were last
+// emptied (under eth_mtx1).
+std::atomic<unsigned long> capture_drops(0);
+unsigned long drops_at_empty = 0;
 
 TAnswerEntry crb[ETH_RING_ENTRIES];
 unsigned crb1 = 0;
@@ -111,6 +116,8 @@ unsigned char refuse = 0;
 unsigned char last_frame = 0;
 unsigned short frame_num = 0;
 bool accept_packet = true;
+// Sequence errors so far.
+unsigned sequence_errors = 0;
 
 // Capture status (1 the last read timed out, 2 read error or no handle) and
 // the last sequence error (3 to 6).
@@ -314,6 +321,12 @@ void LearnCU(const unsigned char* pFrame)
     learning = false;
 }
 
+void NoteSequenceError(int iError)
+{
+    rec_error_2 = iError;
+    ++sequence_errors;
+}
+
 void DiscardUncommitted()
 {
     TCriticalSectionLocker Locker(eth_mtx1);
@@ -342,7 +355,7 @@ void BeginPacket(unsigned short wPacket)
             CommitPacket();
         else
         {
-            rec_error_2 = SEQUENCE_UNFINISHED_PACKET;
+            NoteSequenceError(SEQUENCE_UNFINISHED_PACKET);
             DiscardUncommitted();
         }
         ++prev_pn;
@@ -359,7 +372,7 @@ void FollowSequence(unsigned short wPacket)
     {
         if (prev_lf)
         {
-            rec_error_2 = SEQUENCE_FRAME_AFTER_LAST;
+            NoteSequenceError(SEQUENCE_FRAME_AFTER_LAST);
             DiscardUncommitted();
             accept_packet = false;
         }
@@ -367,12 +380,12 @@ void FollowSequence(unsigned short wPacket)
     }
     if (wPacket != prev_pn)
     {
-        rec_error_2 = SEQUENCE_PACKET_JUMP;
+        NoteSequenceError(SEQUENCE_PACKET_JUMP);
         prev_pn = wPacket;
     }
     if (prev_fn != frame_num)
     {
-        rec_error_2 = SEQUENCE_FRAME_JUMP;
+        NoteSequenceError(SEQUENCE_FRAME_JUMP);
         DiscardUncommitted();
         accept_packet = false;
     }
@@ -434,6 +447,13 @@ void FileByKind(unsigned short* pRing, unsigned szLength)
     }
 }
 
+void CountCaptureDrops()
+{
+    pcap_stat Stats;
+    if (pcap_stats(handle, &Stats) == 0)
+        capture_drops = static_cast<unsigned long>(Stats.ps_drop) + Stats.ps_ifdrop;
+}
+
 void ReadOneFrame(unsigned short* pRing)
 {
     if (!handle)
@@ -457,7 +477,13 @@ void ReadOneFrame(unsigned short* pRing)
         rec_error_1 = CAPTURE_FAILED;
     }
     else
+    {
+        const unsigned uErrors = sequence_errors;
         eth_FileFrame(pRing, pData, pHeader->caplen);
+        // Frames the capture dropped show as a gap in the CU's numbering.
+        if (sequence_errors != uErrors)
+            CountCaptureDrops();
+    }
 }
 
 } // namespace
@@ -548,6 +574,7 @@ void VD_Ethernet::eth_Close()
     if (handle)
         pcap_close(handle);
     handle = nullptr;
+    capture_drops = 0;
     memcpy(out_fr, g_BroadcastMAC, ETH_ADDRESS_SIZE);
     cu_known = false;
     learning = false;
@@ -673,6 +700,7 @@ void VD_Ethernet::init_buffers()
         TCriticalSectionLocker Locker(eth_mtx1);
         buf_beg = buf_end = m_buf_end = 0;
         buf_over = 0;
+        drops_at_empty = capture_drops;
         eth_ring.Broadcast();
     }
     EmptyRing(eth_mtx2, crb, crb1, crb2, crb_over);
@@ -711,6 +739,12 @@ void VD_Ethernet::keep_data(bool bKeep)
     TCriticalSectionLocker Locker(eth_mtx1);
     data_kept = bKeep;
     eth_ring.Broadcast();
+}
+
+unsigned long VD_Ethernet::dropped_frames()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    return capture_drops - drops_at_empty + static_cast<unsigned long>(buf_over);
 }
 
 // An element starts with its byte length n (big-endian) and occupies

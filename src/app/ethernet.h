@@ -114,6 +114,10 @@ public:
     // dropping its packet. Not kept, the ring drops a packet that does not
     // fit, and a waiting frame goes on.
     void keep_data(bool bKeep);
+    // Frames the link dropped since the rings were last emptied: those the
+    // capture had no room for (as pcap_stats counts them) and packets the
+    // data ring could not take.
+    unsigned long dropped_frames();
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
     // when its length is below 2 or odd.

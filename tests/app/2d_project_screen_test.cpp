@@ -1190,6 +1190,50 @@ TEST_F(MeasScreenOnBench, AHeldMeasuringThreadLosesNoTrace)
     ExpectEveryTraceStoredAsSent();
 }
 
+// A capture too small for a stall drops frames: the traces they carried are
+// filled in as missed, and the recording's end names how many the link lost
+// in a box under the error caption, and prints the same line.
+TEST_F(MeasScreenOnBench, TracesTheCaptureDroppedAreReportedAtTheEnd)
+{
+    struct TSmallCapture
+    {
+        TSmallCapture()
+        {
+            Link().Release();
+            g_iCaptureBufferBytes = 16 * 1024;
+            EXPECT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
+        }
+        ~TSmallCapture()
+        {
+            Link().Release();
+            g_iCaptureBufferBytes = ETH_CAPTURE_BUFFER_BYTES;
+        }
+    } SmallCapture;
+    THeldReceiver Receiver;
+    NewFastestRecording();
+    TBoxAnswers Answers(Text(ResourceString(STRING_ERROR_CAPTION)).c_str());
+    unsigned long ulSentBefore = 0;
+    testing::internal::CaptureStdout();
+    const int iResult =
+        RunThenStop({Start(), AwaitTraces(20), Do([&] { Receiver.Hold(); }),
+                     [] { return THeldReceiver::IsHeld(); },
+                     Do([&] { ulSentBefore = TracesSent(); }),
+                     [&] { return TracesSent() >= ulSentBefore + 60; },
+                     Do([&] { Receiver.Release(); }),
+                     [&] { return Meas().TraceCount() >= ulSentBefore + 60; }});
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1, iResult);
+    const unsigned long ulSent = TracesSent();
+    ASSERT_LT(Meas().m_Received.size(), ulSent) << "the capture dropped nothing";
+    EXPECT_EQ(ulSent, Meas().m_Project.m_szNTraces) << "the lost traces are filled in as missed";
+    std::string Report = Text(ResourceString(STRING_TRACES_LOST));
+    const std::string Count = std::to_string(ulSent - Meas().m_Received.size());
+    Report.replace(Report.find("[count]"), 7, Count);
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Report)) << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Printed.find(Report + "\n")) << Printed;
+}
+
 // A stop the CU holds back: the button shows the stopping text, disabled,
 // and the run is not finished; once the CU acknowledges, the next idle pass
 // finalises it.

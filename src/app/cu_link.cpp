@@ -974,6 +974,9 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uInterval)
 // A CU under load may answer the stop well after its last data.
 bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)
 {
+    // The stream has gone quiet and nobody drains the ring while this waits:
+    // data that still comes must not hold the answer up behind it.
+    g_Ethernet.keep_data(false);
     for (unsigned uPoll = 1;; ++uPoll)
     {
         while (g_Ethernet.read_answ() == 0)

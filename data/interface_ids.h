@@ -121,6 +121,8 @@
 #define STR_START 70
 #define STR_STOP 71
 #define STR_STOPPING 72
+// The measuring screens: the traces the link lost in a recording.
+#define STR_TRACES_LOST 73
 #define STR_MIGRATION_WAIT 223
 // The migration and the CS project screen refuse the time acquisition mode.
 #define STR_MIGRATION_TIME_MODE 213

@@ -86,6 +86,8 @@ public:
 
     void Lock() { m_Section.Lock(); }
     void Unlock() { m_Section.Unlock(); }
+    // The section the waits release, for a TCriticalSectionLocker.
+    TCriticalSection& GetSection() { return m_Section; }
 
     // Called with the object's own section held. All ones waits without a
     // limit; otherwise answers false when the time ran out.

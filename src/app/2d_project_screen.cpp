@@ -355,6 +355,7 @@ void T_2D_ProjectScreen::FinishRun()
     ShowFinishedRun();
     if (m_ScreenTraits.m_bSyncAtEnd)
         RunShellCommand("sync");
+    ReportLostTraces();
 }
 
 void T_2D_ProjectScreen::OnTimer(unsigned uID)

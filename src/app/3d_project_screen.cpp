@@ -407,6 +407,7 @@ void T_3D_ProjectScreen::StartProfile(bool bMeasFlag)
 void T_3D_ProjectScreen::FinishLine()
 {
     m_Interface.m_Timers.Remove(nullptr, SYNC_GPR_DATA_TIMER_ID);
+    ReportLostTraces();
     if (m_Project.m_szNTraces == 0)
     {
         StartHF_ButThread();

@@ -193,6 +193,7 @@ void T_CS_ProjectScreen::FinishProfile()
     m_Interface[CONTROL_CS_REPEAT_PROFILE]->Enable(true);
     ShowFinishedRun();
     m_bFinished = false;
+    ReportLostTraces();
 }
 
 void T_CS_ProjectScreen::SaveHeadersIfOpen()

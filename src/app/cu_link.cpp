@@ -220,6 +220,16 @@ bool WaitForData(unsigned uPolls, unsigned& uBegin, unsigned& uEnd)
     }
 }
 
+// The numbers a whole interval apart after the last trace and below the
+// next one; a number that repeats or runs back leaves none.
+unsigned long MissingTraces(uint32_t dwLast, uint32_t dwNext, unsigned uInterval)
+{
+    const uint32_t dwStep = dwNext - dwLast;
+    if (dwStep == 0 || dwStep >= 0x80000000u || uInterval == 0)
+        return 0;
+    return (dwStep - 1) / uInterval;
+}
+
 // The sample pair means of the search, truncated toward zero.
 int PairMean(const short* pTrace, unsigned i)
 {
@@ -229,6 +239,12 @@ int PairMean(const short* pTrace, unsigned i)
 int LimitedPosition(long lPosition)
 {
     return static_cast<int>(std::clamp<long>(lPosition, 0, MAX_SIGNAL_POSITION));
+}
+
+void CallIdleCommandHook()
+{
+    if (void (*pHook)() = g_pIdleCommandHook)
+        pHook();
 }
 
 // Threshold mode: the first pair that leaves the window's mean by more than
@@ -277,7 +293,7 @@ unsigned char GetBacklightLevel(unsigned uBrightness)
     return static_cast<unsigned char>(255 - uPercent * 255 / 100);
 }
 
-std::atomic<void (*)()> g_pButtonReadHook{nullptr};
+std::atomic<void (*)()> g_pIdleCommandHook{nullptr};
 
 T_CU_Link::T_CU_Link()
     : m_CommandLock(true), m_StateLock(true), m_bMeasuring(false), m_CU_ID(),
@@ -466,50 +482,70 @@ bool T_CU_Link::GetEM_Data(short Values[EM_CHANNELS])
     return true;
 }
 
-bool T_CU_Link::InitWheelCalibration()
+// The look at the measuring flag is taken again together with the commands,
+// under the transaction lock they keep to the end: a measurement that starts
+// meanwhile sends its start command only after them, and no command goes to
+// a measuring CU.
+std::optional<bool> T_CU_Link::WhileIdle(const std::function<bool()>& Commands)
 {
     if (IsMeasuring())
-        return false;
-    for (const TCommandStep& Step : WHEEL_CALIBRATION)
-        if (!SendCommand(Step.wCode, Step.wSub, nullptr, Step.p1))
-            return false;
-    return true;
+        return std::nullopt;
+    CallIdleCommandHook();
+    TCriticalSectionLocker Transactions(VD_Ethernet::GetTransactionLock());
+    if (IsMeasuring())
+        return std::nullopt;
+    return Commands();
+}
+
+bool T_CU_Link::InitWheelCalibration()
+{
+    return WhileIdle(
+               [this]
+               {
+                   for (const TCommandStep& Step : WHEEL_CALIBRATION)
+                       if (!SendCommand(Step.wCode, Step.wSub, nullptr, Step.p1))
+                           return false;
+                   return true;
+               })
+        .value_or(false);
 }
 
 bool T_CU_Link::GetWheelPosition(long& lPosition)
 {
-    VD_Ethernet::TAnswer Reply;
-    if (IsMeasuring() || !SendCommand(CMD_WHEEL_POSITION, SUB_WHEEL, &Reply))
-        return false;
-    lPosition = static_cast<int>(ReadLong(Reply.m_Payload));
-    return true;
+    return WhileIdle(
+               [&]
+               {
+                   VD_Ethernet::TAnswer Reply;
+                   if (!SendCommand(CMD_WHEEL_POSITION, SUB_WHEEL, &Reply))
+                       return false;
+                   lPosition = static_cast<int>(ReadLong(Reply.m_Payload));
+                   return true;
+               })
+        .value_or(false);
 }
 
 bool T_CU_Link::GetBatteryState(double& dVolts)
 {
-    VD_Ethernet::TAnswer Reply;
-    if (IsMeasuring() || !SendCommand(CMD_BATTERY, 0, &Reply))
-        return false;
-    dVolts = DecodeBatteryVoltage(ReadWord(Reply.m_Payload));
-    return true;
+    return WhileIdle(
+               [&]
+               {
+                   VD_Ethernet::TAnswer Reply;
+                   if (!SendCommand(CMD_BATTERY, 0, &Reply))
+                       return false;
+                   dVolts = DecodeBatteryVoltage(ReadWord(Reply.m_Payload));
+                   return true;
+               })
+        .value_or(false);
 }
 
 // While measuring the answer comes from the stream at once, without waiting
 // for any transaction, so a hand-grip Stop always comes through. Otherwise
-// the look at the measuring flag is taken again together with the command:
-// a measurement that starts meanwhile sends its start command only after
-// this read (no command while measuring), and no stream has begun when the
-// read's state is stored.
+// no stream has begun when the read's state is stored.
 bool T_CU_Link::GetHF_ButtonsState(bool* pPressed, bool* pLatched)
 {
-    if (!IsMeasuring())
-    {
-        if (void (*pHook)() = g_pButtonReadHook)
-            pHook();
-        TCriticalSectionLocker Transactions(VD_Ethernet::GetTransactionLock());
-        if (!IsMeasuring())
-            return ReadButtonsFromCU(pPressed, pLatched);
-    }
+    if (const std::optional<bool> bRead =
+            WhileIdle([&] { return ReadButtonsFromCU(pPressed, pLatched); }))
+        return *bRead;
     TCriticalSectionLocker Locker(culink_mtx1);
     for (unsigned i = 0; i < BUTTON_COUNT; ++i)
     {
@@ -766,9 +802,13 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     if (Settings.m_bStartBeep)
         Beep();
     g_Ethernet.init_buffers();
+    m_Numbers = TStreamNumbers();
+    m_ulLostTraces = 0;
     SetMeasuring(true);
+    g_Ethernet.keep_data(true);
     if (!SendCommand(CMD_START, 0))
     {
+        g_Ethernet.keep_data(false);
         SetMeasuring(false);
         return false;
     }
@@ -784,10 +824,12 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
     {
         if (IsSet(hAbort))
         {
+            // The stop's answer must not wait behind a frame kept for a
+            // full ring.
+            g_Ethernet.keep_data(false);
             if (!bStopping)
                 SendCommand(CMD_STOP, 0);
-            Purge(PURGE_AFTER_FAILURE_MS);
-            SetMeasuring(false);
+            EndStream(PURGE_AFTER_FAILURE_MS);
             return false;
         }
         if (!bStopping && IsSet(hFinish))
@@ -815,6 +857,7 @@ bool T_CU_Link::HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallba
 {
     const size_t szBytes = TakeBatch(uBegin, uEnd);
     LatchButtons(szBytes);
+    CountLostTraces(szBytes, Settings.m_szInterval);
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
     ++Enum;
     return pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) &&
@@ -831,18 +874,25 @@ bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCall
             return EndRunFailed(PURGE_AFTER_FAILURE_MS);
     if (Settings.m_bStopBeep)
         Beep();
-    Purge(PURGE_AFTER_END_MS);
-    SetMeasuring(false);
+    EndStream(PURGE_AFTER_END_MS);
     return true;
 }
 
 bool T_CU_Link::EndRunFailed(unsigned uPurgeMS)
 {
+    // No frame kept for a ring nobody reads any more holds up the stop.
+    g_Ethernet.keep_data(false);
     unsigned short wCounter = 0;
     SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter);
+    EndStream(uPurgeMS);
+    return false;
+}
+
+void T_CU_Link::EndStream(unsigned uPurgeMS)
+{
+    g_Ethernet.keep_data(false);
     Purge(uPurgeMS);
     SetMeasuring(false);
-    return false;
 }
 
 // Whole elements up to the buffer's size; only a span without any element
@@ -896,9 +946,37 @@ void T_CU_Link::LatchButtons(size_t szBytes)
     }
 }
 
+// A gap in the trace numbers is traces the CU skipped (the missed-traces
+// mode) or traces the link lost. Gaps count as lost only as far as the link
+// dropped frames since the run began that earlier gaps did not take: each
+// lost trace took a frame with it.
+void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uInterval)
+{
+    const unsigned long ulDropped = g_Ethernet.dropped_frames();
+    TMeasElemEnum Enum(m_MeasBuffer, szBytes);
+    for (++Enum; Enum.m_Kind > MEK_ERROR; ++Enum)
+    {
+        if (Enum.m_Kind != MEK_TRACE)
+            continue;
+        if (m_Numbers.m_bTraceSeen)
+        {
+            const unsigned long ulLost =
+                std::min(MissingTraces(m_Numbers.m_dwLastTrace, Enum.m_dwTraceNumber, uInterval),
+                         ulDropped - m_Numbers.m_ulDropsTaken);
+            m_Numbers.m_ulDropsTaken += ulLost;
+            m_ulLostTraces += ulLost;
+        }
+        m_Numbers.m_bTraceSeen = true;
+        m_Numbers.m_dwLastTrace = Enum.m_dwTraceNumber;
+    }
+}
+
 // A CU under load may answer the stop well after its last data.
 bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)
 {
+    // The stream has gone quiet and nobody drains the ring while this waits:
+    // data that still comes must not hold the answer up behind it.
+    g_Ethernet.keep_data(false);
     for (unsigned uPoll = 1;; ++uPoll)
     {
         while (g_Ethernet.read_answ() == 0)

@@ -22,6 +22,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 const unsigned CU_ID_WORDS = 5;
 const unsigned EM_CHANNELS = 4;
@@ -35,10 +37,11 @@ unsigned char GetBacklightLevel(unsigned uBrightness);
 // The level of a dark display.
 const unsigned char BACKLIGHT_DARK = 255;
 
-// Called by a read of the hand-grip buttons that found no measurement
-// running, before it asks the CU; null in the program. Tests hold the reader
+// Called by an operation that asks the CU only while no measurement runs
+// (the hand-grip buttons, the battery, the wheel), once it found none
+// running and before it asks; null in the program. Tests hold the caller
 // there while a measurement starts.
-extern std::atomic<void (*)()> g_pButtonReadHook;
+extern std::atomic<void (*)()> g_pIdleCommandHook;
 
 class T_CU_Link
 {
@@ -235,6 +238,10 @@ public:
     // and the answer is true without any stream.
     bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
                  void* hAbort);
+    // The traces the link lost in the last measurement: numbers missing from
+    // its stream where the link had dropped frames (the capture had no room,
+    // or the data ring could not take a packet).
+    unsigned long GetLostTraces() const { return m_ulLostTraces; }
     // One trace of Settings.m_szNSamples samples into pSamples. True and the
     // array untouched when the CU sent no trace; false while measuring or
     // when the CU does not answer.
@@ -276,6 +283,9 @@ public:
 private:
     bool IsMeasuring();
     void SetMeasuring(bool bMeasuring);
+    // Commands for an idle CU, and their result; none (nothing sent) while
+    // a measurement runs.
+    std::optional<bool> WhileIdle(const std::function<bool()>& Commands);
     // Command 93 and what it tells, while no measurement runs.
     bool ReadButtonsFromCU(bool* pPressed, bool* pLatched);
     void RememberHeldButtons(unsigned short wWord);
@@ -292,6 +302,9 @@ private:
     bool EndRunFailed(unsigned uPurgeMS);
     // Ends a run whose stop the CU acknowledged.
     bool EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser);
+    // The unit's side of a stream's end: the transport drops what does not
+    // fit again, the link drains for uPurgeMS, and the flag falls.
+    void EndStream(unsigned uPurgeMS);
     // The batch [uBegin, uEnd) of the data ring to the callback; false when
     // the run must end.
     bool HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
@@ -299,6 +312,8 @@ private:
     // The next batch out of the data ring into m_MeasBuffer; its byte count.
     size_t TakeBatch(unsigned uBegin, unsigned uEnd);
     void LatchButtons(size_t szBytes);
+    // Follows the trace numbers of the batch for GetLostTraces.
+    void CountLostTraces(size_t szBytes, unsigned uInterval);
     // Waits up to the running limit for the answer that carries the stop's
     // counter.
     bool StopAcknowledged(unsigned short wStopCounter);
@@ -309,6 +324,15 @@ private:
     bool m_bAllocated = false;
     // Under m_StateLock.
     bool m_bBacklightDimmed = false;
+    // The run's last trace number, once one came, and the dropped frames
+    // that gaps in the numbering took so far; the measuring thread's.
+    struct TStreamNumbers
+    {
+        bool m_bTraceSeen = false;
+        uint32_t m_dwLastTrace = 0;
+        unsigned long m_ulDropsTaken = 0;
+    } m_Numbers;
+    std::atomic<unsigned long> m_ulLostTraces{0};
 };
 
 #endif

@@ -22,12 +22,13 @@ namespace
 {
 
 const char* const INTERFACE_NAME = "eth0";
-const int SNAPSHOT_LENGTH = 65535;
-// The kernel's buffer of the capture. Frames that come while the receiver
-// does not read (a loaded unit) wait here; with the default of 2 MB, and a
-// block of it given up at every read time-out, a stall of a third of a
-// second lost traces. 32 MB keep a stall of seconds.
-const int CAPTURE_BUFFER_BYTES = 32 * 1024 * 1024;
+// The longest frame the receiver keeps a copy of.
+const int LONGEST_FRAME = 65535;
+// The capture's snapshot: the largest frame the CU sends, a whole Ethernet
+// frame without its checksum.
+const int CU_FRAME_BYTES = 1514;
+// libpcap's own buffer, when none is asked for: the capture asks no less.
+const int DEFAULT_CAPTURE_BUFFER_BYTES = 2 * 1024 * 1024;
 const int READ_TIME_OUT_MS = 10;
 const unsigned ANSWER_POLL_MS = 8;
 const unsigned SEND_PAUSE_MS = 5;
@@ -63,16 +64,18 @@ typedef VD_Ethernet::TErrorReport TErrorEntry;
 // receiver reads it without a lock, as it runs only while the handle is open.
 pcap_t* handle = nullptr;
 pcap_pkthdr header;
-unsigned char frame[SNAPSHOT_LENGTH];
+unsigned char frame[LONGEST_FRAME];
 unsigned char out_fr[ETH_COMMAND_FRAME_SIZE];
 
 std::atomic<bool> eth_listening(false);
 void* eth_Thread = nullptr;
 
-// Data ring, answer ring, error ring, command frame template (with the CU's
-// address and its learning), transaction. Never two ring locks at once; the
-// transaction lock comes before any other.
-TCriticalSection eth_mtx1(true);
+// Data ring (its condition: the reader made room, or a frame kept from it
+// must no longer wait), answer ring, error ring, command frame template
+// (with the CU's address and its learning), transaction. Never two ring
+// locks at once; the transaction lock comes before any other.
+TConditionVariable eth_ring;
+TCriticalSection& eth_mtx1 = eth_ring.GetSection();
 TCriticalSection eth_mtx2(true);
 TCriticalSection eth_mtx3(true);
 TCriticalSection eth_mtx4(true);
@@ -84,6 +87,14 @@ unsigned buf_beg = 0;
 unsigned buf_end = 0;
 unsigned m_buf_end = 0;
 int buf_over = 0;
+// While set (a measurement runs), a data frame that finds the ring full
+// waits for the reader to make room instead of dropping its packet.
+bool data_kept = false;
+// Frames the capture dropped for want of room since it opened, as
+// pcap_stats last counted them, and their count when the rings were last
+// emptied (under eth_mtx1).
+std::atomic<unsigned long> capture_drops(0);
+unsigned long drops_at_empty = 0;
 
 TAnswerEntry crb[ETH_RING_ENTRIES];
 unsigned crb1 = 0;
@@ -105,6 +116,8 @@ unsigned char refuse = 0;
 unsigned char last_frame = 0;
 unsigned short frame_num = 0;
 bool accept_packet = true;
+// Sequence errors so far.
+unsigned sequence_errors = 0;
 
 // Capture status (1 the last read timed out, 2 read error or no handle) and
 // the last sequence error (3 to 6).
@@ -211,26 +224,52 @@ bool ReadOwnAddress(unsigned char* pAddress)
     return bFound;
 }
 
-// Every frame on the interface, promiscuous, unfiltered. The capture's own
-// read time-out does not end a read on a silent cable (and a capture does
-// not see its own frames, the wake-up at close included), so the capture
-// does not block: the receiver waits on its descriptor for the read
-// time-out itself.
-pcap_t* OpenCapture()
+// Every frame on the interface, promiscuous, unfiltered, each handed on as
+// it comes (immediate mode) in a slot of the buffer of its own, the size of
+// the largest CU frame. Buffered in blocks instead, the capture gave up a
+// block at every read time-out that held a frame or two, and used up its
+// buffer in a stall of little more than a second; so the buffer holds tens
+// of seconds of the unit's fastest recording and seconds of the CU's
+// finest interval. The capture's own read time-out does not end a read on
+// a silent cable (and a capture does not see its own frames, the wake-up
+// at close included), so the capture does not block: the receiver waits
+// on its descriptor for the read time-out itself.
+pcap_t* OpenCapture(int iBufferBytes)
 {
     char Error[PCAP_ERRBUF_SIZE];
     pcap_t* pHandle = pcap_create(INTERFACE_NAME, Error);
     if (!pHandle)
         return nullptr;
-    if (pcap_set_snaplen(pHandle, SNAPSHOT_LENGTH) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
+    bool (*pRefused)(int) = g_pCaptureBufferRefused;
+    if (pcap_set_snaplen(pHandle, CU_FRAME_BYTES) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
         pcap_set_timeout(pHandle, READ_TIME_OUT_MS) != 0 ||
-        pcap_set_buffer_size(pHandle, CAPTURE_BUFFER_BYTES) != 0 || pcap_activate(pHandle) < 0 ||
+        pcap_set_immediate_mode(pHandle, 1) != 0 ||
+        pcap_set_buffer_size(pHandle, iBufferBytes) != 0 ||
+        (pRefused && pRefused(iBufferBytes)) || pcap_activate(pHandle) < 0 ||
         pcap_setnonblock(pHandle, 1, Error) != 0 || pcap_get_selectable_fd(pHandle) < 0)
     {
         pcap_close(pHandle);
         return nullptr;
     }
     return pHandle;
+}
+
+// A buffer the kernel refuses (a locked-memory limit) is halved until it is
+// granted, down to libpcap's default; a smaller one than asked is printed.
+pcap_t* OpenCaptureWithBuffer()
+{
+    const int iAsked = g_iCaptureBufferBytes;
+    for (int iBytes = iAsked;; iBytes /= 2)
+    {
+        if (pcap_t* pHandle = OpenCapture(iBytes))
+        {
+            if (iBytes < iAsked)
+                printf("CU link capture buffer: %d of %d bytes\n", iBytes, iAsked);
+            return pHandle;
+        }
+        if (iBytes / 2 < DEFAULT_CAPTURE_BUFFER_BYTES)
+            return nullptr;
+    }
 }
 
 // ---- The receiver ----
@@ -282,6 +321,12 @@ void LearnCU(const unsigned char* pFrame)
     learning = false;
 }
 
+void NoteSequenceError(int iError)
+{
+    rec_error_2 = iError;
+    ++sequence_errors;
+}
+
 void DiscardUncommitted()
 {
     TCriticalSectionLocker Locker(eth_mtx1);
@@ -310,7 +355,7 @@ void BeginPacket(unsigned short wPacket)
             CommitPacket();
         else
         {
-            rec_error_2 = SEQUENCE_UNFINISHED_PACKET;
+            NoteSequenceError(SEQUENCE_UNFINISHED_PACKET);
             DiscardUncommitted();
         }
         ++prev_pn;
@@ -327,7 +372,7 @@ void FollowSequence(unsigned short wPacket)
     {
         if (prev_lf)
         {
-            rec_error_2 = SEQUENCE_FRAME_AFTER_LAST;
+            NoteSequenceError(SEQUENCE_FRAME_AFTER_LAST);
             DiscardUncommitted();
             accept_packet = false;
         }
@@ -335,16 +380,26 @@ void FollowSequence(unsigned short wPacket)
     }
     if (wPacket != prev_pn)
     {
-        rec_error_2 = SEQUENCE_PACKET_JUMP;
+        NoteSequenceError(SEQUENCE_PACKET_JUMP);
         prev_pn = wPacket;
     }
     if (prev_fn != frame_num)
     {
-        rec_error_2 = SEQUENCE_FRAME_JUMP;
+        NoteSequenceError(SEQUENCE_FRAME_JUMP);
         DiscardUncommitted();
         accept_packet = false;
     }
     prev_lf = last_frame != 0;
+}
+
+// While data are kept, a frame waits until the reader has made room for
+// it, unless the reader could never make enough (nothing committed is left
+// to read) or the receiver stops. With eth_mtx1 held.
+void WaitForRoom(unsigned szWords)
+{
+    while (data_kept && eth_listening && buf_beg != buf_end &&
+           (buf_beg + ETH_DATA_RING_WORDS - m_buf_end - 1) % ETH_DATA_RING_WORDS < szWords)
+        eth_ring.Wait(INFINITE);
 }
 
 // A packet that does not fit is dropped whole; the rest of its frames are
@@ -352,6 +407,7 @@ void FollowSequence(unsigned short wPacket)
 void AppendData(unsigned short* pRing, const unsigned char* pWords, unsigned szWords)
 {
     TCriticalSectionLocker Locker(eth_mtx1);
+    WaitForRoom(szWords);
     for (unsigned i = 0; i < szWords; ++i)
     {
         memcpy(pRing + m_buf_end, pWords + 2 * i, 2);
@@ -391,6 +447,13 @@ void FileByKind(unsigned short* pRing, unsigned szLength)
     }
 }
 
+void CountCaptureDrops()
+{
+    pcap_stat Stats;
+    if (pcap_stats(handle, &Stats) == 0)
+        capture_drops = static_cast<unsigned long>(Stats.ps_drop) + Stats.ps_ifdrop;
+}
+
 void ReadOneFrame(unsigned short* pRing)
 {
     if (!handle)
@@ -414,13 +477,21 @@ void ReadOneFrame(unsigned short* pRing)
         rec_error_1 = CAPTURE_FAILED;
     }
     else
+    {
+        const unsigned uErrors = sequence_errors;
         eth_FileFrame(pRing, pData, pHeader->caplen);
+        // Frames the capture dropped show as a gap in the CU's numbering.
+        if (sequence_errors != uErrors)
+            CountCaptureDrops();
+    }
 }
 
 } // namespace
 
 VD_Ethernet g_Ethernet;
 std::atomic<void (*)()> g_pBeforeCaptureWait{nullptr};
+std::atomic<int> g_iCaptureBufferBytes{ETH_CAPTURE_BUFFER_BYTES};
+std::atomic<bool (*)(int iBytes)> g_pCaptureBufferRefused{nullptr};
 
 unsigned short inv_short(unsigned short wValue)
 {
@@ -459,7 +530,7 @@ int VD_Ethernet::eth_Init()
     if (!ReadOwnAddress(OwnAddress))
         return -1;
     eth_SetOwnAddress(OwnAddress);
-    pcap_t* pHandle = OpenCapture();
+    pcap_t* pHandle = OpenCaptureWithBuffer();
     if (!pHandle)
         return -3;
     {
@@ -489,6 +560,10 @@ void VD_Ethernet::eth_Close()
     if (eth_Thread)
     {
         eth_listening = false;
+        {
+            TCriticalSectionLocker Locker(eth_mtx1);
+            eth_ring.Broadcast();
+        }
         vd_inject(ETH_CODE_WAKE_UP, 0);
         WaitForSingleObject(eth_Thread, INFINITE);
         delete static_cast<TSyncObject*>(eth_Thread);
@@ -499,6 +574,7 @@ void VD_Ethernet::eth_Close()
     if (handle)
         pcap_close(handle);
     handle = nullptr;
+    capture_drops = 0;
     memcpy(out_fr, g_BroadcastMAC, ETH_ADDRESS_SIZE);
     cu_known = false;
     learning = false;
@@ -624,6 +700,8 @@ void VD_Ethernet::init_buffers()
         TCriticalSectionLocker Locker(eth_mtx1);
         buf_beg = buf_end = m_buf_end = 0;
         buf_over = 0;
+        drops_at_empty = capture_drops;
+        eth_ring.Broadcast();
     }
     EmptyRing(eth_mtx2, crb, crb1, crb2, crb_over);
     EmptyRing(eth_mtx3, erb, erb1, erb2, erb_over);
@@ -653,6 +731,20 @@ void VD_Ethernet::set_buf_beg(unsigned uPosition)
 {
     TCriticalSectionLocker Locker(eth_mtx1);
     buf_beg = uPosition;
+    eth_ring.Broadcast();
+}
+
+void VD_Ethernet::keep_data(bool bKeep)
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    data_kept = bKeep;
+    eth_ring.Broadcast();
+}
+
+unsigned long VD_Ethernet::dropped_frames()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    return capture_drops - drops_at_empty + static_cast<unsigned long>(buf_over);
 }
 
 // An element starts with its byte length n (big-endian) and occupies
@@ -698,6 +790,7 @@ bool VD_Ethernet::next_element()
             return false;
         buf_beg = NextIndex(buf_beg, ETH_DATA_RING_WORDS);
     }
+    eth_ring.Broadcast();
     return true;
 }
 

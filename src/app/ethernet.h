@@ -109,6 +109,15 @@ public:
     bool data_come(unsigned& uBegin, unsigned& uEnd);
     // The reader consumed everything before this position.
     void set_buf_beg(unsigned uPosition);
+    // While kept (a measurement runs), a data frame that finds the data ring
+    // full waits in the capture until the reader has made room, instead of
+    // dropping its packet. Not kept, the ring drops a packet that does not
+    // fit, and a waiting frame goes on.
+    void keep_data(bool bKeep);
+    // Frames the link dropped since the rings were last emptied: those the
+    // capture had no room for (as pcap_stats counts them) and packets the
+    // data ring could not take.
+    unsigned long dropped_frames();
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
     // when its length is below 2 or odd.
@@ -157,6 +166,19 @@ extern VD_Ethernet g_Ethernet;
 
 // The receiver thread; its argument is the data ring.
 void* eth_Collect(void* pDataRing);
+
+// The kernel's buffer of the capture. Frames that come while the receiver
+// does not read (a loaded unit) wait there: at the unit's fastest interval
+// about 200 s of traces, at the CU's finest about 20 s. A kernel that
+// refuses it gets halved ones, down to libpcap's default of 2 MB.
+const int ETH_CAPTURE_BUFFER_BYTES = 32 * 1024 * 1024;
+// The capture buffer eth_Init asks for: ETH_CAPTURE_BUFFER_BYTES in the
+// program. Tests make it small, so that the capture drops frames.
+extern std::atomic<int> g_iCaptureBufferBytes;
+// Asked before a capture is activated with a buffer of that many bytes:
+// true refuses the buffer, as a locked-memory limit would. Null in the
+// program.
+extern std::atomic<bool (*)(int iBytes)> g_pCaptureBufferRefused;
 
 // Called by the receiver before each wait on the capture; null in the
 // program. Tests hold the receiver there, as a busy unit may, while the CU

@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -332,8 +334,14 @@ void TMeasuringScreen::MeasThreadProc()
     {
         T_CU_Link::TMeasSettings Settings;
         FillMeasSettings(Settings);
-        if (g_ProjectDeviceGlobals.m_CU_Link.Measure(Settings, StaticMeasCallback, this,
-                                                     m_StopEvent, m_AbortEvent))
+        T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;
+        const bool bStopped =
+            Link.Measure(Settings, StaticMeasCallback, this, m_StopEvent, m_AbortEvent);
+        {
+            TCriticalSectionLocker Locker(m_Lock);
+            m_ulLostTraces = Link.GetLostTraces();
+        }
+        if (bStopped)
         {
             GetErrorText() = "";
             SetEvent(m_FinishedEvent);
@@ -729,6 +737,21 @@ void TMeasuringScreen::Report(const char* pszText)
 {
     ShowMessage(Resources().GetString(STRING_ERROR_CAPTION), pszText, &m_Interface, nullptr);
     m_Interface.Deactivate(6);
+}
+
+void TMeasuringScreen::ReportLostTraces()
+{
+    unsigned long ulLost = 0;
+    {
+        TCriticalSectionLocker Locker(m_Lock);
+        std::swap(ulLost, m_ulLostTraces);
+    }
+    if (ulLost == 0)
+        return;
+    const YString Report = TTokens("[count]", YString::Formatted("%lu", ulLost))
+                               .Process(Resources().GetString(STRING_TRACES_LOST));
+    printf("%s\n", static_cast<const char*>(Report));
+    ShowMessage(Resources().GetString(STRING_ERROR_CAPTION), Report, &m_Interface, nullptr);
 }
 
 // The thread is joined before its failure is read.

@@ -194,6 +194,10 @@ public:
     // lock, in the project and on the view.
     void SetMarkerAtCurrentPosition();
 
+    // After a finished run: the traces the link lost in it, if any, named in
+    // a box under the error caption and printed on standard output.
+    void ReportLostTraces();
+
     // Each shows its text under the error caption and closes the screen with
     // 6; the link's report shows the text of an exception that ended the
     // thread instead, when one did. The link and the screenshot report save
@@ -312,6 +316,9 @@ public:
     int m_WheelSign = -1;
     // The number of the trace element waiting for its EM block.
     long m_PendingTraceNumber = 0;
+    // The traces the link lost in the last run, as its thread found them
+    // when the run ended; under m_Lock.
+    unsigned long m_ulLostTraces = 0;
     // What the thread knows of the view, written under m_Lock.
     struct TViewCopy
     {

@@ -217,7 +217,8 @@ const unsigned STRING_GRID_TOO_LONG = 231;
 // The measuring screens: the horizontal ruler's unit in time mode, the
 // acquisition-mode label templates, the error reports, the start/stop
 // button's texts and images (normal, pushed, disabled from the first), the
-// migration wait notice and the slider preview delay (ms).
+// migration wait notice, the report of traces the link lost ([count]) and
+// the slider preview delay (ms).
 const unsigned STRING_TIME_RULER_UNITS = 18;
 const unsigned STRING_ACQ_LABEL_TIME = 25;
 const unsigned STRING_ACQ_LABEL_WHEEL = 26;
@@ -227,6 +228,7 @@ const unsigned STRING_SCREENSHOT_FAILED = 68;
 const unsigned STRING_START = 70;
 const unsigned STRING_STOP = 71;
 const unsigned STRING_STOPPING = 72;
+const unsigned STRING_TRACES_LOST = 73;
 const unsigned STRING_MIGRATION_WAIT = 223;
 const unsigned IMAGE_START_NORMAL = 23;
 const unsigned IMAGE_STOP_NORMAL = 26;

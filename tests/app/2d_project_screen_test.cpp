@@ -22,6 +22,7 @@
 #include "support/cu_link_fixture.h"
 #include "support/filter_references.h"
 #include "support/hang_limit.h"
+#include "support/held_receiver.h"
 #include "support/meas_elements.h"
 #include "support/measuring_bench.h"
 #include "support/watched_run.h"
@@ -854,7 +855,7 @@ protected:
     }
 
     // The steps in order, then the screen's run; its result.
-    int RunScreen(std::initializer_list<TTestMeasScreen::TStep> Steps)
+    int RunScreen(const std::vector<TTestMeasScreen::TStep>& Steps)
     {
         for (const TTestMeasScreen::TStep& Step : Steps)
             Meas().m_Steps.push_back(Step);
@@ -907,6 +908,43 @@ protected:
     std::string HeaderFile() const { return Text(TProject::GetCommonHeadersFileName("2D_0001")); }
 
     unsigned long TracesSent() { return std::stoul(Sim().Request("get traces")); }
+
+    // A profile recorded in time mode at the unit's fastest interval, its
+    // view set up.
+    void NewFastestRecording()
+    {
+        TProject::TSettings ProjectSettings = Settings(AM_TIME, false);
+        ProjectSettings.m_dTimeInterval = TIME_INTERVAL_LIMITS.m_First;
+        ASSERT_TRUE(Meas().m_Project.Create(ProjectSettings));
+        Meas().SetupView();
+    }
+
+    // RunScreen with the steps, then the run stopped and the screen closed
+    // once the run finished.
+    int RunThenStop(std::vector<TTestMeasScreen::TStep> Steps)
+    {
+        Steps.insert(Steps.end(),
+                     {Do([this] { Meas().Stop(); }), [this] { return Meas().m_bFinished; },
+                      Do([this] { Meas().m_Interface.Deactivate(1); })});
+        return RunScreen(Steps);
+    }
+
+    // Every trace the CU sent reached the project as the CU sent it (the
+    // antenna stands still, so each is the same trace), and none was filled
+    // in as missed. The project is released.
+    void ExpectEveryTraceStoredAsSent()
+    {
+        const unsigned uCount = Meas().m_Project.m_szNTraces;
+        EXPECT_EQ(TracesSent(), uCount);
+        EXPECT_EQ(uCount, Meas().m_Received.size()) << "traces were filled in as missed";
+        Meas().m_Project.Release();
+        const std::vector<std::vector<int16_t>> Stored = StoredTraces("2D_0001");
+        EXPECT_EQ(Meas().m_Received, Stored);
+        ASSERT_FALSE(Stored.empty());
+        EXPECT_NE(std::vector<int16_t>(SAMPLES), Stored[0]);
+        for (size_t t = 0; t < Stored.size(); ++t)
+            ASSERT_EQ(Stored[0], Stored[t]) << "trace " << t;
+    }
 
     bool m_bTmpfs = false;
     std::unique_ptr<TBoxAnswers> m_pReportAnswers;
@@ -1082,50 +1120,116 @@ TEST_F(MeasScreenOnBench, AnExceptionWhileFollowingTheRunReleasesTheLock)
 // The receiver held while the CU streams at the unit's fastest time
 // interval, until it has sent a second's traces: the capture keeps what
 // came meanwhile, so every trace the CU sent reaches the project as the CU
-// sent it (the antenna stands still, so each is the same trace), and none is
-// filled in as missed.
+// sent it, and none is filled in as missed.
 TEST_F(MeasScreenOnBench, AStalledReceiverLosesNoTrace)
 {
-    static std::atomic<bool> s_bHold{false}, s_bHeld{false};
-    struct THold
+    THeldReceiver Receiver;
+    NewFastestRecording();
+    unsigned long ulSentBefore = 0;
+    EXPECT_EQ(1, RunThenStop({Start(), AwaitTraces(20), Do([&] { Receiver.Hold(); }),
+                              [] { return THeldReceiver::IsHeld(); },
+                              Do([&] { ulSentBefore = TracesSent(); }),
+                              [&] { return TracesSent() >= ulSentBefore + 100; },
+                              Do([&] { Receiver.Release(); }),
+                              [&] { return Meas().TraceCount() >= ulSentBefore + 100; }}));
+    ExpectEveryTraceStoredAsSent();
+}
+
+// A measuring thread held before it stores a trace, as a slow disk holds
+// it, while the CU streams at the unit's fastest time interval: the link's
+// data ring fills, and what the CU sends beyond it waits in the capture
+// until the thread has made room. Every trace the CU sent reaches the
+// project as the CU sent it, and none is filled in as missed.
+TEST_F(MeasScreenOnBench, AHeldMeasuringThreadLosesNoTrace)
+{
+    class THeldMeasScreen : public TTestMeasScreen
     {
-        static void Wait()
+    public:
+        ~THeldMeasScreen() override
         {
-            while (s_bHold)
+            m_bHold = false;
+            StopMeasThread();
+        }
+
+        bool ProcessTrace(long lTrace, long lInterval, int16_t* pSamples,
+                          const int16_t* pEM) override
+        {
+            while (m_bHold)
             {
-                s_bHeld = true;
+                m_bHeld = true;
                 std::this_thread::sleep_for(milliseconds(1));
             }
+            return TTestMeasScreen::ProcessTrace(lTrace, lInterval, pSamples, pEM);
         }
-        THold() { g_pBeforeCaptureWait = Wait; }
-        ~THold()
+
+        std::atomic<bool> m_bHold{false};
+        std::atomic<bool> m_bHeld{false};
+    };
+    auto pHeld = std::make_unique<THeldMeasScreen>();
+    THeldMeasScreen& Held = *pHeld;
+    m_pMeas = std::move(pHeld);
+    NewFastestRecording();
+    // Full: not two traces' packets (samples, number, position) free.
+    const unsigned uFull = ETH_DATA_RING_WORDS - 2 * (SAMPLES + 8);
+    const auto RingWords = []
+    {
+        unsigned uBegin = 0, uEnd = 0;
+        g_Ethernet.data_come(uBegin, uEnd);
+        return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS;
+    };
+    unsigned long ulSentWhenFull = 0;
+    EXPECT_EQ(1, RunThenStop({Start(), AwaitTraces(20), Do([&] { Held.m_bHold = true; }),
+                              [&] { return Held.m_bHeld.load(); },
+                              [&] { return RingWords() > uFull; },
+                              Do([&] { ulSentWhenFull = TracesSent(); }),
+                              [&] { return TracesSent() >= ulSentWhenFull + 20; },
+                              Do([&] { Held.m_bHold = false; }),
+                              [&] { return Meas().TraceCount() >= ulSentWhenFull + 20; }}));
+    ExpectEveryTraceStoredAsSent();
+}
+
+// A capture too small for a stall drops frames: the traces they carried are
+// filled in as missed, and the recording's end names how many the link lost
+// in a box under the error caption, and prints the same line.
+TEST_F(MeasScreenOnBench, TracesTheCaptureDroppedAreReportedAtTheEnd)
+{
+    struct TSmallCapture
+    {
+        TSmallCapture()
         {
-            s_bHold = false;
-            g_pBeforeCaptureWait = nullptr;
+            Link().Release();
+            g_iCaptureBufferBytes = 16 * 1024;
+            EXPECT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
         }
-    } Hold;
-    TProject::TSettings ProjectSettings = Settings(AM_TIME, false);
-    ProjectSettings.m_dTimeInterval = TIME_INTERVAL_LIMITS.m_First;
-    ASSERT_TRUE(Meas().m_Project.Create(ProjectSettings));
-    Meas().SetupView();
+        ~TSmallCapture()
+        {
+            Link().Release();
+            g_iCaptureBufferBytes = ETH_CAPTURE_BUFFER_BYTES;
+        }
+    } SmallCapture;
+    THeldReceiver Receiver;
+    NewFastestRecording();
+    TBoxAnswers Answers(Text(ResourceString(STRING_ERROR_CAPTION)).c_str());
     unsigned long ulSentBefore = 0;
-    EXPECT_EQ(1, RunScreen({Start(), AwaitTraces(20), Do([] { s_bHold = true; }),
-                            [] { return s_bHeld.load(); }, Do([&] { ulSentBefore = TracesSent(); }),
-                            [&] { return TracesSent() >= ulSentBefore + 100; },
-                            Do([] { s_bHold = false; }),
-                            [&] { return Meas().TraceCount() >= ulSentBefore + 100; },
-                            Do([this] { Meas().Stop(); }), [this] { return Meas().m_bFinished; },
-                            Do([this] { Meas().m_Interface.Deactivate(1); })}));
-    const unsigned uCount = Meas().m_Project.m_szNTraces;
-    EXPECT_EQ(TracesSent(), uCount);
-    EXPECT_EQ(uCount, Meas().m_Received.size()) << "traces were filled in as missed";
-    Meas().m_Project.Release();
-    const std::vector<std::vector<int16_t>> Stored = StoredTraces("2D_0001");
-    EXPECT_EQ(Meas().m_Received, Stored);
-    ASSERT_FALSE(Stored.empty());
-    EXPECT_NE(std::vector<int16_t>(SAMPLES), Stored[0]);
-    for (size_t t = 0; t < Stored.size(); ++t)
-        ASSERT_EQ(Stored[0], Stored[t]) << "trace " << t;
+    testing::internal::CaptureStdout();
+    const int iResult =
+        RunThenStop({Start(), AwaitTraces(20), Do([&] { Receiver.Hold(); }),
+                     [] { return THeldReceiver::IsHeld(); },
+                     Do([&] { ulSentBefore = TracesSent(); }),
+                     [&] { return TracesSent() >= ulSentBefore + 60; },
+                     Do([&] { Receiver.Release(); }),
+                     [&] { return Meas().TraceCount() >= ulSentBefore + 60; }});
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1, iResult);
+    const unsigned long ulSent = TracesSent();
+    ASSERT_LT(Meas().m_Received.size(), ulSent) << "the capture dropped nothing";
+    EXPECT_EQ(ulSent, Meas().m_Project.m_szNTraces) << "the lost traces are filled in as missed";
+    std::string Report = Text(ResourceString(STRING_TRACES_LOST));
+    const std::string Count = std::to_string(ulSent - Meas().m_Received.size());
+    Report.replace(Report.find("[count]"), 7, Count);
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Report)) << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Printed.find(Report + "\n")) << Printed;
 }
 
 // A stop the CU holds back: the button shows the stopping text, disabled,

@@ -278,6 +278,37 @@ void ExpectComplete(const std::vector<TSeen>& Seen, unsigned long ulTracesSent,
     }
 }
 
+// Runs the action once, from inside the next operation that found no
+// measurement running, before it asks the CU.
+class TIdleCommandHook
+{
+public:
+    explicit TIdleCommandHook(std::function<void()> OnCall)
+    {
+        s_OnCall = std::move(OnCall);
+        g_pIdleCommandHook = Call;
+    }
+    ~TIdleCommandHook()
+    {
+        g_pIdleCommandHook = nullptr;
+        s_OnCall = nullptr;
+    }
+
+    TIdleCommandHook(const TIdleCommandHook&) = delete;
+    TIdleCommandHook& operator=(const TIdleCommandHook&) = delete;
+
+private:
+    static void Call()
+    {
+        const std::function<void()> OnCall = std::move(s_OnCall);
+        s_OnCall = nullptr;
+        if (OnCall)
+            OnCall();
+    }
+
+    inline static std::function<void()> s_OnCall;
+};
+
 class CuLinkStreamOnBench : public TCuLinkOnBenchTest
 {
 protected:
@@ -298,6 +329,54 @@ protected:
             }))
             << "no command " << wCode;
         return wCounter;
+    }
+
+    // Runs the operation while a measurement starts: held where it found no
+    // measurement running, it goes on once the CU got the start command.
+    // The run then records a trace and finishes. The codes the CU received,
+    // from the operation on to the run's end.
+    std::vector<unsigned> CodesAroundAStart(const std::function<void()>& Operation)
+    {
+        Frames();
+        TRecorder Recorder;
+        std::unique_ptr<TMeasureRun> pRun;
+        std::vector<unsigned> Sent;
+        const auto AddCodes = [&]
+        {
+            const std::vector<unsigned> More = Codes();
+            Sent.insert(Sent.end(), More.begin(), More.end());
+        };
+        const TIdleCommandHook Hook(
+            [&]
+            {
+                pRun = std::make_unique<TMeasureRun>(Recording(AM_TIME, 10, false), Recorder);
+                EXPECT_TRUE(Eventually(
+                    [&]
+                    {
+                        AddCodes();
+                        return std::count(Sent.begin(), Sent.end(), 12u) == 1;
+                    }))
+                    << "no start command";
+            });
+        Operation();
+        if (!pRun)
+        {
+            ADD_FAILURE() << "the operation was not held";
+            return Sent;
+        }
+        EXPECT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
+        pRun->Finish();
+        EXPECT_TRUE(pRun->Result());
+        AddCodes();
+        return Sent;
+    }
+
+    // No command goes to a measuring CU but the stop.
+    static void ExpectOnlyTheStopAfterTheStart(const std::vector<unsigned>& Sent)
+    {
+        const auto Start = std::find(Sent.begin(), Sent.end(), 12u);
+        ASSERT_NE(Sent.end(), Start);
+        EXPECT_EQ(std::vector<unsigned>{13}, std::vector<unsigned>(Start + 1, Sent.end()));
     }
 };
 
@@ -778,51 +857,36 @@ TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
 // command (no command goes to a measuring CU), and answers from the stream.
 TEST_F(CuLinkStreamOnBench, AButtonReadNeverFollowsTheStartCommand)
 {
-    static std::function<void()> s_OnRead;
-    struct THook
-    {
-        static void Call()
-        {
-            const std::function<void()> OnRead = std::move(s_OnRead);
-            s_OnRead = nullptr;
-            if (OnRead)
-                OnRead();
-        }
-        THook() { g_pButtonReadHook = Call; }
-        ~THook()
-        {
-            g_pButtonReadHook = nullptr;
-            s_OnRead = nullptr;
-        }
-    } Hook;
-    Frames();
-    TRecorder Recorder;
-    std::unique_ptr<TMeasureRun> pRun;
-    std::vector<unsigned> Sent;
-    s_OnRead = [&]
-    {
-        pRun = std::make_unique<TMeasureRun>(Recording(AM_TIME, 10, false), Recorder);
-        EXPECT_TRUE(Eventually(
-            [&]
-            {
-                const std::vector<unsigned> More = Codes();
-                Sent.insert(Sent.end(), More.begin(), More.end());
-                return std::count(Sent.begin(), Sent.end(), 12u) == 1;
-            }))
-            << "no start command";
-    };
     bool Pressed[2] = {true, true}, Latched[2] = {true, true};
-    EXPECT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched));
-    ASSERT_TRUE(pRun);
+    const std::vector<unsigned> Sent =
+        CodesAroundAStart([&] { EXPECT_TRUE(Link().GetHF_ButtonsState(Pressed, Latched)); });
     EXPECT_FALSE(Pressed[0] || Pressed[1] || Latched[0] || Latched[1]);
-    EXPECT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
-    pRun->Finish();
-    EXPECT_TRUE(pRun->Result());
-    const std::vector<unsigned> More = Codes();
-    Sent.insert(Sent.end(), More.begin(), More.end());
-    const auto Start = std::find(Sent.begin(), Sent.end(), 12u);
-    ASSERT_NE(Sent.end(), Start);
-    EXPECT_EQ(Sent.end(), std::find(Start, Sent.end(), 93u)) << "a button read after the start";
+    ExpectOnlyTheStopAfterTheStart(Sent);
+}
+
+// The operations that need an idle CU, held the same way, refuse once the
+// measurement has started, and ask the CU nothing after its start command.
+TEST_F(CuLinkStreamOnBench, AnIdleOnlyCommandNeverFollowsTheStartCommand)
+{
+    double dVolts = 0;
+    long lPosition = 0;
+    const struct
+    {
+        const char* pszName;
+        std::function<bool()> Call;
+    } Cases[] = {
+        {"battery", [&] { return Link().GetBatteryState(dVolts); }},
+        {"wheel position", [&] { return Link().GetWheelPosition(lPosition); }},
+        {"wheel calibration", [] { return Link().InitWheelCalibration(); }},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        bool bDone = true;
+        const std::vector<unsigned> Sent = CodesAroundAStart([&] { bDone = Case.Call(); });
+        EXPECT_FALSE(bDone);
+        ExpectOnlyTheStopAfterTheStart(Sent);
+    }
 }
 
 TEST_F(CuLinkStreamOnBench, SingleTrace)

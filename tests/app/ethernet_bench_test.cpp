@@ -171,6 +171,46 @@ TEST_F(EthernetOnBench, CommandsReachTheCuAsSent)
     EXPECT_EQ(wSent, LastCommand().wCounter);
 }
 
+// A kernel that refuses the capture buffer asked for (a locked-memory limit
+// does) still gets the link opened: the capture halves the buffer until the
+// kernel grants it, down to libpcap's default of 2 MB, and prints the size
+// it got. Refused even that, the link stays closed.
+TEST_F(EthernetOnBench, ARefusedCaptureBufferIsHalvedDownToTheDefault)
+{
+    static std::atomic<int> s_iLargest{0};
+    struct TRefusal
+    {
+        static bool Refused(int iBytes) { return iBytes > s_iLargest; }
+        TRefusal() { g_pCaptureBufferRefused = Refused; }
+        ~TRefusal() { g_pCaptureBufferRefused = nullptr; }
+    } Refusal;
+    const int MB = 1024 * 1024;
+    const struct
+    {
+        int iLargest;
+        int iOpened;
+        int iGot;
+    } Cases[] = {{64 * MB, 0, 32 * MB}, {20 * MB, 0, 16 * MB}, {2 * MB, 0, 2 * MB}, {MB, -3, 0}};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.iLargest);
+        g_Ethernet.eth_Close();
+        s_iLargest = Case.iLargest;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Case.iOpened, g_Ethernet.eth_Init());
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        const bool bSmaller = Case.iOpened == 0 && Case.iGot < ETH_CAPTURE_BUFFER_BYTES;
+        EXPECT_EQ(bSmaller ? "CU link capture buffer: " + std::to_string(Case.iGot) + " of " +
+                                 std::to_string(ETH_CAPTURE_BUFFER_BYTES) + " bytes\n"
+                           : "",
+                  Printed);
+        if (Case.iOpened == 0)
+        {
+            EXPECT_EQ(0, g_Ethernet.cmd_inject(61, 0)) << "no frame passes the capture";
+        }
+    }
+}
+
 TEST_F(EthernetOnBench, AnswerPayloadReachesTheAnswerArea)
 {
     Sim().Request("payload 92 0102030405060708090a0b0c0d0e0f101112131415161718");

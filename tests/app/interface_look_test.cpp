@@ -461,7 +461,7 @@ const std::vector<unsigned> BOX_TEXTS = {
     STRING_STICK_SETTINGS_DAMAGED, STRING_DISK_ERROR,         STRING_3D_OPEN_FAILED,
     STRING_DELETE_FILES_QUESTION,  STRING_CS_OPEN_FAILED,     STRING_EXPORT_DONE,
     STRING_NOTHING_SELECTED,       STRING_EXPORT_FAILED,      STRING_REPLACE_EXISTING,
-    STRING_IMPORT_FAILED,          STRING_STICK_NOT_RELEASED};
+    STRING_IMPORT_FAILED,          STRING_STICK_NOT_RELEASED, STRING_TRACES_LOST};
 
 // The widest of the strings in the boxes' font (a string the file does not
 // hold counts as empty: the start-up file's table ends early).

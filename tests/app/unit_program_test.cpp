@@ -414,6 +414,21 @@ protected:
         return Text;
     }
 
+    // A value of the factory settings, which the program starts from while
+    // the disks are as on a unit's first start.
+    static void SetFactorySetting(const std::string& Key, const std::string& Value)
+    {
+        const std::string Path = std::string(PROGRAM_FOLDER) + "/settings.conf";
+        std::string Settings = FileText(Path);
+        const size_t szKey = Settings.find("\t" + Key + " ");
+        ASSERT_NE(std::string::npos, szKey) << Key;
+        const size_t szValue = Settings.find("= ", szKey) + 2;
+        Settings.replace(szValue, Settings.find('\n', szValue) - szValue, Value);
+        std::ofstream(Path) << Settings;
+    }
+
+    unsigned long TracesSent() { return std::stoul(Sim().Request("get traces")); }
+
     // A file of the project disk, which the program keeps mounted.
     static std::string ProjectDiskPath(const char* pszName)
     {
@@ -835,6 +850,51 @@ TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
     const size_t szTraces = StoredTraces("2D_0001.qv3");
     EXPECT_LE(szStored, szTraces);
     EXPECT_EQ(std::to_string(szTraces), HeaderValue(Header, "LAST TRACE")) << Header;
+}
+
+// The whole program stopped while it records a 2D profile at the unit's
+// fastest time interval, until the CU has sent ten seconds' traces, as a
+// unit too busy to run would be: once it goes on, every trace the CU sent
+// reaches the profile as the CU sent it (the antenna stands, so each is the
+// same trace), none is filled in as missed, and no loss is reported.
+TEST_F(UnitProgram, AStoppedProgramLosesNoTraceOfAFastRecording)
+{
+    SetFactorySetting("AcquisitionMode", "Time");
+    SetFactorySetting("TimeInterval", "0.01");
+    Start();
+    WaitForTheMainMenu();
+    OpenNew2D_Profile();
+    Return();
+    ASSERT_TRUE(Eventually([&] { return StoredTraces("2D_0001.qv3") >= 20; }))
+        << "no recording; the program wrote:\n"
+        << Output();
+    ASSERT_EQ(0, kill(m_Pid, SIGSTOP));
+    // Ten seconds at 1024 / 10 traces a second.
+    const unsigned long ulSentBefore = TracesSent();
+    const bool bTenSeconds = Eventually([&] { return TracesSent() >= ulSentBefore + 1024; });
+    ASSERT_EQ(0, kill(m_Pid, SIGCONT));
+    ASSERT_TRUE(bTenSeconds);
+    const unsigned long ulSentAfter = TracesSent();
+    ASSERT_TRUE(Eventually([&] { return StoredTraces("2D_0001.qv3") >= ulSentAfter; }))
+        << "the recording did not go on; the program wrote:\n"
+        << Output();
+    const size_t szSyncs = Syncs();
+    Return();
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }))
+        << "the recording did not stop; the program wrote:\n"
+        << Output();
+    AwaitSync(szSyncs);
+
+    const std::string Traces = FileText(ProjectDiskPath("2D_0001.qv3"));
+    const size_t szTraceBytes = 512 * sizeof(int16_t);
+    ASSERT_EQ(TracesSent() * szTraceBytes, Traces.size());
+    const std::string First = Traces.substr(0, szTraceBytes);
+    EXPECT_NE(std::string(szTraceBytes, '\0'), First);
+    size_t szOther = 0;
+    for (size_t szAt = 0; szAt < Traces.size(); szAt += szTraceBytes)
+        szOther += Traces.compare(szAt, szTraceBytes, First) != 0;
+    EXPECT_EQ(0u, szOther) << "traces that differ from the first, zero traces among them";
+    EXPECT_EQ(std::string::npos, Output().find("lost")) << Output();
 }
 
 // Entry 34 of the main menu, from the hand grip: the general settings for a

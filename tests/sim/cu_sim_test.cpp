@@ -621,7 +621,11 @@ TEST_F(CuSimulatorQuittingOnPowerOff, EndsOnceItHasAnsweredThePowerOff)
     EXPECT_EQ("0", Sim().Request("get power-off"));
     EXPECT_FALSE(Ended());
     Send(Command(2, 96, CU, {510}));
-    EXPECT_EQ(2, OnlyFrame().wCounter);
+    // No marker behind the answer: the simulator may be gone by then.
+    const std::vector<TCuFrame> Answer =
+        ArrivingUntil([](const std::vector<TCuFrame>& Frames) { return !Frames.empty(); });
+    ASSERT_FALSE(Answer.empty());
+    EXPECT_EQ(2, Answer[0].wCounter);
     EXPECT_TRUE(Eventually([this] { return Ended(); }));
 }
 

@@ -751,6 +751,7 @@ void TMeasuringScreen::ReportLostTraces()
     const YString Report = TTokens("[count]", YString::Formatted("%lu", ulLost))
                                .Process(Resources().GetString(STRING_TRACES_LOST));
     printf("%s\n", static_cast<const char*>(Report));
+    fflush(stdout);
     ShowMessage(Resources().GetString(STRING_ERROR_CAPTION), Report, &m_Interface, nullptr);
 }
 

@@ -529,11 +529,11 @@ protected:
             << "no recording; the program wrote:\n"
             << Output() << "\nthe CU got:\n"
             << Codes();
-        Sim().Request("wheel-speed 2000");
+        // The wheel stands while the keys go, however late the test sees the
+        // traces: a profile wider than the view would take the focus into
+        // the view once it ends.
+        WalkTraces(Sim(), uTraces, 2000);
         ASSERT_TRUE(Eventually([&] { return std::stoul(Sim().Request("get traces")) >= uTraces; }));
-        // The wheel stands while the keys go: a profile wider than the view
-        // would take the focus into the view once it ends.
-        Sim().Request("wheel-speed 0");
     }
 
     // Each object of the field at its distance (the traces' columns from

@@ -22,6 +22,16 @@ inline size_t CountCommands(const std::vector<TCuJournalEntry>& Journal, unsigne
                                              { return Entry.wCode == wCode; }));
 }
 
+// Turns the wheel at the speed (pulses a second) through the pulses of
+// uTraces traces of a stream that started while it stood, and stands it
+// there: the recording's length then does not depend on how late the test
+// sees the traces arrive.
+inline void WalkTraces(TCuSimulator& Sim, unsigned uTraces, unsigned uSpeed)
+{
+    const unsigned long ulPulses = (uTraces - 1) * std::stoul(Sim.Request("get interval"));
+    Sim.Request("wheel-speed " + std::to_string(uSpeed) + " " + std::to_string(ulPulses));
+}
+
 class TCuSimulatorTest : public TOnBenchTest
 {
 protected:

@@ -108,16 +108,6 @@ protected:
     }
 };
 
-// Turns the wheel at the speed (pulses a second) through the pulses of
-// uTraces traces of a stream that started while it stood, and stands it
-// there: the recording's length then does not depend on how late the test
-// sees the traces arrive.
-inline void WalkTraces(TCuSimulator& Sim, unsigned uTraces, unsigned uSpeed)
-{
-    const unsigned long ulPulses = (uTraces - 1) * std::stoul(Sim.Request("get interval"));
-    Sim.Request("wheel-speed " + std::to_string(uSpeed) + " " + std::to_string(ulPulses));
-}
-
 // A script step that runs the action and goes on to the next.
 inline std::function<bool()> Do(std::function<void()> Action)
 {

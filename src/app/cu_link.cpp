@@ -820,6 +820,8 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
 {
     bool bStopping = false, bStopSent = false;
     unsigned short wStopCounter = 0;
+    // Once the data went quiet after the stop: the polls for its answer.
+    unsigned uAnswerPolls = 0;
     for (;;)
     {
         if (IsSet(hAbort))
@@ -837,16 +839,26 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
             bStopSent = SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wStopCounter);
             bStopping = true;
         }
+        unsigned uPolls = DATA_POLLS_RUNNING;
+        if (bStopping)
+            uPolls = uAnswerPolls ? 1 : DATA_POLLS_STOPPING;
         unsigned uBegin = 0, uEnd = 0;
-        if (WaitForData(bStopping ? DATA_POLLS_STOPPING : DATA_POLLS_RUNNING, uBegin, uEnd))
+        if (WaitForData(uPolls, uBegin, uEnd))
         {
             if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
                 return EndRunFailed(PURGE_AFTER_FAILURE_MS);
             continue;
         }
-        if (!bStopSent || !StopAcknowledged(wStopCounter))
+        if (!bStopSent)
             return EndRunFailed(PURGE_AFTER_END_MS);
-        return EndRunStopped(Settings, pCallback, pUser);
+        if (StopAcknowledged(wStopCounter))
+            return EndRunStopped(Settings, pCallback, pUser);
+        // A CU under load may answer the stop well after a gap in its data,
+        // and what it still sends ahead of the answer is the run's: the loop
+        // goes on handing it on, so the ring never overflows meanwhile.
+        if (++uAnswerPolls >= DATA_POLLS_RUNNING)
+            return EndRunFailed(PURGE_AFTER_END_MS);
+        SleepRealTime(DATA_POLL_MS);
     }
 }
 
@@ -971,21 +983,12 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uInterval)
     }
 }
 
-// A CU under load may answer the stop well after its last data.
 bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)
 {
-    // The stream has gone quiet and nobody drains the ring while this waits:
-    // data that still comes must not hold the answer up behind it.
-    g_Ethernet.keep_data(false);
-    for (unsigned uPoll = 1;; ++uPoll)
-    {
-        while (g_Ethernet.read_answ() == 0)
-            if (g_Ethernet.GetAnswer().m_wCounter == wStopCounter)
-                return true;
-        if (uPoll >= DATA_POLLS_RUNNING)
-            return false;
-        SleepRealTime(DATA_POLL_MS);
-    }
+    while (g_Ethernet.read_answ() == 0)
+        if (g_Ethernet.GetAnswer().m_wCounter == wStopCounter)
+            return true;
+    return false;
 }
 
 // The command lock is held from the parameters to the decoded trace, so two

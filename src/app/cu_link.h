@@ -314,8 +314,7 @@ private:
     void LatchButtons(size_t szBytes);
     // Follows the trace numbers of the batch for GetLostTraces.
     void CountLostTraces(size_t szBytes, unsigned uInterval);
-    // Waits up to the running limit for the answer that carries the stop's
-    // counter.
+    // Takes the answers that came until one carries the stop's counter.
     bool StopAcknowledged(unsigned short wStopCounter);
     // The committed elements after command 14: the samples of the last
     // trace among them into pSamples.

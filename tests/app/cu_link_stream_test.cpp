@@ -6,9 +6,11 @@
 #include "app/cu_link.h"
 
 #include "YRB_YTL/event.h"
+#include "app/cfg.h"
 
 #include "sim/scene/scene_model.h"
 #include "support/cu_link_fixture.h"
+#include "support/held_receiver.h"
 
 #include <algorithm>
 #include <atomic>
@@ -793,6 +795,37 @@ TEST_F(CuLinkStreamOnBench, BacklogComesInWholeBatches)
                       [](size_t szBytes) { return szBytes > 2 * MEAS_BUFFER_WORDS - 2200; });
     EXPECT_GE(szFull, 1u) << "a batch as large as the buffer";
     EXPECT_EQ(0u, static_cast<unsigned>(g_Ethernet.check_error(2))) << "the ring never overflowed";
+}
+
+// The receiver held once the stop went out, while the CU runs on before it
+// stops and answers, as a CU under load may: the data goes quiet after the
+// stop, so the link looks for the answer, and what the capture then
+// delivers ahead of the answer, more than the data ring holds, is still the
+// run's: handed on whole, none of it lost.
+TEST_F(CuLinkStreamOnBench, DataHeldUpPastTheStopIsHandedOnWhole)
+{
+    THeldReceiver Receiver;
+    const T_CU_Link::TMeasSettings Settings =
+        Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
+    // Half as many again as the data ring holds.
+    const unsigned long ulPastTheStop = ETH_DATA_RING_WORDS * 3 / 2 / NSAMPLES_LIMITS.m_Last;
+    TRecorder Recorder;
+    TMeasureRun Run(Settings, Recorder);
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 20; }));
+    Sim().Request("next 13 hold");
+    Run.Finish();
+    ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
+    Receiver.Hold();
+    ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
+    // Well over a second at 128 traces a second: the link's wait for data
+    // after its stop is long over.
+    const unsigned long ulSentAtStop = TracesSent();
+    ASSERT_TRUE(Eventually([&] { return TracesSent() >= ulSentAtStop + ulPastTheStop; }));
+    EXPECT_EQ("1", Sim().Request("release 13"));
+    Receiver.Release();
+    EXPECT_TRUE(Run.Result());
+    ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "held past the stop");
+    EXPECT_EQ(0u, Link().GetLostTraces());
 }
 
 // Buttons pressed while measuring come with the stream: read through the

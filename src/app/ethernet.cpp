@@ -339,6 +339,13 @@ void CommitPacket()
     buf_end = m_buf_end;
 }
 
+// The words received of the packet go, and so do the rest of its frames.
+void DropPacket()
+{
+    DiscardUncommitted();
+    accept_packet = false;
+}
+
 // A packet's first frame ends the packet before it: committed when its last
 // frame came, else discarded.
 void BeginPacket(unsigned short wPacket)
@@ -364,6 +371,13 @@ void BeginPacket(unsigned short wPacket)
     accept_packet = true;
 }
 
+// A frame that is not its packet's first must go on with the packet being
+// received. After a packet that ended with its last frame, it belongs to a
+// packet whose first frame was lost: the packet before it is whole and
+// kept, the stray one refused. With another packet number, the packets in
+// between lost frames too, and those that came can line up with the frame
+// numbers expected (one kept its first frames, the next lost as many):
+// both are dropped, never spliced into one.
 void FollowSequence(unsigned short wPacket)
 {
     if (frame_num == 1)
@@ -372,10 +386,12 @@ void FollowSequence(unsigned short wPacket)
     {
         if (prev_lf)
         {
+            CommitPacket();
             NoteSequenceError(SEQUENCE_FRAME_AFTER_LAST);
-            DiscardUncommitted();
             accept_packet = false;
         }
+        else if (wPacket != prev_pn)
+            DropPacket();
         ++prev_fn;
     }
     if (wPacket != prev_pn)
@@ -386,8 +402,7 @@ void FollowSequence(unsigned short wPacket)
     if (prev_fn != frame_num)
     {
         NoteSequenceError(SEQUENCE_FRAME_JUMP);
-        DiscardUncommitted();
-        accept_packet = false;
+        DropPacket();
     }
     prev_lf = last_frame != 0;
 }

@@ -366,14 +366,17 @@ TEST_F(EthernetOnBench, SequenceRulesOverTheCable)
         size_t szWords;
         int iError;
         bool bKept;
+        // A frame after the packet's last shows that it ended: it is kept
+        // at once.
+        bool bKeptAtOnce;
     };
     const TCase Cases[] = {
-        {"", 3, 0, true},
-        {"", 1600, 0, true},
-        {"jump-packet 5", 2, 3, true},
-        {"jump-frame", 1000, 4, false},
-        {"drop-last-frame", 1000, 5, false},
-        {"extra-frame", 1, 6, false},
+        {"", 3, 0, true, false},
+        {"", 1600, 0, true, false},
+        {"jump-packet 5", 2, 3, true, false},
+        {"jump-frame", 1000, 4, false, false},
+        {"drop-last-frame", 1000, 5, false, false},
+        {"extra-frame", 1, 6, true, true},
     };
     for (const TCase& Case : Cases)
     {
@@ -382,9 +385,11 @@ TEST_F(EthernetOnBench, SequenceRulesOverTheCable)
         Sim().Request("send data fill=" + std::to_string(Case.szWords));
         // The largest packet here comes in three frames, with one more.
         AwaitCapturePasses(6);
-        EXPECT_TRUE(TakeData().empty()) << Case.pszFault << ": visible before the next packet";
+        const std::vector<uint16_t> Sent = Counting(0, Case.szWords);
+        EXPECT_EQ(Case.bKeptAtOnce ? Sent : std::vector<uint16_t>(), TakeData())
+            << Case.pszFault << ": visible before the next packet";
         AnswersBefore(MARKER);
-        EXPECT_EQ(Case.bKept ? Counting(0, Case.szWords) : std::vector<uint16_t>(), TakeData())
+        EXPECT_EQ(Case.bKept && !Case.bKeptAtOnce ? Sent : std::vector<uint16_t>(), TakeData())
             << Case.pszFault;
         EXPECT_EQ(Case.iError, SequenceError()) << Case.pszFault;
     }

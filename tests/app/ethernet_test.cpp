@@ -200,6 +200,9 @@ TEST_F(EthernetReceiver, SequenceRules)
         std::vector<uint16_t> Committed;
         int iError;
     };
+    std::vector<uint16_t> WholeTwoFrames = Range(10, 20);
+    WholeTwoFrames.insert(WholeTwoFrames.begin(), 1);
+    WholeTwoFrames.insert(WholeTwoFrames.end(), {2, 4});
     const TCase Cases[] = {
         {"a packet waits for the next one", {DataFrame(1, Words({1, 2}))}, {}, 0},
         {"the next packet's first frame commits it",
@@ -242,14 +245,36 @@ TEST_F(EthernetReceiver, SequenceRules)
           DataFrame(3, Words({4})), AnswerFrame(4, 1)},
          {1, 4},
          5},
-        {"a frame after the last frame is refused",
+        {"a frame after the last frame is refused, the packet before it is whole",
          {DataFrame(1, Words({1})), DataFrame(2, Words({2})), DataFrame(2, Words({3}), 2),
           AnswerFrame(3, 1)},
-         {1},
+         {1, 2},
          6},
         {"the first frame seen is not a first frame",
          {DataFrame(4, Words({1}), 2), AnswerFrame(5, 1)},
          {},
+         4},
+        // Packet 2 keeps its first frame, packet 3 loses its first: its
+        // second frame is the one the receiver expects next.
+        {"two packets are never spliced into one",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
+          DataFrame(3, CountingWords(30, 20), 2, false), DataFrame(3, Words({50}), 3),
+          DataFrame(4, Words({4})), AnswerFrame(5, 1)},
+         {1, 4},
+         3},
+        {"two packets are never spliced into one after two frames",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
+          DataFrame(2, CountingWords(30, 20), 2, false),
+          DataFrame(3, CountingWords(50, 20), 3, false), DataFrame(3, Words({70}), 4),
+          DataFrame(4, Words({4})), AnswerFrame(5, 1)},
+         {1, 4},
+         3},
+        // Packet 2 ended with its last frame; packet 3 lost its first.
+        {"a packet that ended is kept when the next one lost its first frame",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
+          DataFrame(2, Words({2}), 2), DataFrame(3, CountingWords(30, 20), 2, false),
+          DataFrame(3, Words({3}), 3), DataFrame(4, Words({4})), AnswerFrame(5, 1)},
+         WholeTwoFrames,
          4},
     };
     for (const TCase& Case : Cases)

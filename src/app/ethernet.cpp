@@ -90,11 +90,10 @@ int buf_over = 0;
 // While set (a measurement runs), a data frame that finds the ring full
 // waits for the reader to make room instead of dropping its packet.
 bool data_kept = false;
-// Frames the capture dropped for want of room since it opened, as
-// pcap_stats last counted them, and their count when the rings were last
-// emptied (under eth_mtx1).
-std::atomic<unsigned long> capture_drops(0);
-unsigned long drops_at_empty = 0;
+// Where the receiver lost data: marked at the commit position, where the
+// lost data would have gone, and taken by the reader with the span it
+// consumes. Marks thus lie only where the reader has yet to read.
+TLossMarks loss_marks;
 
 TAnswerEntry crb[ETH_RING_ENTRIES];
 unsigned crb1 = 0;
@@ -116,8 +115,6 @@ unsigned char refuse = 0;
 unsigned char last_frame = 0;
 unsigned short frame_num = 0;
 bool accept_packet = true;
-// Sequence errors so far.
-unsigned sequence_errors = 0;
 
 // Capture status (1 the last read timed out, 2 read error or no handle) and
 // the last sequence error (3 to 6).
@@ -321,10 +318,24 @@ void LearnCU(const unsigned char* pFrame)
     learning = false;
 }
 
+void MarkLossLocked()
+{
+    loss_marks[buf_end] = true;
+}
+
+void MarkLoss()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    MarkLossLocked();
+}
+
+// Each sequence error lost a frame or a packet on the way, the frames the
+// capture had no room for among them; it is marked after whatever it
+// leaves committed.
 void NoteSequenceError(int iError)
 {
     rec_error_2 = iError;
-    ++sequence_errors;
+    MarkLoss();
 }
 
 void DiscardUncommitted()
@@ -431,6 +442,7 @@ void AppendData(unsigned short* pRing, const unsigned char* pWords, unsigned szW
         {
             ++buf_over;
             m_buf_end = buf_end;
+            MarkLossLocked();
             accept_packet = false;
             return;
         }
@@ -462,13 +474,6 @@ void FileByKind(unsigned short* pRing, unsigned szLength)
     }
 }
 
-void CountCaptureDrops()
-{
-    pcap_stat Stats;
-    if (pcap_stats(handle, &Stats) == 0)
-        capture_drops = static_cast<unsigned long>(Stats.ps_drop) + Stats.ps_ifdrop;
-}
-
 void ReadOneFrame(unsigned short* pRing)
 {
     if (!handle)
@@ -492,13 +497,7 @@ void ReadOneFrame(unsigned short* pRing)
         rec_error_1 = CAPTURE_FAILED;
     }
     else
-    {
-        const unsigned uErrors = sequence_errors;
         eth_FileFrame(pRing, pData, pHeader->caplen);
-        // Frames the capture dropped show as a gap in the CU's numbering.
-        if (sequence_errors != uErrors)
-            CountCaptureDrops();
-    }
 }
 
 } // namespace
@@ -589,7 +588,6 @@ void VD_Ethernet::eth_Close()
     if (handle)
         pcap_close(handle);
     handle = nullptr;
-    capture_drops = 0;
     memcpy(out_fr, g_BroadcastMAC, ETH_ADDRESS_SIZE);
     cu_known = false;
     learning = false;
@@ -715,7 +713,7 @@ void VD_Ethernet::init_buffers()
         TCriticalSectionLocker Locker(eth_mtx1);
         buf_beg = buf_end = m_buf_end = 0;
         buf_over = 0;
-        drops_at_empty = capture_drops;
+        loss_marks.reset();
         eth_ring.Broadcast();
     }
     EmptyRing(eth_mtx2, crb, crb1, crb2, crb_over);
@@ -742,9 +740,20 @@ bool VD_Ethernet::data_come(unsigned& uBegin, unsigned& uEnd)
     return true;
 }
 
-void VD_Ethernet::set_buf_beg(unsigned uPosition)
+void VD_Ethernet::set_buf_beg(unsigned uPosition, TLossMarks* pLosses)
 {
+    if (pLosses)
+        pLosses->reset();
     TCriticalSectionLocker Locker(eth_mtx1);
+    if (loss_marks.any())
+        for (unsigned u = buf_beg, i = 0; u != uPosition;
+             u = NextIndex(u, ETH_DATA_RING_WORDS), ++i)
+            if (loss_marks[u])
+            {
+                loss_marks[u] = false;
+                if (pLosses)
+                    (*pLosses)[i] = true;
+            }
     buf_beg = uPosition;
     eth_ring.Broadcast();
 }
@@ -754,12 +763,6 @@ void VD_Ethernet::keep_data(bool bKeep)
     TCriticalSectionLocker Locker(eth_mtx1);
     data_kept = bKeep;
     eth_ring.Broadcast();
-}
-
-unsigned long VD_Ethernet::dropped_frames()
-{
-    TCriticalSectionLocker Locker(eth_mtx1);
-    return capture_drops - drops_at_empty + static_cast<unsigned long>(buf_over);
 }
 
 // An element starts with its byte length n (big-endian) and occupies
@@ -803,6 +806,7 @@ bool VD_Ethernet::next_element()
     {
         if (buf_beg == buf_end)
             return false;
+        loss_marks[buf_beg] = false;
         buf_beg = NextIndex(buf_beg, ETH_DATA_RING_WORDS);
     }
     eth_ring.Broadcast();

@@ -11,6 +11,7 @@
 #include "YRB_YTL/critical_section.h"
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 
 const unsigned ETH_ADDRESS_SIZE = 6;
@@ -36,6 +37,11 @@ const unsigned ETH_ANSWER_PAYLOAD = 24;
 // Polls of 8 ms that a transaction waits for its answer, unless it names
 // its own wait.
 const unsigned ETH_DEFAULT_TIME_OUT = 100;
+
+// One mark per word of the data ring: a loss (a packet or frame the
+// receiver dropped) happened where that word was to be written, so the
+// data after it does not follow on from the data before it.
+typedef std::bitset<ETH_DATA_RING_WORDS> TLossMarks;
 
 // Byte swaps of a 16- and a 32-bit value; each converts in both directions.
 unsigned short inv_short(unsigned short wValue);
@@ -107,17 +113,16 @@ public:
     // False when no data is committed; else the committed span [begin, end)
     // of the data ring, which may wrap past its end.
     bool data_come(unsigned& uBegin, unsigned& uEnd);
-    // The reader consumed everything before this position.
-    void set_buf_beg(unsigned uPosition);
+    // The reader consumed everything before this position. The loss marks
+    // of the span it consumed are taken with it: into *pLosses when given,
+    // bit i for the word i after the old read position, every other bit
+    // cleared.
+    void set_buf_beg(unsigned uPosition, TLossMarks* pLosses = nullptr);
     // While kept (a measurement runs), a data frame that finds the data ring
     // full waits in the capture until the reader has made room, instead of
     // dropping its packet. Not kept, the ring drops a packet that does not
     // fit, and a waiting frame goes on.
     void keep_data(bool bKeep);
-    // Frames the link dropped since the rings were last emptied: those the
-    // capture had no room for (as pcap_stats counts them) and packets the
-    // data ring could not take.
-    unsigned long dropped_frames();
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
     // when its length is below 2 or odd.

@@ -172,13 +172,17 @@ extern VD_Ethernet g_Ethernet;
 // The receiver thread; its argument is the data ring.
 void* eth_Collect(void* pDataRing);
 
-// The kernel's buffer of the capture. Frames that come while the receiver
-// does not read (a loaded unit) wait there: at the unit's fastest interval
-// about 200 s of traces, at the CU's finest about 20 s. A kernel that
-// refuses it gets halved ones, down to libpcap's default of 2 MB.
+// The kernel's buffer of the capture, for frames of the standard MTU.
+// Frames that come while the receiver does not read (a loaded unit) wait
+// there, each in a slot of 2 KB: at the unit's fastest interval about
+// 160 s of traces, at the CU's finest about 16 s. A capture of larger
+// frames takes larger slots, and its buffer grows so that it still holds
+// at least 10 s of the unit's fastest interval. A kernel that refuses it
+// gets halved ones, down to libpcap's default of 2 MB.
 const int ETH_CAPTURE_BUFFER_BYTES = 32 * 1024 * 1024;
-// The capture buffer eth_Init asks for: ETH_CAPTURE_BUFFER_BYTES in the
-// program. Tests make it small, so that the capture drops frames.
+// The capture buffer eth_Init asks for frames of the standard MTU, and
+// grows as larger frames need: ETH_CAPTURE_BUFFER_BYTES in the program.
+// Tests make it small, so that the capture drops frames.
 extern std::atomic<int> g_iCaptureBufferBytes;
 // Asked before a capture is activated with a buffer of that many bytes:
 // true refuses the buffer, as a locked-memory limit would. Null in the
@@ -195,13 +199,15 @@ extern std::atomic<void (*)()> g_pBeforeCaptureWait;
 void eth_BeginCollect();
 
 // What the receiver does with one captured frame of szCapturedLength bytes,
-// filing data into the given ring. A frame it cannot trust changes nothing:
-// one not addressed to the unit, of another EtherType, too short for its
-// kind, a last data frame whose pad count exceeds its payload, or one from
-// another source once the CU is known (except the CU's answer to an
-// outstanding search, which is how a replaced CU is found).
+// szWireLength on the cable, filing data into the given ring. A frame it
+// cannot trust changes nothing: one not addressed to the unit, of another
+// EtherType, too short for its kind, a last data frame whose pad count
+// exceeds its payload, or one from another source once the CU is known
+// (except the CU's answer to an outstanding search, which is how a
+// replaced CU is found). A frame of the CU that the capture cut short is a
+// loss.
 void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
-                   unsigned szCapturedLength);
+                   unsigned szCapturedLength, unsigned szWireLength);
 
 // The unit's own address; eth_Init sets it from "eth0".
 void eth_SetOwnAddress(const unsigned char* pAddress);

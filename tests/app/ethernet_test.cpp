@@ -137,7 +137,8 @@ protected:
     static void File(const TCuFrame& Frame) { File(Frame.Bytes()); }
     static void File(const TBytes& Bytes)
     {
-        eth_FileFrame(g_Ethernet.GetDataRing(), Bytes.data(), static_cast<unsigned>(Bytes.size()));
+        const unsigned szLength = static_cast<unsigned>(Bytes.size());
+        eth_FileFrame(g_Ethernet.GetDataRing(), Bytes.data(), szLength, szLength);
     }
     static void File(const std::vector<TCuFrame>& Frames)
     {
@@ -308,6 +309,63 @@ TEST_F(EthernetReceiver, SequenceRules)
         File(Case.Frames);
         EXPECT_EQ(Case.Committed, Committed()) << Case.pszName;
         EXPECT_EQ(Case.iError, SequenceError()) << Case.pszName;
+        EXPECT_EQ(Case.Losses, ConsumeAll()) << Case.pszName;
+    }
+}
+
+// A frame the capture cut short has no trailer to read: it is a loss. The
+// packet before it is kept when it had ended, else dropped; the rest of the
+// cut frame's packet is refused, and the packet after it is taken.
+TEST_F(EthernetReceiver, CutFramesAreLosses)
+{
+    struct TCase
+    {
+        const char* pszName;
+        std::vector<TCuFrame> Before;
+        TCuFrame Cut;
+        std::vector<TCuFrame> After;
+        std::vector<uint16_t> Committed;
+        std::vector<unsigned> Losses;
+    };
+    // The capture keeps the header and 24 bytes of the payload, whose last
+    // four would read as a trailer: pad 0, not the last frame, frame 2.
+    const unsigned CAPTURED = 44;
+    TBytes Payload = CountingWords(100, 10);
+    Payload.insert(Payload.end(), {0x00, 0x00, 0x00, 0x02});
+    Payload.insert(Payload.end(), 40, 0x55);
+    TCuFrame NextFirst = DataFrame(3, Payload, 1, false);
+    TCuFrame Middle = DataFrame(2, Payload, 2, false);
+    TCuFrame Foreign = DataFrame(2, Payload, 1, false);
+    Foreign.pDestination = OTHER;
+    const TCase Cases[] = {
+        {"the first frame of the next packet",
+         {DataFrame(1, Words({1})), DataFrame(2, Words({2}))},
+         NextFirst,
+         {DataFrame(3, Words({3}), 2), DataFrame(4, Words({4})), AnswerFrame(5, 1)},
+         {1, 2, 4},
+         {2}},
+        {"a middle frame",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false)},
+         Middle,
+         {DataFrame(2, Words({3}), 3), DataFrame(3, Words({4})), AnswerFrame(4, 1)},
+         {1, 4},
+         {1}},
+        {"a frame to another host is no loss",
+         {DataFrame(1, Words({1}))},
+         Foreign,
+         {DataFrame(2, Words({2})), AnswerFrame(3, 1)},
+         {1, 2},
+         {}},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SetUp();
+        File(Case.Before);
+        const TBytes Whole = Case.Cut.Bytes();
+        eth_FileFrame(g_Ethernet.GetDataRing(), Whole.data(), CAPTURED,
+                      static_cast<unsigned>(Whole.size()));
+        File(Case.After);
+        EXPECT_EQ(Case.Committed, Committed()) << Case.pszName;
         EXPECT_EQ(Case.Losses, ConsumeAll()) << Case.pszName;
     }
 }

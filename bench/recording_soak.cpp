@@ -9,12 +9,13 @@
 //
 // Every 100,000 traces it prints the traces the CU sent, those the project
 // holds as the CU sent them, those it holds filled with zeros for traces
-// the unit did not receive, its resident memory and the time those 100,000
-// took. The goals: nothing lost or filled, the memory flat after the first
-// 100,000, the time per 100,000 flat. At the end it says why a run failed:
-// the project disk full, traces lost, traces filled with zeros, the
-// recording ended by the link. The exit status is 0 when every trace the CU
-// sent was stored, 1 otherwise, 2 when the recording could not run.
+// the unit did not receive, those the CU link counted as lost, its
+// resident memory and the time those 100,000 took. The goals: nothing lost
+// or filled, the memory flat after the first 100,000, the time per 100,000
+// flat. At the end it says why a run failed: the project disk full, traces
+// lost, traces filled with zeros, the recording ended by the link. The
+// exit status is 0 when every trace the CU sent was stored, 1 otherwise, 2
+// when the recording could not run.
 //
 // A trace of the factory antenna takes 1 KB: a million of them fill 1 GB,
 // four times the bench's usual project disk. The soak checks at the start
@@ -241,10 +242,15 @@ T_CU_Link::TMeasSettings FinestTimeRecording(const TProject::TSettings& S)
     return Settings;
 }
 
+unsigned long LinkLostTraces()
+{
+    return g_ProjectDeviceGlobals.m_CU_Link.GetLostTraces();
+}
+
 void PrintRow(TCuSimulator& Sim, const TSoakRecorder& Recorder, double dSeconds)
 {
-    printf("%12s %12lu %12lu %12lu %14.1f\n", Sim.Request("get traces").c_str(), Recorder.Stored(),
-           Recorder.Filled(), ResidentKilobytes(), dSeconds);
+    printf("%12s %12lu %12lu %12lu %12lu %14.1f\n", Sim.Request("get traces").c_str(),
+           Recorder.Stored(), Recorder.Filled(), LinkLostTraces(), ResidentKilobytes(), dSeconds);
     fflush(stdout);
 }
 
@@ -306,8 +312,8 @@ bool Soak(unsigned long ulTraces)
             }
             bEnded = true;
         });
-    printf("%12s %12s %12s %12s %14s\n", "sent", "stored", "zero-filled", "resident kB",
-           "s / 100000");
+    printf("%12s %12s %12s %12s %12s %14s\n", "sent", "stored", "zero-filled", "link lost",
+           "resident kB", "s / 100000");
     fflush(stdout);
     unsigned long ulNext = REPORT_EVERY;
     TClock::time_point Milestone = TClock::now(), Flushed = Milestone;
@@ -330,8 +336,8 @@ bool Soak(unsigned long ulTraces)
     Project.SaveHeaders("", false);
     Project.SyncDataFile();
     const unsigned long ulSent = std::stoul(Sim.Request("get traces"));
-    printf("end: %lu sent, %lu stored, %lu zero-filled\n", ulSent, Recorder.Stored(),
-           Recorder.Filled());
+    printf("end: %lu sent, %lu stored, %lu zero-filled, %lu lost by the link\n", ulSent,
+           Recorder.Stored(), Recorder.Filled(), LinkLostTraces());
     const std::vector<std::string> Failures = WhyItFailed(Recorder, ulSent, bMeasured);
     for (const std::string& Failure : Failures)
         printf("the run failed: %s\n", Failure.c_str());

@@ -2,8 +2,9 @@
 // the readers of the rings, in any order. The input is a run of records:
 // one operation byte, a 16-bit big-endian length and that many bytes.
 // Operation 0 files the bytes as a frame (addressed to the unit, so the
-// fuzzer need not find the address), 1 reads an answer and an error
-// report, 2 walks the committed elements, 3 consumes the committed data.
+// fuzzer need not find the address; with bit 2 of the operation set, as a
+// frame the capture cut short), 1 reads an answer and an error report, 2
+// walks the committed elements, 3 consumes the committed data.
 // Positions must stay inside the ring and results inside their ranges.
 
 #include "app/ethernet.h"
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t szSize)
             if (Frame.size() >= ETH_ADDRESS_SIZE)
                 memcpy(Frame.data(), UNIT, ETH_ADDRESS_SIZE);
             eth_FileFrame(g_Ethernet.GetDataRing(), Frame.data(),
-                          static_cast<unsigned>(Frame.size()));
+                          static_cast<unsigned>(Frame.size()),
+                          static_cast<unsigned>(Frame.size()) + (cOperation & 4 ? 1 : 0));
             break;
         case 1:
             g_Ethernet.read_answ();

@@ -786,8 +786,10 @@ bool T_CU_Link::WaitButtonAllowsStart(const TMeasSettings& Settings, bool& bFail
 bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                         void* hFinish, void* hAbort)
 {
-    YRB_CHECK(Settings.m_iWaitButton >= -1 && Settings.m_iWaitButton <= 1);
     TCriticalSectionLocker Locker(m_CommandLock);
+    m_Numbers = TStreamNumbers();
+    m_ulLostTraces = 0;
+    YRB_CHECK(Settings.m_iWaitButton >= -1 && Settings.m_iWaitButton <= 1);
     if (!SetTraceParameters(Settings) || !SendMeasurementSetUp(Settings))
         return false;
     bool bFailed = false;
@@ -802,8 +804,6 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     if (Settings.m_bStartBeep)
         Beep();
     g_Ethernet.init_buffers();
-    m_Numbers = TStreamNumbers();
-    m_ulLostTraces = 0;
     SetMeasuring(true);
     g_Ethernet.keep_data(true);
     if (!SendCommand(CMD_START, 0))
@@ -867,9 +867,10 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
 bool T_CU_Link::HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                             unsigned uBegin, unsigned uEnd)
 {
-    const size_t szBytes = TakeBatch(uBegin, uEnd);
+    unsigned uTaken = 0;
+    const size_t szBytes = TakeBatch(uBegin, uEnd, uTaken);
     LatchButtons(szBytes);
-    CountLostTraces(szBytes, Settings.m_szInterval);
+    CountLostTraces(szBytes, uTaken, Settings.m_szInterval);
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
     ++Enum;
     return pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) &&
@@ -909,7 +910,7 @@ void T_CU_Link::EndStream(unsigned uPurgeMS)
 
 // Whole elements up to the buffer's size; only a span without any element
 // boundary in it is cut at the size, and the rest of it dropped.
-size_t T_CU_Link::TakeBatch(unsigned uBegin, unsigned uEnd)
+size_t T_CU_Link::TakeBatch(unsigned uBegin, unsigned uEnd, unsigned& uTaken)
 {
     const unsigned short* pRing = g_Ethernet.GetDataRing();
     unsigned uWords = MeasBatchWords(pRing, uBegin, uEnd, MEAS_BUFFER_WORDS);
@@ -923,7 +924,8 @@ size_t T_CU_Link::TakeBatch(unsigned uBegin, unsigned uEnd)
     const unsigned uFirst = std::min(uWords, ETH_DATA_RING_WORDS - uBegin);
     memcpy(m_MeasBuffer, pRing + uBegin, 2 * size_t(uFirst));
     memcpy(m_MeasBuffer + uFirst, pRing, 2 * size_t(uWords - uFirst));
-    g_Ethernet.set_buf_beg(uNext);
+    g_Ethernet.set_buf_beg(uNext, &m_BatchLosses);
+    uTaken = (uNext + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS;
     return 2 * size_t(uWords);
 }
 
@@ -959,28 +961,40 @@ void T_CU_Link::LatchButtons(size_t szBytes)
 }
 
 // A gap in the trace numbers is traces the CU skipped (the missed-traces
-// mode) or traces the link lost. Gaps count as lost only as far as the link
-// dropped frames since the run began that earlier gaps did not take: each
-// lost trace took a frame with it.
-void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uInterval)
+// mode) or traces the link lost. A loss the transport marked after the last
+// trace and at or before the one that ends the gap took the gap: however
+// many traces it held, they count whole. A gap with no loss before it is
+// the CU's own: the CU numbers its packets across all kinds, so a skip
+// leaves no mark.
+void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken, unsigned uInterval)
 {
-    const unsigned long ulDropped = g_Ethernet.dropped_frames();
+    const bool bAnyLoss = m_BatchLosses.any();
+    const auto LossIn = [this, bAnyLoss](unsigned uFrom, unsigned uTo)
+    {
+        for (unsigned u = uFrom; bAnyLoss && u < uTo; ++u)
+            if (m_BatchLosses[u])
+                return true;
+        return false;
+    };
+    const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(m_MeasBuffer);
+    unsigned uLooked = 0;
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
-    for (++Enum; Enum.m_Kind > MEK_ERROR; ++Enum)
+    for (const unsigned char* pElement = Enum.m_pData; (++Enum).m_Kind > MEK_ERROR;
+         pElement = Enum.m_pData)
     {
         if (Enum.m_Kind != MEK_TRACE)
             continue;
-        if (m_Numbers.m_bTraceSeen)
-        {
-            const unsigned long ulLost =
-                std::min(MissingTraces(m_Numbers.m_dwLastTrace, Enum.m_dwTraceNumber, uInterval),
-                         ulDropped - m_Numbers.m_ulDropsTaken);
-            m_Numbers.m_ulDropsTaken += ulLost;
-            m_ulLostTraces += ulLost;
-        }
+        const unsigned uAt = static_cast<unsigned>(pElement - pBytes) / 2;
+        const bool bLoss = m_Numbers.m_bLossSince || LossIn(uLooked, uAt + 1);
+        if (m_Numbers.m_bTraceSeen && bLoss)
+            m_ulLostTraces +=
+                MissingTraces(m_Numbers.m_dwLastTrace, Enum.m_dwTraceNumber, uInterval);
         m_Numbers.m_bTraceSeen = true;
         m_Numbers.m_dwLastTrace = Enum.m_dwTraceNumber;
+        m_Numbers.m_bLossSince = false;
+        uLooked = uAt + 1;
     }
+    m_Numbers.m_bLossSince = m_Numbers.m_bLossSince || LossIn(uLooked, uTaken);
 }
 
 bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)

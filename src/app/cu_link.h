@@ -238,9 +238,10 @@ public:
     // and the answer is true without any stream.
     bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
                  void* hAbort);
-    // The traces the link lost in the last measurement: numbers missing from
-    // its stream where the link had dropped frames (the capture had no room,
-    // or the data ring could not take a packet).
+    // The traces the link lost in the last measurement: every number missing
+    // from its stream where the transport lost data (a frame or packet lost
+    // or cut on the cable, dropped by the capture or by the data ring). 0
+    // for a measurement that did not start.
     unsigned long GetLostTraces() const { return m_ulLostTraces; }
     // One trace of Settings.m_szNSamples samples into pSamples. True and the
     // array untouched when the CU sent no trace; false while measuring or
@@ -309,11 +310,15 @@ private:
     // the run must end.
     bool HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                      unsigned uBegin, unsigned uEnd);
-    // The next batch out of the data ring into m_MeasBuffer; its byte count.
-    size_t TakeBatch(unsigned uBegin, unsigned uEnd);
+    // The next batch out of the data ring into m_MeasBuffer, and the loss
+    // marks of the span taken into m_BatchLosses; its byte count, and the
+    // span's words in uTaken (more than the batch's when words beyond the
+    // buffer were dropped).
+    size_t TakeBatch(unsigned uBegin, unsigned uEnd, unsigned& uTaken);
     void LatchButtons(size_t szBytes);
-    // Follows the trace numbers of the batch for GetLostTraces.
-    void CountLostTraces(size_t szBytes, unsigned uInterval);
+    // Follows the trace numbers and the loss marks of the batch for
+    // GetLostTraces.
+    void CountLostTraces(size_t szBytes, unsigned uTaken, unsigned uInterval);
     // Takes the answers that came until one carries the stop's counter.
     bool StopAcknowledged(unsigned short wStopCounter);
     // The committed elements after command 14: the samples of the last
@@ -323,15 +328,17 @@ private:
     bool m_bAllocated = false;
     // Under m_StateLock.
     bool m_bBacklightDimmed = false;
-    // The run's last trace number, once one came, and the dropped frames
-    // that gaps in the numbering took so far; the measuring thread's.
+    // The run's last trace number, once one came, and whether the transport
+    // lost data since that trace; the measuring thread's.
     struct TStreamNumbers
     {
         bool m_bTraceSeen = false;
         uint32_t m_dwLastTrace = 0;
-        unsigned long m_ulDropsTaken = 0;
+        bool m_bLossSince = false;
     } m_Numbers;
     std::atomic<unsigned long> m_ulLostTraces{0};
+    // The loss marks of the last batch's span; the measuring thread's.
+    TLossMarks m_BatchLosses;
 };
 
 #endif

@@ -12,7 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -22,11 +24,22 @@ namespace
 {
 
 const char* const INTERFACE_NAME = "eth0";
-// The longest frame the receiver keeps a copy of.
-const int LONGEST_FRAME = 65535;
-// The capture's snapshot: the largest frame the CU sends, a whole Ethernet
-// frame without its checksum.
-const int CU_FRAME_BYTES = 1514;
+// A frame is the interface's MTU and the Ethernet header ahead of it (its
+// checksum is not captured). The longest one is that of the largest MTU
+// there is; the receiver keeps a copy of it.
+const int ETHERNET_HEADER_BYTES = 14;
+const int LONGEST_FRAME = 65535 + ETHERNET_HEADER_BYTES;
+// The capture's snapshot is the interface's largest frame, and never less
+// than that of the standard MTU.
+const int LEAST_SNAPSHOT = 1500 + ETHERNET_HEADER_BYTES;
+// The capture's buffer holds a stall of the receiver this long at the
+// unit's fastest interval: a trace every 10 ticks of 1/1024 s, each in a
+// frame of its own.
+const long long STALL_SECONDS = 10;
+const long long FASTEST_FRAMES_PER_SECOND = (1024 + 9) / 10;
+// Each frame takes a slot of the buffer: the snapshot and the kernel's
+// header of the frame, in blocks of powers of two.
+const int SLOT_HEADER_BYTES = 128;
 // libpcap's own buffer, when none is asked for: the capture asks no less.
 const int DEFAULT_CAPTURE_BUFFER_BYTES = 2 * 1024 * 1024;
 const int READ_TIME_OUT_MS = 10;
@@ -90,11 +103,10 @@ int buf_over = 0;
 // While set (a measurement runs), a data frame that finds the ring full
 // waits for the reader to make room instead of dropping its packet.
 bool data_kept = false;
-// Frames the capture dropped for want of room since it opened, as
-// pcap_stats last counted them, and their count when the rings were last
-// emptied (under eth_mtx1).
-std::atomic<unsigned long> capture_drops(0);
-unsigned long drops_at_empty = 0;
+// Where the receiver lost data: marked at the commit position, where the
+// lost data would have gone, and taken by the reader with the span it
+// consumes. Marks thus lie only where the reader has yet to read.
+TLossMarks loss_marks;
 
 TAnswerEntry crb[ETH_RING_ENTRIES];
 unsigned crb1 = 0;
@@ -116,8 +128,6 @@ unsigned char refuse = 0;
 unsigned char last_frame = 0;
 unsigned short frame_num = 0;
 bool accept_packet = true;
-// Sequence errors so far.
-unsigned sequence_errors = 0;
 
 // Capture status (1 the last read timed out, 2 read error or no handle) and
 // the last sequence error (3 to 6).
@@ -209,39 +219,76 @@ int ReadCount(int& iCount, TCriticalSection& Lock)
     return iCount;
 }
 
-bool ReadOwnAddress(unsigned char* pAddress)
+// One request about the interface; false when it cannot be asked.
+bool AskInterface(unsigned long ulRequest, ifreq& Request)
 {
     const int iSocket = socket(AF_INET, SOCK_DGRAM, 0);
     if (iSocket < 0)
         return false;
-    ifreq Request;
     memset(&Request, 0, sizeof Request);
     strncpy(Request.ifr_name, INTERFACE_NAME, IFNAMSIZ - 1);
-    const bool bFound = ioctl(iSocket, SIOCGIFHWADDR, &Request) == 0;
+    const bool bAnswered = ioctl(iSocket, ulRequest, &Request) == 0;
     close(iSocket);
-    if (bFound)
-        memcpy(pAddress, Request.ifr_hwaddr.sa_data, ETH_ADDRESS_SIZE);
-    return bFound;
+    return bAnswered;
+}
+
+bool ReadOwnAddress(unsigned char* pAddress)
+{
+    ifreq Request;
+    if (!AskInterface(SIOCGIFHWADDR, Request))
+        return false;
+    memcpy(pAddress, Request.ifr_hwaddr.sa_data, ETH_ADDRESS_SIZE);
+    return true;
+}
+
+// The protocol sets no limit on a frame's length: the CU may send frames
+// as long as the interface carries, and a frame cut short loses its
+// trailer.
+int CaptureSnapshot()
+{
+    ifreq Request;
+    const int iMTU = AskInterface(SIOCGIFMTU, Request) ? Request.ifr_mtu : 0;
+    return std::clamp(iMTU + ETHERNET_HEADER_BYTES, LEAST_SNAPSHOT, LONGEST_FRAME);
+}
+
+int SlotBytes(int iSnapshot)
+{
+    int iSlot = 1;
+    while (iSlot < iSnapshot + SLOT_HEADER_BYTES)
+        iSlot *= 2;
+    return iSlot;
+}
+
+// The buffer asked for the standard snapshot holds the stall and more; a
+// larger snapshot asks for a buffer as much larger as the stall needs.
+int CaptureBufferBytes(int iSnapshot)
+{
+    const long long llStall = STALL_SECONDS * FASTEST_FRAMES_PER_SECOND * SlotBytes(iSnapshot);
+    const long long llAsked = g_iCaptureBufferBytes;
+    if (llStall <= ETH_CAPTURE_BUFFER_BYTES)
+        return static_cast<int>(llAsked);
+    return static_cast<int>(
+        std::min<long long>(INT_MAX, llAsked * llStall / ETH_CAPTURE_BUFFER_BYTES));
 }
 
 // Every frame on the interface, promiscuous, unfiltered, each handed on as
 // it comes (immediate mode) in a slot of the buffer of its own, the size of
-// the largest CU frame. Buffered in blocks instead, the capture gave up a
-// block at every read time-out that held a frame or two, and used up its
-// buffer in a stall of little more than a second; so the buffer holds tens
-// of seconds of the unit's fastest recording and seconds of the CU's
-// finest interval. The capture's own read time-out does not end a read on
-// a silent cable (and a capture does not see its own frames, the wake-up
-// at close included), so the capture does not block: the receiver waits
-// on its descriptor for the read time-out itself.
-pcap_t* OpenCapture(int iBufferBytes)
+// the snapshot. Buffered in blocks instead, the capture gave up a block at
+// every read time-out that held a frame or two, and used up its buffer in
+// a stall of little more than a second; so the buffer holds tens of
+// seconds of the unit's fastest recording and seconds of the CU's finest
+// interval. The capture's own read time-out does not end a read on a
+// silent cable (and a capture does not see its own frames, the wake-up at
+// close included), so the capture does not block: the receiver waits on
+// its descriptor for the read time-out itself.
+pcap_t* OpenCapture(int iSnapshot, int iBufferBytes)
 {
     char Error[PCAP_ERRBUF_SIZE];
     pcap_t* pHandle = pcap_create(INTERFACE_NAME, Error);
     if (!pHandle)
         return nullptr;
     bool (*pRefused)(int) = g_pCaptureBufferRefused;
-    if (pcap_set_snaplen(pHandle, CU_FRAME_BYTES) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
+    if (pcap_set_snaplen(pHandle, iSnapshot) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
         pcap_set_timeout(pHandle, READ_TIME_OUT_MS) != 0 ||
         pcap_set_immediate_mode(pHandle, 1) != 0 ||
         pcap_set_buffer_size(pHandle, iBufferBytes) != 0 ||
@@ -258,10 +305,11 @@ pcap_t* OpenCapture(int iBufferBytes)
 // granted, down to libpcap's default; a smaller one than asked is printed.
 pcap_t* OpenCaptureWithBuffer()
 {
-    const int iAsked = g_iCaptureBufferBytes;
+    const int iSnapshot = CaptureSnapshot();
+    const int iAsked = CaptureBufferBytes(iSnapshot);
     for (int iBytes = iAsked;; iBytes /= 2)
     {
-        if (pcap_t* pHandle = OpenCapture(iBytes))
+        if (pcap_t* pHandle = OpenCapture(iSnapshot, iBytes))
         {
             if (iBytes < iAsked)
                 printf("CU link capture buffer: %d of %d bytes\n", iBytes, iAsked);
@@ -321,10 +369,24 @@ void LearnCU(const unsigned char* pFrame)
     learning = false;
 }
 
+void MarkLossLocked()
+{
+    loss_marks[buf_end] = true;
+}
+
+void MarkLoss()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    MarkLossLocked();
+}
+
+// Each sequence error lost a frame or a packet on the way, the frames the
+// capture had no room for among them; it is marked after whatever it
+// leaves committed.
 void NoteSequenceError(int iError)
 {
     rec_error_2 = iError;
-    ++sequence_errors;
+    MarkLoss();
 }
 
 void DiscardUncommitted()
@@ -337,6 +399,13 @@ void CommitPacket()
 {
     TCriticalSectionLocker Locker(eth_mtx1);
     buf_end = m_buf_end;
+}
+
+// The words received of the packet go, and so do the rest of its frames.
+void DropPacket()
+{
+    DiscardUncommitted();
+    accept_packet = false;
 }
 
 // A packet's first frame ends the packet before it: committed when its last
@@ -364,6 +433,13 @@ void BeginPacket(unsigned short wPacket)
     accept_packet = true;
 }
 
+// A frame that is not its packet's first must go on with the packet being
+// received. After a packet that ended with its last frame, it belongs to a
+// packet whose first frame was lost: the packet before it is whole and
+// kept, the stray one refused. With another packet number, the packets in
+// between lost frames too, and those that came can line up with the frame
+// numbers expected (one kept its first frames, the next lost as many):
+// both are dropped, never spliced into one.
 void FollowSequence(unsigned short wPacket)
 {
     if (frame_num == 1)
@@ -372,10 +448,12 @@ void FollowSequence(unsigned short wPacket)
     {
         if (prev_lf)
         {
+            CommitPacket();
             NoteSequenceError(SEQUENCE_FRAME_AFTER_LAST);
-            DiscardUncommitted();
             accept_packet = false;
         }
+        else if (wPacket != prev_pn)
+            DropPacket();
         ++prev_fn;
     }
     if (wPacket != prev_pn)
@@ -386,10 +464,25 @@ void FollowSequence(unsigned short wPacket)
     if (prev_fn != frame_num)
     {
         NoteSequenceError(SEQUENCE_FRAME_JUMP);
-        DiscardUncommitted();
-        accept_packet = false;
+        DropPacket();
     }
     prev_lf = last_frame != 0;
+}
+
+// A frame the capture cut short has lost its trailer: where it stands in
+// its packet is unknown. The packet before it is kept when it had ended,
+// else dropped, and what follows of the cut frame's packet is refused,
+// until the next packet's first frame.
+void FileCutFrame(unsigned short wPacket)
+{
+    if (prev_lf)
+        CommitPacket();
+    else
+        DiscardUncommitted();
+    MarkLoss();
+    accept_packet = false;
+    prev_lf = true;
+    prev_pn = wPacket;
 }
 
 // While data are kept, a frame waits until the reader has made room for
@@ -416,6 +509,7 @@ void AppendData(unsigned short* pRing, const unsigned char* pWords, unsigned szW
         {
             ++buf_over;
             m_buf_end = buf_end;
+            MarkLossLocked();
             accept_packet = false;
             return;
         }
@@ -447,13 +541,6 @@ void FileByKind(unsigned short* pRing, unsigned szLength)
     }
 }
 
-void CountCaptureDrops()
-{
-    pcap_stat Stats;
-    if (pcap_stats(handle, &Stats) == 0)
-        capture_drops = static_cast<unsigned long>(Stats.ps_drop) + Stats.ps_ifdrop;
-}
-
 void ReadOneFrame(unsigned short* pRing)
 {
     if (!handle)
@@ -477,13 +564,7 @@ void ReadOneFrame(unsigned short* pRing)
         rec_error_1 = CAPTURE_FAILED;
     }
     else
-    {
-        const unsigned uErrors = sequence_errors;
-        eth_FileFrame(pRing, pData, pHeader->caplen);
-        // Frames the capture dropped show as a gap in the CU's numbering.
-        if (sequence_errors != uErrors)
-            CountCaptureDrops();
-    }
+        eth_FileFrame(pRing, pData, pHeader->caplen, pHeader->len);
 }
 
 } // namespace
@@ -574,7 +655,6 @@ void VD_Ethernet::eth_Close()
     if (handle)
         pcap_close(handle);
     handle = nullptr;
-    capture_drops = 0;
     memcpy(out_fr, g_BroadcastMAC, ETH_ADDRESS_SIZE);
     cu_known = false;
     learning = false;
@@ -700,7 +780,7 @@ void VD_Ethernet::init_buffers()
         TCriticalSectionLocker Locker(eth_mtx1);
         buf_beg = buf_end = m_buf_end = 0;
         buf_over = 0;
-        drops_at_empty = capture_drops;
+        loss_marks.reset();
         eth_ring.Broadcast();
     }
     EmptyRing(eth_mtx2, crb, crb1, crb2, crb_over);
@@ -727,9 +807,20 @@ bool VD_Ethernet::data_come(unsigned& uBegin, unsigned& uEnd)
     return true;
 }
 
-void VD_Ethernet::set_buf_beg(unsigned uPosition)
+void VD_Ethernet::set_buf_beg(unsigned uPosition, TLossMarks* pLosses)
 {
+    if (pLosses)
+        pLosses->reset();
     TCriticalSectionLocker Locker(eth_mtx1);
+    if (loss_marks.any())
+        for (unsigned u = buf_beg, i = 0; u != uPosition;
+             u = NextIndex(u, ETH_DATA_RING_WORDS), ++i)
+            if (loss_marks[u])
+            {
+                loss_marks[u] = false;
+                if (pLosses)
+                    (*pLosses)[i] = true;
+            }
     buf_beg = uPosition;
     eth_ring.Broadcast();
 }
@@ -739,12 +830,6 @@ void VD_Ethernet::keep_data(bool bKeep)
     TCriticalSectionLocker Locker(eth_mtx1);
     data_kept = bKeep;
     eth_ring.Broadcast();
-}
-
-unsigned long VD_Ethernet::dropped_frames()
-{
-    TCriticalSectionLocker Locker(eth_mtx1);
-    return capture_drops - drops_at_empty + static_cast<unsigned long>(buf_over);
 }
 
 // An element starts with its byte length n (big-endian) and occupies
@@ -788,6 +873,7 @@ bool VD_Ethernet::next_element()
     {
         if (buf_beg == buf_end)
             return false;
+        loss_marks[buf_beg] = false;
         buf_beg = NextIndex(buf_beg, ETH_DATA_RING_WORDS);
     }
     eth_ring.Broadcast();
@@ -846,21 +932,29 @@ void eth_BeginCollect()
 }
 
 void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
-                   unsigned szCapturedLength)
+                   unsigned szCapturedLength, unsigned szWireLength)
 {
     const unsigned szLength =
         szCapturedLength < sizeof frame ? szCapturedLength : static_cast<unsigned>(sizeof frame);
     if (szLength)
         memcpy(frame, pFrame, szLength);
-    header.caplen = header.len = szLength;
-    if (szLength < FRAME_OVERHEAD || !IsForUnit(frame) || !IsWhole(frame, szLength) ||
-        !IsFromCU(frame))
+    header.caplen = szLength;
+    header.len = szWireLength;
+    if (szLength < FRAME_OVERHEAD || !IsForUnit(frame) || !IsFromCU(frame))
+        return;
+    const unsigned short wPacket = ReadWord(frame + OFFSET_PACKET);
+    if (szLength < szWireLength)
+    {
+        FileCutFrame(wPacket);
+        return;
+    }
+    if (!IsWhole(frame, szLength))
         return;
     const unsigned char* pTrailer = frame + szLength - TRAILER_SIZE;
     refuse = pTrailer[0];
     last_frame = pTrailer[1];
     frame_num = ReadWord(pTrailer + 2);
-    FollowSequence(ReadWord(frame + OFFSET_PACKET));
+    FollowSequence(wPacket);
     FileByKind(pDataRing, szLength);
 }
 

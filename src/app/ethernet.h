@@ -11,6 +11,7 @@
 #include "YRB_YTL/critical_section.h"
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 
 const unsigned ETH_ADDRESS_SIZE = 6;
@@ -36,6 +37,11 @@ const unsigned ETH_ANSWER_PAYLOAD = 24;
 // Polls of 8 ms that a transaction waits for its answer, unless it names
 // its own wait.
 const unsigned ETH_DEFAULT_TIME_OUT = 100;
+
+// One mark per word of the data ring: a loss (a packet or frame the
+// receiver dropped) happened where that word was to be written, so the
+// data after it does not follow on from the data before it.
+typedef std::bitset<ETH_DATA_RING_WORDS> TLossMarks;
 
 // Byte swaps of a 16- and a 32-bit value; each converts in both directions.
 unsigned short inv_short(unsigned short wValue);
@@ -107,17 +113,16 @@ public:
     // False when no data is committed; else the committed span [begin, end)
     // of the data ring, which may wrap past its end.
     bool data_come(unsigned& uBegin, unsigned& uEnd);
-    // The reader consumed everything before this position.
-    void set_buf_beg(unsigned uPosition);
+    // The reader consumed everything before this position. The loss marks
+    // of the span it consumed are taken with it: into *pLosses when given,
+    // bit i for the word i after the old read position, every other bit
+    // cleared.
+    void set_buf_beg(unsigned uPosition, TLossMarks* pLosses = nullptr);
     // While kept (a measurement runs), a data frame that finds the data ring
     // full waits in the capture until the reader has made room, instead of
     // dropping its packet. Not kept, the ring drops a packet that does not
     // fit, and a waiting frame goes on.
     void keep_data(bool bKeep);
-    // Frames the link dropped since the rings were last emptied: those the
-    // capture had no room for (as pcap_stats counts them) and packets the
-    // data ring could not take.
-    unsigned long dropped_frames();
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
     // when its length is below 2 or odd.
@@ -167,13 +172,17 @@ extern VD_Ethernet g_Ethernet;
 // The receiver thread; its argument is the data ring.
 void* eth_Collect(void* pDataRing);
 
-// The kernel's buffer of the capture. Frames that come while the receiver
-// does not read (a loaded unit) wait there: at the unit's fastest interval
-// about 200 s of traces, at the CU's finest about 20 s. A kernel that
-// refuses it gets halved ones, down to libpcap's default of 2 MB.
+// The kernel's buffer of the capture, for frames of the standard MTU.
+// Frames that come while the receiver does not read (a loaded unit) wait
+// there, each in a slot of 2 KB: at the unit's fastest interval about
+// 160 s of traces, at the CU's finest about 16 s. A capture of larger
+// frames takes larger slots, and its buffer grows so that it still holds
+// at least 10 s of the unit's fastest interval. A kernel that refuses it
+// gets halved ones, down to libpcap's default of 2 MB.
 const int ETH_CAPTURE_BUFFER_BYTES = 32 * 1024 * 1024;
-// The capture buffer eth_Init asks for: ETH_CAPTURE_BUFFER_BYTES in the
-// program. Tests make it small, so that the capture drops frames.
+// The capture buffer eth_Init asks for frames of the standard MTU, and
+// grows as larger frames need: ETH_CAPTURE_BUFFER_BYTES in the program.
+// Tests make it small, so that the capture drops frames.
 extern std::atomic<int> g_iCaptureBufferBytes;
 // Asked before a capture is activated with a buffer of that many bytes:
 // true refuses the buffer, as a locked-memory limit would. Null in the
@@ -190,13 +199,15 @@ extern std::atomic<void (*)()> g_pBeforeCaptureWait;
 void eth_BeginCollect();
 
 // What the receiver does with one captured frame of szCapturedLength bytes,
-// filing data into the given ring. A frame it cannot trust changes nothing:
-// one not addressed to the unit, of another EtherType, too short for its
-// kind, a last data frame whose pad count exceeds its payload, or one from
-// another source once the CU is known (except the CU's answer to an
-// outstanding search, which is how a replaced CU is found).
+// szWireLength on the cable, filing data into the given ring. A frame it
+// cannot trust changes nothing: one not addressed to the unit, of another
+// EtherType, too short for its kind, a last data frame whose pad count
+// exceeds its payload, or one from another source once the CU is known
+// (except the CU's answer to an outstanding search, which is how a
+// replaced CU is found). A frame of the CU that the capture cut short is a
+// loss.
 void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
-                   unsigned szCapturedLength);
+                   unsigned szCapturedLength, unsigned szWireLength);
 
 // The unit's own address; eth_Init sets it from "eth0".
 void eth_SetOwnAddress(const unsigned char* pAddress);

@@ -327,20 +327,21 @@ void* TMeasuringScreen::StaticMeasThreadProc(void* pScreen)
     return nullptr;
 }
 
+// Whatever ends the run, the traces the link lost in it are its own count,
+// once the link began the run.
 void TMeasuringScreen::MeasThreadProc()
 {
     TOuterBlockGuard Guard;
+    T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;
+    bool bMeasureCalled = false;
     try
     {
         T_CU_Link::TMeasSettings Settings;
         FillMeasSettings(Settings);
-        T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;
+        bMeasureCalled = true;
         const bool bStopped =
             Link.Measure(Settings, StaticMeasCallback, this, m_StopEvent, m_AbortEvent);
-        {
-            TCriticalSectionLocker Locker(m_Lock);
-            m_ulLostTraces = Link.GetLostTraces();
-        }
+        TakeLostTraces(Link);
         if (bStopped)
         {
             GetErrorText() = "";
@@ -354,8 +355,16 @@ void TMeasuringScreen::MeasThreadProc()
         // ends as a failed measurement, which is reported with the
         // exception's own text.
         m_ThreadFailure = HandleOuterBlockException();
+        if (bMeasureCalled)
+            TakeLostTraces(Link);
     }
     MeasThreadFailed();
+}
+
+void TMeasuringScreen::TakeLostTraces(const T_CU_Link& Link)
+{
+    TCriticalSectionLocker Locker(m_Lock);
+    m_ulLostTraces = Link.GetLostTraces();
 }
 
 void TMeasuringScreen::MeasThreadFailed()
@@ -712,6 +721,7 @@ void TMeasuringScreen::HandleErrorFlag(bool bProjectError)
         return;
     }
     StopMeasThread();
+    ReportLostTraces();
     if (bProjectError)
         ReportProjectError();
     else

@@ -194,8 +194,9 @@ public:
     // lock, in the project and on the view.
     void SetMarkerAtCurrentPosition();
 
-    // After a finished run: the traces the link lost in it, if any, named in
-    // a box under the error caption and printed on standard output.
+    // After a run, finished or failed: the traces the link lost in it, if
+    // any, named in a box under the error caption and printed on standard
+    // output.
     void ReportLostTraces();
 
     // Each shows its text under the error caption and closes the screen with
@@ -403,6 +404,7 @@ private:
     static void* StaticMeasThreadProc(void* pScreen);
     void MeasThreadProc();
     void MeasThreadFailed();
+    void TakeLostTraces(const T_CU_Link& Link);
     bool TraceStored(long lInterval, const int16_t* pEM);
     void SetTimePosition(long lPosition, long lInterval);
     void SetWheelPosition(long lPosition, long lInterval);

@@ -1232,6 +1232,52 @@ TEST_F(MeasScreenOnBench, TracesTheCaptureDroppedAreReportedAtTheEnd)
     EXPECT_NE(std::string::npos, Printed.find(Report + "\n")) << Printed;
 }
 
+// A run whose measuring thread ends on an exception names the traces the
+// link lost before it, in a box under the error caption and printed, as a
+// run that finished does: a trace's packet loses its last frame on the
+// cable, and the trace after the gap throws.
+TEST_F(MeasScreenOnBench, TracesLostBeforeAnExceptionAreReported)
+{
+    class TThrowingMeasScreen : public TTestMeasScreen
+    {
+    public:
+        bool ProcessTrace(long lTrace, long lInterval, int16_t* pSamples,
+                          const int16_t* pEM) override
+        {
+            if (m_bTraceSeen && lTrace - m_lLastTrace > lInterval)
+                ThrowErrorText("The trace after the gap threw.");
+            m_bTraceSeen = true;
+            m_lLastTrace = lTrace;
+            return TTestMeasScreen::ProcessTrace(lTrace, lInterval, pSamples, pEM);
+        }
+
+    private:
+        bool m_bTraceSeen = false;
+        long m_lLastTrace = 0;
+    };
+    m_pMeas = std::make_unique<TThrowingMeasScreen>();
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+    Meas().SetupView();
+    const TBoxAnswers Answers(Text(ResourceString(STRING_ERROR_CAPTION)).c_str());
+    testing::internal::CaptureStdout();
+    const int iResult = RunScreen({Start(), AwaitTraces(5),
+                                   Do(
+                                       [this]
+                                       {
+                                           Sim().Request("max-frame 200");
+                                           Sim().Request("fault drop-last-frame");
+                                       }),
+                                   [] { return false; }});
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(6, iResult);
+    std::string Report = Text(ResourceString(STRING_TRACES_LOST));
+    Report.replace(Report.find("[count]"), 7, "1");
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The trace after the gap threw."))
+        << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Report)) << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Printed.find(Report + "\n")) << Printed;
+}
+
 // A stop the CU holds back: the button shows the stopping text, disabled,
 // and the run is not finished; once the CU acknowledges, the next idle pass
 // finalises it.

@@ -11,10 +11,12 @@
 #include "sim/scene/scene_model.h"
 #include "support/cu_link_fixture.h"
 #include "support/held_receiver.h"
+#include "support/meas_elements.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -826,6 +828,81 @@ TEST_F(CuLinkStreamOnBench, DataHeldUpPastTheStopIsHandedOnWhole)
     EXPECT_TRUE(Run.Result());
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "held past the stop");
     EXPECT_EQ(0u, Link().GetLostTraces());
+}
+
+// A control line that sends one data packet of traces of four samples,
+// numbered as given.
+std::string TracePacket(std::initializer_list<unsigned> Numbers)
+{
+    TBytes Bytes;
+    for (const unsigned uNumber : Numbers)
+    {
+        const TBytes Element = Trace(uNumber, 4);
+        Bytes.insert(Bytes.end(), Element.begin(), Element.end());
+    }
+    std::string Line = "send data ";
+    for (const uint8_t cByte : Bytes)
+    {
+        char Hex[3];
+        snprintf(Hex, sizeof Hex, "%02x", cByte);
+        Line += Hex;
+    }
+    return Line;
+}
+
+// A gap in the trace numbers after a loss on the link (a packet missing
+// from the CU's numbering, one that lost a frame) counts whole as lost,
+// however many traces the lost packet held; a gap with no loss before it
+// is the CU's own skip, and a loss between traces that follow on lost no
+// trace. The wheel stands: after the stream's first trace only the packets
+// sent here carry traces, numbered 2 apart (the interval) from 100 on.
+TEST_F(CuLinkStreamOnBench, TracesLostOnTheLinkAreCountedWhole)
+{
+    struct TCase
+    {
+        const char* pszName;
+        std::vector<std::string> Lines;
+        size_t szArriving;
+        unsigned long ulLost;
+    };
+    const std::string Lose = "fault jump-packet 1";
+    const TCase Cases[] = {
+        {"nothing lost", {TracePacket({100}), TracePacket({102})}, 2, 0},
+        {"the CU's own skip", {TracePacket({100}), TracePacket({110})}, 2, 0},
+        {"a packet of one trace", {TracePacket({100}), Lose, TracePacket({104})}, 2, 1},
+        {"a packet of three traces",
+         {TracePacket({100, 102}), Lose, TracePacket({110, 112})},
+         4,
+         3},
+        {"a skip and a lost packet in one gap",
+         {TracePacket({100}), Lose, TracePacket({110})},
+         2,
+         4},
+        {"a packet lost between traces that follow on",
+         {TracePacket({100}), Lose, TracePacket({102})},
+         2,
+         0},
+        // Three traces take two frames of 60 bytes.
+        {"a packet of three traces that lost its last frame",
+         {"max-frame 60", TracePacket({100}), "fault drop-last-frame", TracePacket({102, 104, 106}),
+          TracePacket({108})},
+         2,
+         3},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        TRecorder Recorder;
+        TMeasureRun Run(Recording(AM_WHEEL, 2, false), Recorder);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
+        for (const std::string& Line : Case.Lines)
+            Sim().Request(Line);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1 + Case.szArriving; }));
+        Run.Finish();
+        EXPECT_TRUE(Run.Result());
+        EXPECT_EQ(Case.ulLost, Link().GetLostTraces());
+        Sim().Request("max-frame 1514");
+    }
 }
 
 // Buttons pressed while measuring come with the stream: read through the

@@ -5,10 +5,12 @@
 #include "app/ethernet.h"
 
 #include "support/cu_simulator_test.h"
+#include "support/packet_socket.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,21 @@ std::vector<uint16_t> TakeData()
         Words.push_back(RingWord(u));
     g_Ethernet.set_buf_beg(uEnd);
     return Words;
+}
+
+// The offsets of the loss marks in the committed data, consumed.
+std::vector<unsigned> TakeLosses()
+{
+    std::vector<unsigned> Losses;
+    unsigned uBegin = 0, uEnd = 0;
+    if (!g_Ethernet.data_come(uBegin, uEnd))
+        return Losses;
+    const auto pMarks = std::make_unique<TLossMarks>();
+    g_Ethernet.set_buf_beg(uEnd, pMarks.get());
+    for (unsigned u = 0; u < pMarks->size(); ++u)
+        if (pMarks->test(u))
+            Losses.push_back(u);
+    return Losses;
 }
 
 std::vector<uint16_t> Counting(uint16_t wFirst, size_t szCount)
@@ -211,6 +228,62 @@ TEST_F(EthernetOnBench, ARefusedCaptureBufferIsHalvedDownToTheDefault)
     }
 }
 
+// The capture takes frames as long as the interface carries, as it was
+// when the capture opened: with the cable's MTU raised to 9000 first, a
+// data frame of 3000 bytes from the CU is taken whole. Raised only after
+// the capture opened, the frame comes cut short: it is not taken, and a
+// loss is marked where its data would have gone.
+TEST_F(EthernetOnBench, FramesAsLongAsTheCableCarriesAreTakenWhole)
+{
+    struct TLargeFrames
+    {
+        static void SetMTU(unsigned uMTU)
+        {
+            const std::string MTU = std::to_string(uMTU);
+            EXPECT_EQ(0, Run("ip link set eth0 mtu " + MTU + " && ip link set cu0 mtu " + MTU));
+        }
+        TLargeFrames() { SetMTU(9000); }
+        ~TLargeFrames() { SetMTU(1500); }
+    };
+    const size_t FRAME_BYTES = 3000;
+    const size_t WORDS = (FRAME_BYTES - 24) / 2;
+    const TPacketSocket Cable("cu0", 0x5555);
+    for (const bool bRaisedFirst : {true, false})
+    {
+        SCOPED_TRACE(bRaisedFirst ? "raised before the capture opened" : "raised after");
+        g_Ethernet.eth_Close();
+        std::unique_ptr<TLargeFrames> pLarge;
+        if (bRaisedFirst)
+            pLarge = std::make_unique<TLargeFrames>();
+        ASSERT_EQ(0, g_Ethernet.eth_Init());
+        if (!bRaisedFirst)
+            pLarge = std::make_unique<TLargeFrames>();
+        // One data frame in the CU's numbering: the simulator's next packet
+        // number is taken for it.
+        const unsigned long ulPacket = std::stoul(Sim().Request("packet-number"));
+        TFrameBytes Frame = {0x02, 0, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0, 0x02, 0x55, 0x55};
+        Frame.insert(Frame.end(), {static_cast<uint8_t>(ulPacket >> 8),
+                                   static_cast<uint8_t>(ulPacket), 2, 0, 0, 0});
+        for (uint16_t w = 0; w < WORDS; ++w)
+            Frame.insert(Frame.end(), {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)});
+        Frame.insert(Frame.end(), {0, 1, 0, 1});
+        ASSERT_EQ(FRAME_BYTES, Frame.size());
+        ASSERT_TRUE(Cable.Send(Frame));
+        Sim().Request("packet-number " + std::to_string((ulPacket + 1) & 0xFFFF));
+        AnswersBefore(MARKER);
+        if (bRaisedFirst)
+        {
+            EXPECT_EQ(Counting(0, WORDS), TakeData());
+            EXPECT_EQ(0, SequenceError());
+            continue;
+        }
+        EXPECT_TRUE(TakeData().empty());
+        Sim().Request("send data fill=3");
+        AnswersBefore(MARKER);
+        EXPECT_EQ(std::vector<unsigned>{0}, TakeLosses());
+    }
+}
+
 TEST_F(EthernetOnBench, AnswerPayloadReachesTheAnswerArea)
 {
     Sim().Request("payload 92 0102030405060708090a0b0c0d0e0f101112131415161718");
@@ -366,14 +439,17 @@ TEST_F(EthernetOnBench, SequenceRulesOverTheCable)
         size_t szWords;
         int iError;
         bool bKept;
+        // A frame after the packet's last shows that it ended: it is kept
+        // at once.
+        bool bKeptAtOnce;
     };
     const TCase Cases[] = {
-        {"", 3, 0, true},
-        {"", 1600, 0, true},
-        {"jump-packet 5", 2, 3, true},
-        {"jump-frame", 1000, 4, false},
-        {"drop-last-frame", 1000, 5, false},
-        {"extra-frame", 1, 6, false},
+        {"", 3, 0, true, false},
+        {"", 1600, 0, true, false},
+        {"jump-packet 5", 2, 3, true, false},
+        {"jump-frame", 1000, 4, false, false},
+        {"drop-last-frame", 1000, 5, false, false},
+        {"extra-frame", 1, 6, true, true},
     };
     for (const TCase& Case : Cases)
     {
@@ -382,9 +458,11 @@ TEST_F(EthernetOnBench, SequenceRulesOverTheCable)
         Sim().Request("send data fill=" + std::to_string(Case.szWords));
         // The largest packet here comes in three frames, with one more.
         AwaitCapturePasses(6);
-        EXPECT_TRUE(TakeData().empty()) << Case.pszFault << ": visible before the next packet";
+        const std::vector<uint16_t> Sent = Counting(0, Case.szWords);
+        EXPECT_EQ(Case.bKeptAtOnce ? Sent : std::vector<uint16_t>(), TakeData())
+            << Case.pszFault << ": visible before the next packet";
         AnswersBefore(MARKER);
-        EXPECT_EQ(Case.bKept ? Counting(0, Case.szWords) : std::vector<uint16_t>(), TakeData())
+        EXPECT_EQ(Case.bKept && !Case.bKeptAtOnce ? Sent : std::vector<uint16_t>(), TakeData())
             << Case.pszFault;
         EXPECT_EQ(Case.iError, SequenceError()) << Case.pszFault;
     }

@@ -137,7 +137,8 @@ protected:
     static void File(const TCuFrame& Frame) { File(Frame.Bytes()); }
     static void File(const TBytes& Bytes)
     {
-        eth_FileFrame(g_Ethernet.GetDataRing(), Bytes.data(), static_cast<unsigned>(Bytes.size()));
+        const unsigned szLength = static_cast<unsigned>(Bytes.size());
+        eth_FileFrame(g_Ethernet.GetDataRing(), Bytes.data(), szLength, szLength);
     }
     static void File(const std::vector<TCuFrame>& Frames)
     {
@@ -163,11 +164,20 @@ protected:
         return Found;
     }
 
-    static void ConsumeAll()
+    // Consumes the committed data; where loss marks lay in it, as offsets
+    // from its start.
+    static std::vector<unsigned> ConsumeAll()
     {
+        std::vector<unsigned> Losses;
         unsigned uBegin = 0, uEnd = 0;
-        if (g_Ethernet.data_come(uBegin, uEnd))
-            g_Ethernet.set_buf_beg(uEnd);
+        if (!g_Ethernet.data_come(uBegin, uEnd))
+            return Losses;
+        const auto pMarks = std::make_unique<TLossMarks>();
+        g_Ethernet.set_buf_beg(uEnd, pMarks.get());
+        for (unsigned u = 0; u < pMarks->size(); ++u)
+            if (pMarks->test(u))
+                Losses.push_back(u);
+        return Losses;
     }
 
     static std::vector<uint16_t> AnswerCounters()
@@ -189,8 +199,10 @@ std::vector<uint16_t> Range(uint16_t wFirst, size_t szCount)
     return Values;
 }
 
-// Each case files its frames; the committed data and the last sequence
-// error are then as listed.
+// Each case files its frames; the committed data, the last sequence error
+// and the loss marks in that data are then as listed. A loss is marked
+// where the lost data would have gone; a case whose loss comes last ends
+// with one more packet, so that the mark lies in committed data.
 TEST_F(EthernetReceiver, SequenceRules)
 {
     struct TCase
@@ -199,19 +211,25 @@ TEST_F(EthernetReceiver, SequenceRules)
         std::vector<TCuFrame> Frames;
         std::vector<uint16_t> Committed;
         int iError;
+        std::vector<unsigned> Losses;
     };
+    std::vector<uint16_t> WholeTwoFrames = Range(10, 20);
+    WholeTwoFrames.insert(WholeTwoFrames.begin(), 1);
+    WholeTwoFrames.insert(WholeTwoFrames.end(), {2, 4});
     const TCase Cases[] = {
-        {"a packet waits for the next one", {DataFrame(1, Words({1, 2}))}, {}, 0},
+        {"a packet waits for the next one", {DataFrame(1, Words({1, 2}))}, {}, 0, {}},
         {"the next packet's first frame commits it",
          {DataFrame(1, Words({1, 2})), AnswerFrame(2, 9)},
          {1, 2},
-         0},
+         0,
+         {}},
         {"three frames become visible together",
          {DataFrame(1, CountingWords(10, 20), 1, false),
           DataFrame(1, CountingWords(30, 20), 2, false), DataFrame(1, Words({50}), 3),
           DataFrame(2, Words({7}))},
          Range(10, 41),
-         0},
+         0,
+         {}},
         {"answers, reports and unknown kinds count in the numbering",
          {DataFrame(1, Words({1})), ErrorFrame(2, 5, 9),
           []
@@ -223,34 +241,67 @@ TEST_F(EthernetReceiver, SequenceRules)
           }(),
           DataFrame(4, Words({2})), AnswerFrame(5, 6)},
          {1, 2},
-         0},
+         0,
+         {}},
         {"packet numbers wrap",
          {DataFrame(65535, Words({1})), DataFrame(0, Words({2})), AnswerFrame(1, 1)},
          {1, 2},
-         0},
+         0,
+         {}},
         {"a packet number jump keeps the data",
          {DataFrame(1, Words({1})), DataFrame(5, Words({2})), AnswerFrame(6, 1)},
          {1, 2},
-         3},
+         3,
+         {1}},
         {"a frame number jump drops the packet",
          {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
           DataFrame(2, Words({3}), 3), DataFrame(3, Words({4})), AnswerFrame(4, 1)},
          {1, 4},
-         4},
+         4,
+         {1}},
         {"a packet begun before the last ended drops the last",
          {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
           DataFrame(3, Words({4})), AnswerFrame(4, 1)},
          {1, 4},
-         5},
-        {"a frame after the last frame is refused",
+         5,
+         {1}},
+        {"a frame after the last frame is refused, the packet before it is whole",
          {DataFrame(1, Words({1})), DataFrame(2, Words({2})), DataFrame(2, Words({3}), 2),
-          AnswerFrame(3, 1)},
-         {1},
-         6},
+          DataFrame(3, Words({4})), AnswerFrame(4, 1)},
+         {1, 2, 4},
+         6,
+         {2}},
         {"the first frame seen is not a first frame",
-         {DataFrame(4, Words({1}), 2), AnswerFrame(5, 1)},
-         {},
-         4},
+         {DataFrame(4, Words({1}), 2), AnswerFrame(5, 1), DataFrame(6, Words({2})),
+          AnswerFrame(7, 1)},
+         {2},
+         4,
+         {0}},
+        // Packet 2 keeps its first frame, packet 3 loses its first: its
+        // second frame is the one the receiver expects next.
+        {"two packets are never spliced into one",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
+          DataFrame(3, CountingWords(30, 20), 2, false), DataFrame(3, Words({50}), 3),
+          DataFrame(4, Words({4})), AnswerFrame(5, 1)},
+         {1, 4},
+         3,
+         {1}},
+        {"two packets are never spliced into one after two frames",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
+          DataFrame(2, CountingWords(30, 20), 2, false),
+          DataFrame(3, CountingWords(50, 20), 3, false), DataFrame(3, Words({70}), 4),
+          DataFrame(4, Words({4})), AnswerFrame(5, 1)},
+         {1, 4},
+         3,
+         {1}},
+        // Packet 2 ended with its last frame; packet 3 lost its first.
+        {"a packet that ended is kept when the next one lost its first frame",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false),
+          DataFrame(2, Words({2}), 2), DataFrame(3, CountingWords(30, 20), 2, false),
+          DataFrame(3, Words({3}), 3), DataFrame(4, Words({4})), AnswerFrame(5, 1)},
+         WholeTwoFrames,
+         4,
+         {22}},
     };
     for (const TCase& Case : Cases)
     {
@@ -258,6 +309,64 @@ TEST_F(EthernetReceiver, SequenceRules)
         File(Case.Frames);
         EXPECT_EQ(Case.Committed, Committed()) << Case.pszName;
         EXPECT_EQ(Case.iError, SequenceError()) << Case.pszName;
+        EXPECT_EQ(Case.Losses, ConsumeAll()) << Case.pszName;
+    }
+}
+
+// A frame the capture cut short has no trailer to read: it is a loss. The
+// packet before it is kept when it had ended, else dropped; the rest of the
+// cut frame's packet is refused, and the packet after it is taken.
+TEST_F(EthernetReceiver, CutFramesAreLosses)
+{
+    struct TCase
+    {
+        const char* pszName;
+        std::vector<TCuFrame> Before;
+        TCuFrame Cut;
+        std::vector<TCuFrame> After;
+        std::vector<uint16_t> Committed;
+        std::vector<unsigned> Losses;
+    };
+    // The capture keeps the header and 24 bytes of the payload, whose last
+    // four would read as a trailer: pad 0, not the last frame, frame 2.
+    const unsigned CAPTURED = 44;
+    TBytes Payload = CountingWords(100, 10);
+    Payload.insert(Payload.end(), {0x00, 0x00, 0x00, 0x02});
+    Payload.insert(Payload.end(), 40, 0x55);
+    TCuFrame NextFirst = DataFrame(3, Payload, 1, false);
+    TCuFrame Middle = DataFrame(2, Payload, 2, false);
+    TCuFrame Foreign = DataFrame(2, Payload, 1, false);
+    Foreign.pDestination = OTHER;
+    const TCase Cases[] = {
+        {"the first frame of the next packet",
+         {DataFrame(1, Words({1})), DataFrame(2, Words({2}))},
+         NextFirst,
+         {DataFrame(3, Words({3}), 2), DataFrame(4, Words({4})), AnswerFrame(5, 1)},
+         {1, 2, 4},
+         {2}},
+        {"a middle frame",
+         {DataFrame(1, Words({1})), DataFrame(2, CountingWords(10, 20), 1, false)},
+         Middle,
+         {DataFrame(2, Words({3}), 3), DataFrame(3, Words({4})), AnswerFrame(4, 1)},
+         {1, 4},
+         {1}},
+        {"a frame to another host is no loss",
+         {DataFrame(1, Words({1}))},
+         Foreign,
+         {DataFrame(2, Words({2})), AnswerFrame(3, 1)},
+         {1, 2},
+         {}},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SetUp();
+        File(Case.Before);
+        const TBytes Whole = Case.Cut.Bytes();
+        eth_FileFrame(g_Ethernet.GetDataRing(), Whole.data(), CAPTURED,
+                      static_cast<unsigned>(Whole.size()));
+        File(Case.After);
+        EXPECT_EQ(Case.Committed, Committed()) << Case.pszName;
+        EXPECT_EQ(Case.Losses, ConsumeAll()) << Case.pszName;
     }
 }
 
@@ -458,10 +567,11 @@ TEST_F(EthernetDataRing, PacketThatDoesNotFitIsDroppedWhole)
     EXPECT_EQ(1, g_Ethernet.check_error(2)) << "counted once, not per frame";
     EXPECT_EQ(0, SequenceError());
 
-    ConsumeAll();
+    EXPECT_TRUE(ConsumeAll().empty());
     FileData(wPacket, 3, 11);
     File(AnswerFrame(wPacket++, 0));
     EXPECT_EQ((std::vector<uint16_t>{11, 12, 13}), Committed()) << "the next packet is taken";
+    EXPECT_EQ(std::vector<unsigned>{0}, ConsumeAll()) << "the loss lies ahead of it";
     EXPECT_EQ(100, g_Ethernet.check_error(5));
     EXPECT_EQ(0, g_Ethernet.check_error(2));
 }

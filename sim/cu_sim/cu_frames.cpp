@@ -11,7 +11,6 @@ namespace cusim
 namespace
 {
 
-const size_t ETHERNET_HEADER = 14;
 const size_t COMMAND_ZEROS_BEGIN = 40;
 const size_t COMMAND_TRAILER = 100;
 
@@ -115,9 +114,9 @@ bool ParseCommand(const uint8_t* pFrame, size_t szLength, TCommand& Command)
     return true;
 }
 
-bool TFramer::SetMaxFrame(size_t szBytes)
+bool TFramer::SetMaxFrame(size_t szBytes, size_t szLargest)
 {
-    if (szBytes < MIN_FRAME || szBytes > MAX_FRAME)
+    if (szBytes < MIN_FRAME || szBytes > szLargest)
         return false;
     m_szMaxFrame = szBytes;
     return true;
@@ -188,6 +187,93 @@ void TFramer::ApplyFaults(std::vector<TBytes>& Frames, const TPacket& Packet, ui
         Frames.push_back(
             BuildFrame(m_Own, To, wNumber, Packet, Word, sizeof Word, true, wNext, TForgery()));
     }
+}
+
+void TWireLoss::Set(const TLossPattern& Pattern)
+{
+    m_Pattern = Pattern;
+    m_ulCounted = 0;
+    m_uHeadLost = 0;
+    m_ulLost = 0;
+}
+
+// A packet that lost its head to a splice is not the first half of another.
+void TWireLoss::Apply(std::vector<TBytes>& Frames)
+{
+    if (m_uHeadLost)
+    {
+        Lose(Frames, 0, m_uHeadLost);
+        m_uHeadLost = 0;
+        return;
+    }
+    // A pattern for once is gone once it struck.
+    const TLossPattern Pattern = m_Pattern;
+    if (Pattern.Kind == TLossPattern::DATA_FRAME)
+    {
+        std::vector<TBytes> Kept;
+        for (TBytes& Frame : Frames)
+        {
+            if (Due())
+                ++m_ulLost;
+            else
+                Kept.push_back(std::move(Frame));
+        }
+        Frames.swap(Kept);
+        return;
+    }
+    if (!Fits(Frames) || !Due())
+        return;
+    switch (Pattern.Kind)
+    {
+    case TLossPattern::FRAME:
+        Lose(Frames, Pattern.uFrame ? Pattern.uFrame - 1 : Frames.size() - 1, 1);
+        break;
+    case TLossPattern::SPLICE:
+        Lose(Frames, Pattern.uFrame, Frames.size());
+        m_uHeadLost = Pattern.uFrame;
+        break;
+    case TLossPattern::PACKET:
+        Lose(Frames, 0, Frames.size());
+        break;
+    default:
+        break;
+    }
+}
+
+bool TWireLoss::Fits(const std::vector<TBytes>& Frames) const
+{
+    switch (m_Pattern.Kind)
+    {
+    case TLossPattern::FRAME:
+        return Frames.size() >= 2 && Frames.size() >= m_Pattern.uFrame;
+    case TLossPattern::SPLICE:
+        return Frames.size() > m_Pattern.uFrame;
+    case TLossPattern::PACKET:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TWireLoss::Due()
+{
+    if (m_Pattern.Kind == TLossPattern::NONE)
+        return false;
+    ++m_ulCounted;
+    if (m_Pattern.uEvery)
+        return m_ulCounted % m_Pattern.uEvery == 0;
+    m_Pattern.Kind = TLossPattern::NONE;
+    return true;
+}
+
+void TWireLoss::Lose(std::vector<TBytes>& Frames, size_t szFirst, size_t szCount)
+{
+    const size_t szEnd = std::min(Frames.size(), szFirst + szCount);
+    if (szFirst >= szEnd)
+        return;
+    Frames.erase(Frames.begin() + static_cast<long>(szFirst),
+                 Frames.begin() + static_cast<long>(szEnd));
+    m_ulLost += szEnd - szFirst;
 }
 
 } // namespace cusim

@@ -33,7 +33,10 @@ const size_t COMMAND_SIZE = 104;
 // Frames on a cable are never shorter; a veth does not pad, so the CU pads
 // itself, ahead of the trailer.
 const size_t MIN_FRAME = 60;
+// The largest frame on a link of the usual MTU, the CU's own limit until
+// told a larger one.
 const size_t MAX_FRAME = 1514;
+const size_t ETHERNET_HEADER = 14;
 const size_t CU_HEADER = 20;
 const size_t CU_TRAILER = 4;
 const size_t ANSWER_PAYLOAD = 24;
@@ -131,9 +134,10 @@ public:
     const TMac& OwnAddress() const { return m_Own; }
     void SetNextPacketNumber(uint16_t wNumber) { m_wNextPacket = wNumber; }
     uint16_t NextPacketNumber() const { return m_wNextPacket; }
-    // MIN_FRAME..MAX_FRAME; a frame other than a packet's last is never
-    // padded, so it must hold at least MIN_FRAME bytes of its own.
-    bool SetMaxFrame(size_t szBytes);
+    // MIN_FRAME..szLargest, what the interface takes; a frame other than a
+    // packet's last is never padded, so it must hold at least MIN_FRAME
+    // bytes of its own.
+    bool SetMaxFrame(size_t szBytes, size_t szLargest);
     void AddFault(const TFault& Fault) { m_Faults.push_back(Fault); }
 
     std::vector<TBytes> Frames(const TPacket& Packet, const TMac& To,
@@ -150,6 +154,55 @@ private:
     uint16_t m_wNextPacket = 1;
     size_t m_szMaxFrame = MAX_FRAME;
     std::deque<TFault> m_Faults;
+};
+
+// Data frames lost on the cable, by a pattern: the CU sends them, the unit
+// never sees them. Answers and error reports are never lost.
+struct TLossPattern
+{
+    enum TKind
+    {
+        NONE,
+        // Every uEvery-th data frame on the wire.
+        DATA_FRAME,
+        // Frame uFrame (0: the last) of a data packet of two frames or more
+        // that has it.
+        FRAME,
+        // A data packet of more than uFrame frames keeps its first uFrame,
+        // and the data packet after it loses its first uFrame.
+        SPLICE,
+        // A whole data packet.
+        PACKET
+    } Kind = NONE;
+    unsigned uFrame = 0;
+    // Every uEvery-th data frame, or packet the pattern fits; 0 the next
+    // one only.
+    unsigned uEvery = 0;
+};
+
+class TWireLoss
+{
+public:
+    // The pattern from now on, its count starting afresh.
+    void Set(const TLossPattern& Pattern);
+    // The frames of a data packet that reach the cable; those lost are
+    // taken out.
+    void Apply(std::vector<TBytes>& Frames);
+    // Frames lost since the pattern was set.
+    unsigned long LostFrames() const { return m_ulLost; }
+
+private:
+    bool Fits(const std::vector<TBytes>& Frames) const;
+    // Whether the frame or the packet the pattern fits, counted now, is
+    // lost.
+    bool Due();
+    void Lose(std::vector<TBytes>& Frames, size_t szFirst, size_t szCount);
+
+    TLossPattern m_Pattern;
+    unsigned long m_ulCounted = 0;
+    // The first frames the next data packet loses, the splice's second half.
+    unsigned m_uHeadLost = 0;
+    unsigned long m_ulLost = 0;
 };
 
 } // namespace cusim

@@ -17,16 +17,22 @@ namespace
 
 const int SNAPSHOT_LENGTH = 65535;
 
-TMac InterfaceAddress(const std::string& Interface)
+// False when the interface does not answer the request.
+bool AskInterface(const std::string& Interface, unsigned long ulRequest, ifreq& Request)
 {
     const int iSocket = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq Request;
     memset(&Request, 0, sizeof Request);
     strncpy(Request.ifr_name, Interface.c_str(), IFNAMSIZ - 1);
-    const bool bFound = iSocket >= 0 && ioctl(iSocket, SIOCGIFHWADDR, &Request) == 0;
+    const bool bAnswered = iSocket >= 0 && ioctl(iSocket, ulRequest, &Request) == 0;
     if (iSocket >= 0)
         close(iSocket);
-    if (!bFound)
+    return bAnswered;
+}
+
+TMac InterfaceAddress(const std::string& Interface)
+{
+    ifreq Request;
+    if (!AskInterface(Interface, SIOCGIFHWADDR, Request))
         throw std::runtime_error("no hardware address for " + Interface);
     TMac Address;
     memcpy(Address.data(), Request.ifr_hwaddr.sa_data, Address.size());
@@ -41,7 +47,8 @@ void Check(pcap_t* pHandle, int iResult, const char* pszStep)
 
 } // namespace
 
-TEndpoint::TEndpoint(const std::string& Interface) : m_Address(InterfaceAddress(Interface))
+TEndpoint::TEndpoint(const std::string& Interface)
+    : m_Interface(Interface), m_Address(InterfaceAddress(Interface))
 {
     char Error[PCAP_ERRBUF_SIZE] = "";
     m_pHandle = pcap_create(Interface.c_str(), Error);
@@ -76,6 +83,15 @@ void TEndpoint::ReadWaiting(const std::function<void(const uint8_t*, size_t)>& T
     const u_char* pData = nullptr;
     while (pcap_next_ex(m_pHandle, &pHeader, &pData) == 1)
         Take(pData, pHeader->caplen);
+}
+
+// An interface that does not tell its MTU takes what a usual one does.
+size_t TEndpoint::LargestFrame() const
+{
+    ifreq Request;
+    if (!AskInterface(m_Interface, SIOCGIFMTU, Request))
+        return MAX_FRAME;
+    return static_cast<size_t>(Request.ifr_mtu) + ETHERNET_HEADER;
 }
 
 bool TEndpoint::Send(const TBytes& Frame)

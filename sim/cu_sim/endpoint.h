@@ -27,6 +27,9 @@ public:
     const TMac& Address() const { return m_Address; }
     // Readable when frames wait.
     int Fd() const { return m_iFd; }
+    // The longest frame the interface sends now: its MTU and the Ethernet
+    // header.
+    size_t LargestFrame() const;
 
     // Hands every waiting frame to the function, without blocking.
     void ReadWaiting(const std::function<void(const uint8_t*, size_t)>& Take);
@@ -34,6 +37,7 @@ public:
     bool Send(const TBytes& Frame);
 
 private:
+    std::string m_Interface;
     pcap* m_pHandle = nullptr;
     int m_iFd = -1;
     TMac m_Address{};

@@ -18,6 +18,8 @@ const uint8_t ELEMENT_BATTERY = 'M';
 const std::chrono::milliseconds KEEP_ALIVE(500);
 const std::chrono::milliseconds BATTERY_PERIOD(1000);
 const double TICKS_PER_SECOND = 1024;
+// The most traces a packet holds.
+const unsigned long LARGEST_PACK = 100;
 
 void PutElement(TBytes& Elements, uint8_t cType, const TBytes& Payload)
 {
@@ -63,6 +65,8 @@ void TMeasurement::Start(TClock::time_point Now)
     m_llStreamStart = Counted();
     m_bButtonsSent = false;
     m_ulTraces = 0;
+    m_Held.clear();
+    m_uHeldTraces = 0;
 }
 
 std::vector<TBytes> TMeasurement::Stop(TClock::time_point Now)
@@ -70,6 +74,7 @@ std::vector<TBytes> TMeasurement::Stop(TClock::time_point Now)
     std::vector<TBytes> Packets = Due(Now);
     if (!m_bStreaming)
         return Packets;
+    SendHeld(Packets);
     TBytes Last;
     PutPosition(Last, m_Settings.bWheelMode ? m_Commands.Wheel() : int32_t(Ticks(Now)));
     Packets.push_back(Last);
@@ -80,21 +85,20 @@ std::vector<TBytes> TMeasurement::Stop(TClock::time_point Now)
 TBytes TMeasurement::SingleTrace(TClock::time_point Now)
 {
     TurnWheel(Now);
-    const TAcquisition Settings = m_Commands.Acquisition();
-    const TTraceWindow Window = {Settings.uWindow, Settings.uFrequencyStep, Settings.uSamples,
-                                 Settings.dCalibration};
-    return TraceElement(m_uSingleTraces++, m_Radar.Trace(Walked(Counted()), Window));
+    const uint32_t uNumber = m_uSingleTraces++;
+    return TraceElement(uNumber, Samples(uNumber, Walked(Counted()), m_Commands.Acquisition()));
 }
 
 // A trace is due at every interval: of ticks in time mode, of pulses
 // counted in the measuring direction in wheel mode (none while the wheel
-// turns back).
+// turns back). Traces held for a packet go out once a look finds none due.
 std::vector<TBytes> TMeasurement::Due(TClock::time_point Now)
 {
     std::vector<TBytes> Packets;
     if (!m_bStreaming)
         return Packets;
     TurnWheel(Now);
+    const int64_t llFirstDue = m_llNextTrace;
     const int64_t llInterval = m_Settings.uInterval ? m_Settings.uInterval : 1;
     if (m_Settings.bWheelMode)
     {
@@ -108,6 +112,8 @@ std::vector<TBytes> TMeasurement::Due(TClock::time_point Now)
              m_llNextTrace += llInterval)
             AddTrace(Packets, uint32_t(m_llNextTrace), Walked(Counted()), int32_t(m_llNextTrace));
     }
+    if (m_llNextTrace == llFirstDue)
+        SendHeld(Packets);
     AddStatus(Packets, Now);
     if (!Packets.empty())
         m_LastSent = Now;
@@ -122,9 +128,7 @@ void TMeasurement::AddTrace(std::vector<TBytes>& Packets, uint32_t uNumber, doub
         --m_ulDrop;
         return;
     }
-    const TTraceWindow Window = {m_Settings.uWindow, m_Settings.uFrequencyStep, m_Settings.uSamples,
-                                 m_Settings.dCalibration};
-    TBytes Elements = TraceElement(uNumber, m_Radar.Trace(dPosition, Window));
+    TBytes Elements = TraceElement(uNumber, Samples(uNumber, dPosition, m_Settings));
     if (m_Settings.bEm)
     {
         TBytes Em;
@@ -133,8 +137,48 @@ void TMeasurement::AddTrace(std::vector<TBytes>& Packets, uint32_t uNumber, doub
         PutElement(Elements, ELEMENT_EM, Em);
     }
     PutPosition(Elements, lPosition);
-    Packets.push_back(Elements);
+    Pack(Packets, Elements, true);
     ++m_ulTraces;
+}
+
+// Numbered samples are 1 + (257 x number + 7 x i) mod 32000: never zero,
+// and told apart from the trace of another number.
+std::vector<int16_t> TMeasurement::Samples(uint32_t uNumber, double dPosition,
+                                           const TAcquisition& Settings) const
+{
+    if (!m_bNumbered)
+    {
+        const TTraceWindow Window = {Settings.uWindow, Settings.uFrequencyStep, Settings.uSamples,
+                                     Settings.dCalibration};
+        return m_Radar.Trace(dPosition, Window);
+    }
+    std::vector<int16_t> Values(Settings.uSamples);
+    for (uint32_t i = 0; i < Settings.uSamples; ++i)
+        Values[i] = static_cast<int16_t>(1 + (257 * uint64_t(uNumber) + 7 * uint64_t(i)) % 32000);
+    return Values;
+}
+
+// Values that come while traces are held go with them.
+void TMeasurement::Pack(std::vector<TBytes>& Packets, const TBytes& Elements, bool bTrace)
+{
+    if (m_uPack == 1 || (!bTrace && !m_uHeldTraces))
+    {
+        SendHeld(Packets);
+        Packets.push_back(Elements);
+        return;
+    }
+    m_Held.insert(m_Held.end(), Elements.begin(), Elements.end());
+    if (bTrace && ++m_uHeldTraces >= m_uPack)
+        SendHeld(Packets);
+}
+
+void TMeasurement::SendHeld(std::vector<TBytes>& Packets)
+{
+    if (m_Held.empty())
+        return;
+    Packets.push_back(m_Held);
+    m_Held.clear();
+    m_uHeldTraces = 0;
 }
 
 void TMeasurement::AddStatus(std::vector<TBytes>& Packets, TClock::time_point Now)
@@ -154,7 +198,7 @@ void TMeasurement::AddStatus(std::vector<TBytes>& Packets, TClock::time_point No
     if (Elements.empty() && Packets.empty() && Now - m_LastSent >= KEEP_ALIVE)
         PutPosition(Elements, m_Settings.bWheelMode ? m_Commands.Wheel() : int32_t(Ticks(Now)));
     if (!Elements.empty())
-        Packets.push_back(Elements);
+        Pack(Packets, Elements, false);
 }
 
 void TMeasurement::PutPosition(TBytes& Elements, int32_t lPosition) const
@@ -219,9 +263,25 @@ std::string TMeasurement::Control(const TWords& Words, TClock::time_point Now)
                                                      int64_t(Number(Words[2], INT32_MAX, "pulses"));
         return std::string();
     }
-    if (Words.size() != 3 || Words[1] != "drop")
-        throw TBadLine("stream drop N");
-    m_ulDrop += Number(Words[2], 1000000, "traces");
+    return StreamControl(Words);
+}
+
+std::string TMeasurement::StreamControl(const TWords& Words)
+{
+    if (Words.size() == 3 && Words[1] == "drop")
+        m_ulDrop += Number(Words[2], 1000000, "traces");
+    else if (Words.size() == 3 && Words[1] == "pack")
+    {
+        const unsigned long ulPack = Number(Words[2], LARGEST_PACK, "traces a packet");
+        if (ulPack == 0)
+            throw TBadLine("a packet holds one trace or more");
+        m_uPack = static_cast<unsigned>(ulPack);
+    }
+    else if (Words.size() == 3 && Words[1] == "samples" &&
+             (Words[2] == "radar" || Words[2] == "numbered"))
+        m_bNumbered = Words[2] == "numbered";
+    else
+        throw TBadLine("stream drop N, stream pack N or stream samples radar|numbered");
     return std::string();
 }
 

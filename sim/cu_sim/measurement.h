@@ -9,7 +9,9 @@
 // A stream sends, as packets of their own: each trace with its EM values
 // (when the EM channel is on) and its position; the battery value every
 // second; the button word whenever it changed; and a position when nothing
-// went out for half a second, well inside the unit's 4 s limit.
+// went out for half a second, well inside the unit's 4 s limit. Packed,
+// several traces share a packet, and so do the values that come while
+// traces are held for one.
 
 #include "command_set.h"
 #include "control_words.h"
@@ -43,8 +45,9 @@ public:
     // Moves the wheel by its speed up to now.
     void TurnWheel(TClock::time_point Now);
 
-    // "wheel-speed PULSES_PER_SECOND" and "stream drop N"; the reply's text
-    // after "ok".
+    // "wheel-speed PULSES_PER_SECOND [LENGTH]", "stream drop N", "stream
+    // pack N" and "stream samples radar|numbered"; the reply's text after
+    // "ok".
     std::string Control(const TWords& Words, TClock::time_point Now);
     // Values for "get": streaming, traces, single-traces.
     std::string Get(const std::string& Name) const;
@@ -53,6 +56,14 @@ public:
 private:
     void AddTrace(std::vector<TBytes>& Packets, uint32_t uNumber, double dPosition,
                   int32_t lPosition);
+    // What a trace shows: the radar where the antenna stands, or its number.
+    std::vector<int16_t> Samples(uint32_t uNumber, double dPosition,
+                                 const TAcquisition& Settings) const;
+    // The elements go out as a packet, or join those held for the next.
+    void Pack(std::vector<TBytes>& Packets, const TBytes& Elements, bool bTrace);
+    // The held elements go out, when there are any.
+    void SendHeld(std::vector<TBytes>& Packets);
+    std::string StreamControl(const TWords& Words);
     void AddStatus(std::vector<TBytes>& Packets, TClock::time_point Now);
     void PutPosition(TBytes& Elements, int32_t lPosition) const;
     // Ticks of 1/1024 s since the start.
@@ -81,6 +92,11 @@ private:
     uint16_t m_wSentButtons = 0;
     bool m_bButtonsSent = false;
     unsigned long m_ulDrop = 0;
+    // Traces a packet, and those held for the next with what came since.
+    unsigned m_uPack = 1;
+    unsigned m_uHeldTraces = 0;
+    TBytes m_Held;
+    bool m_bNumbered = false;
     unsigned long m_ulTraces = 0;
     uint32_t m_uSingleTraces = 0;
 

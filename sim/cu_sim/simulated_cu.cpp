@@ -271,9 +271,14 @@ void TSimulatedCU::SendError(const TCommand& Command, uint16_t wError)
     SendPacket(Packet, Command.Source);
 }
 
+// A data frame lost on the cable is sent all the same, as far as the CU
+// knows.
 bool TSimulatedCU::SendPacket(const TPacket& Packet, const TMac& To, const TForgery& Forgery)
 {
-    for (const TBytes& Frame : m_Framer.Frames(Packet, To, Forgery))
+    std::vector<TBytes> Frames = m_Framer.Frames(Packet, To, Forgery);
+    if (Packet.cKind == KIND_DATA)
+        m_Loss.Apply(Frames);
+    for (const TBytes& Frame : Frames)
     {
         if (!m_Endpoint.Send(Frame))
         {
@@ -364,12 +369,15 @@ std::string TSimulatedCU::Control(const std::string& Line)
         if (Verb == "max-frame")
         {
             ExpectWords(Words, 2, 2);
-            if (!m_Framer.SetMaxFrame(Number(Words[1], MAX_FRAME, "frame size")))
-                throw TBadLine("frame size outside 60..1514");
+            const size_t szLargest = m_Endpoint.LargestFrame();
+            if (!m_Framer.SetMaxFrame(Number(Words[1], 0xFFFFFFFF, "frame size"), szLargest))
+                throw TBadLine("frame size outside 60.." + std::to_string(szLargest));
             return "ok";
         }
         if (Verb == "fault")
             return Fault(Words);
+        if (Verb == "lose")
+            return Lose(Words);
         if (Verb == "send")
             return Send(Words);
         if (Verb == "set")
@@ -479,6 +487,8 @@ std::string TSimulatedCU::Release(const TWords& Words)
 std::string TSimulatedCU::Get(const TWords& Words) const
 {
     ExpectWords(Words, 2, 2);
+    if (Words[1] == "lost-frames")
+        return OkReply(std::to_string(m_Loss.LostFrames()));
     if (m_Measurement.Knows(Words[1]))
         return OkReply(m_Measurement.Get(Words[1]));
     return OkReply(m_Commands.Get(Words));
@@ -508,6 +518,43 @@ std::string TSimulatedCU::Fault(const TWords& Words)
             throw TBadLine("unknown fault \"" + Kind + "\"");
     }
     m_Framer.AddFault(Fault);
+    return "ok";
+}
+
+// "lose off", or what is lost ("data-frame", "packet", "frame K|last",
+// "splice K") and when ("every N" or "once").
+std::string TSimulatedCU::Lose(const TWords& Words)
+{
+    ExpectWords(Words, 2, 5);
+    TLossPattern Pattern;
+    const std::string& Kind = Words[1];
+    if (Kind == "off")
+        return ExpectWords(Words, 2, 2), m_Loss.Set(Pattern), "ok";
+    size_t szWhen = 2;
+    if (Kind == "data-frame")
+        Pattern.Kind = TLossPattern::DATA_FRAME;
+    else if (Kind == "packet")
+        Pattern.Kind = TLossPattern::PACKET;
+    else if (Kind == "frame" || Kind == "splice")
+    {
+        ExpectWords(Words, 3, 5);
+        szWhen = 3;
+        Pattern.Kind = Kind == "frame" ? TLossPattern::FRAME : TLossPattern::SPLICE;
+        const bool bLast = Kind == "frame" && Words[2] == "last";
+        Pattern.uFrame = bLast ? 0 : static_cast<unsigned>(Number(Words[2], 0xFFFF, "frames"));
+        if (!bLast && Pattern.uFrame == 0)
+            throw TBadLine("frames count from 1");
+    }
+    else
+        throw TBadLine("unknown loss \"" + Kind + "\"");
+    const TWords When(Words.begin() + static_cast<long>(szWhen), Words.end());
+    if (!(When.size() == 1 && When[0] == "once") && !(When.size() == 2 && When[0] == "every"))
+        throw TBadLine("lose ... every N, or once");
+    if (When.size() == 2)
+        Pattern.uEvery = static_cast<unsigned>(Number(When[1], 1000000, "count"));
+    if (When.size() == 2 && Pattern.uEvery == 0)
+        throw TBadLine("every 1 or more");
+    m_Loss.Set(Pattern);
     return "ok";
 }
 

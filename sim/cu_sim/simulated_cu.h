@@ -81,6 +81,7 @@ private:
     std::string Journal() const;
     std::string Next(const TWords& Words);
     std::string Fault(const TWords& Words);
+    std::string Lose(const TWords& Words);
     std::string Send(const TWords& Words);
     std::string Release(const TWords& Words);
     std::string Get(const TWords& Words) const;
@@ -88,6 +89,7 @@ private:
 
     TEndpoint& m_Endpoint;
     TFramer m_Framer;
+    TWireLoss m_Loss;
     TMac m_Unit;
     std::vector<TCommand> m_Journal;
     bool m_bMuted = false;

@@ -23,6 +23,7 @@
 #include "support/filter_references.h"
 #include "support/hang_limit.h"
 #include "support/held_receiver.h"
+#include "support/lossy_cable.h"
 #include "support/meas_elements.h"
 #include "support/measuring_bench.h"
 #include "support/watched_run.h"
@@ -1224,12 +1225,74 @@ TEST_F(MeasScreenOnBench, TracesTheCaptureDroppedAreReportedAtTheEnd)
     const unsigned long ulSent = TracesSent();
     ASSERT_LT(Meas().m_Received.size(), ulSent) << "the capture dropped nothing";
     EXPECT_EQ(ulSent, Meas().m_Project.m_szNTraces) << "the lost traces are filled in as missed";
-    std::string Report = Text(ResourceString(STRING_TRACES_LOST));
-    const std::string Count = std::to_string(ulSent - Meas().m_Received.size());
-    Report.replace(Report.find("[count]"), 7, Count);
-    EXPECT_EQ(1u, Answers.m_nBoxes);
-    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Report)) << Answers.m_Texts;
-    EXPECT_NE(std::string::npos, Printed.find(Report + "\n")) << Printed;
+    ExpectLostTracesReported(ulSent - Meas().m_Received.size(), Answers, Printed);
+}
+
+namespace
+{
+
+// The test screen at the CU's finest time interval, a trace every tick,
+// finer than the unit's settings ever ask for.
+class TFinestMeasScreen : public TTestMeasScreen
+{
+public:
+    void FillMeasSettings(T_CU_Link::TMeasSettings& Settings) const override
+    {
+        TTestMeasScreen::FillMeasSettings(Settings);
+        Settings.m_szInterval = 1;
+    }
+};
+
+// Traces a run records while the cable loses frames, and after.
+const unsigned long LOSSY_TRACES = 300;
+const unsigned long CLEAN_TRACES = 60;
+
+} // namespace
+
+// Over each loss on the cable, a recording at the CU's finest interval,
+// whose packets hold four traces in three frames, keeps a place for every
+// trace the CU sent: the trace sent under its number, or a zero trace
+// where the link lost it. The traces the link lost are those zero traces,
+// and the run's end reports them.
+TEST_F(MeasScreenOnBench, TracesLostOnTheCableAreZeroTracesAndCounted)
+{
+    for (const TCableLoss& Loss : CableLosses())
+    {
+        SCOPED_TRACE(Loss.m_pszName);
+        EmptyDisk();
+        TLossyCable Cable(Sim(), Loss);
+        ASSERT_TRUE(Cable.IsReady());
+        ReopenLink();
+        m_pMeas = std::make_unique<TFinestMeasScreen>();
+        ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
+        Meas().SetupView();
+        TBoxAnswers Answers(Text(ResourceString(STRING_ERROR_CAPTION)).c_str());
+        unsigned long ulClean = 0;
+        testing::internal::CaptureStdout();
+        const int iResult =
+            RunThenStop({Do([&] { Cable.StartLosing(); }), Start(),
+                         [&] { return TracesSent() >= LOSSY_TRACES && Cable.HasLost(); },
+                         Do(
+                             [&]
+                             {
+                                 Cable.StopLosing();
+                                 ulClean = TracesSent() + CLEAN_TRACES;
+                             }),
+                         [&] { return TracesSent() >= ulClean; }});
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(1, iResult) << Printed;
+        EXPECT_EQ(TracesSent(), Meas().m_Project.m_szNTraces) << "a place for every trace sent";
+        Meas().m_Project.Release();
+        const unsigned long ulZeros = ExpectNumberedOrZero(StoredTraces("2D_0001"), 0, 1);
+        if (Cable.Loses())
+        {
+            EXPECT_GT(ulZeros, 0u) << "the recording lost nothing";
+        }
+        EXPECT_EQ(ulZeros, Link().GetLostTraces());
+        ExpectLostTracesReported(ulZeros, Answers, Printed);
+        m_pMeas.reset();
+    }
+    ReopenLink();
 }
 
 // A run whose measuring thread ends on an exception names the traces the

@@ -17,6 +17,7 @@
 #include "app/unbuffer_file.h"
 
 #include "support/box_answers.h"
+#include "support/lossy_cable.h"
 #include "support/measuring_bench.h"
 #include "support/settings_disk.h"
 #include "support/small_disk.h"
@@ -1168,4 +1169,67 @@ TEST_F(GridScreen, AFailedFillEndsTheScreenWithTheLineOpen)
     std::signal(SIGXFSZ, pSavedSignal);
     EXPECT_EQ("2/1", FirstOpen());
     EXPECT_FALSE(Screen().HasHF_ButThread());
+}
+
+// Over each loss on the cable, a grid line keeps every point in its place:
+// each point holds the trace the CU sent for it, or a zero trace where the
+// link lost it, and the line's end reports those zero traces as lost. The
+// cable loses frames while the CU sends the line's first traces, and none
+// of the rest, which take the line to its end.
+TEST_F(GridScreen, TracesLostOnTheCableLeaveEveryPointInItsPlace)
+{
+    const unsigned POINTS = 100;
+    const unsigned LOSSY_TRACES = 60;
+    const unsigned CLEAN_TRACES = POINTS - LOSSY_TRACES + 40;
+    SetGrid(LONG_GRID);
+    for (const TCableLoss& Loss : CableLosses())
+    {
+        SCOPED_TRACE(Loss.m_pszName);
+        m_pScreen_.reset();
+        EmptyDisk();
+        TLossyCable Cable(Sim(), Loss);
+        ASSERT_TRUE(Cable.IsReady());
+        ReopenLink();
+        AcceptGridSettings();
+        const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
+        std::deque<TStep> Steps = {Click(CONTROL_START_STOP), Do([&] { Cable.StartLosing(); }),
+                                   Click(CONTROL_START_STOP)};
+        Append(Steps, Traces(LOSSY_TRACES));
+        Steps.push_back(
+            [&]
+            { return std::stoul(Sim().Request("get traces")) >= LOSSY_TRACES && Cable.HasLost(); });
+        Steps.push_back(Do(
+            [&]
+            {
+                Cable.StopLosing();
+                Sim().TurnWheel(CLEAN_TRACES * PULSES_PER_TRACE);
+            }));
+        // The line as it ended; checked once the printed report is taken.
+        std::vector<std::vector<int16_t>> Line;
+        unsigned uPoints = 0;
+        unsigned long ulLinkLost = 0;
+        Steps.push_back(LineEnded());
+        Steps.push_back(Do(
+            [&]
+            {
+                Line = VertRow(0);
+                uPoints = Screen().TraceCount();
+                ulLinkLost = Link().GetLostTraces();
+            }));
+        Steps.push_back(End());
+        testing::internal::CaptureStdout();
+        const int iResult = Run(Steps);
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(0, iResult) << Printed;
+        EXPECT_EQ(POINTS, uPoints);
+        const unsigned long ulZeros = ExpectNumberedOrZero(Line, 0, PULSES_PER_TRACE);
+        if (Cable.Loses())
+        {
+            EXPECT_GT(ulZeros, 0u) << "the line lost nothing";
+        }
+        EXPECT_EQ(ulZeros, ulLinkLost);
+        ExpectLostTracesReported(ulZeros, Answers, Printed);
+    }
+    m_pScreen_.reset();
+    ReopenLink();
 }

@@ -4,6 +4,8 @@
 
 #include "support/cu_simulator_test.h"
 
+#include "support/link_mtu.h"
+#include "support/lossy_cable.h"
 #include "support/packet_socket.h"
 
 #include "sim/scene/scene_model.h"
@@ -1092,6 +1094,168 @@ TEST_F(CuSimulatorTest, WheelTracesFollowTheWalkedGridLine)
     }
 }
 
+// A loss takes data frames off the cable by its pattern, counting from the
+// line that set it; "lose off" ends it. Each case sends a one-frame data
+// packet, then three of three frames.
+TEST_F(CuSimulatorTest, LossesTakeTheDataFramesTheirPatternFits)
+{
+    struct TCase
+    {
+        std::vector<const char*> Lines;
+        // Packet and frame number of each frame that arrives.
+        std::vector<std::pair<uint16_t, uint16_t>> Frames;
+        const char* pszLost;
+    };
+    const TCase Cases[] = {
+        {{"lose data-frame every 4"},
+         {{1, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {3, 3}, {4, 2}, {4, 3}},
+         "2"},
+        {{"lose frame 2 every 2"},
+         {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 3}, {4, 1}, {4, 2}, {4, 3}},
+         "1"},
+        {{"lose frame last once"},
+         {{1, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {3, 3}, {4, 1}, {4, 2}, {4, 3}},
+         "1"},
+        {{"lose frame 1 every 3"},
+         {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {4, 2}, {4, 3}},
+         "1"},
+        {{"lose splice 1 once"}, {{1, 1}, {2, 1}, {3, 2}, {3, 3}, {4, 1}, {4, 2}, {4, 3}}, "3"},
+        {{"lose splice 2 every 2"}, {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {4, 3}}, "3"},
+        {{"lose packet every 2"}, {{1, 1}, {3, 1}, {3, 2}, {3, 3}}, "6"},
+        {{"lose packet once"},
+         {{2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {4, 1}, {4, 2}, {4, 3}},
+         "1"},
+        {{"lose packet every 1", "lose off"},
+         {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {4, 1}, {4, 2}, {4, 3}},
+         "0"},
+    };
+    for (const TCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Lines.front());
+        Sim().Request("packet-number 1");
+        for (const char* pszLine : Case.Lines)
+            Sim().Request(pszLine);
+        Sim().Request("send data fill=1");
+        Sim().Request("send data fill=2000 count=3");
+        std::vector<std::pair<uint16_t, uint16_t>> Arrived;
+        for (const TCuFrame& Frame : Arriving(Case.Frames.size()))
+            Arrived.emplace_back(Frame.wPacket, Frame.wFrame);
+        EXPECT_EQ(Case.Frames, Arrived);
+        EXPECT_EQ(Case.pszLost, Sim().Request("get lost-frames"));
+    }
+
+    // Answers and the CU's own numbering are left alone.
+    Sim().Request("lose data-frame every 1");
+    Sim().Request("send data fill=1");
+    Send(Command(9, 77));
+    const TCuFrame Answer = OnlyFrame();
+    EXPECT_EQ(1, Answer.cKind);
+    EXPECT_EQ(6, Answer.wPacket) << "after the lost data packet";
+    EXPECT_EQ("1", Sim().Request("get lost-frames"));
+}
+
+// Packed, a stream's traces share a packet until it holds as many as
+// told, and those held go out once a look finds no further trace due; a
+// packet of four traces of 512 samples spans three frames. Numbered, each
+// trace's samples are made from its number.
+TEST_F(CuSimulatorTest, PackedTracesShareAPacketAndNumberedSamplesTellThemApart)
+{
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 512, 0}, {6, 10, 0}, {22, 1, 0}});
+    Sim().Request("stream pack 4");
+    Sim().Request("stream samples numbered");
+    Send(Command(++wCounter, 12));
+    // The wheel stands: the first trace goes out alone.
+    std::vector<TCuFrame> Frames = ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                                                 { return ElementCount(Seen, 'f') >= 1; });
+    Sim().Request("set wheel 50");
+    const std::vector<TCuFrame> More = ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                                                     { return ElementCount(Seen, 'f') >= 5; });
+    Frames.insert(Frames.end(), More.begin(), More.end());
+    std::vector<size_t> TracesPerPacket, FramesPerPacket;
+    for (size_t i = 0; i < Frames.size();)
+    {
+        size_t szEnd = i + 1;
+        while (szEnd < Frames.size() && Frames[szEnd].wPacket == Frames[i].wPacket)
+            ++szEnd;
+        const std::vector<TCuFrame> Packet(Frames.begin() + long(i), Frames.begin() + long(szEnd));
+        if (const size_t szTraces = ElementCount(Packet, 'f'))
+        {
+            TracesPerPacket.push_back(szTraces);
+            FramesPerPacket.push_back(Packet.size());
+        }
+        i = szEnd;
+    }
+    EXPECT_EQ((std::vector<size_t>{1, 4, 1}), TracesPerPacket);
+    EXPECT_EQ((std::vector<size_t>{1, 3, 1}), FramesPerPacket);
+    std::vector<uint32_t> Numbers;
+    for (const auto& Trace : Traces(Frames))
+    {
+        Numbers.push_back(Trace.first);
+        EXPECT_EQ(NumberedTrace(Trace.first, 512), Trace.second) << Trace.first;
+    }
+    EXPECT_EQ((std::vector<uint32_t>{0, 10, 20, 30, 40, 50}), Numbers);
+}
+
+// The CU's frames grow up to what its end of the cable takes: the MTU and
+// the Ethernet header.
+TEST_F(CuSimulatorTest, FramesGrowUpToWhatTheLinkTakes)
+{
+    const auto Refusal = [this](const char* pszLine)
+    {
+        try
+        {
+            Sim().Request(pszLine);
+        }
+        catch (const std::runtime_error& Refused)
+        {
+            return std::string(Refused.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_NE(std::string::npos, Refusal("max-frame 1515").find("60..1514"));
+    TLinkMtu Mtu(9000);
+    ASSERT_TRUE(Mtu.IsSet());
+    EXPECT_NE(std::string::npos, Refusal("max-frame 9015").find("60..9014"));
+    Sim().Request("max-frame 9014");
+    Sim().Request("send data fill=5000");
+    const std::vector<TCuFrame> Frames = Arriving(2);
+    std::vector<size_t> Lengths;
+    TFrameBytes Data;
+    for (const TCuFrame& Frame : Frames)
+    {
+        Lengths.push_back(Frame.szLength);
+        const TFrameBytes Content = Frame.Content();
+        Data.insert(Data.end(), Content.begin(), Content.end());
+    }
+    EXPECT_EQ((std::vector<size_t>{9014, 1034}), Lengths);
+    EXPECT_EQ(Counting(5000), Data);
+}
+
+// A stop the CU never hears, as when its frame is lost on the cable
+// ("next 13 silent"), lets the stream run on; the next stop ends it.
+TEST_F(CuSimulatorTest, AStopItNeverHearsLetsTheStreamRunOn)
+{
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 4, 0}, {6, 50, 0}, {22, 0, 0}});
+    Sim().Request("next 13 silent");
+    Send(Command(++wCounter, 12));
+    Send(Command(++wCounter, 13));
+    const uint16_t wIgnored = wCounter;
+    AwaitJournal(wCounter);
+    const std::vector<TCuFrame> Running = ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                                                        { return ElementCount(Seen, 'f') >= 3; });
+    for (const TCuFrame& Frame : Running)
+        EXPECT_FALSE(Frame.cKind == 1 && Frame.wCounter == wIgnored) << "the ignored stop answered";
+    EXPECT_EQ("1", Sim().Request("get streaming"));
+    Send(Command(++wCounter, 13));
+    const std::vector<TCuFrame> Stopped = ArrivingUntil(
+        [&](const std::vector<TCuFrame>& Seen)
+        { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
+    ASSERT_FALSE(Stopped.empty());
+    EXPECT_EQ("0", Sim().Request("get streaming"));
+}
+
 TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
 {
     const char* const Lines[] = {
@@ -1153,6 +1317,23 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
         "stream",
         "stream drop",
         "stream drop -1",
+        "stream pack 0",
+        "stream pack 101",
+        "stream samples",
+        "stream samples noisy",
+        "lose",
+        "lose some",
+        "lose off now",
+        "lose packet",
+        "lose packet every",
+        "lose packet every 0",
+        "lose packet twice",
+        "lose data-frame every x",
+        "lose frame 2",
+        "lose frame 0 once",
+        "lose frame first once",
+        "lose splice 0 every 3",
+        "lose splice last once",
     };
     for (const char* pszLine : Lines)
     {

@@ -12,6 +12,8 @@
 #include "support/live_settings.h"
 #include "support/ytl_text.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -40,6 +42,14 @@ inline long MsSince(std::chrono::steady_clock::time_point Start)
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - Start)
                                  .count());
+}
+
+// The link opened again on the bench's cable, its capture fitted to the
+// link as it is now.
+inline void ReopenLink()
+{
+    Link().Release();
+    EXPECT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
 }
 
 // The live trace's radar: the link opened on the bench's cable, the

@@ -10,9 +10,11 @@
 #include "app/cfg.h"
 #include "app/data_buffer.h"
 #include "app/project_device_globals.h"
+#include "app/resource_uses.h"
 #include "app/settings.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/box_answers.h"
 #include "support/cu_link_fixture.h"
 #include "support/scripted_sink.h"
 #include "support/watched_run.h"
@@ -107,6 +109,24 @@ protected:
         TBase::TearDown();
     }
 };
+
+// The report of the traces a run lost, at its end: a box under the error
+// caption, which the answers took, and the same line printed; none when
+// it lost none.
+inline void ExpectLostTracesReported(unsigned long ulLost, const TBoxAnswers& Answers,
+                                     const std::string& Printed)
+{
+    if (ulLost == 0)
+    {
+        EXPECT_EQ(0u, Answers.m_nBoxes) << Answers.m_Texts;
+        return;
+    }
+    std::string Report = Text(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACES_LOST));
+    Report.replace(Report.find("[count]"), 7, std::to_string(ulLost));
+    EXPECT_EQ(1u, Answers.m_nBoxes);
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Report)) << Answers.m_Texts;
+    EXPECT_NE(std::string::npos, Printed.find(Report + "\n")) << Printed;
+}
 
 // A script step that runs the action and goes on to the next.
 inline std::function<bool()> Do(std::function<void()> Action)

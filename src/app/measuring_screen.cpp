@@ -514,7 +514,8 @@ bool TMeasuringScreen::ProcessTrace(long lTrace, long lInterval, int16_t* pSampl
     unsigned uMissing = 0;
     if (uCount == 0)
         m_FirstTraceNumber = lTrace;
-    else if (!FillMissedTraces(lTrace, lInterval, uMissing))
+    else if (m_Project.m_Settings.m_bMissedTracesMode &&
+             !FillMissedTraces(lTrace, lInterval, UINT_MAX, uMissing))
         return false;
     m_LastTraceNumber = lTrace;
     if (!m_Project.SaveTraces(pSamples, bEM ? pEM : nullptr, 1))
@@ -534,14 +535,16 @@ bool TMeasuringScreen::ProcessTrace(long lTrace, long lInterval, int16_t* pSampl
     return true;
 }
 
-bool TMeasuringScreen::FillMissedTraces(long lTrace, long lInterval, unsigned& uMissing)
+bool TMeasuringScreen::FillMissedTraces(long lTrace, long lInterval, unsigned uMaxCount,
+                                        unsigned& uMissing)
 {
-    if (!m_Project.m_Settings.m_bMissedTracesMode || lInterval <= 0)
+    if (lInterval <= 0)
         return true;
     YRB_CHECK(ProjectSamples(m_Project) <= MAX_TRACE_SAMPLES);
     const int16_t Zeros[MAX_TRACE_SAMPLES] = {};
     const int16_t* pEM = m_Project.HasEM() ? m_LastEM : nullptr;
-    for (long lNumber = m_LastTraceNumber + lInterval; lNumber < lTrace; lNumber += lInterval)
+    for (long lNumber = m_LastTraceNumber + lInterval;
+         lNumber < lTrace && m_Project.m_szNTraces < uMaxCount; lNumber += lInterval)
     {
         if (!m_Project.SaveTraces(Zeros, pEM, 1))
         {

@@ -407,6 +407,11 @@ protected:
     // Sets the abort event and joins the thread, if any; the handle is null
     // afterwards.
     void AbortAndJoin(void*& hThread);
+    // Under m_Lock: a zero trace stored for each trace number an interval
+    // apart between the last trace and lTrace, the EM values of the last
+    // trace with them, until the project holds uMaxCount traces; uMissing
+    // counts them. False when a write failed (the project error set).
+    bool FillMissedTraces(long lTrace, long lInterval, unsigned uMaxCount, unsigned& uMissing);
 
 private:
     static void* StaticMeasThreadProc(void* pScreen);
@@ -415,7 +420,6 @@ private:
     bool TraceStored(long lInterval, const int16_t* pEM);
     void SetTimePosition(long lPosition, long lInterval);
     void SetWheelPosition(long lPosition, long lInterval);
-    bool FillMissedTraces(long lTrace, long lInterval, unsigned& uMissing);
     void AddMissingToRing(unsigned uMissing);
     void AddTraceToRing(const int16_t* pEM);
     void HandleErrorFlag(bool bProjectError);

@@ -404,9 +404,16 @@ void T_3D_ProjectScreen::StartProfile(bool bMeasFlag)
     m_Interface[CONTROL_START_STOP]->SetFocus();
 }
 
+// The CU skips no trace on a grid line (its missed-traces mode is off):
+// every point filled with a zero trace was lost on the way, also where the
+// link saw no loss, so the report names at least those.
 void T_3D_ProjectScreen::FinishLine()
 {
     m_Interface.m_Timers.Remove(nullptr, SYNC_GPR_DATA_TIMER_ID);
+    {
+        TCriticalSectionLocker Locker(m_Lock);
+        m_ulLostTraces = std::max<unsigned long>(m_ulLostTraces, m_uZeroPoints);
+    }
     ReportLostTraces();
     if (m_Project.m_szNTraces == 0)
     {
@@ -752,6 +759,7 @@ void T_3D_ProjectScreen::StartMeasThread(bool bMeasFlag)
     StopMeasThread();
     m_bMeasFlag = bMeasFlag;
     m_bStopSeen = false;
+    m_uZeroPoints = 0;
     m_Project.Start3DProfileMeasure();
     TMeasuringScreen::StartMeasThread();
 }
@@ -793,20 +801,35 @@ bool T_3D_ProjectScreen::MeasCallback(T_CU_Link::TMeasElemEnum& Enum, long lInte
     return true;
 }
 
-// Traces that come after the line is full, until the CU has stopped, are
-// dropped.
-bool T_3D_ProjectScreen::ProcessTrace(long /*lTrace*/, long /*lInterval*/, int16_t* pSamples,
+// The CU numbers a line's traces by the pulses counted: a gap in the
+// numbers is traces lost on the way, each filled with a zero trace that
+// advances the distance as the lost one would have, so that every later
+// trace keeps its point. Neither a zero trace nor a trace goes beyond the
+// line's last point: traces that come after the line is full, until the CU
+// has stopped, are dropped.
+bool T_3D_ProjectScreen::ProcessTrace(long lTrace, long lInterval, int16_t* pSamples,
                                       const int16_t* pEM)
 {
     TCriticalSectionLocker Locker(m_Lock);
     if (m_Project.m_szNTraces >= m_szLinePoints)
         return true;
-    if (!m_Project.SaveTraces(pSamples, m_Project.HasEM() ? pEM : nullptr, 1))
+    unsigned uMissing = 0;
+    if (m_Project.m_szNTraces != 0 &&
+        !FillMissedTraces(lTrace, lInterval, m_szLinePoints, uMissing))
+        return false;
+    m_uZeroPoints += uMissing;
+    m_LastTraceNumber = lTrace;
+    RaiseDataChanged();
+    if (m_Project.m_szNTraces >= m_szLinePoints)
+        return true;
+    const bool bEM = m_Project.HasEM();
+    if (!m_Project.SaveTraces(pSamples, bEM ? pEM : nullptr, 1))
     {
         m_bProjectError = true;
         return false;
     }
-    RaiseDataChanged();
+    if (bEM)
+        std::copy(pEM, pEM + TProject::EM_VALUES, m_LastEM);
     return true;
 }
 

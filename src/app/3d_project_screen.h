@@ -116,8 +116,8 @@ public:
 
     // The measuring thread's side: the 3D acquisition settings; traces and
     // EM blocks paired as in every recording, battery values, the line
-    // stopped once full; each trace into the line's row by distance, none
-    // beyond the last point.
+    // stopped once full; each trace into the line's row by distance, a zero
+    // trace for each one lost before it, none beyond the last point.
     void FillMeasSettings(T_CU_Link::TMeasSettings& Settings) const override;
     bool MeasCallback(T_CU_Link::TMeasElemEnum& Enum, long lInterval) override;
     bool ProcessTrace(long lTrace, long lInterval, int16_t* pSamples, const int16_t* pEM) override;
@@ -141,6 +141,9 @@ public:
     YString m_ProjectName;
     // The points of the selected row; 0 without one.
     unsigned m_szLinePoints = 0;
+    // The points of the line being measured that hold a zero trace for a
+    // lost one; under m_Lock.
+    unsigned m_uZeroPoints = 0;
 
 protected:
     // The line's recorded length in the grid view.

@@ -52,8 +52,6 @@ const long double WHOLE_PULSE_TOLERANCE = 0.0001;
 const long double FLOOR_TOLERANCE = 1e-8;
 // The acquisition label's time interval.
 const int TIME_INTERVAL_DECIMALS = 3;
-// The zero trace that fills a gap; no antenna has more samples.
-const unsigned MAX_TRACE_SAMPLES = 2048;
 
 TDataBuffer& Ring()
 {
@@ -71,18 +69,18 @@ const TFiltersSettings& ProjectFilters(const TProject& Project)
     return Project.m_Settings.GetFiltersSettings(Project.m_Settings.m_Depth);
 }
 
-// The 16-bit samples at the start of the buffer become floats in place, the
-// last one first, so that no sample is overwritten before it was read.
-// Each sample is read bytewise, so that no read moves past the write of a
-// float that overlaps it.
-void WidenSamples(float* pBuffer, unsigned uCount)
+// The 16-bit samples become floats, the last one first, so that samples
+// widened in place (at the start of the floats' own buffer) are read before
+// they are overwritten. Each sample is read bytewise, so that no read moves
+// past the write of a float that overlaps it.
+void WidenSamples(const int16_t* pSamples, float* pFloats, unsigned uCount)
 {
-    const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pBuffer);
+    const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(pSamples);
     for (unsigned i = uCount; i-- > 0;)
     {
         int16_t Sample;
         memcpy(&Sample, pBytes + i * sizeof(int16_t), sizeof Sample);
-        pBuffer[i] = static_cast<float>(Sample) * SAMPLE_TO_FLOAT;
+        pFloats[i] = static_cast<float>(Sample) * SAMPLE_TO_FLOAT;
     }
 }
 
@@ -456,9 +454,9 @@ bool TMeasuringScreen::StoreTraceElement(T_CU_Link::TMeasElemEnum& Enum, long lI
         return TraceStored(lInterval, Enum.m_EM);
     }
     if (Enum.m_szSampleCount != ProjectSamples(m_Project) || bPending ||
-        Enum.m_szSampleCount > m_RawTrace.GetN())
+        Enum.m_szSampleCount > MAX_TRACE_SAMPLES)
         return false;
-    Enum.CopySamples(reinterpret_cast<short*>(m_RawTrace.GetDataPtr()), Enum.m_szSampleCount);
+    Enum.CopySamples(m_MeasTrace, Enum.m_szSampleCount);
     m_PendingTraceNumber = static_cast<long>(Enum.m_dwTraceNumber);
     if (bEM)
     {
@@ -470,8 +468,7 @@ bool TMeasuringScreen::StoreTraceElement(T_CU_Link::TMeasElemEnum& Enum, long lI
 
 bool TMeasuringScreen::TraceStored(long lInterval, const int16_t* pEM)
 {
-    int16_t* pSamples = reinterpret_cast<int16_t*>(m_RawTrace.GetDataPtr());
-    if (!ProcessTrace(m_PendingTraceNumber, lInterval, pSamples, pEM))
+    if (!ProcessTrace(m_PendingTraceNumber, lInterval, m_MeasTrace, pEM))
         return false;
     if (m_Traits.m_bSetGPSPosition)
         m_Project.SetGPSPosition();
@@ -526,7 +523,8 @@ bool TMeasuringScreen::ProcessTrace(long lTrace, long lInterval, int16_t* pSampl
     unsigned uMissing = 0;
     if (uCount == 0)
         m_FirstTraceNumber = lTrace;
-    else if (!FillMissedTraces(lTrace, lInterval, uMissing))
+    else if (m_Project.m_Settings.m_bMissedTracesMode &&
+             !FillMissedTraces(lTrace, lInterval, UINT_MAX, uMissing))
         return false;
     m_LastTraceNumber = lTrace;
     if (!m_Project.SaveTraces(pSamples, bEM ? pEM : nullptr, 1))
@@ -534,7 +532,7 @@ bool TMeasuringScreen::ProcessTrace(long lTrace, long lInterval, int16_t* pSampl
         m_bProjectError = true;
         return false;
     }
-    WidenSamples(m_RawTrace.GetDataPtr(), ProjectSamples(m_Project));
+    WidenSamples(pSamples, m_RawTrace.GetDataPtr(), ProjectSamples(m_Project));
     if (bEM)
         std::copy(pEM, pEM + TProject::EM_VALUES, m_LastEM);
     if (uCount == uRingEnd)
@@ -546,14 +544,16 @@ bool TMeasuringScreen::ProcessTrace(long lTrace, long lInterval, int16_t* pSampl
     return true;
 }
 
-bool TMeasuringScreen::FillMissedTraces(long lTrace, long lInterval, unsigned& uMissing)
+bool TMeasuringScreen::FillMissedTraces(long lTrace, long lInterval, unsigned uMaxCount,
+                                        unsigned& uMissing)
 {
-    if (!m_Project.m_Settings.m_bMissedTracesMode || lInterval <= 0)
+    if (lInterval <= 0)
         return true;
     YRB_CHECK(ProjectSamples(m_Project) <= MAX_TRACE_SAMPLES);
     const int16_t Zeros[MAX_TRACE_SAMPLES] = {};
     const int16_t* pEM = m_Project.HasEM() ? m_LastEM : nullptr;
-    for (long lNumber = m_LastTraceNumber + lInterval; lNumber < lTrace; lNumber += lInterval)
+    for (long lNumber = m_LastTraceNumber + lInterval;
+         lNumber < lTrace && m_Project.m_szNTraces < uMaxCount; lNumber += lInterval)
     {
         if (!m_Project.SaveTraces(Zeros, pEM, 1))
         {
@@ -1040,7 +1040,7 @@ bool TMeasuringScreen::LoadTraceFloats(unsigned uTrace, int16_t* pEM)
         m_bProjectError = true;
         return false;
     }
-    WidenSamples(m_RawTrace.GetDataPtr(), ProjectSamples(m_Project));
+    WidenSamples(pSamples, m_RawTrace.GetDataPtr(), ProjectSamples(m_Project));
     return true;
 }
 

@@ -19,7 +19,9 @@
 // user-interface side share: the project's files and trace count, the trace
 // numbers, the ring's indices and slots, m_CurPos, the error flags and the
 // copy of the view's position (m_ViewCopy). The thread never reads the view
-// itself. m_bDataChanged is an interlocked flag. m_Lock is taken before
+// itself, and the trace it copies off the link is its own (m_MeasTrace):
+// the view's loader reads stored traces into m_RawTrace meanwhile.
+// m_bDataChanged is an interlocked flag. m_Lock is taken before
 // g_InterlockedCS and before the event layer's mutex; the idle handler joins
 // the thread under m_Lock only after the thread signalled m_FinishedEvent,
 // after which the thread takes no lock.
@@ -75,6 +77,8 @@ const unsigned SYNC_GPR_DATA_PERIOD_MS = 2000;
 
 // The trace ring's float per sample: 32769 x 2^-30, just under 1/32767.
 const float SAMPLE_TO_FLOAT = 1.0f / 32767.0f;
+// No antenna records more samples a trace (the configuration's limit).
+const unsigned MAX_TRACE_SAMPLES = 2048;
 
 // GetMSEC of a delayed preview that is not due.
 const uint64_t NO_DEADLINE = UINT64_MAX;
@@ -226,7 +230,7 @@ public:
     // thread; public so that tests can feed batches without a CU.
     static bool StaticMeasCallback(T_CU_Link::TMeasElemEnum& Enum, long lInterval, void* pScreen);
     virtual bool MeasCallback(T_CU_Link::TMeasElemEnum& Enum, long lInterval);
-    // The samples lie in m_RawTrace as 16-bit values; pEM is null without
+    // The samples are the thread's copy in m_MeasTrace; pEM is null without
     // an EM channel.
     virtual bool ProcessTrace(long lTrace, long lInterval, int16_t* pSamples, const int16_t* pEM);
 
@@ -306,8 +310,13 @@ public:
     uint32_t m_CurPos = 0;
     bool m_bProjectError = false;
     bool m_bLinkError = false;
+    // One trace widened to floats for the filters, under m_Lock: a stored
+    // one the loader read back, or the one being stored.
     TArray<float, true> m_RawTrace;
     TArray<float, true> m_FilteredTrace;
+    // The trace element the measurement thread copied off the link, until
+    // it is stored.
+    int16_t m_MeasTrace[MAX_TRACE_SAMPLES] = {};
     long volatile m_bDataChanged = 0;
     TEvent m_FinishedEvent;
     // The text of the exception that ended the thread, which raised the
@@ -392,13 +401,18 @@ protected:
     // Before the link and the screenshot reports: the thread stopped, the open
     // project's headers saved.
     virtual void SaveHeadersIfOpen();
-    // A trace element into m_RawTrace, or the EM block that completes it,
+    // A trace element into m_MeasTrace, or the EM block that completes it,
     // and the trace stored (ProcessTrace) once it is whole; false ends the
     // run. bPending: a trace waits for its EM block.
     bool StoreTraceElement(T_CU_Link::TMeasElemEnum& Enum, long lInterval, bool& bPending);
     // Sets the abort event and joins the thread, if any; the handle is null
     // afterwards.
     void AbortAndJoin(void*& hThread);
+    // Under m_Lock: a zero trace stored for each trace number an interval
+    // apart between the last trace and lTrace, the EM values of the last
+    // trace with them, until the project holds uMaxCount traces; uMissing
+    // counts them. False when a write failed (the project error set).
+    bool FillMissedTraces(long lTrace, long lInterval, unsigned uMaxCount, unsigned& uMissing);
 
 private:
     static void* StaticMeasThreadProc(void* pScreen);
@@ -408,7 +422,6 @@ private:
     bool TraceStored(long lInterval, const int16_t* pEM);
     void SetTimePosition(long lPosition, long lInterval);
     void SetWheelPosition(long lPosition, long lInterval);
-    bool FillMissedTraces(long lTrace, long lInterval, unsigned& uMissing);
     void AddMissingToRing(unsigned uMissing);
     void AddTraceToRing(const int16_t* pEM);
     void HandleErrorFlag(bool bProjectError);

@@ -1189,6 +1189,88 @@ TEST_F(MeasScreenOnBench, AHeldMeasuringThreadLosesNoTrace)
     ExpectEveryTraceStoredAsSent();
 }
 
+// The view reads stored traces back from the file while the CU streams, as
+// it does once a recording has outrun the trace ring: on every idle pass,
+// and at every fifth trace between its copy off the link and its store.
+// Each stored trace is the one the CU sent under its number.
+TEST_F(MeasScreenOnBench, TheViewLoadingFromTheFileNeverChangesATraceBeingStored)
+{
+    static const unsigned LOADS_BETWEEN = 8;
+    class TLoadingMeasScreen : public TTestMeasScreen
+    {
+    public:
+        bool ProcessTrace(long lTrace, long lInterval, int16_t* pSamples,
+                          const int16_t* pEM) override
+        {
+            m_Sent.emplace_back(lTrace, std::vector<int16_t>(pSamples, pSamples + SAMPLES));
+            if (m_Sent.size() % 5 == 0 && m_nLoadsBetween < LOADS_BETWEEN)
+                AwaitLoad();
+            return TTestMeasScreen::ProcessTrace(lTrace, lInterval, pSamples, pEM);
+        }
+
+        // A step of the user-interface side: the load the thread waits for,
+        // or one of its own; done once the thread had all its loads.
+        bool ServeLoads()
+        {
+            LoadFromFile();
+            if (m_bLoadAsked.exchange(false))
+                ++m_nLoadsBetween;
+            return m_nLoadsBetween >= LOADS_BETWEEN;
+        }
+
+        // The trace numbers and samples the callback got, in order
+        // (measurement thread; read once the thread was joined).
+        std::vector<std::pair<long, std::vector<int16_t>>> m_Sent;
+        std::atomic<unsigned> m_nLoadsBetween{0};
+
+    private:
+        void AwaitLoad()
+        {
+            m_bLoadAsked = true;
+            const auto End = HangDeadline();
+            while (m_bLoadAsked && std::chrono::steady_clock::now() < End &&
+                   WaitForSingleObject(m_AbortEvent, 1) != WAIT_OBJECT_0)
+            {
+            }
+        }
+
+        // The newest stored traces from the file into a ring that forgot
+        // them, through the view's loader.
+        void LoadFromFile()
+        {
+            TCriticalSectionLocker Locker(m_Lock);
+            const unsigned uCount = m_Project.m_szNTraces;
+            if (uCount == 0)
+                return;
+            Ring().m_Window = TSegment<unsigned>(0, 0);
+            EXPECT_TRUE(LoaderCallback(TSegment<unsigned>(uCount > 8 ? uCount - 8 : 0, uCount),
+                                       GetDataRows(), false, 0));
+        }
+
+        std::atomic<bool> m_bLoadAsked{false};
+    };
+    auto pLoading = std::make_unique<TLoadingMeasScreen>();
+    TLoadingMeasScreen& Loading = *pLoading;
+    m_pMeas = std::move(pLoading);
+    Sim().Request("wheel-speed 1000");
+    ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_WHEEL, false)));
+    Meas().SetupView();
+    EXPECT_EQ(1, RunThenStop({Start(), [&] { return Loading.ServeLoads(); }}));
+    Sim().Request("wheel-speed 0");
+    EXPECT_EQ(LOADS_BETWEEN, Loading.m_nLoadsBetween.load());
+    Meas().m_Project.Release();
+    const std::vector<std::vector<int16_t>> Stored = StoredTraces("2D_0001");
+    ASSERT_FALSE(Loading.m_Sent.empty());
+    // Wheel mode numbers the traces by the pulses counted, 10 a trace.
+    const long lFirst = Loading.m_Sent.front().first;
+    for (const auto& [lNumber, Samples] : Loading.m_Sent)
+    {
+        const size_t t = static_cast<size_t>((lNumber - lFirst) / 10);
+        ASSERT_LT(t, Stored.size()) << "trace " << lNumber;
+        EXPECT_EQ(Samples, Stored[t]) << "trace " << lNumber;
+    }
+}
+
 // A capture too small for a stall drops frames: the traces they carried are
 // filled in as missed, and the recording's end names how many the link lost
 // in a box under the error caption, and prints the same line.

@@ -775,6 +775,67 @@ TEST_F(GridScreen, ALineStoppedBeforeItsFirstTraceStaysOpenWithoutANotice)
                       End()}));
 }
 
+// Traces the CU's stream leaves out while their numbers pass: each point of
+// a missing trace holds a zero trace, every later point the trace sent for
+// it, nothing lands beyond the line's last point, and the line's end names
+// the traces the line lost. The first line, recorded whole, holds the trace
+// sent for each point: every line's stream starts at the same place.
+TEST_F(GridScreen, TracesMissingFromALineLeaveTheLaterPointsInPlace)
+{
+    const unsigned POINTS = 9;
+    const struct
+    {
+        const char* pszCase;
+        // Traces sent before the loss, and traces lost.
+        unsigned uBefore;
+        unsigned uLost;
+    } Cases[] = {{"within the line", 4, 2}, {"across the line's end", 6, 5}};
+    AcceptGridSettings();
+    const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
+    std::vector<std::vector<int16_t>> Sent;
+    std::deque<TStep> Steps = {Click(CONTROL_START_STOP), Click(CONTROL_START_STOP)};
+    Append(Steps, Traces(POINTS));
+    Steps.push_back(LineEnded());
+    Steps.push_back(Do([&] { Sent = VertRow(0); }));
+    Steps.push_back(Click(CONTROL_NEXT_LINE));
+    for (const auto& Case : Cases)
+    {
+        Steps.push_back(Click(CONTROL_START_STOP));
+        Append(Steps, Traces(Case.uBefore));
+        Steps.push_back([this, &Case] { return Screen().TraceCount() == Case.uBefore; });
+        // The wheel turns on past the line's end and one trace beyond the
+        // loss: a line whose points moved back fills up too.
+        Steps.push_back(Do(
+            [this, &Case]
+            {
+                Sim().Request("stream drop " + std::to_string(Case.uLost));
+                Sim().TurnWheel(long(POINTS + Case.uLost + 1 - Case.uBefore) * PULSES_PER_TRACE);
+            }));
+        Steps.push_back(LineEnded());
+        Steps.push_back(Do(
+            [&]
+            {
+                SCOPED_TRACE(Case.pszCase);
+                EXPECT_EQ(POINTS, Screen().TraceCount());
+                const std::vector<std::vector<int16_t>> Line = VertRow(1);
+                for (unsigned u = 0; u < POINTS; ++u)
+                {
+                    if (u >= Case.uBefore && u < Case.uBefore + Case.uLost)
+                        EXPECT_TRUE(IsZero(Line[u])) << "point " << u;
+                    else
+                        EXPECT_EQ(Sent[u], Line[u]) << "point " << u;
+                }
+                std::string Report = ResourceText(STRING_TRACES_LOST);
+                const unsigned uLostOnLine = std::min(Case.uLost, POINTS - Case.uBefore);
+                Report.replace(Report.find("[count]"), 7, std::to_string(uLostOnLine));
+                EXPECT_NE(std::string::npos, Answers.m_Texts.find(Report)) << Answers.m_Texts;
+            }));
+    }
+    Steps.push_back(End());
+    EXPECT_EQ(0, Run(Steps));
+    EXPECT_EQ(std::size(Cases), Answers.m_nBoxes);
+}
+
 // ---------------------------------------------------------------------------
 // Line sequencing
 

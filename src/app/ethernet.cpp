@@ -537,6 +537,7 @@ int VD_Ethernet::eth_Init()
         TCriticalSectionLocker Locker(eth_mtx4);
         handle = pHandle;
     }
+    keep_data(false);
     if (eth_Thread)
         return 0;
     init_buffers();
@@ -570,6 +571,8 @@ void VD_Ethernet::eth_Close()
         eth_Thread = nullptr;
         printf("eth destructor: thread is down\n");
     }
+    // A run that never ended keeps no data for the next opening.
+    keep_data(false);
     TCriticalSectionLocker Locker(eth_mtx4);
     if (handle)
         pcap_close(handle);

@@ -112,7 +112,7 @@ public:
     // While kept (a measurement runs), a data frame that finds the data ring
     // full waits in the capture until the reader has made room, instead of
     // dropping its packet. Not kept, the ring drops a packet that does not
-    // fit, and a waiting frame goes on.
+    // fit, and a waiting frame goes on. Closing and opening end the keeping.
     void keep_data(bool bKeep);
     // Frames the link dropped since the rings were last emptied: those the
     // capture had no room for (as pcap_stats counts them) and packets the

@@ -241,6 +241,19 @@ int LimitedPosition(long lPosition)
     return static_cast<int>(std::clamp<long>(lPosition, 0, MAX_SIGNAL_POSITION));
 }
 
+// A step of a stream's end, which runs while an exception may unwind: what
+// it throws is dropped, so that the steps after it still run.
+template <class TStep> void Quietly(const TStep& Step) noexcept
+{
+    try
+    {
+        Step();
+    }
+    catch (...)
+    {
+    }
+}
+
 void CallIdleCommandHook()
 {
     if (void (*pHook)() = g_pIdleCommandHook)
@@ -783,6 +796,76 @@ bool T_CU_Link::WaitButtonAllowsStart(const TMeasSettings& Settings, bool& bFail
     return Settings.m_bNoButtonWait || Pressed[Settings.m_iWaitButton];
 }
 
+// However a stream ends, an exception from the callback included, the
+// transport keeps no data for a reader that is gone (the receiver would wait
+// for room for ever, and no answer of the CU would be filed again), the CU
+// gets the stop unless it acknowledged one, the link drains and the flag
+// falls.
+class T_CU_Link::TStreamEnd
+{
+public:
+    enum THow
+    {
+        // The start command failed: the CU streams nothing.
+        NOT_STARTED,
+        // Also the end of an exception.
+        FAILED,
+        // The stop goes out as a transaction.
+        ABORTED,
+        // No data came for long, or no stop was answered.
+        LOST,
+        STOPPED
+    };
+
+    // The flag rises and the transport keeps data for the run.
+    explicit TStreamEnd(T_CU_Link& Link) : m_Link(Link)
+    {
+        m_Link.SetMeasuring(true);
+        g_Ethernet.keep_data(true);
+    }
+
+    // The wait ends first: the stop's answer must not wait behind a frame
+    // kept for a full ring.
+    ~TStreamEnd()
+    {
+        Quietly([] { g_Ethernet.keep_data(false); });
+        if (m_How == ABORTED)
+            Quietly([this] { m_Link.SendCommand(CMD_STOP, 0); });
+        else if (m_How != NOT_STARTED && m_How != STOPPED)
+            Quietly(
+                [this]
+                {
+                    unsigned short wCounter = 0;
+                    m_Link.SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter);
+                });
+        if (m_How != NOT_STARTED)
+            Quietly(
+                [this]
+                {
+                    const bool bFailed = m_How == FAILED || m_How == ABORTED;
+                    m_Link.Purge(bFailed ? PURGE_AFTER_FAILURE_MS : PURGE_AFTER_END_MS);
+                });
+        Quietly([this] { m_Link.SetMeasuring(false); });
+    }
+
+    TStreamEnd(const TStreamEnd&) = delete;
+    TStreamEnd& operator=(const TStreamEnd&) = delete;
+
+    // Once the CU took the start command, a run that ends without saying
+    // how failed.
+    void Started() { m_How = FAILED; }
+    // How the run ends; true for a stop the CU acknowledged.
+    bool As(THow How)
+    {
+        m_How = How;
+        return How == STOPPED;
+    }
+
+private:
+    T_CU_Link& m_Link;
+    THow m_How = NOT_STARTED;
+};
+
 bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                         void* hFinish, void* hAbort)
 {
@@ -804,19 +887,15 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     g_Ethernet.init_buffers();
     m_Numbers = TStreamNumbers();
     m_ulLostTraces = 0;
-    SetMeasuring(true);
-    g_Ethernet.keep_data(true);
+    TStreamEnd End(*this);
     if (!SendCommand(CMD_START, 0))
-    {
-        g_Ethernet.keep_data(false);
-        SetMeasuring(false);
         return false;
-    }
-    return RunStream(Settings, pCallback, pUser, hFinish, hAbort);
+    End.Started();
+    return RunStream(Settings, pCallback, pUser, hFinish, hAbort, End);
 }
 
 bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
-                          void* hFinish, void* hAbort)
+                          void* hFinish, void* hAbort, TStreamEnd& End)
 {
     bool bStopping = false, bStopSent = false;
     unsigned short wStopCounter = 0;
@@ -825,15 +904,7 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
     for (;;)
     {
         if (IsSet(hAbort))
-        {
-            // The stop's answer must not wait behind a frame kept for a
-            // full ring.
-            g_Ethernet.keep_data(false);
-            if (!bStopping)
-                SendCommand(CMD_STOP, 0);
-            EndStream(PURGE_AFTER_FAILURE_MS);
-            return false;
-        }
+            return End.As(TStreamEnd::ABORTED);
         if (!bStopping && IsSet(hFinish))
         {
             bStopSent = SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wStopCounter);
@@ -846,18 +917,18 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
         if (WaitForData(uPolls, uBegin, uEnd))
         {
             if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
-                return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+                return false;
             continue;
         }
         if (!bStopSent)
-            return EndRunFailed(PURGE_AFTER_END_MS);
+            return End.As(TStreamEnd::LOST);
         if (StopAcknowledged(wStopCounter))
-            return EndRunStopped(Settings, pCallback, pUser);
+            return EndRunStopped(Settings, pCallback, pUser, End);
         // A CU under load may answer the stop well after a gap in its data,
         // and what it still sends ahead of the answer is the run's: the loop
         // goes on handing it on, so the ring never overflows meanwhile.
         if (++uAnswerPolls >= DATA_POLLS_RUNNING)
-            return EndRunFailed(PURGE_AFTER_END_MS);
+            return End.As(TStreamEnd::LOST);
         SleepRealTime(DATA_POLL_MS);
     }
 }
@@ -878,33 +949,16 @@ bool T_CU_Link::HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallba
 
 // The acknowledgement's packet commits the data packet sent ahead of it,
 // the stream's last: handed on before the run ends.
-bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser)
+bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                              TStreamEnd& End)
 {
     unsigned uBegin = 0, uEnd = 0;
     while (g_Ethernet.data_come(uBegin, uEnd))
         if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
-            return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+            return false;
     if (Settings.m_bStopBeep)
         Beep();
-    EndStream(PURGE_AFTER_END_MS);
-    return true;
-}
-
-bool T_CU_Link::EndRunFailed(unsigned uPurgeMS)
-{
-    // No frame kept for a ring nobody reads any more holds up the stop.
-    g_Ethernet.keep_data(false);
-    unsigned short wCounter = 0;
-    SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter);
-    EndStream(uPurgeMS);
-    return false;
-}
-
-void T_CU_Link::EndStream(unsigned uPurgeMS)
-{
-    g_Ethernet.keep_data(false);
-    Purge(uPurgeMS);
-    SetMeasuring(false);
+    return End.As(TStreamEnd::STOPPED);
 }
 
 // Whole elements up to the buffer's size; only a span without any element

@@ -234,8 +234,10 @@ public:
     // acknowledged the stop. Setting hAbort ends it at once with false.
     // Also false when the set-up, the callback or an element fails, when
     // the CU reports an error, or when no data came for about 4 s (a lost
-    // CU). When the wait button is not held at the start, hFinish is set
-    // and the answer is true without any stream.
+    // CU). Every end of a stream, an exception from the callback included,
+    // stops the CU and clears the flag. When the wait button is not held
+    // at the start, hFinish is set and the answer is true without any
+    // stream.
     bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
                  void* hAbort);
     // The traces the link lost in the last measurement: numbers missing from
@@ -294,17 +296,14 @@ private:
     // Whether the wait button lets the stream start; false with bFailed
     // when the buttons could not be read.
     bool WaitButtonAllowsStart(const TMeasSettings& Settings, bool& bFailed);
+    // How a stream ends, whichever way it does (cu_link.cpp).
+    class TStreamEnd;
     // The run from command 12 on.
     bool RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
-                   void* hFinish, void* hAbort);
-    // Ends a run that failed: the stop sent without waiting, the link
-    // drained for uPurgeMS.
-    bool EndRunFailed(unsigned uPurgeMS);
+                   void* hFinish, void* hAbort, TStreamEnd& End);
     // Ends a run whose stop the CU acknowledged.
-    bool EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser);
-    // The unit's side of a stream's end: the transport drops what does not
-    // fit again, the link drains for uPurgeMS, and the flag falls.
-    void EndStream(unsigned uPurgeMS);
+    bool EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                       TStreamEnd& End);
     // The batch [uBegin, uEnd) of the data ring to the callback; false when
     // the run must end.
     bool HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,

@@ -5,6 +5,7 @@
 
 #include "app/cu_link.h"
 
+#include "YRB_YTL/debug.h"
 #include "YRB_YTL/event.h"
 #include "app/cfg.h"
 
@@ -761,6 +762,58 @@ TEST_F(CuLinkStreamOnBench, ALateStopAnswerStillEndsTheRunWell)
                   Only(Recorder.m_Seen, T_CU_Link::MEK_TIME_POSITION).size())
             << "the stream's last position";
     }
+}
+
+// An abort while the stop waits for its answer sends the stop again: the
+// first may never have reached the CU. The CU ignores every stop here, so
+// that only the abort's can be the one after it.
+TEST_F(CuLinkStreamOnBench, AnAbortAfterAnUnansweredStopSendsItAgain)
+{
+    for (int i = 0; i < 2; ++i)
+        Sim().Request("next 13 silent");
+    TRecorder Recorder;
+    TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+    Run.Finish();
+    ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
+    const size_t szStops = CommandCount(13);
+    Run.Abort();
+    EXPECT_FALSE(Run.Result());
+    EXPECT_GT(CommandCount(13), szStops);
+    EXPECT_EQ(13u, LastCommand().wCode);
+    EXPECT_FALSE(IsMeasuring());
+}
+
+// An exception out of the callback ends the run as every other end does:
+// the CU gets the stop and the flag falls, and the link stays whole while
+// the CU would have streamed past what its data ring holds. A command is
+// answered, and the next run delivers every trace.
+TEST_F(CuLinkStreamOnBench, AnExceptionFromTheCallbackLeavesTheLinkAnswering)
+{
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
+    TRecorder Throwing;
+    Throwing.m_BeforeBatch = [&]
+    {
+        if (Throwing.Traces() >= 3)
+            ThrowErrorText("The batch threw.");
+    };
+    TEvent Finish(false, true), Abort(false, true);
+    EXPECT_EQ(
+        "The batch threw.",
+        ErrorTextOf([&]
+                    { Link().Measure(Settings, TRecorder::Callback, &Throwing, Finish, Abort); }));
+    EXPECT_EQ("13/0 0 0 0 0 0", Frames().back());
+    EXPECT_FALSE(IsMeasuring());
+    // A ring's worth of traces, and half as many again.
+    const unsigned long ulRingTraces = ETH_DATA_RING_WORDS * 3 / 2 / NSAMPLES_LIMITS.m_Last;
+    ASSERT_TRUE(Eventually([&] { return Get("streaming") == "0" || TracesSent() > ulRingTraces; }));
+    ASSERT_TRUE(Link().Beep());
+
+    TRecorder Recorder;
+    Recorder.m_szFinishAfter = 20;
+    TMeasureRun Run(Settings, Recorder);
+    EXPECT_TRUE(Run.Result());
+    ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "the next run");
 }
 
 // With the callback held back, more than a batch's 100000 words queue up:

@@ -90,11 +90,13 @@ const TCommandStep WHEEL_CALIBRATION[] = {{CMD_TRIGGER, 0, TRIGGER_WHEEL},
                                           {CMD_MODE, SUB_WHEEL, 1}};
 
 const unsigned DATA_POLL_MS = 10;
-// About 4 s without data is a lost CU, and so is a stop whose answer has
-// not come that long after the data ended; after the stop, a gap of about
-// 110 ms ends the data.
+// About 4 s without data is a lost CU; after the stop, a gap of about 110 ms
+// ends the data.
 const unsigned DATA_POLLS_RUNNING = 401;
 const unsigned DATA_POLLS_STOPPING = 11;
+// A stop's answer comes within a transaction's time-out, counted from when
+// the stop went out, or the stop goes out again.
+const auto STOP_ANSWER_LIMIT = std::chrono::milliseconds(ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS);
 const unsigned PURGE_AFTER_FAILURE_MS = 1000;
 const unsigned PURGE_AFTER_END_MS = 100;
 
@@ -894,25 +896,24 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     return RunStream(Settings, pCallback, pUser, hFinish, hAbort, End);
 }
 
+// After the stop, data that keep coming are the run's and are handed on;
+// its answer is looked for once they went quiet. A stop may be lost on the
+// cable, and so may its answer: one not answered in a transaction's time
+// goes out again, whether data come or not.
 bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                           void* hFinish, void* hAbort, TStreamEnd& End)
 {
-    bool bStopping = false, bStopSent = false;
-    unsigned short wStopCounter = 0;
-    // Once the data went quiet after the stop: the polls for its answer.
-    unsigned uAnswerPolls = 0;
+    m_Stops = TStops();
+    bool bQuiet = false;
     for (;;)
     {
         if (IsSet(hAbort))
             return End.As(TStreamEnd::ABORTED);
-        if (!bStopping && IsSet(hFinish))
-        {
-            bStopSent = SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wStopCounter);
-            bStopping = true;
-        }
+        if (((!m_Stops.m_uSent && IsSet(hFinish)) || StopUnanswered()) && !SendStop())
+            return End.As(TStreamEnd::LOST);
         unsigned uPolls = DATA_POLLS_RUNNING;
-        if (bStopping)
-            uPolls = uAnswerPolls ? 1 : DATA_POLLS_STOPPING;
+        if (m_Stops.m_uSent)
+            uPolls = bQuiet ? 1 : DATA_POLLS_STOPPING;
         unsigned uBegin = 0, uEnd = 0;
         if (WaitForData(uPolls, uBegin, uEnd))
         {
@@ -920,17 +921,36 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
                 return false;
             continue;
         }
-        if (!bStopSent)
+        if (!m_Stops.m_uSent)
             return End.As(TStreamEnd::LOST);
-        if (StopAcknowledged(wStopCounter))
+        if (!TakeErrorReport())
+            return false;
+        if (StopAcknowledged())
             return EndRunStopped(Settings, pCallback, pUser, End);
         // A CU under load may answer the stop well after a gap in its data,
         // and what it still sends ahead of the answer is the run's: the loop
         // goes on handing it on, so the ring never overflows meanwhile.
-        if (++uAnswerPolls >= DATA_POLLS_RUNNING)
-            return End.As(TStreamEnd::LOST);
+        bQuiet = true;
         SleepRealTime(DATA_POLL_MS);
     }
+}
+
+bool T_CU_Link::SendStop()
+{
+    if (m_Stops.m_uSent > CU_STOP_REPEATS)
+        return false;
+    unsigned short wCounter = 0;
+    if (!SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter))
+        return false;
+    m_Stops.m_Counters[m_Stops.m_uSent++] = wCounter;
+    m_Stops.m_LastSent = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool T_CU_Link::StopUnanswered() const
+{
+    return m_Stops.m_uSent && !m_Stops.m_bAcknowledged &&
+           std::chrono::steady_clock::now() - m_Stops.m_LastSent >= STOP_ANSWER_LIMIT;
 }
 
 // The callback's refusal, a malformed element or a CU error report end the
@@ -944,7 +964,18 @@ bool T_CU_Link::HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallba
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
     ++Enum;
     return pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) &&
-           Enum.m_Kind != MEK_ERROR && g_Ethernet.read_err() != 0;
+           Enum.m_Kind != MEK_ERROR && TakeErrorReport();
+}
+
+// An error report to the first stop is the CU's refusal.
+bool T_CU_Link::TakeErrorReport()
+{
+    if (g_Ethernet.read_err() != 0)
+        return true;
+    if (!m_Stops.Carried(g_Ethernet.GetErrorReport().m_Words[1], 1))
+        return false;
+    m_Stops.m_bAcknowledged = true;
+    return true;
 }
 
 // The acknowledgement's packet commits the data packet sent ahead of it,
@@ -1037,12 +1068,17 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uInterval)
     }
 }
 
-bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)
+bool T_CU_Link::StopAcknowledged()
 {
-    while (g_Ethernet.read_answ() == 0)
-        if (g_Ethernet.GetAnswer().m_wCounter == wStopCounter)
-            return true;
-    return false;
+    while (!m_Stops.m_bAcknowledged && g_Ethernet.read_answ() == 0)
+        m_Stops.m_bAcknowledged = m_Stops.Carried(g_Ethernet.GetAnswer().m_wCounter);
+    return m_Stops.m_bAcknowledged;
+}
+
+bool T_CU_Link::TStops::Carried(unsigned short wCounter, unsigned uFirst) const
+{
+    const unsigned short* pEnd = m_Counters + m_uSent;
+    return uFirst < m_uSent && std::find(m_Counters + uFirst, pEnd, wCounter) != pEnd;
 }
 
 // The command lock is held from the parameters to the decoded trace, so two

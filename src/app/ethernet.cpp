@@ -30,7 +30,6 @@ const int CU_FRAME_BYTES = 1514;
 // libpcap's own buffer, when none is asked for: the capture asks no less.
 const int DEFAULT_CAPTURE_BUFFER_BYTES = 2 * 1024 * 1024;
 const int READ_TIME_OUT_MS = 10;
-const unsigned ANSWER_POLL_MS = 8;
 const unsigned SEND_PAUSE_MS = 5;
 const unsigned READ_ERROR_PAUSE_MS = 500;
 
@@ -638,7 +637,7 @@ int VD_Ethernet::AwaitAnswer(unsigned short wCounter, unsigned uTimeOut, TAnswer
         {
             if (uPolls > uTimeOut)
                 return 1;
-            SleepRealTime(ANSWER_POLL_MS);
+            SleepRealTime(ETH_ANSWER_POLL_MS);
             ++uPolls;
         }
         else if (Answer.m_wCounter != wCounter)

@@ -33,9 +33,10 @@ const unsigned ETH_DATA_RING_WORDS = 256000;
 const unsigned ETH_RING_ENTRIES = 100;
 const unsigned ETH_ANSWER_PAYLOAD = 24;
 
-// Polls of 8 ms that a transaction waits for its answer, unless it names
-// its own wait.
+// Polls of ETH_ANSWER_POLL_MS that a transaction waits for its answer,
+// unless it names its own wait.
 const unsigned ETH_DEFAULT_TIME_OUT = 100;
+const unsigned ETH_ANSWER_POLL_MS = 8;
 
 // Byte swaps of a 16- and a 32-bit value; each converts in both directions.
 unsigned short inv_short(unsigned short wValue);

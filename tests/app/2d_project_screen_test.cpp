@@ -1285,6 +1285,7 @@ TEST_F(MeasScreenOnBench, HeldStopShowsStoppingUntilTheCuAcknowledges)
     ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
     Meas().SetupView();
     Sim().Request("next 13 hold");
+    IgnoreStopRepeats(Sim());
     const auto ExpectStopping = [this]
     {
         TButtonSDL_Control& Button = Meas().Button(CONTROL_START_STOP);

@@ -710,6 +710,7 @@ TEST_F(CuLinkStreamOnBench, FailuresEndTheRun)
 TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
 {
     Sim().Request("next 13 hold");
+    IgnoreStopRepeats(Sim());
     TRecorder Recorder;
     Recorder.m_szFinishAfter = 3;
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, true);
@@ -723,41 +724,54 @@ TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the finish");
 }
 
-// A CU under load may answer the stop long after its last data: the run
-// waits for the answer up to the running limit and ends well, with every
-// trace and the stream's last position, which only the late answer's packet
-// commits. A stop answer that never comes fails the run after that limit,
-// with a second stop.
-TEST_F(CuLinkStreamOnBench, ALateStopAnswerStillEndsTheRunWell)
+// A stop whose answer does not come within a transaction's time goes out
+// again: a CU under load may answer late, and a stop or its answer may be
+// lost on the cable, while the CU streams on or has stopped. The answer to
+// any of the stops sent ends the run well, and so does an error report to
+// one sent again (the CU had already stopped), with every trace and the
+// stream's last position, which only that reply's packet commits. When none
+// is answered, the run fails once the last has waited its time, with one
+// more stop.
+TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
 {
+    std::vector<std::string> Unheard(CU_STOP_REPEATS, "silent");
+    Unheard.insert(Unheard.begin(), "lost");
     const struct
     {
-        const char* pszAnswer;
+        const char* pszName;
+        // The CU's replies to the stops, in turn; the rest are answered.
+        std::vector<std::string> Replies;
+        size_t szStops;
         bool bAnswered;
-    } Cases[] = {{"delay 300", true}, {"delay 1000", true}, {"lost", false}};
-    const TFrames Acknowledged = {"13/0 0 0 0 0 0", "20/0 3 0 0 0 0"};
-    const TFrames Lost = {"13/0 0 0 0 0 0", "13/0 0 0 0 0 0"};
+    } Cases[] = {
+        {"late answer", {"delay 300"}, 1, true},
+        {"stop ignored", {"silent"}, 2, true},
+        {"answer lost", {"lost"}, 2, true},
+        {"first answer after the repeat", {"delay 1200", "silent"}, 2, true},
+        {"repeat refused", {"lost", "error-only 5"}, 2, true},
+        {"never answered", Unheard, CU_STOP_REPEATS + 2, false},
+    };
     for (const auto& Case : Cases)
     {
-        SCOPED_TRACE(Case.pszAnswer);
-        Sim().Request(std::string("next 13 ") + Case.pszAnswer);
+        SCOPED_TRACE(Case.pszName);
+        for (const std::string& Reply : Case.Replies)
+            Sim().Request("next 13 " + Reply);
         T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
         Settings.m_bStopBeep = true;
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
         ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
         Frames(); // the set-up and the start
-        const auto Finished = steady_clock::now();
         Run.Finish();
         EXPECT_EQ(Case.bAnswered, Run.Result());
-        EXPECT_EQ(Case.bAnswered ? Acknowledged : Lost, Frames());
+        TFrames Expected(Case.szStops, "13/0 0 0 0 0 0");
+        if (Case.bAnswered)
+            Expected.push_back("20/0 3 0 0 0 0");
+        EXPECT_EQ(Expected, Frames());
         EXPECT_FALSE(IsMeasuring());
         if (!Case.bAnswered)
-        {
-            EXPECT_GE(MsSince(Finished), 4000) << "the answer was awaited";
             continue;
-        }
-        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszAnswer);
+        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
         EXPECT_EQ(Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).size() + 1,
                   Only(Recorder.m_Seen, T_CU_Link::MEK_TIME_POSITION).size())
             << "the stream's last position";
@@ -769,7 +783,7 @@ TEST_F(CuLinkStreamOnBench, ALateStopAnswerStillEndsTheRunWell)
 // that only the abort's can be the one after it.
 TEST_F(CuLinkStreamOnBench, AnAbortAfterAnUnansweredStopSendsItAgain)
 {
-    for (int i = 0; i < 2; ++i)
+    for (unsigned i = 0; i < CU_STOP_REPEATS + 2; ++i)
         Sim().Request("next 13 silent");
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
@@ -866,6 +880,7 @@ TEST_F(CuLinkStreamOnBench, DataHeldUpPastTheStopIsHandedOnWhole)
     TMeasureRun Run(Settings, Recorder);
     ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 20; }));
     Sim().Request("next 13 hold");
+    IgnoreStopRepeats(Sim());
     Run.Finish();
     ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
     Receiver.Hold();

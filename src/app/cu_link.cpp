@@ -90,11 +90,13 @@ const TCommandStep WHEEL_CALIBRATION[] = {{CMD_TRIGGER, 0, TRIGGER_WHEEL},
                                           {CMD_MODE, SUB_WHEEL, 1}};
 
 const unsigned DATA_POLL_MS = 10;
-// About 4 s without data is a lost CU, and so is a stop whose answer has
-// not come that long after the data ended; after the stop, a gap of about
-// 110 ms ends the data.
+// About 4 s without data is a lost CU; after the stop, a gap of about 110 ms
+// ends the data.
 const unsigned DATA_POLLS_RUNNING = 401;
 const unsigned DATA_POLLS_STOPPING = 11;
+// A stop's answer comes within a transaction's time-out, counted from when
+// the stop went out, or the stop goes out again.
+const auto STOP_ANSWER_LIMIT = std::chrono::milliseconds(ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS);
 const unsigned PURGE_AFTER_FAILURE_MS = 1000;
 const unsigned PURGE_AFTER_END_MS = 100;
 
@@ -239,6 +241,19 @@ int PairMean(const short* pTrace, unsigned i)
 int LimitedPosition(long lPosition)
 {
     return static_cast<int>(std::clamp<long>(lPosition, 0, MAX_SIGNAL_POSITION));
+}
+
+// A step of a stream's end, which runs while an exception may unwind: what
+// it throws is dropped, so that the steps after it still run.
+template <class TStep> void Quietly(const TStep& Step) noexcept
+{
+    try
+    {
+        Step();
+    }
+    catch (...)
+    {
+    }
 }
 
 void CallIdleCommandHook()
@@ -783,6 +798,76 @@ bool T_CU_Link::WaitButtonAllowsStart(const TMeasSettings& Settings, bool& bFail
     return Settings.m_bNoButtonWait || Pressed[Settings.m_iWaitButton];
 }
 
+// However a stream ends, an exception from the callback included, the
+// transport keeps no data for a reader that is gone (the receiver would wait
+// for room for ever, and no answer of the CU would be filed again), the CU
+// gets the stop unless it acknowledged one, the link drains and the flag
+// falls.
+class T_CU_Link::TStreamEnd
+{
+public:
+    enum THow
+    {
+        // The start command failed: the CU streams nothing.
+        NOT_STARTED,
+        // Also the end of an exception.
+        FAILED,
+        // The stop goes out as a transaction.
+        ABORTED,
+        // No data came for long, or no stop was answered.
+        LOST,
+        STOPPED
+    };
+
+    // The flag rises and the transport keeps data for the run.
+    explicit TStreamEnd(T_CU_Link& Link) : m_Link(Link)
+    {
+        m_Link.SetMeasuring(true);
+        g_Ethernet.keep_data(true);
+    }
+
+    // The wait ends first: the stop's answer must not wait behind a frame
+    // kept for a full ring.
+    ~TStreamEnd()
+    {
+        Quietly([] { g_Ethernet.keep_data(false); });
+        if (m_How == ABORTED)
+            Quietly([this] { m_Link.SendCommand(CMD_STOP, 0); });
+        else if (m_How != NOT_STARTED && m_How != STOPPED)
+            Quietly(
+                [this]
+                {
+                    unsigned short wCounter = 0;
+                    m_Link.SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter);
+                });
+        if (m_How != NOT_STARTED)
+            Quietly(
+                [this]
+                {
+                    const bool bFailed = m_How == FAILED || m_How == ABORTED;
+                    m_Link.Purge(bFailed ? PURGE_AFTER_FAILURE_MS : PURGE_AFTER_END_MS);
+                });
+        Quietly([this] { m_Link.SetMeasuring(false); });
+    }
+
+    TStreamEnd(const TStreamEnd&) = delete;
+    TStreamEnd& operator=(const TStreamEnd&) = delete;
+
+    // Once the CU took the start command, a run that ends without saying
+    // how failed.
+    void Started() { m_How = FAILED; }
+    // How the run ends; true for a stop the CU acknowledged.
+    bool As(THow How)
+    {
+        m_How = How;
+        return How == STOPPED;
+    }
+
+private:
+    T_CU_Link& m_Link;
+    THow m_How = NOT_STARTED;
+};
+
 bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                         void* hFinish, void* hAbort)
 {
@@ -804,62 +889,68 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     if (Settings.m_bStartBeep)
         Beep();
     g_Ethernet.init_buffers();
-    SetMeasuring(true);
-    g_Ethernet.keep_data(true);
+    TStreamEnd End(*this);
     if (!SendCommand(CMD_START, 0))
-    {
-        g_Ethernet.keep_data(false);
-        SetMeasuring(false);
         return false;
-    }
-    return RunStream(Settings, pCallback, pUser, hFinish, hAbort);
+    End.Started();
+    return RunStream(Settings, pCallback, pUser, hFinish, hAbort, End);
 }
 
+// After the stop, data that keep coming are the run's and are handed on;
+// its answer is looked for once they went quiet. A stop may be lost on the
+// cable, and so may its answer: one not answered in a transaction's time
+// goes out again, whether data come or not.
 bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
-                          void* hFinish, void* hAbort)
+                          void* hFinish, void* hAbort, TStreamEnd& End)
 {
-    bool bStopping = false, bStopSent = false;
-    unsigned short wStopCounter = 0;
-    // Once the data went quiet after the stop: the polls for its answer.
-    unsigned uAnswerPolls = 0;
+    m_Stops = TStops();
+    bool bQuiet = false;
     for (;;)
     {
         if (IsSet(hAbort))
-        {
-            // The stop's answer must not wait behind a frame kept for a
-            // full ring.
-            g_Ethernet.keep_data(false);
-            if (!bStopping)
-                SendCommand(CMD_STOP, 0);
-            EndStream(PURGE_AFTER_FAILURE_MS);
-            return false;
-        }
-        if (!bStopping && IsSet(hFinish))
-        {
-            bStopSent = SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wStopCounter);
-            bStopping = true;
-        }
+            return End.As(TStreamEnd::ABORTED);
+        if (((!m_Stops.m_uSent && IsSet(hFinish)) || StopUnanswered()) && !SendStop())
+            return End.As(TStreamEnd::LOST);
         unsigned uPolls = DATA_POLLS_RUNNING;
-        if (bStopping)
-            uPolls = uAnswerPolls ? 1 : DATA_POLLS_STOPPING;
+        if (m_Stops.m_uSent)
+            uPolls = bQuiet ? 1 : DATA_POLLS_STOPPING;
         unsigned uBegin = 0, uEnd = 0;
         if (WaitForData(uPolls, uBegin, uEnd))
         {
             if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
-                return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+                return false;
             continue;
         }
-        if (!bStopSent)
-            return EndRunFailed(PURGE_AFTER_END_MS);
-        if (StopAcknowledged(wStopCounter))
-            return EndRunStopped(Settings, pCallback, pUser);
+        if (!m_Stops.m_uSent)
+            return End.As(TStreamEnd::LOST);
+        if (!TakeErrorReport())
+            return false;
+        if (StopAcknowledged())
+            return EndRunStopped(Settings, pCallback, pUser, End);
         // A CU under load may answer the stop well after a gap in its data,
         // and what it still sends ahead of the answer is the run's: the loop
         // goes on handing it on, so the ring never overflows meanwhile.
-        if (++uAnswerPolls >= DATA_POLLS_RUNNING)
-            return EndRunFailed(PURGE_AFTER_END_MS);
+        bQuiet = true;
         SleepRealTime(DATA_POLL_MS);
     }
+}
+
+bool T_CU_Link::SendStop()
+{
+    if (m_Stops.m_uSent > CU_STOP_REPEATS)
+        return false;
+    unsigned short wCounter = 0;
+    if (!SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter))
+        return false;
+    m_Stops.m_Counters[m_Stops.m_uSent++] = wCounter;
+    m_Stops.m_LastSent = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool T_CU_Link::StopUnanswered() const
+{
+    return m_Stops.m_uSent && !m_Stops.m_bAcknowledged &&
+           std::chrono::steady_clock::now() - m_Stops.m_LastSent >= STOP_ANSWER_LIMIT;
 }
 
 // The callback's refusal, a malformed element or a CU error report end the
@@ -874,38 +965,32 @@ bool T_CU_Link::HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallba
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
     ++Enum;
     return pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) &&
-           Enum.m_Kind != MEK_ERROR && g_Ethernet.read_err() != 0;
+           Enum.m_Kind != MEK_ERROR && TakeErrorReport();
+}
+
+// An error report to the first stop is the CU's refusal.
+bool T_CU_Link::TakeErrorReport()
+{
+    if (g_Ethernet.read_err() != 0)
+        return true;
+    if (!m_Stops.Carried(g_Ethernet.GetErrorReport().m_Words[1], 1))
+        return false;
+    m_Stops.m_bAcknowledged = true;
+    return true;
 }
 
 // The acknowledgement's packet commits the data packet sent ahead of it,
 // the stream's last: handed on before the run ends.
-bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser)
+bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                              TStreamEnd& End)
 {
     unsigned uBegin = 0, uEnd = 0;
     while (g_Ethernet.data_come(uBegin, uEnd))
         if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
-            return EndRunFailed(PURGE_AFTER_FAILURE_MS);
+            return false;
     if (Settings.m_bStopBeep)
         Beep();
-    EndStream(PURGE_AFTER_END_MS);
-    return true;
-}
-
-bool T_CU_Link::EndRunFailed(unsigned uPurgeMS)
-{
-    // No frame kept for a ring nobody reads any more holds up the stop.
-    g_Ethernet.keep_data(false);
-    unsigned short wCounter = 0;
-    SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter);
-    EndStream(uPurgeMS);
-    return false;
-}
-
-void T_CU_Link::EndStream(unsigned uPurgeMS)
-{
-    g_Ethernet.keep_data(false);
-    Purge(uPurgeMS);
-    SetMeasuring(false);
+    return End.As(TStreamEnd::STOPPED);
 }
 
 // Whole elements up to the buffer's size; only a span without any element
@@ -997,12 +1082,17 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken, unsigned uInter
     m_Numbers.m_bLossSince = m_Numbers.m_bLossSince || LossIn(uLooked, uTaken);
 }
 
-bool T_CU_Link::StopAcknowledged(unsigned short wStopCounter)
+bool T_CU_Link::StopAcknowledged()
 {
-    while (g_Ethernet.read_answ() == 0)
-        if (g_Ethernet.GetAnswer().m_wCounter == wStopCounter)
-            return true;
-    return false;
+    while (!m_Stops.m_bAcknowledged && g_Ethernet.read_answ() == 0)
+        m_Stops.m_bAcknowledged = m_Stops.Carried(g_Ethernet.GetAnswer().m_wCounter);
+    return m_Stops.m_bAcknowledged;
+}
+
+bool T_CU_Link::TStops::Carried(unsigned short wCounter, unsigned uFirst) const
+{
+    const unsigned short* pEnd = m_Counters + m_uSent;
+    return uFirst < m_uSent && std::find(m_Counters + uFirst, pEnd, wCounter) != pEnd;
 }
 
 // The command lock is held from the parameters to the decoded trace, so two

@@ -20,6 +20,7 @@
 #include "app/ethernet.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,10 @@ const unsigned CU_ID_WORDS = 5;
 const unsigned EM_CHANNELS = 4;
 // The words of one measurement batch at most.
 const unsigned MEAS_BUFFER_WORDS = 100000;
+// A stop the CU leaves unanswered for a transaction's time-out goes out
+// again, this many times at most: all of them wait about as long as a lost
+// CU is waited for.
+const unsigned CU_STOP_REPEATS = 4;
 
 // The level byte the CU takes for a display brightness in percent: 255 -
 // floor(B / 100 x 255), 0 the brightest, 255 dark. A brightness above 100
@@ -231,11 +236,14 @@ public:
     // Runs a measurement, holding the command lock throughout: each batch
     // of the stream goes to the callback. Setting hFinish (either handle
     // may be null) stops the stream gracefully: true once the CU
-    // acknowledged the stop. Setting hAbort ends it at once with false.
-    // Also false when the set-up, the callback or an element fails, when
-    // the CU reports an error, or when no data came for about 4 s (a lost
-    // CU). When the wait button is not held at the start, hFinish is set
-    // and the answer is true without any stream.
+    // acknowledged the stop, which goes out again while it is not
+    // answered. Setting hAbort ends it at once with false. Also false when
+    // the set-up, the callback or an element fails, when the CU reports an
+    // error, when no data came for about 4 s or no stop was answered (a
+    // lost CU). Every end of a stream, an exception from the callback
+    // included, stops the CU and clears the flag. When the wait button is
+    // not held at the start, hFinish is set and the answer is true without
+    // any stream.
     bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
                  void* hAbort);
     // The traces the link lost in the last measurement: every number missing
@@ -295,17 +303,23 @@ private:
     // Whether the wait button lets the stream start; false with bFailed
     // when the buttons could not be read.
     bool WaitButtonAllowsStart(const TMeasSettings& Settings, bool& bFailed);
+    // How a stream ends, whichever way it does (cu_link.cpp).
+    class TStreamEnd;
     // The run from command 12 on.
     bool RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
-                   void* hFinish, void* hAbort);
-    // Ends a run that failed: the stop sent without waiting, the link
-    // drained for uPurgeMS.
-    bool EndRunFailed(unsigned uPurgeMS);
+                   void* hFinish, void* hAbort, TStreamEnd& End);
     // Ends a run whose stop the CU acknowledged.
-    bool EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser);
-    // The unit's side of a stream's end: the transport drops what does not
-    // fit again, the link drains for uPurgeMS, and the flag falls.
-    void EndStream(unsigned uPurgeMS);
+    bool EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                       TStreamEnd& End);
+    // Sends the stop, or sends it again; false when it could not go out or
+    // went out as often as it may.
+    bool SendStop();
+    // The last stop sent has waited a transaction's time for its answer.
+    bool StopUnanswered() const;
+    // Takes one error report, if one came: false when it fails the run. One
+    // that answers a stop sent again acknowledges the stop: the CU had
+    // stopped at an earlier one, whose answer was lost.
+    bool TakeErrorReport();
     // The batch [uBegin, uEnd) of the data ring to the callback; false when
     // the run must end.
     bool HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
@@ -319,8 +333,8 @@ private:
     // Follows the trace numbers and the loss marks of the batch for
     // GetLostTraces.
     void CountLostTraces(size_t szBytes, unsigned uTaken, unsigned uInterval);
-    // Takes the answers that came until one carries the stop's counter.
-    bool StopAcknowledged(unsigned short wStopCounter);
+    // Takes the answers that came until one carries a stop's counter.
+    bool StopAcknowledged();
     // The committed elements after command 14: the samples of the last
     // trace among them into pSamples.
     bool ReadSingleTrace(unsigned szSamples, short* pSamples);
@@ -339,6 +353,19 @@ private:
     std::atomic<unsigned long> m_ulLostTraces{0};
     // The loss marks of the last batch's span; the measuring thread's.
     TLossMarks m_BatchLosses;
+    // The stops sent to end the run, their counters and when the last went
+    // out, and whether the CU acknowledged one; the measuring thread's.
+    struct TStops
+    {
+        unsigned m_uSent = 0;
+        unsigned short m_Counters[1 + CU_STOP_REPEATS] = {};
+        std::chrono::steady_clock::time_point m_LastSent;
+        bool m_bAcknowledged = false;
+
+        // Whether one of the stops sent, from the uFirst-th on, carried the
+        // counter.
+        bool Carried(unsigned short wCounter, unsigned uFirst = 0) const;
+    } m_Stops;
 };
 
 #endif

@@ -43,7 +43,6 @@ const int SLOT_HEADER_BYTES = 128;
 // libpcap's own buffer, when none is asked for: the capture asks no less.
 const int DEFAULT_CAPTURE_BUFFER_BYTES = 2 * 1024 * 1024;
 const int READ_TIME_OUT_MS = 10;
-const unsigned ANSWER_POLL_MS = 8;
 const unsigned SEND_PAUSE_MS = 5;
 const unsigned READ_ERROR_PAUSE_MS = 500;
 
@@ -618,6 +617,7 @@ int VD_Ethernet::eth_Init()
         TCriticalSectionLocker Locker(eth_mtx4);
         handle = pHandle;
     }
+    keep_data(false);
     if (eth_Thread)
         return 0;
     init_buffers();
@@ -651,6 +651,8 @@ void VD_Ethernet::eth_Close()
         eth_Thread = nullptr;
         printf("eth destructor: thread is down\n");
     }
+    // A run that never ended keeps no data for the next opening.
+    keep_data(false);
     TCriticalSectionLocker Locker(eth_mtx4);
     if (handle)
         pcap_close(handle);
@@ -715,7 +717,7 @@ int VD_Ethernet::AwaitAnswer(unsigned short wCounter, unsigned uTimeOut, TAnswer
         {
             if (uPolls > uTimeOut)
                 return 1;
-            SleepRealTime(ANSWER_POLL_MS);
+            SleepRealTime(ETH_ANSWER_POLL_MS);
             ++uPolls;
         }
         else if (Answer.m_wCounter != wCounter)

@@ -34,9 +34,10 @@ const unsigned ETH_DATA_RING_WORDS = 256000;
 const unsigned ETH_RING_ENTRIES = 100;
 const unsigned ETH_ANSWER_PAYLOAD = 24;
 
-// Polls of 8 ms that a transaction waits for its answer, unless it names
-// its own wait.
+// Polls of ETH_ANSWER_POLL_MS that a transaction waits for its answer,
+// unless it names its own wait.
 const unsigned ETH_DEFAULT_TIME_OUT = 100;
+const unsigned ETH_ANSWER_POLL_MS = 8;
 
 // One mark per word of the data ring: a loss (a packet or frame the
 // receiver dropped) happened where that word was to be written, so the
@@ -121,7 +122,7 @@ public:
     // While kept (a measurement runs), a data frame that finds the data ring
     // full waits in the capture until the reader has made room, instead of
     // dropping its packet. Not kept, the ring drops a packet that does not
-    // fit, and a waiting frame goes on.
+    // fit, and a waiting frame goes on. Closing and opening end the keeping.
     void keep_data(bool bKeep);
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4

@@ -1062,6 +1062,51 @@ TEST_F(MeasScreenOnBench, LostCuReportsAndSavesTheHeaders)
     EXPECT_TRUE(std::filesystem::exists(HeaderFile()));
 }
 
+// Trace processing that throws once while the CU streams ends the run as a
+// failed one, reported with the exception's text: the CU got the stop, so
+// the link never waits for room the CU fills. A command is answered, and
+// the next recording stores every trace the CU sent.
+TEST_F(MeasScreenOnBench, AnExceptionFromTraceProcessingLeavesTheLinkWhole)
+{
+    class TThrowingMeasScreen : public TTestMeasScreen
+    {
+    public:
+        bool ProcessTrace(long lTrace, long lInterval, int16_t* pSamples,
+                          const int16_t* pEM) override
+        {
+            if (m_Received.size() == 5 && !m_bThrown)
+            {
+                m_bThrown = true;
+                ThrowErrorText("The trace threw.");
+            }
+            return TTestMeasScreen::ProcessTrace(lTrace, lInterval, pSamples, pEM);
+        }
+
+        // The measuring thread's.
+        bool m_bThrown = false;
+    };
+    m_pMeas = std::make_unique<TThrowingMeasScreen>();
+    TProject::TSettings Throwing = Settings(AM_TIME, false, "2D_0002");
+    Throwing.m_dTimeInterval = TIME_INTERVAL_LIMITS.m_First;
+    ASSERT_TRUE(Meas().m_Project.Create(Throwing));
+    Meas().SetupView();
+    EXPECT_EQ(6, RunScreen({Start(), AwaitReport(false)}));
+    EXPECT_NE(std::string::npos, m_pReportAnswers->m_Texts.find("The trace threw."))
+        << m_pReportAnswers->m_Texts;
+    EXPECT_FALSE(IsMeasuring());
+    // What the CU would have sent meanwhile overflows the data ring.
+    const unsigned long ulRingTraces = ETH_DATA_RING_WORDS / SAMPLES + 20;
+    ASSERT_TRUE(Eventually(
+        [this, ulRingTraces]
+        { return Sim().Request("get streaming") == "0" || TracesSent() > ulRingTraces; }));
+    ASSERT_TRUE(Link().Beep());
+
+    m_pMeas = std::make_unique<TTestMeasScreen>();
+    NewFastestRecording();
+    EXPECT_EQ(1, RunThenStop({Start(), AwaitTraces(20)}));
+    ExpectEveryTraceStoredAsSent();
+}
+
 // A write that fails on a full disk is a project error, which wins over the
 // link error it causes: the screen closes with 6 without saving headers, and
 // the traces written before stay.
@@ -1431,6 +1476,7 @@ TEST_F(MeasScreenOnBench, HeldStopShowsStoppingUntilTheCuAcknowledges)
     ASSERT_TRUE(Meas().m_Project.Create(Settings(AM_TIME, false)));
     Meas().SetupView();
     Sim().Request("next 13 hold");
+    IgnoreStopRepeats(Sim());
     const auto ExpectStopping = [this]
     {
         TButtonSDL_Control& Button = Meas().Button(CONTROL_START_STOP);

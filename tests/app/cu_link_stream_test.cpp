@@ -5,6 +5,7 @@
 
 #include "app/cu_link.h"
 
+#include "YRB_YTL/debug.h"
 #include "YRB_YTL/event.h"
 #include "app/cfg.h"
 
@@ -711,6 +712,7 @@ TEST_F(CuLinkStreamOnBench, FailuresEndTheRun)
 TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
 {
     Sim().Request("next 13 hold");
+    IgnoreStopRepeats(Sim());
     TRecorder Recorder;
     Recorder.m_szFinishAfter = 3;
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, true);
@@ -724,45 +726,110 @@ TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the finish");
 }
 
-// A CU under load may answer the stop long after its last data: the run
-// waits for the answer up to the running limit and ends well, with every
-// trace and the stream's last position, which only the late answer's packet
-// commits. A stop answer that never comes fails the run after that limit,
-// with a second stop.
-TEST_F(CuLinkStreamOnBench, ALateStopAnswerStillEndsTheRunWell)
+// A stop whose answer does not come within a transaction's time goes out
+// again: a CU under load may answer late, and a stop or its answer may be
+// lost on the cable, while the CU streams on or has stopped. The answer to
+// any of the stops sent ends the run well, and so does an error report to
+// one sent again (the CU had already stopped), with every trace and the
+// stream's last position, which only that reply's packet commits. When none
+// is answered, the run fails once the last has waited its time, with one
+// more stop.
+TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
 {
+    std::vector<std::string> Unheard(CU_STOP_REPEATS, "silent");
+    Unheard.insert(Unheard.begin(), "lost");
     const struct
     {
-        const char* pszAnswer;
+        const char* pszName;
+        // The CU's replies to the stops, in turn; the rest are answered.
+        std::vector<std::string> Replies;
+        size_t szStops;
         bool bAnswered;
-    } Cases[] = {{"delay 300", true}, {"delay 1000", true}, {"lost", false}};
-    const TFrames Acknowledged = {"13/0 0 0 0 0 0", "20/0 3 0 0 0 0"};
-    const TFrames Lost = {"13/0 0 0 0 0 0", "13/0 0 0 0 0 0"};
+    } Cases[] = {
+        {"late answer", {"delay 300"}, 1, true},
+        {"stop ignored", {"silent"}, 2, true},
+        {"answer lost", {"lost"}, 2, true},
+        {"first answer after the repeat", {"delay 1200", "silent"}, 2, true},
+        {"repeat refused", {"lost", "error-only 5"}, 2, true},
+        {"never answered", Unheard, CU_STOP_REPEATS + 2, false},
+    };
     for (const auto& Case : Cases)
     {
-        SCOPED_TRACE(Case.pszAnswer);
-        Sim().Request(std::string("next 13 ") + Case.pszAnswer);
+        SCOPED_TRACE(Case.pszName);
+        for (const std::string& Reply : Case.Replies)
+            Sim().Request("next 13 " + Reply);
         T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
         Settings.m_bStopBeep = true;
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
         ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
         Frames(); // the set-up and the start
-        const auto Finished = steady_clock::now();
         Run.Finish();
         EXPECT_EQ(Case.bAnswered, Run.Result());
-        EXPECT_EQ(Case.bAnswered ? Acknowledged : Lost, Frames());
+        TFrames Expected(Case.szStops, "13/0 0 0 0 0 0");
+        if (Case.bAnswered)
+            Expected.push_back("20/0 3 0 0 0 0");
+        EXPECT_EQ(Expected, Frames());
         EXPECT_FALSE(IsMeasuring());
         if (!Case.bAnswered)
-        {
-            EXPECT_GE(MsSince(Finished), 4000) << "the answer was awaited";
             continue;
-        }
-        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszAnswer);
+        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
         EXPECT_EQ(Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).size() + 1,
                   Only(Recorder.m_Seen, T_CU_Link::MEK_TIME_POSITION).size())
             << "the stream's last position";
     }
+}
+
+// An abort while the stop waits for its answer sends the stop again: the
+// first may never have reached the CU. The CU ignores every stop here, so
+// that only the abort's can be the one after it.
+TEST_F(CuLinkStreamOnBench, AnAbortAfterAnUnansweredStopSendsItAgain)
+{
+    for (unsigned i = 0; i < CU_STOP_REPEATS + 2; ++i)
+        Sim().Request("next 13 silent");
+    TRecorder Recorder;
+    TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+    Run.Finish();
+    ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
+    const size_t szStops = CommandCount(13);
+    Run.Abort();
+    EXPECT_FALSE(Run.Result());
+    EXPECT_GT(CommandCount(13), szStops);
+    EXPECT_EQ(13u, LastCommand().wCode);
+    EXPECT_FALSE(IsMeasuring());
+}
+
+// An exception out of the callback ends the run as every other end does:
+// the CU gets the stop and the flag falls, and the link stays whole while
+// the CU would have streamed past what its data ring holds. A command is
+// answered, and the next run delivers every trace.
+TEST_F(CuLinkStreamOnBench, AnExceptionFromTheCallbackLeavesTheLinkAnswering)
+{
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
+    TRecorder Throwing;
+    Throwing.m_BeforeBatch = [&]
+    {
+        if (Throwing.Traces() >= 3)
+            ThrowErrorText("The batch threw.");
+    };
+    TEvent Finish(false, true), Abort(false, true);
+    EXPECT_EQ(
+        "The batch threw.",
+        ErrorTextOf([&]
+                    { Link().Measure(Settings, TRecorder::Callback, &Throwing, Finish, Abort); }));
+    EXPECT_EQ("13/0 0 0 0 0 0", Frames().back());
+    EXPECT_FALSE(IsMeasuring());
+    // A ring's worth of traces, and half as many again.
+    const unsigned long ulRingTraces = ETH_DATA_RING_WORDS * 3 / 2 / NSAMPLES_LIMITS.m_Last;
+    ASSERT_TRUE(Eventually([&] { return Get("streaming") == "0" || TracesSent() > ulRingTraces; }));
+    ASSERT_TRUE(Link().Beep());
+
+    TRecorder Recorder;
+    Recorder.m_szFinishAfter = 20;
+    TMeasureRun Run(Settings, Recorder);
+    EXPECT_TRUE(Run.Result());
+    ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "the next run");
 }
 
 // With the callback held back, more than a batch's 100000 words queue up:
@@ -815,6 +882,7 @@ TEST_F(CuLinkStreamOnBench, DataHeldUpPastTheStopIsHandedOnWhole)
     TMeasureRun Run(Settings, Recorder);
     ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 20; }));
     Sim().Request("next 13 hold");
+    IgnoreStopRepeats(Sim());
     Run.Finish();
     ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
     Receiver.Hold();

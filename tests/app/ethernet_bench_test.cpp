@@ -493,6 +493,20 @@ TEST_F(EthernetOnBench, FullRingsKeepTheOldestAndRecover)
     EXPECT_EQ(0, SequenceError());
 }
 
+// A transport closed while it kept data for a run that never ended, and
+// opened again, keeps none: a packet that does not fit the ring is dropped
+// whole, and the answer behind it is filed.
+TEST_F(EthernetOnBench, ClosingAndOpeningEndTheWaitForRoom)
+{
+    g_Ethernet.keep_data(true);
+    g_Ethernet.eth_Close();
+    ASSERT_EQ(0, g_Ethernet.eth_Init());
+    Sim().Request("send data fill=100000 count=3");
+    EXPECT_EQ(0, g_Ethernet.cmd_inject(61, 0));
+    EXPECT_EQ(200000u, TakeData().size());
+    EXPECT_EQ(1, g_Ethernet.check_error(2));
+}
+
 // Every frame here is one the receiver must not take. The CU's data packet
 // before them is still open: had one of them been taken as a packet, it
 // would have been committed, or the numbering would show a jump.

@@ -52,6 +52,15 @@ inline void ReopenLink()
     EXPECT_EQ("", ErrorTextOf([] { Link().Allocate("eth0"); }));
 }
 
+// The stops a link sends again while the CU holds back the first (the next
+// stop held) go unheard, and the stream runs on: the held stop's answer,
+// once released, ends the run.
+inline void IgnoreStopRepeats(TCuSimulator& Sim)
+{
+    for (unsigned i = 0; i < CU_STOP_REPEATS; ++i)
+        Sim.Request("next 13 silent");
+}
+
 // The live trace's radar: the link opened on the bench's cable, the
 // simulator set up by the requests, the link connected and the journal
 // cleared, so a test counts only what its screen asks. False when the link

@@ -22,6 +22,7 @@
 #include "image/image.h"
 
 #include "support/box_answers.h"
+#include "support/box_looks.h"
 #include "support/cu_link_fixture.h"
 #include "support/general_settings.h"
 #include "support/live_settings.h"
@@ -847,6 +848,73 @@ TEST_F(ProfileScreen, AHeaderTheDiskRefusesIsShownAndTheScreenGoesOn)
         EXPECT_NE(std::string::npos, Answers.m_Texts.find(Refused)) << Answers.m_Texts;
         EXPECT_NE(std::string::npos, Answers.m_Texts.find(Case.m_Report)) << Answers.m_Texts;
         EXPECT_FALSE(S.HasMeasThread());
+        m_pScreen2D.reset();
+    }
+}
+
+// On a project disk without a free block each box of a failed write says
+// that the data could not be written, or for the picture that the
+// screenshot could not be saved, and names the file on lines that fit the
+// display; the whole text, with the system's error code, is printed: at
+// the start, at the next profile, at a screenshot and at the exit.
+TEST_F(ProfileScreen, OnAFullDiskEachBoxNamesTheFileOnLinesThatFit)
+{
+    m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
+    ASSERT_TRUE(m_pSmallDisk->IsMounted());
+    Live().m_AcqMode = AM_TIME;
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    const struct
+    {
+        const char* m_pszWhat;
+        // A profile recorded before the disk fills.
+        bool m_bRecorded;
+        unsigned m_uControl;
+        int m_iResult;
+    } Cases[] = {
+        {"start", false, CONTROL_START_STOP, 6},
+        {"next profile", true, CONTROL_NEW_PROFILE, 6},
+        {"screenshot", true, CONTROL_SCREENSHOT, 6},
+        {"exit", true, CONTROL_MEAS_EXIT, 1},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pszWhat);
+        EmptyDisk();
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        TProfileScreen& S = Screen();
+        if (Case.m_bRecorded)
+        {
+            S.Click(CONTROL_START_STOP);
+            S.Until([&S] { return S.TraceCount() >= 10; });
+            S.Click(CONTROL_START_STOP);
+            S.Until([&S] { return S.m_bFinished; });
+        }
+        S.Do([] { TSmallDisk::Fill(); });
+        S.Click(Case.m_uControl);
+        if (Case.m_iResult == 6)
+            // The report closes the screen.
+            S.Until([] { return false; });
+        int iResult = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ("", ErrorTextOf([&] { iResult = S.Run(); }));
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Case.m_iResult, iResult);
+        EXPECT_FALSE(S.HasMeasThread());
+        ASSERT_LE(1u, Looks.m_Boxes.size());
+        EXPECT_EQ(Answers.m_nBoxes, Looks.m_Boxes.size());
+        Looks.Check();
+        for (size_t szBox = 0; szBox < Looks.m_Boxes.size(); ++szBox)
+        {
+            SCOPED_TRACE(szBox);
+            const bool bPicture =
+                Case.m_uControl == CONTROL_SCREENSHOT && szBox + 1 == Looks.m_Boxes.size();
+            ExpectFileErrorBox(Looks.m_Boxes[szBox],
+                               bPicture ? STRING_SCREENSHOT_FAILED : STRING_PROJECT_WRITE_FAILED,
+                               DISK + (bPicture ? "2D_0001_001." : "2D_000"));
+        }
+        // ENOSPC in the printed text.
+        EXPECT_NE(std::string::npos, Printed.find("(error code: 0x0000001C")) << Printed;
         m_pScreen2D.reset();
     }
 }

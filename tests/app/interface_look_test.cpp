@@ -38,6 +38,7 @@
 #include "image/image.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/box_looks.h"
 #include "support/settings_screen_fixture.h"
 #include "support/text_gaps.h"
 #include "support/text_look.h"
@@ -288,7 +289,9 @@ const std::vector<unsigned> BOX_TEXTS = {
     STRING_STICK_SETTINGS_DAMAGED, STRING_DISK_ERROR,         STRING_3D_OPEN_FAILED,
     STRING_DELETE_FILES_QUESTION,  STRING_CS_OPEN_FAILED,     STRING_EXPORT_DONE,
     STRING_NOTHING_SELECTED,       STRING_EXPORT_FAILED,      STRING_REPLACE_EXISTING,
-    STRING_IMPORT_FAILED,          STRING_STICK_NOT_RELEASED, STRING_TRACES_LOST};
+    STRING_IMPORT_FAILED,          STRING_STICK_NOT_RELEASED, STRING_TRACES_LOST,
+    STRING_PROJECT_WRITE_FAILED,   STRING_SCREENSHOT_FAILED,  STRING_3D_SCREENSHOT_FAILED,
+    STRING_PROFILE_NOT_SHOWN};
 
 // The widest of the strings in the boxes' font (a string the file does not
 // hold counts as empty: the start-up file's table ends early).
@@ -1724,6 +1727,43 @@ protected:
         }
     }
 
+    // A failure to write files as each language file's box shows it: the
+    // write-failure text, then the failure's lines, each wider than the
+    // display, the first with an error code, which the box leaves out; the
+    // texts fit, broken at blanks, the message stands clear, and the whole
+    // text is printed.
+    void CheckFileErrorBoxes()
+    {
+        const std::string Picture = "\"/mnt/hda1/3D_0001_S001/3D_0001_001.bmp\"";
+        const std::string Failure =
+            "Error writing file " + Picture + " (error code: 0x0000001C - No space left on "
+            "device).\nVerification \"HitsSegmentBounds(szFreqSteps, SZSEGMENT(1, 0xFFFF))\" "
+            "failed at: project , 1234";
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            const TBoxLooks Looks(String(STRING_ERROR_CAPTION));
+            Step(
+                [&]
+                {
+                    PushKeys({SDLK_RETURN});
+                    ShowFileError(nullptr, STRING_PROJECT_WRITE_FAILED, Failure.c_str());
+                });
+            testing::internal::CaptureStdout();
+            Run();
+            const std::string Printed = testing::internal::GetCapturedStdout();
+            ASSERT_EQ(1u, Looks.m_Boxes.size());
+            const TBoxLooks::TBox& Box = Looks.m_Boxes[0];
+            Box.m_Picture.SaveAsPNG(PictureName(File.pszTag, "file_error", Box.m_Picture).c_str());
+            Looks.Check();
+            ExpectFileErrorBox(Box, STRING_PROJECT_WRITE_FAILED, Picture + ".");
+            EXPECT_NE(std::string::npos, Printed.find(Failure)) << Printed;
+        }
+    }
+
     void CheckEveryBox()
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
@@ -1863,6 +1903,11 @@ TEST_F(InterfaceLook, MessageBoxesFrameTheFocusedButtonAndShowTheirTextsClearly)
 TEST_F(InterfaceLookLarge, MessageBoxesKeepTheirLookOnTheLargerDisplay)
 {
     CheckEveryBox();
+}
+
+TEST_F(InterfaceLook, AFileErrorBoxBreaksItsLinesToFitTheDisplay)
+{
+    CheckFileErrorBoxes();
 }
 
 TEST_F(InterfaceLook, TheStartScreenAndTheMainMenuShowTheirTextsClearly)

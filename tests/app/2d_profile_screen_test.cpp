@@ -1038,30 +1038,70 @@ TEST_F(ProfileScreen, AStoredProfileThatCannotBeReadWhileScrollingIsReported)
     EXPECT_TRUE(S.m_bProjectError);
 }
 
-// A stored profile whose header the loader refuses (a system calibration
-// of 0) is reported with the project error's text and the loader's reason
-// under it, which is printed too; the screen closes with 6.
-TEST_F(ProfileScreen, AStoredProfileWhoseHeaderIsRefusedSaysWhy)
+// A stored profile the loader refuses is reported as data that could not
+// be opened, with the loader's reason under it on lines that fit the
+// display; the whole text is printed and the screen closes with 6. The
+// header holds a system calibration of 0 or 100000 samples, is cut to 400
+// bytes or is made of random bytes; or the additional header is missing.
+TEST_F(ProfileScreen, AStoredProfileThatCannotBeOpenedSaysWhy)
 {
-    StoreProfile("2D_0007", 10);
     const std::string Header = DISK + "2D_0007.qvh";
-    const std::string Stored = FileText(Header);
-    const size_t szAt = Stored.find("SYSTEM CALIBRATION:");
-    ASSERT_NE(std::string::npos, szAt);
-    const size_t szEnd = Stored.find('\r', szAt);
-    std::ofstream(Header, std::ios::binary)
-        << Stored.substr(0, szAt) + "SYSTEM CALIBRATION:0" + Stored.substr(szEnd);
-    const std::string Reason = "Sign(dCU_SysCal > 0)";
-    TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
-    testing::internal::CaptureStdout();
-    const int iResult = Screen("2D_0007").Run();
-    const std::string Printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(6, iResult);
-    EXPECT_EQ(1u, Answers.m_nBoxes);
-    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The data could not be written."))
-        << Answers.m_Texts;
-    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Reason)) << Answers.m_Texts;
-    EXPECT_NE(std::string::npos, Printed.find(Reason)) << Printed;
+    const auto Replace = [Header](const std::string& Key, const std::string& Value)
+    {
+        const std::string Stored = FileText(Header);
+        const size_t szAt = Stored.find(Key + ":");
+        ASSERT_NE(std::string::npos, szAt) << Key;
+        const size_t szEnd = Stored.find('\r', szAt);
+        std::ofstream(Header, std::ios::binary)
+            << Stored.substr(0, szAt) + Key + ":" + Value + Stored.substr(szEnd);
+    };
+    const struct
+    {
+        const char* m_pszWhat;
+        std::function<void()> m_Spoil;
+        // What the reason says.
+        std::string m_Reason;
+    } Cases[] = {
+        {"system calibration 0", [&] { Replace("SYSTEM CALIBRATION", "0"); },
+         "Sign(dCU_SysCal > 0)"},
+        {"100000 samples", [&] { Replace("SAMPLES", "100000"); }, "NSAMPLES_LIMITS"},
+        {"header cut", [&] { std::filesystem::resize_file(Header, 400); },
+         "Sign(dPulsesPerMeter)"},
+        {"random header",
+         [&]
+         {
+             std::string Bytes(2000, '\0');
+             unsigned uSeed = 7;
+             for (char& c : Bytes)
+                 c = char((uSeed = uSeed * 1103515245u + 12345u) >> 16);
+             std::ofstream(Header, std::ios::binary) << Bytes;
+         },
+         "Sign(dAntSep) > 0"},
+        {"additional header missing", [] { std::filesystem::remove(DISK + "2D_0007.add"); },
+         DISK + "2D_0007.add"},
+    };
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pszWhat);
+        EmptyDisk();
+        StoreProfile("2D_0007", 10);
+        ASSERT_FALSE(HasFatalFailure());
+        Case.m_Spoil();
+        ASSERT_FALSE(HasFatalFailure());
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        testing::internal::CaptureStdout();
+        const int iResult = Screen("2D_0007").Run();
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(6, iResult);
+        EXPECT_EQ(1u, Answers.m_nBoxes);
+        ASSERT_EQ(1u, Looks.m_Boxes.size());
+        Looks.Check();
+        ExpectFileErrorBox(Looks.m_Boxes[0], STRING_PROFILE_OPEN_FAILED, Case.m_Reason);
+        EXPECT_NE(std::string::npos, Printed.find(Case.m_Reason)) << Printed;
+        m_pScreen2D.reset();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -291,7 +291,7 @@ const std::vector<unsigned> BOX_TEXTS = {
     STRING_NOTHING_SELECTED,       STRING_EXPORT_FAILED,      STRING_REPLACE_EXISTING,
     STRING_IMPORT_FAILED,          STRING_STICK_NOT_RELEASED, STRING_TRACES_LOST,
     STRING_PROJECT_WRITE_FAILED,   STRING_SCREENSHOT_FAILED,  STRING_3D_SCREENSHOT_FAILED,
-    STRING_PROFILE_NOT_SHOWN};
+    STRING_PROFILE_OPEN_FAILED,    STRING_PROFILE_NOT_SHOWN};
 
 // The widest of the strings in the boxes' font (a string the file does not
 // hold counts as empty: the start-up file's table ends early).

@@ -353,6 +353,7 @@
 #define CTL_SCREENSHOT 58
 #define CTL_MARKER 223
 #define STR_PROFILE_NOT_SHOWN 212
+#define STR_PROFILE_OPEN_FAILED 258
 
 // The units screen: each button followed by the label showing its unit.
 #define SCR_UNITS 17

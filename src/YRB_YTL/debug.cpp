@@ -73,9 +73,13 @@ void ThrowSystemError(const char* pMessage, unsigned long ulCode)
 namespace
 {
 
+const char* const ERROR_CODE_START = " (error code: 0x";
+const char* const ERROR_CODE_END = ").";
+
 YString ErrorCodeText(const char* pMessage, unsigned long ulCode, const char* pszDescription)
 {
-    return YString::Formatted("%s (error code: 0x%.8lX - %s).", pMessage, ulCode, pszDescription);
+    return YString::Formatted("%s%s%.8lX - %s%s", pMessage, ERROR_CODE_START, ulCode,
+                              pszDescription, ERROR_CODE_END);
 }
 
 } // namespace
@@ -90,6 +94,19 @@ void ThrowErrnoError(const char* pMessage, int iErrno)
     char szBuffer[256];
     ThrowErrorText(ErrorCodeText(pMessage, static_cast<unsigned long>(iErrno),
                                  strerror_r(iErrno, szBuffer, sizeof szBuffer)));
+}
+
+// The code's part is the last of its line: a description never holds its
+// start, whereas a file name may.
+YString WithoutErrorCode(const char* pszLine)
+{
+    const YString Line(pszLine);
+    const size_t szEndLength = strlen(ERROR_CODE_END);
+    const size_t szStart = Line.FindRev(ERROR_CODE_START, YRB_NPOS - 1);
+    if (szStart == YRB_NPOS || Line.GetLength() < szEndLength ||
+        Line.Right(szEndLength) != ERROR_CODE_END)
+        return Line;
+    return Line.Left(szStart) + ".";
 }
 
 YString HandleOuterBlockException()

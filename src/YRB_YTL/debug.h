@@ -35,6 +35,11 @@ YString SystemErrorText(const char* pMessage, unsigned long ulCode);
 // description of the code, so that the operator learns why (a full or
 // read-only disk, a missing folder).
 [[noreturn]] void ThrowErrnoError(const char* pMessage, int iErrno);
+// A line of an error text as a box on the display shows it: the message of
+// a failed system call without the code the two above add ("Error writing
+// file "x" (error code: 0x0000001C - )." gives "Error writing file "x"."),
+// any other line as it is.
+YString WithoutErrorCode(const char* pszLine);
 
 // A failed verification inside an operation; the message quotes the condition
 // as written.

@@ -441,7 +441,7 @@ bool T_2D_ProjectScreen::OpenStoredProfile()
 {
     if (m_Project.Open(m_ProfileName, m_ProfileFolder, GetLiveSettings(), PT_2D))
         return true;
-    ReportProjectError();
+    ReportFileError(STRING_PROFILE_OPEN_FAILED);
     return false;
 }
 

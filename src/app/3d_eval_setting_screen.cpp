@@ -395,7 +395,7 @@ void T_3D_EvalSettingScreen::Accept()
     }
     RemoveCaches();
     m_Project.m_Settings.m_szNumDepthSlices = 0;
-    RunShowingError(&m_Interface, [this] { m_Project.SaveHeaders("", true); });
+    SaveHeadersShowingError(&m_Interface, m_Project, "", true);
     m_Interface.Deactivate(1);
 }
 

@@ -156,8 +156,9 @@ bool T_3D_TopViewScreen::SaveImage(const YString& Folder, const YString& Name, b
 
 void T_3D_TopViewScreen::ReportScreenshotError()
 {
-    ShowMessage(Resources().GetString(STRING_ERROR_CAPTION),
-                Resources().GetString(STRING_3D_SCREENSHOT_FAILED), nullptr, nullptr);
+    YString Failure;
+    KeepErrorText(Failure);
+    ShowFileError(nullptr, STRING_3D_SCREENSHOT_FAILED, Failure);
     if (m_Project.m_szNTraces != UINT_MAX)
         SaveHeadersShowingError(nullptr, m_Project, "", false);
     m_Interface.Redraw(true);

@@ -39,9 +39,10 @@ public:
     // picture "<Folder><Name>_<n>.<ext>" (SaveScreenImage); false when it
     // could not be written.
     bool SaveImage(const YString& Folder, const YString& Name, bool bCropToView = false);
-    // After a failed save: the failure shown under the error caption, every
-    // header of the open project written again (a full disk may have cut
-    // one that was written meanwhile), the screen redrawn whole.
+    // After a failed save: the failure the error text holds shown as a
+    // picture that could not be written (ShowFileError), every header of
+    // the open project written again (a full disk may have cut one that was
+    // written meanwhile), the screen redrawn whole.
     void ReportScreenshotError();
 
     TProject& m_Project;

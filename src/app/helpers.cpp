@@ -120,7 +120,6 @@ bool SaveScreenImage(const YString& Folder, const YString& Name, const YStrings&
     const YString Path = YString::Formatted(
         "%s%s_%03u.%s", static_cast<const char*>(Folder), static_cast<const char*>(Name), uIndex,
         GetScreenshotFileExt(GetLiveSettings().m_ScreenshotExt));
-    bool bSaved = true;
     try
     {
         TImage Screen;
@@ -142,8 +141,8 @@ bool SaveScreenImage(const YString& Folder, const YString& Name, const YStrings&
         // What a full disk took of the picture goes, so that the space is
         // there for the project's headers again.
         RemoveFile(Path, true);
-        bSaved = false;
+        return false;
     }
     GetErrorText() = "";
-    return bSaved;
+    return true;
 }

@@ -50,8 +50,8 @@ YStrings ScreenshotExtensions();
 // The display, or only its part inside pCrop, as a picture file
 // "<Folder><Name>_<n>.<ext>": n the next free three-digit index over Exts,
 // ext the live settings' screenshot format (JPEG at quality 90). False when
-// it could not be written; the error text is cleared either way, since the
-// caller reports the failure in its own words.
+// it could not be written, the error text then saying why for the caller's
+// report; cleared otherwise.
 bool SaveScreenImage(const YString& Folder, const YString& Name, const YStrings& Exts,
                      const TRect<int>* pCrop = nullptr);
 

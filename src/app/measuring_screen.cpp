@@ -774,25 +774,28 @@ void TMeasuringScreen::ReportCU_LinkError()
 }
 
 // The text alone guesses at a full disk: the reason the failed call left
-// (a refused header, a file the disk did not take) stands under it and is
-// printed.
+// (a refused header, a file the disk did not take) stands under it.
 void TMeasuringScreen::ReportProjectError()
 {
-    YString Text = Resources().GetString(STRING_PROJECT_WRITE_FAILED);
-    YString Reason;
-    KeepErrorText(Reason);
-    if (!Reason.IsEmpty())
-    {
-        ShowErrorText(Reason);
-        Text += YString("\n") + Reason;
-    }
-    Report(Text);
+    ReportFileError(STRING_PROJECT_WRITE_FAILED);
 }
 
+void TMeasuringScreen::ReportFileError(unsigned uText)
+{
+    YString Failure;
+    KeepErrorText(Failure);
+    ShowFileError(&m_Interface, uText, Failure);
+    m_Interface.Deactivate(6);
+}
+
+// The picture's failure is taken before the headers add theirs.
 void TMeasuringScreen::ReportScreenshotError()
 {
+    YString Failure;
+    KeepErrorText(Failure);
     SaveHeadersIfOpen();
-    Report(Resources().GetString(STRING_SCREENSHOT_FAILED));
+    ShowFileError(&m_Interface, STRING_SCREENSHOT_FAILED, Failure);
+    m_Interface.Deactivate(6);
 }
 
 unsigned TMeasuringScreen::GetDataWidth() const

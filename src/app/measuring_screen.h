@@ -207,12 +207,15 @@ public:
     // 6; the link's report shows the text of an exception that ended the
     // thread instead, when one did. The link and the screenshot report save
     // the open project's headers (a failure shown first); the screenshot
-    // report stops a running thread first. The project error shows and
-    // prints the reason the calling thread's error text holds under its
-    // text, and clears it.
+    // report stops a running thread first. The project and the screenshot
+    // report show the failure the calling thread's error text holds under
+    // their text as a failure to write a file (ShowFileError), and clear it.
     void ReportCU_LinkError();
     virtual void ReportProjectError();
     void ReportScreenshotError();
+    // The same for a failure to read or write the project's files, under
+    // the resource string uText.
+    void ReportFileError(unsigned uText);
 
     // The edit-value callback a screen installs for its own value editors
     // (context 1 the screen); it forwards to EditFilterValue. Its presence

@@ -1,11 +1,16 @@
 #include "app/message_screens.h"
 
 #include "YRB_SDL/basic_controls.h"
+#include "YRB_SDL/sdl_text.h"
+#include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/exceptions.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -32,6 +37,34 @@ void ShowError(T_SDL_Interface* pParent, const char* pszText)
 {
     ShowMessage(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION), pszText,
                 pParent, nullptr);
+}
+
+// The text of a box spans the display: a broken line keeps this far off
+// either edge, clear of the frame a person reads it in.
+const int FITTED_LINE_SIDE_ROOM = 10;
+
+// Each of the failure's lines without its error code, broken at blanks to
+// the width of the control's text in its font; a control without a font of
+// its own takes them as they are.
+YString FittedLines(const T_SDL_Control& Control, const YString& Failure)
+{
+    YString Lines;
+    for (const char* pLine = Failure; *pLine;)
+    {
+        const char* pEnd = std::strchr(pLine, '\n');
+        const size_t szLength = pEnd ? static_cast<size_t>(pEnd - pLine) : std::strlen(pLine);
+        if (!Lines.IsEmpty())
+            Lines += '\n';
+        Lines += WithoutErrorCode(YString(pLine, szLength));
+        pLine += szLength;
+        if (*pLine)
+            ++pLine;
+    }
+    const auto* pText = dynamic_cast<const TButtonSDL_Control*>(&Control);
+    if (!pText || !pText->GetFont() || !pText->GetFont()->m_pFont)
+        return Lines;
+    return WrapSDL_Text(pText->GetFont()->m_pFont, Lines,
+                        Control.GetRect().GetWidth() - 2 * FITTED_LINE_SIDE_ROOM);
 }
 
 } // namespace
@@ -135,24 +168,37 @@ void KeepErrorText(YString& Kept)
     Text = "";
 }
 
+void ShowFileError(T_SDL_Interface* pParent, unsigned uText, const YString& Failure)
+{
+    const T_SDL_ResourceStorage& Resources = g_ProjectDeviceGlobals.m_Resources;
+    const YString Text = Resources.GetString(uText);
+    ShowErrorText(Failure.IsEmpty() ? Text : Text + "\n" + Failure);
+    fflush(stdout);
+    TMessageScreen Screen(SCREEN_MESSAGE, Resources.GetString(STRING_ERROR_CAPTION), "",
+                          CONTROL_OK);
+    T_SDL_Control* pText = Screen.m_Interface[CONTROL_MESSAGE_TEXT];
+    pText->SetText(Failure.IsEmpty() ? Text : Text + "\n" + FittedLines(*pText, Failure));
+    Run(Screen, pParent);
+}
+
 void ShowKeptError(T_SDL_Interface* pParent, YString& Kept)
 {
     if (Kept.IsEmpty())
         return;
-    const YString Text = Kept;
+    const YString Failure = Kept;
     Kept = "";
-    ShowError(pParent, Text);
+    ShowFileError(pParent, STRING_PROJECT_WRITE_FAILED, Failure);
 }
 
 bool SaveHeadersShowingError(T_SDL_Interface* pParent, TProject& Project, const YString& Folder,
                              bool bAdditionalOnly)
 {
-    return RunShowingError(pParent,
-                           [&]
-                           {
-                               if (!TrySaveHeaders(Project, Folder, bAdditionalOnly))
-                                   throw T_YRB_Exception();
-                           });
+    if (TrySaveHeaders(Project, Folder, bAdditionalOnly))
+        return true;
+    YString Failure;
+    KeepErrorText(Failure);
+    ShowFileError(pParent, STRING_PROJECT_WRITE_FAILED, Failure);
+    return false;
 }
 
 bool SaveLiveSettings(T_SDL_Interface* pParent)

@@ -59,15 +59,25 @@ int ShowCallbackMessage(const char* pszCaption, const char* pszText, T_SDL_Inter
 // and cleared, and answers false. The caller goes on as its screen sees fit:
 // an exception leaving a screen would reach main, which powers the unit off.
 bool RunShowingError(T_SDL_Interface* pParent, const std::function<void()>& Action);
+// A failure to write or open the project's files (headers, traces, a
+// picture) under the error caption: the resource string uText says what
+// failed and what the operator may do, and the failure's own lines stand
+// under it, each naming its file without the system's error code and
+// broken at blanks to fit the box on the display. The whole text, codes
+// included, is printed on standard output.
+void ShowFileError(T_SDL_Interface* pParent, unsigned uText, const YString& Failure);
+
 // For a failure while a box is up, which no second box may cover: the
 // calling thread's error text is appended to Kept, on a line of its own,
 // and cleared. Once the box has closed, ShowKeptError shows what Kept holds,
-// if anything, under the error caption and empties it.
+// if anything, as a failure to write the project's files (ShowFileError)
+// and empties it.
 void KeepErrorText(YString& Kept);
 void ShowKeptError(T_SDL_Interface* pParent, YString& Kept);
 
 // The project's headers saved (TrySaveHeaders); a failure of any of them is
-// shown as RunShowingError shows it and answers false.
+// shown as a failure to write the project's files (ShowFileError) and
+// answers false.
 bool SaveHeadersShowingError(T_SDL_Interface* pParent, TProject& Project, const YString& Folder,
                              bool bAdditionalOnly);
 

@@ -395,11 +395,12 @@ const unsigned CONTROL_GS_PROJECT_TYPE = 74;
 const unsigned CONTROL_GS_PROJECT_TYPE_TEXT = 75;
 const unsigned CONTROL_GS_FILTERS = 109;
 const unsigned STRING_GS_WHEEL_TOO_COARSE = 254;
-// The 2D profile screen: its layout, the screenshot button, the text shown
-// when a stored profile cannot be loaded, and the screenshot's time stamp
-// (font and colour).
+// The 2D profile screen: its layout, the screenshot button, the texts shown
+// when a stored profile cannot be opened or loaded, and the screenshot's
+// time stamp (font and colour).
 const unsigned SCREEN_2D_PROJECT = 5;
 const unsigned CONTROL_SCREENSHOT = 58;
+const unsigned STRING_PROFILE_OPEN_FAILED = 258;
 const unsigned STRING_PROFILE_NOT_SHOWN = 212;
 const unsigned FONT_TIME_STAMP = 1;
 const unsigned COLOR_TIME_STAMP = 42;

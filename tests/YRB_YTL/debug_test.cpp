@@ -119,6 +119,30 @@ TEST_F(ErrorText, PassingChecksAndSystemErrorTextAddNothing)
     EXPECT_TRUE(GetErrorText().IsEmpty());
 }
 
+// A box shows a failed call's message without its code; other lines, and
+// a file name that only looks like a code, stay whole.
+TEST_F(ErrorText, TheErrorCodeLeavesALineForTheDisplay)
+{
+    const struct
+    {
+        const char* pLine;
+        const char* pExpected;
+    } Cases[] = {
+        {"Error writing file \"/mnt/hda1/3D_0001.add\" (error code: 0x0000001C - ).",
+         "Error writing file \"/mnt/hda1/3D_0001.add\"."},
+        {"Cannot create (error code: 0x00000002 - No such file or directory).", "Cannot create."},
+        {"Error opening file \"/mnt/hda1/a (error code: 0x1).add\" (error code: 0x00000002 - ).",
+         "Error opening file \"/mnt/hda1/a (error code: 0x1).add\"."},
+        {"Error writing file \"/mnt/hda1/2D_0001.mrk\".",
+         "Error writing file \"/mnt/hda1/2D_0001.mrk\"."},
+        {"Verification failed: \"x (error code: 0x1\".",
+         "Verification failed: \"x (error code: 0x1\"."},
+        {"", ""},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_STREQ(WithoutErrorCode(Case.pLine), Case.pExpected) << Case.pLine;
+}
+
 TEST_F(ErrorText, OuterBlockHandlerShowsAndClearsByExceptionKind)
 {
     const std::string Caption = "\"Error (ThreadID: 0)\": ";

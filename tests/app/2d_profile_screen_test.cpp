@@ -22,6 +22,7 @@
 #include "image/image.h"
 
 #include "support/box_answers.h"
+#include "support/box_looks.h"
 #include "support/cu_link_fixture.h"
 #include "support/general_settings.h"
 #include "support/live_settings.h"
@@ -851,6 +852,73 @@ TEST_F(ProfileScreen, AHeaderTheDiskRefusesIsShownAndTheScreenGoesOn)
     }
 }
 
+// On a project disk without a free block each box of a failed write says
+// that the data could not be written, or for the picture that the
+// screenshot could not be saved, and names the file on lines that fit the
+// display; the whole text, with the system's error code, is printed: at
+// the start, at the next profile, at a screenshot and at the exit.
+TEST_F(ProfileScreen, OnAFullDiskEachBoxNamesTheFileOnLinesThatFit)
+{
+    m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
+    ASSERT_TRUE(m_pSmallDisk->IsMounted());
+    Live().m_AcqMode = AM_TIME;
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    const struct
+    {
+        const char* m_pszWhat;
+        // A profile recorded before the disk fills.
+        bool m_bRecorded;
+        unsigned m_uControl;
+        int m_iResult;
+    } Cases[] = {
+        {"start", false, CONTROL_START_STOP, 6},
+        {"next profile", true, CONTROL_NEW_PROFILE, 6},
+        {"screenshot", true, CONTROL_SCREENSHOT, 6},
+        {"exit", true, CONTROL_MEAS_EXIT, 1},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pszWhat);
+        EmptyDisk();
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        TProfileScreen& S = Screen();
+        if (Case.m_bRecorded)
+        {
+            S.Click(CONTROL_START_STOP);
+            S.Until([&S] { return S.TraceCount() >= 10; });
+            S.Click(CONTROL_START_STOP);
+            S.Until([&S] { return S.m_bFinished; });
+        }
+        S.Do([] { TSmallDisk::Fill(); });
+        S.Click(Case.m_uControl);
+        if (Case.m_iResult == 6)
+            // The report closes the screen.
+            S.Until([] { return false; });
+        int iResult = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ("", ErrorTextOf([&] { iResult = S.Run(); }));
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Case.m_iResult, iResult);
+        EXPECT_FALSE(S.HasMeasThread());
+        ASSERT_LE(1u, Looks.m_Boxes.size());
+        EXPECT_EQ(Answers.m_nBoxes, Looks.m_Boxes.size());
+        Looks.Check();
+        for (size_t szBox = 0; szBox < Looks.m_Boxes.size(); ++szBox)
+        {
+            SCOPED_TRACE(szBox);
+            const bool bPicture =
+                Case.m_uControl == CONTROL_SCREENSHOT && szBox + 1 == Looks.m_Boxes.size();
+            ExpectFileErrorBox(Looks.m_Boxes[szBox],
+                               bPicture ? STRING_SCREENSHOT_FAILED : STRING_PROJECT_WRITE_FAILED,
+                               DISK + (bPicture ? "2D_0001_001." : "2D_000"));
+        }
+        // ENOSPC in the printed text.
+        EXPECT_NE(std::string::npos, Printed.find("(error code: 0x0000001C")) << Printed;
+        m_pScreen2D.reset();
+    }
+}
+
 // A click of the hand grip's button 1 shorter than a poll of the buttons,
 // while recording: the stream tells its press and its release before the
 // next poll, which still sees the click, so the focus moves on to the
@@ -970,30 +1038,70 @@ TEST_F(ProfileScreen, AStoredProfileThatCannotBeReadWhileScrollingIsReported)
     EXPECT_TRUE(S.m_bProjectError);
 }
 
-// A stored profile whose header the loader refuses (a system calibration
-// of 0) is reported with the project error's text and the loader's reason
-// under it, which is printed too; the screen closes with 6.
-TEST_F(ProfileScreen, AStoredProfileWhoseHeaderIsRefusedSaysWhy)
+// A stored profile the loader refuses is reported as data that could not
+// be opened, with the loader's reason under it on lines that fit the
+// display; the whole text is printed and the screen closes with 6. The
+// header holds a system calibration of 0 or 100000 samples, is cut to 400
+// bytes or is made of random bytes; or the additional header is missing.
+TEST_F(ProfileScreen, AStoredProfileThatCannotBeOpenedSaysWhy)
 {
-    StoreProfile("2D_0007", 10);
     const std::string Header = DISK + "2D_0007.qvh";
-    const std::string Stored = FileText(Header);
-    const size_t szAt = Stored.find("SYSTEM CALIBRATION:");
-    ASSERT_NE(std::string::npos, szAt);
-    const size_t szEnd = Stored.find('\r', szAt);
-    std::ofstream(Header, std::ios::binary)
-        << Stored.substr(0, szAt) + "SYSTEM CALIBRATION:0" + Stored.substr(szEnd);
-    const std::string Reason = "Sign(dCU_SysCal > 0)";
-    TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
-    testing::internal::CaptureStdout();
-    const int iResult = Screen("2D_0007").Run();
-    const std::string Printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(6, iResult);
-    EXPECT_EQ(1u, Answers.m_nBoxes);
-    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The data could not be written."))
-        << Answers.m_Texts;
-    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Reason)) << Answers.m_Texts;
-    EXPECT_NE(std::string::npos, Printed.find(Reason)) << Printed;
+    const auto Replace = [Header](const std::string& Key, const std::string& Value)
+    {
+        const std::string Stored = FileText(Header);
+        const size_t szAt = Stored.find(Key + ":");
+        ASSERT_NE(std::string::npos, szAt) << Key;
+        const size_t szEnd = Stored.find('\r', szAt);
+        std::ofstream(Header, std::ios::binary)
+            << Stored.substr(0, szAt) + Key + ":" + Value + Stored.substr(szEnd);
+    };
+    const struct
+    {
+        const char* m_pszWhat;
+        std::function<void()> m_Spoil;
+        // What the reason says.
+        std::string m_Reason;
+    } Cases[] = {
+        {"system calibration 0", [&] { Replace("SYSTEM CALIBRATION", "0"); },
+         "Sign(dCU_SysCal > 0)"},
+        {"100000 samples", [&] { Replace("SAMPLES", "100000"); }, "NSAMPLES_LIMITS"},
+        {"header cut", [&] { std::filesystem::resize_file(Header, 400); },
+         "Sign(dPulsesPerMeter)"},
+        {"random header",
+         [&]
+         {
+             std::string Bytes(2000, '\0');
+             unsigned uSeed = 7;
+             for (char& c : Bytes)
+                 c = char((uSeed = uSeed * 1103515245u + 12345u) >> 16);
+             std::ofstream(Header, std::ios::binary) << Bytes;
+         },
+         "Sign(dAntSep) > 0"},
+        {"additional header missing", [] { std::filesystem::remove(DISK + "2D_0007.add"); },
+         DISK + "2D_0007.add"},
+    };
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.m_pszWhat);
+        EmptyDisk();
+        StoreProfile("2D_0007", 10);
+        ASSERT_FALSE(HasFatalFailure());
+        Case.m_Spoil();
+        ASSERT_FALSE(HasFatalFailure());
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        testing::internal::CaptureStdout();
+        const int iResult = Screen("2D_0007").Run();
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(6, iResult);
+        EXPECT_EQ(1u, Answers.m_nBoxes);
+        ASSERT_EQ(1u, Looks.m_Boxes.size());
+        Looks.Check();
+        ExpectFileErrorBox(Looks.m_Boxes[0], STRING_PROFILE_OPEN_FAILED, Case.m_Reason);
+        EXPECT_NE(std::string::npos, Printed.find(Case.m_Reason)) << Printed;
+        m_pScreen2D.reset();
+    }
 }
 
 // ---------------------------------------------------------------------------

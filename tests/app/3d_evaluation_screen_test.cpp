@@ -20,6 +20,7 @@
 #include "app/resource_uses.h"
 
 #include "support/box_answers.h"
+#include "support/box_looks.h"
 #include "support/grid_recording.h"
 #include "support/held_keys.h"
 #include "support/knob_screen.h"
@@ -599,8 +600,10 @@ TEST_F(EvaluationScreen, AGridThatCannotBeProcessedEndsTheScreen)
 // together with the activation's own in one box; the full-screen view and
 // the slice images show theirs when they are left; accepted evaluation
 // settings show theirs, and the processing after them its own once its box
-// has closed; leaving shows one more and ends with 1. The volume, which no
-// cache can hold, is used from memory.
+// has closed; leaving shows one more and ends with 1. Each box says that the
+// data could not be written and names the file on lines that fit the
+// display; the whole text, with the system's error code, is printed. The
+// volume, which no cache can hold, is used from memory.
 TEST_F(EvaluationScreen, OnADiskWithoutAFreeBlockEachSaveIsShownAndTheScreensGoOn)
 {
     m_pSmallDisk = std::make_unique<TSmallDisk>("4m");
@@ -610,7 +613,8 @@ TEST_F(EvaluationScreen, OnADiskWithoutAFreeBlockEachSaveIsShownAndTheScreensGoO
     TSmallDisk::Fill();
     ASSERT_FALSE(HasFatalFailure());
     const std::string Error = String(STRING_ERROR_CAPTION);
-    // ENOSPC in the error text.
+    const std::string Header = DISK + NAME + ".add\".";
+    // ENOSPC in the printed text.
     const std::string Full = "error code: 0x0000001C";
     const TOpening AcceptedSettings = {
         CONTROL_3D_MENU, {SDLK_RETURN}, "Background", SETTINGS_CONTRAST_STEP};
@@ -634,13 +638,13 @@ TEST_F(EvaluationScreen, OnADiskWithoutAFreeBlockEachSaveIsShownAndTheScreensGoO
         KnobStart();
         TKeysOnText Keys;
         Keys.ArmEach(Error, {SDLK_RETURN});
+        const TBoxLooks Looks(Error);
         TEvaluationScreen& E = Screen();
         E.Do(
             [&]
             {
                 EXPECT_EQ(1u, Keys.m_Drawn[Error]);
-                EXPECT_NE(std::string::npos, Keys.m_Texts.find(Full)) << Keys.m_Texts;
-                EXPECT_NE(std::string::npos, Keys.m_Texts.find(std::string(NAME) + ".add"));
+                EXPECT_EQ(std::string::npos, Keys.m_Texts.find(Full)) << Keys.m_Texts;
                 Keys.m_Texts.clear();
             });
         if (Case.m_pOpening)
@@ -650,17 +654,20 @@ TEST_F(EvaluationScreen, OnADiskWithoutAFreeBlockEachSaveIsShownAndTheScreensGoO
             {
                 EXPECT_TRUE(Keys.m_Pending.empty());
                 EXPECT_EQ(1 + Case.m_nBoxes, Keys.m_Drawn[Error]);
-                if (Case.m_nBoxes)
-                {
-                    EXPECT_NE(std::string::npos, Keys.m_Texts.find(Full)) << Keys.m_Texts;
-                }
                 EXPECT_TRUE(E.m_Interface.IsRunning());
             });
         E.Click(CONTROL_MEAS_EXIT);
         int iResult = 0;
+        testing::internal::CaptureStdout();
         EXPECT_EQ("", ErrorTextOf([&] { iResult = E.Run(); }));
+        const std::string Printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(1, iResult);
         EXPECT_EQ(2 + Case.m_nBoxes, Keys.m_Drawn[Error]);
+        ASSERT_EQ(2 + Case.m_nBoxes, Looks.m_Boxes.size());
+        Looks.Check();
+        for (const TBoxLooks::TBox& Box : Looks.m_Boxes)
+            ExpectFileErrorBox(Box, STRING_PROJECT_WRITE_FAILED, Header);
+        EXPECT_NE(std::string::npos, Printed.find(DISK + NAME + ".add\" (" + Full)) << Printed;
         EXPECT_FALSE(std::filesystem::exists(VERT_CACHE));
     }
 }

@@ -20,6 +20,7 @@
 #include "image/image.h"
 
 #include "support/box_answers.h"
+#include "support/box_looks.h"
 #include "support/grid_recording.h"
 #include "support/knob_screen.h"
 #include "support/live_settings.h"
@@ -446,11 +447,12 @@ TEST_F(FullScreen, AScreenshotHoldsThePictureComputedForItsSize)
 }
 
 // A BMP screenshot (some 900 KB) on a project disk with 256 KB free, and on
-// one without a free block: the failure is shown, every header of the
-// project is written again (the same bytes, a new time) where the disk
-// takes them, and where it does not their failure is shown too, once, as
-// when the view is left; the layout is back with the focus on the
-// screenshot button, and the view leaves with 1.
+// one without a free block: the failure is shown, naming the picture, every
+// header of the project is written again (the same bytes, a new time) where
+// the disk takes them, and where it does not their failure is shown too,
+// once, as when the view is left; each box fits the display and the whole
+// text is printed; the layout is back with the focus on the screenshot
+// button, and the view leaves with 1.
 TEST_F(FullScreen, AScreenshotTheDiskCannotHoldIsReported)
 {
     SmallDisk();
@@ -481,20 +483,16 @@ TEST_F(FullScreen, AScreenshotTheDiskCannotHoldIsReported)
         TFullScreen& S = Screen();
         TRect<int> Before;
         S.Do([&] { Before = S.TopView().GetRect(); });
-        TBoxAnswers Answers(
-            Text(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION)).c_str());
+        const std::string Error =
+            Text(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION));
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
         const unsigned nHeaderBoxes = Case.m_bHeadersWritten ? 0 : 1;
         S.Click(CONTROL_SCREENSHOT);
         S.Do(
             [&]
             {
                 EXPECT_EQ(1 + nHeaderBoxes, Answers.m_nBoxes);
-                EXPECT_NE(std::string::npos,
-                          Answers.m_Texts.find("The screenshot could not be saved."));
-                // ENOSPC in the error text.
-                EXPECT_EQ(!Case.m_bHeadersWritten,
-                          Answers.m_Texts.find("error code: 0x0000001C") != std::string::npos)
-                    << Answers.m_Texts;
                 for (const std::string& Ext : HEADERS)
                 {
                     const std::string Path = DISK + NAME + Ext;
@@ -510,9 +508,24 @@ TEST_F(FullScreen, AScreenshotTheDiskCannotHoldIsReported)
             });
         S.Click(CONTROL_CANCEL);
         int iResult = 0;
+        testing::internal::CaptureStdout();
         EXPECT_EQ("", ErrorTextOf([&] { iResult = S.Run(); }));
+        const std::string Printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(1, iResult);
         EXPECT_EQ(1 + 2 * nHeaderBoxes, Answers.m_nBoxes);
-        EXPECT_FALSE(std::filesystem::exists(DISK + NAME + "_001.bmp"));
+        ASSERT_EQ(1 + 2 * nHeaderBoxes, Looks.m_Boxes.size());
+        Looks.Check();
+        const std::string Picture = DISK + NAME + "_001.bmp";
+        ExpectFileErrorBox(Looks.m_Boxes[0], STRING_3D_SCREENSHOT_FAILED, Picture + "\".");
+        for (size_t szBox = 1; szBox < Looks.m_Boxes.size(); ++szBox)
+            ExpectFileErrorBox(Looks.m_Boxes[szBox], STRING_PROJECT_WRITE_FAILED,
+                               DISK + NAME + ".");
+        EXPECT_NE(std::string::npos, Printed.find("Error writing file \"" + Picture + "\"."))
+            << Printed;
+        // ENOSPC in the printed text.
+        EXPECT_EQ(!Case.m_bHeadersWritten,
+                  Printed.find(".qvh\" (error code: 0x0000001C") != std::string::npos)
+            << Printed;
+        EXPECT_FALSE(std::filesystem::exists(Picture));
     }
 }

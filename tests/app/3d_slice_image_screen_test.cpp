@@ -19,6 +19,7 @@
 #include "image/image.h"
 
 #include "support/box_answers.h"
+#include "support/box_looks.h"
 #include "support/grid_recording.h"
 #include "support/knob_screen.h"
 #include "support/test_clock.h"
@@ -223,8 +224,9 @@ TEST_F(SliceImages, TheApertureIsPreviewedAndPutBack)
 }
 
 // A disk with room for two BMP pictures of the view: the third fails, the
-// failure is shown once, the two stay; the slice, the aperture and the
-// layout are as before.
+// failure is shown once, naming the picture on lines that fit the display,
+// and printed whole; the two stay; the slice, the aperture and the layout
+// are as before.
 TEST_F(SliceImages, AFullDiskStopsTheSeriesAndKeepsItsPictures)
 {
     SmallDisk();
@@ -233,8 +235,10 @@ TEST_F(SliceImages, AFullDiskStopsTheSeriesAndKeepsItsPictures)
     ASSERT_FALSE(HasFatalFailure());
     g_ProjectDeviceGlobals.m_Settings.m_ScreenshotExt = SE_BMP;
     TSliceScreen& S = Screen();
-    TBoxAnswers Answers(
-        Text(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION)).c_str());
+    const std::string Error =
+        Text(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_ERROR_CAPTION));
+    TBoxAnswers Answers(Error.c_str());
+    const TBoxLooks Looks(Error);
     TRect<int> Normal;
     S.Do(
         [&]
@@ -253,8 +257,6 @@ TEST_F(SliceImages, AFullDiskStopsTheSeriesAndKeepsItsPictures)
         [&]
         {
             EXPECT_EQ(1u, Answers.m_nBoxes);
-            EXPECT_NE(std::string::npos,
-                      Answers.m_Texts.find("The screenshot could not be saved."));
             EXPECT_EQ((std::vector<std::string>{"3D_0001_001.bmp", "3D_0001_002.bmp"}),
                       Pictures(std::string(NAME) + "_S001"));
             EXPECT_EQ(60u, Settings().m_szZSlice);
@@ -263,7 +265,14 @@ TEST_F(SliceImages, AFullDiskStopsTheSeriesAndKeepsItsPictures)
             EXPECT_TRUE(S.m_Interface[CONTROL_SI_SAVE]->IsVisible());
         });
     S.Click(CONTROL_CANCEL);
+    testing::internal::CaptureStdout();
     EXPECT_EQ(1, S.Run());
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(1u, Looks.m_Boxes.size());
+    Looks.Check();
+    const std::string Picture = "/" + std::string(NAME) + "_S001/" + NAME + "_003.bmp";
+    ExpectFileErrorBox(Looks.m_Boxes[0], STRING_3D_SCREENSHOT_FAILED, Picture + "\".");
+    EXPECT_NE(std::string::npos, Printed.find(Picture + "\".")) << Printed;
 }
 
 // The series' top views over the buried object (0.4, 0.4, 0.3 m deep), the

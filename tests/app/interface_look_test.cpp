@@ -38,8 +38,11 @@
 #include "image/image.h"
 
 #include "support/app_screen_fixture.h"
+#include "support/box_looks.h"
 #include "support/settings_screen_fixture.h"
 #include "support/text_gaps.h"
+#include "support/text_look.h"
+#include "support/texts_fit.h"
 #include "support/ytl_text.h"
 
 #include <climits>
@@ -58,15 +61,9 @@
 namespace
 {
 
-// Outdoor legibility: texts reach 7:1 against what lies under them, the
-// focus band 3:1 against the screen's background.
-const double MIN_TEXT_CONTRAST = 7.0;
+// Outdoor legibility: the focus band reaches 3:1 against the screen's
+// background (texts against what lies under them: MIN_TEXT_CONTRAST).
 const double MIN_BAND_CONTRAST = 3.0;
-// The edge of a button's face that its text keeps clear of.
-const int BUTTON_EDGE = 2;
-// How far a text stays from that edge at a side it is not aligned to: a
-// centred text nearer to both sides fills its button edge to edge.
-const int FREE_SIDE_GAP = 10;
 // The message control's border.
 const int NOTICE_BORDER = 8;
 // The hidden sequence that closes a box, and the box's result for it.
@@ -122,50 +119,6 @@ const TScreenLook SCREENS[] = {
 // ---------------------------------------------------------------------------
 // Texts that fit
 
-// The texts drawn on the display while it lives.
-class TTextRecorder
-{
-public:
-    TTextRecorder()
-    {
-        g_SDL_TextWatcher = [this](const T_SDL_DrawnText& Text)
-        {
-            if (Text.m_pSurface == Display())
-                m_Texts.push_back(Text);
-        };
-    }
-    ~TTextRecorder() { g_SDL_TextWatcher = nullptr; }
-    TTextRecorder(const TTextRecorder&) = delete;
-    TTextRecorder& operator=(const TTextRecorder&) = delete;
-
-    // What was drawn since the last call.
-    std::vector<T_SDL_DrawnText> Take()
-    {
-        std::vector<T_SDL_DrawnText> Texts;
-        Texts.swap(m_Texts);
-        return Texts;
-    }
-
-private:
-    std::vector<T_SDL_DrawnText> m_Texts;
-};
-
-bool Inside(const TRect<int>& Inner, const TRect<int>& Outer)
-{
-    return Inner.left >= Outer.left && Inner.top >= Outer.top && Inner.right <= Outer.right &&
-           Inner.bottom <= Outer.bottom;
-}
-
-bool Overlap(const TRect<int>& a, const TRect<int>& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-std::string Describe(const T_SDL_DrawnText& Drawn)
-{
-    return "\"" + Text(Drawn.m_Text) + "\" at " + RectText(Drawn.m_Rect);
-}
-
 // Of the texts, the position of the one widest in the font.
 size_t WidestOf(_sge_TTFont* pFont, const std::vector<YString>& Texts)
 {
@@ -217,131 +170,6 @@ unsigned Widest(const T_SDL_Control* pControl, std::initializer_list<unsigned> S
 YString WidestText(const T_SDL_Control* pControl, const std::vector<YString>& Texts)
 {
     return Texts[WidestOf(FontOf(pControl), Texts)];
-}
-
-// What a control may fill with text: a button's face inside its edge, and
-// clear of its sides, the more of a side its text is not aligned to.
-TRect<int> TextRoom(const T_SDL_Control& Control)
-{
-    TRect<int> Room = Control.GetRect();
-    const auto* pButton = dynamic_cast<const TButtonSDL_Control*>(&Control);
-    if (pButton && pButton->HasFace())
-    {
-        const TAlignment Alignment = pButton->GetTextAlignment().width;
-        Room.Shrink(BUTTON_EDGE);
-        Room.left += Alignment == ALIGN_MIN ? TEXT_GAP : FREE_SIDE_GAP;
-        Room.right -= Alignment == ALIGN_MAX ? TEXT_GAP : FREE_SIDE_GAP;
-    }
-    return Room;
-}
-
-// Where a button shows its text image and its extra image (a gauge), each
-// grown by the gap a text keeps from them at its sides; none for a control
-// that is no button.
-std::vector<TRect<int>> PicturesBeside(const T_SDL_Control& Control)
-{
-    std::vector<TRect<int>> Pictures;
-    const auto* pButton = dynamic_cast<const TButtonSDL_Control*>(&Control);
-    if (!pButton)
-        return Pictures;
-    Pictures.push_back(pButton->GetTextImageRect());
-    if (pButton->IsExtraImageButton())
-    {
-        const TPoint<int> At = pButton->GetExtraImageCoords();
-        const SDL_Surface* pImage = pButton->GetNormalExtraImage()->m_pSurface;
-        Pictures.emplace_back(At.x, At.y, At.x + pImage->w, At.y + pImage->h);
-    }
-    for (TRect<int>& Picture : Pictures)
-        if (Picture.IsValid())
-            Picture.Grow(TSize<int>(TEXT_GAP, 0));
-    return Pictures;
-}
-
-// Whether the text is one of those a trace view draws for its lines and EM
-// block, which stand where those are.
-bool IsTraceLineOrEM_Text(const YString& Text)
-{
-    for (const unsigned uID : {STRING_TRACE_ZERO, STRING_GUIDE_1, STRING_GUIDE_2, STRING_TRACE_EM})
-        if (Text == g_ProjectDeviceGlobals.m_Resources.GetString(uID))
-            return true;
-    const float EM = -1;
-    return Text == FormatEM_Value(EM);
-}
-
-// The one text a trace view lays over its trace that names nothing there,
-// its depth caption, covers no more of the trace's deepest rows than its
-// lines' ink and a gap above each, down to the trace's foot: the EM block's
-// caption when it is shown, else the last row the trace can take.
-void CheckTraceCaption(const TTraceViewSDL_Control& View, const std::vector<T_SDL_DrawnText>& Texts)
-{
-    const TRect<int> Rect = View.GetRect();
-    int yFoot = Rect.bottom - (Rect.GetHeight() - static_cast<int>(View.GetRows())) / 2;
-    int yTop = INT_MAX;
-    int iInk = 0;
-    for (const T_SDL_DrawnText& Text : Texts)
-    {
-        if (Text.m_Text == g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACE_EM))
-            yFoot = Text.m_Rect.top;
-        if (Text.m_bTurned || IsTraceLineOrEM_Text(Text.m_Text))
-            continue;
-        yTop = std::min(yTop, Text.m_Rect.top);
-        iInk += Text.m_Rect.GetHeight() + TEXT_GAP;
-    }
-    if (iInk == 0)
-        return;
-    EXPECT_LE(yFoot - yTop, iInk) << "the depth caption covers the trace from row " << yTop
-                                  << " down to " << yFoot;
-}
-
-// The control redrawn alone on the running screen: every line of text it
-// draws lies inside the control and the display, clear of its button's
-// pictures, and is not cut by the clip it was drawn with; a trace view's
-// depth caption keeps to the trace's foot. Answers the texts.
-std::vector<T_SDL_DrawnText> CheckControlTexts(const T_SDL_Control& Control)
-{
-    TTextRecorder Recorder;
-    Control.Redraw(false);
-    const TRect<int> Room = TextRoom(Control);
-    const std::vector<TRect<int>> Pictures = PicturesBeside(Control);
-    std::vector<T_SDL_DrawnText> Texts = Recorder.Take();
-    for (const T_SDL_DrawnText& Text : Texts)
-    {
-        for (const TRect<int>& Picture : Pictures)
-            EXPECT_FALSE(Picture.IsValid() && Overlap(Text.m_Rect, Picture))
-                << Describe(Text) << " comes closer than " << TEXT_GAP
-                << " pixels to the picture within " << RectText(Picture);
-        EXPECT_TRUE(Inside(Text.m_Rect, Room))
-            << Describe(Text) << " leaves control " << Control.GetID() << " " << RectText(Room);
-        EXPECT_TRUE(Inside(Text.m_Rect, WholeDisplay())) << Describe(Text) << " leaves the display";
-        EXPECT_TRUE(Inside(Text.m_Rect, Text.m_Clip))
-            << Describe(Text) << " is cut by " << RectText(Text.m_Clip);
-    }
-    if (const auto* pView = dynamic_cast<const TTraceViewSDL_Control*>(&Control))
-        CheckTraceCaption(*pView, Texts);
-    return Texts;
-}
-
-// Every shown control's texts fit it, and no two texts of the screen come
-// too close.
-void CheckTextsFit(T_SDL_Interface& Screen)
-{
-    std::vector<T_SDL_DrawnText> All;
-    for (T_SDL_ControlIterator Iter = Screen.m_Controls.GetFirst(); Iter.IsValid();
-         Iter = Iter.GetNext())
-    {
-        const T_SDL_Control& Control = *Iter->Get();
-        if (!Control.IsVisible())
-            continue;
-        const std::vector<T_SDL_DrawnText> Texts = CheckControlTexts(Control);
-        All.insert(All.end(), Texts.begin(), Texts.end());
-    }
-    for (size_t i = 0; i < All.size(); ++i)
-        for (size_t j = i + 1; j < All.size(); ++j)
-        {
-            const bool bSame = All[i].m_Rect == All[j].m_Rect && All[i].m_Text == All[j].m_Text;
-            EXPECT_TRUE(bSame || !TooClose(All[i], All[j]))
-                << Describe(All[i]) << " runs into " << Describe(All[j]);
-        }
 }
 
 // A notice shown over the screen with the text, its texts checked (inside
@@ -461,7 +289,9 @@ const std::vector<unsigned> BOX_TEXTS = {
     STRING_STICK_SETTINGS_DAMAGED, STRING_DISK_ERROR,         STRING_3D_OPEN_FAILED,
     STRING_DELETE_FILES_QUESTION,  STRING_CS_OPEN_FAILED,     STRING_EXPORT_DONE,
     STRING_NOTHING_SELECTED,       STRING_EXPORT_FAILED,      STRING_REPLACE_EXISTING,
-    STRING_IMPORT_FAILED,          STRING_STICK_NOT_RELEASED, STRING_TRACES_LOST};
+    STRING_IMPORT_FAILED,          STRING_STICK_NOT_RELEASED, STRING_TRACES_LOST,
+    STRING_PROJECT_WRITE_FAILED,   STRING_SCREENSHOT_FAILED,  STRING_3D_SCREENSHOT_FAILED,
+    STRING_PROFILE_OPEN_FAILED,    STRING_PROFILE_NOT_SHOWN};
 
 // The widest of the strings in the boxes' font (a string the file does not
 // hold counts as empty: the start-up file's table ends early).
@@ -1035,92 +865,6 @@ public:
 
     TImage m_Picture;
 };
-
-// Pixels of a grabbed picture are 0x00RRGGBB.
-uint32_t RGB(const TImage& Picture, int x, int y)
-{
-    return Picture.GetPixel(TPoint<unsigned>(static_cast<unsigned>(x), static_cast<unsigned>(y))) &
-           0xFFFFFF;
-}
-
-// The relative luminance of a colour for people, from its sRGB channels.
-double Luminance(uint32_t uColor)
-{
-    double dL = 0;
-    const double Weights[3] = {0.0722, 0.7152, 0.2126}; // blue, green, red
-    for (int i = 0; i < 3; ++i)
-    {
-        const double c = ((uColor >> (8 * i)) & 0xFF) / 255.0;
-        dL += Weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-    }
-    return dL;
-}
-
-double Contrast(uint32_t uA, uint32_t uB)
-{
-    const double dA = Luminance(uA) + 0.05;
-    const double dB = Luminance(uB) + 0.05;
-    return dA > dB ? dA / dB : dB / dA;
-}
-
-// What a text leaves inside a region: the region's own background (its most
-// common colour), the contrast of the text's strongest pixel against it and
-// the bounds of every pixel that differs from it.
-struct TInk
-{
-    uint32_t m_uBackground = 0;
-    double m_dContrast = 1;
-    TRect<int> m_Bounds;
-};
-
-uint32_t MostCommonColor(const TImage& Picture, const TRect<int>& Region)
-{
-    std::map<uint32_t, size_t> Counts;
-    for (int y = Region.top; y < Region.bottom; ++y)
-        for (int x = Region.left; x < Region.right; ++x)
-            ++Counts[RGB(Picture, x, y)];
-    auto Most = Counts.begin();
-    for (auto Iter = Counts.begin(); Iter != Counts.end(); ++Iter)
-        if (Iter->second > Most->second)
-            Most = Iter;
-    return Most->first;
-}
-
-TInk InkOf(const TImage& Picture, const TRect<int>& Region)
-{
-    TInk Ink;
-    Ink.m_uBackground = MostCommonColor(Picture, Region);
-    bool bFound = false;
-    for (int y = Region.top; y < Region.bottom; ++y)
-        for (int x = Region.left; x < Region.right; ++x)
-        {
-            const uint32_t uColor = RGB(Picture, x, y);
-            if (uColor == Ink.m_uBackground)
-                continue;
-            Ink.m_dContrast = std::max(Ink.m_dContrast, Contrast(uColor, Ink.m_uBackground));
-            const TRect<int> Pixel(x, y, x + 1, y + 1);
-            if (!bFound)
-                Ink.m_Bounds = Pixel;
-            Ink.m_Bounds.left = std::min(Ink.m_Bounds.left, x);
-            Ink.m_Bounds.top = std::min(Ink.m_Bounds.top, y);
-            Ink.m_Bounds.right = std::max(Ink.m_Bounds.right, x + 1);
-            Ink.m_Bounds.bottom = std::max(Ink.m_Bounds.bottom, y + 1);
-            bFound = true;
-        }
-    return Ink;
-}
-
-// A text shown in full: clearly against its background and clear of the
-// region's sides, where a text too long for it would be cut.
-void ExpectClearText(const TImage& Picture, const TRect<int>& Region, const char* pszWhat)
-{
-    SCOPED_TRACE(pszWhat);
-    const TInk Ink = InkOf(Picture, Region);
-    ASSERT_TRUE(Ink.m_Bounds.IsValid()) << "no text in " << RectText(Region);
-    EXPECT_GE(Ink.m_dContrast, MIN_TEXT_CONTRAST);
-    EXPECT_GT(Ink.m_Bounds.left, Region.left) << RectText(Ink.m_Bounds);
-    EXPECT_LT(Ink.m_Bounds.right, Region.right) << RectText(Ink.m_Bounds);
-}
 
 // Each slider's caption clear of the face's edge and of the bar's picture.
 template <class TIDs>
@@ -1983,6 +1727,43 @@ protected:
         }
     }
 
+    // A failure to write files as each language file's box shows it: the
+    // write-failure text, then the failure's lines, each wider than the
+    // display, the first with an error code, which the box leaves out; the
+    // texts fit, broken at blanks, the message stands clear, and the whole
+    // text is printed.
+    void CheckFileErrorBoxes()
+    {
+        const std::string Picture = "\"/mnt/hda1/3D_0001_S001/3D_0001_001.bmp\"";
+        const std::string Failure =
+            "Error writing file " + Picture + " (error code: 0x0000001C - No space left on "
+            "device).\nVerification \"HitsSegmentBounds(szFreqSteps, SZSEGMENT(1, 0xFFFF))\" "
+            "failed at: project , 1234";
+        for (const TLanguageFile& File : LANGUAGE_FILES)
+        {
+            if (File.pszFile == std::string("pre_interface.conf"))
+                continue;
+            SCOPED_TRACE(File.pszFile);
+            ASSERT_EQ("", ErrorTextOf([&] { LoadInterfaceFile(File.pszFile); }));
+            const TBoxLooks Looks(String(STRING_ERROR_CAPTION));
+            Step(
+                [&]
+                {
+                    PushKeys({SDLK_RETURN});
+                    ShowFileError(nullptr, STRING_PROJECT_WRITE_FAILED, Failure.c_str());
+                });
+            testing::internal::CaptureStdout();
+            Run();
+            const std::string Printed = testing::internal::GetCapturedStdout();
+            ASSERT_EQ(1u, Looks.m_Boxes.size());
+            const TBoxLooks::TBox& Box = Looks.m_Boxes[0];
+            Box.m_Picture.SaveAsPNG(PictureName(File.pszTag, "file_error", Box.m_Picture).c_str());
+            Looks.Check();
+            ExpectFileErrorBox(Box, STRING_PROJECT_WRITE_FAILED, Picture + ".");
+            EXPECT_NE(std::string::npos, Printed.find(Failure)) << Printed;
+        }
+    }
+
     void CheckEveryBox()
     {
         for (const TLanguageFile& File : LANGUAGE_FILES)
@@ -2122,6 +1903,11 @@ TEST_F(InterfaceLook, MessageBoxesFrameTheFocusedButtonAndShowTheirTextsClearly)
 TEST_F(InterfaceLookLarge, MessageBoxesKeepTheirLookOnTheLargerDisplay)
 {
     CheckEveryBox();
+}
+
+TEST_F(InterfaceLook, AFileErrorBoxBreaksItsLinesToFitTheDisplay)
+{
+    CheckFileErrorBoxes();
 }
 
 TEST_F(InterfaceLook, TheStartScreenAndTheMainMenuShowTheirTextsClearly)

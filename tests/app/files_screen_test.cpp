@@ -7,6 +7,7 @@
 #include "app/files_screen.h"
 
 #include "YRB_SDL/list_control.h"
+#include "YRB_SDL/sdl_transfer.h"
 #include "YRB_YTL/exceptions.h"
 #include "YRB_YTL/folders.h"
 #include "YRB_YTL/process.h"
@@ -15,6 +16,7 @@
 #include "app/project.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
+#include "image/image.h"
 
 #include "support/app_screen_fixture.h"
 #include "support/drawn_lines.h"
@@ -86,6 +88,31 @@ TStrings Listed(const char* pszFolder)
     for (size_t i = 0; i < Items.GetN(); ++i)
         Rows.push_back(Row(Items[i]));
     return Rows;
+}
+
+// The bounds of the pixels that differ between two pictures of the display,
+// empty when none does.
+std::string ChangedArea(const TImage& Before, const TImage& After)
+{
+    const TSize<unsigned> Size = Before.GetSize();
+    if (!Before.HasPixels() || !After.HasPixels() || Size.width != After.GetSize().width ||
+        Size.height != After.GetSize().height)
+        return "no two pictures to compare";
+    TRect<int> Bounds;
+    for (unsigned y = 0; y < Size.height; ++y)
+        for (unsigned x = 0; x < Size.width; ++x)
+        {
+            const TPoint<unsigned> Point(x, y);
+            if (Before.GetPixel(Point) == After.GetPixel(Point))
+                continue;
+            const int iX = static_cast<int>(x), iY = static_cast<int>(y);
+            if (!Bounds.IsValid())
+                Bounds = TRect<int>(iX, iY, iX + 1, iY + 1);
+            Bounds.left = std::min(Bounds.left, iX);
+            Bounds.right = std::max(Bounds.right, iX + 1);
+            Bounds.bottom = iY + 1;
+        }
+    return Bounds.IsValid() ? RectText(Bounds) : "";
 }
 
 class TFiles : public TKnobScreen<TFilesScreen>
@@ -892,6 +919,74 @@ TEST_F(FilesScreen, ImportReplacesAStoredProjectOnlyWhenToldAndWhole)
         EXPECT_EQ(Case.bReported, Drawn.Drew(REPORT)) << Drawn.Describe();
         for (const fs::directory_entry& Entry : fs::directory_iterator(DISK))
             fs::remove_all(Entry.path());
+    }
+}
+
+// The boxes that close an import leave the file list as it was drawn before
+// the command: nothing of them stays, and every button, the list and the
+// focus band are there again.
+TEST_F(FilesScreen, TheImportsClosingBoxLeavesTheListDrawnWhole)
+{
+    const TStrings PROFILE = {"P.qvh", "P.add", "P.qv3"};
+    const struct
+    {
+        const char* pszCase;
+        TStrings OnStick;
+        bool bStickStaysMounted;
+        std::vector<SDLKey> Keys;
+        std::string Box;
+    } Cases[] = {
+        {"a stored project kept",
+         PROFILE,
+         false,
+         {SDLK_RETURN, SDLK_RETURN},
+         "Not every file could be copied"},
+        {"stopped",
+         PROFILE,
+         false,
+         {SDLK_LEFT, SDLK_RETURN, SDLK_RETURN},
+         "Not every file could be copied"},
+        {"a stick that could not be released",
+         {},
+         true,
+         {SDLK_RETURN},
+         "The USB stick could not be released."},
+    };
+    for (const std::string& Name : PROFILE)
+        WriteDisk(Name);
+    WriteDisk("a.png");
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        TStrings OnStick;
+        for (const std::string& Name : Case.OnStick)
+            OnStick.push_back("VORDAX_DL/" + Name);
+        fs::remove_all(std::string(Path("stick")));
+        const TStick Plugged(std::string(Path("stick")), OnStick);
+        TDrawnLines Drawn;
+        TFiles Screen;
+        TImage Before, After;
+        Screen.Do(
+            [&]
+            {
+                if (Case.bStickStaysMounted)
+                    ScriptToolStatus("umount", 1, 32);
+                Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_FILES_IMPORT),
+                                            true);
+                GrabSDL_Surface(Display(), Before);
+            });
+        std::vector<SDLKey> Keys = {SDLK_RETURN};
+        Keys.insert(Keys.end(), Case.Keys.begin(), Case.Keys.end());
+        Screen.Keys(Keys);
+        Screen.Do([&] { GrabSDL_Surface(Display(), After); });
+        Screen.Leave();
+        EXPECT_EQ(2, Screen.Run());
+        EXPECT_TRUE(Drawn.Drew({Case.Box})) << Drawn.Describe();
+        EXPECT_EQ("", ChangedArea(Before, After));
+        if (Case.bStickStaysMounted)
+        {
+            EXPECT_EQ(0, TOnBenchTest::Run("umount /mnt/usb"));
+        }
     }
 }
 

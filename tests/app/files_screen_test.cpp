@@ -732,7 +732,7 @@ TEST_F(FilesScreen, WithoutAStickNothingIsExportedOrImported)
     Screen.Choose(0);
     Screen.Press(CONTROL_FILES_EXPORT, {SDLK_RETURN});
     Screen.Press(CONTROL_FILES_IMPORT, {SDLK_RETURN});
-    Screen.Do([&] { EXPECT_FALSE(Screen.m_USB.m_bConnected); });
+    Screen.Do([&] { EXPECT_FALSE(Screen.m_USB.IsConnected()); });
     Screen.Leave();
     EXPECT_EQ(2, Screen.Run());
     EXPECT_TRUE(Drawn.Drew(Lines({"Error", "No USB stick was found.\nPlug it in and try again.",
@@ -990,27 +990,51 @@ TEST_F(FilesScreen, TheImportsClosingBoxLeavesTheListDrawnWhole)
     }
 }
 
-// A stick that does not unmount stays connected, and the end of an export
-// or an import says that it must not be pulled yet, never that the export
-// has ended; the next command that unmounts it releases it.
+// A stick that does not unmount stays in use, and the end of an export or
+// an import says that it must not be pulled yet, never that the export has
+// ended. The next command, on the same list or once the list was left and
+// entered again, uses the stick still mounted, never says that there is
+// none, and releases it.
 TEST_F(FilesScreen, AStickThatDoesNotUnmountIsNotReportedFree)
 {
     const std::vector<std::string> IN_USE =
         Lines({"Error", "The USB stick could not be released.\nDo not pull it out yet."});
     const std::vector<std::string> DONE = Lines({"The export to the USB stick has ended."});
+    const std::vector<std::string> NO_STICK = Lines({"No USB stick was found."});
     const struct
     {
         const char* pszCase;
         unsigned uCommand;
+        bool bEnteredAgain;
         // The end message of the command that releases the stick.
         std::vector<std::string> End;
-    } Cases[] = {{"export", CONTROL_FILES_EXPORT, DONE}, {"import", CONTROL_FILES_IMPORT, {}}};
+    } Cases[] = {
+        {"export", CONTROL_FILES_EXPORT, false, DONE},
+        {"import", CONTROL_FILES_IMPORT, false, {}},
+        {"export on the list entered again", CONTROL_FILES_EXPORT, true, DONE},
+        {"import on the list entered again", CONTROL_FILES_IMPORT, true, {}},
+    };
     WriteDisk("a.png");
     const TStick Plugged(std::string(Path("stick")), {"VORDAX_DL/b.png"});
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
+        fs::remove(DISK + "b.png");
+        const size_t szCallsBefore = StickCalls().size();
         TDrawnLines Drawn;
+        const auto Release = [&](TFiles& Screen)
+        {
+            Screen.Press(Case.uCommand, Case.End.empty() ? std::vector<SDLKey>{}
+                                                         : std::vector<SDLKey>{SDLK_RETURN});
+            Screen.Do(
+                [&]
+                {
+                    EXPECT_FALSE(fs::exists(STICK_FOLDER)) << "the stick is still mounted";
+                    EXPECT_FALSE(Drawn.Drew(IN_USE)) << Drawn.Describe();
+                    EXPECT_FALSE(Drawn.Drew(NO_STICK)) << Drawn.Describe();
+                    EXPECT_TRUE(Drawn.Drew(Case.End)) << Drawn.Describe();
+                });
+        };
         TFiles Screen;
         Screen.Choose(0);
         Screen.Do([] { ScriptToolStatus("umount", 1, 32); });
@@ -1018,26 +1042,29 @@ TEST_F(FilesScreen, AStickThatDoesNotUnmountIsNotReportedFree)
         Screen.Do(
             [&]
             {
-                EXPECT_TRUE(Screen.m_USB.m_bConnected);
+                EXPECT_TRUE(fs::exists(STICK_FOLDER)) << "the stick is no longer mounted";
                 EXPECT_TRUE(Drawn.Drew(IN_USE)) << Drawn.Describe();
                 EXPECT_FALSE(Drawn.Drew(DONE)) << Drawn.Describe();
                 Drawn.Clear();
             });
-        Screen.Press(Case.uCommand,
-                     Case.End.empty() ? std::vector<SDLKey>{} : std::vector<SDLKey>{SDLK_RETURN});
-        Screen.Do(
-            [&]
-            {
-                EXPECT_FALSE(Screen.m_USB.m_bConnected);
-                EXPECT_FALSE(Drawn.Drew(IN_USE)) << Drawn.Describe();
-                EXPECT_TRUE(Drawn.Drew(Case.End)) << Drawn.Describe();
-            });
+        if (!Case.bEnteredAgain)
+            Release(Screen);
         Screen.Leave();
         EXPECT_EQ(2, Screen.Run());
+        if (Case.bEnteredAgain)
+        {
+            TFiles Again;
+            Again.Choose(0);
+            Release(Again);
+            Again.Leave();
+            EXPECT_EQ(2, Again.Run());
+        }
+        EXPECT_EQ(Case.uCommand == CONTROL_FILES_IMPORT, OnDisk("b.png"));
+        const TStrings Calls = StickCalls();
+        EXPECT_EQ(
+            (TStrings{"mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb"}),
+            TStrings(Calls.begin() + static_cast<long>(szCallsBefore), Calls.end()));
     }
-    EXPECT_EQ((TStrings{"mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb",
-                        "mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb"}),
-              StickCalls());
 }
 
 // ---------------------------------------------------------------------------

@@ -472,7 +472,7 @@ void TFilesScreen::SelectAfterDelete(size_t szFirstMarked)
 
 bool TFilesScreen::ConnectUSB()
 {
-    if (m_USB.m_bConnected || m_USB.Connect())
+    if (m_USB.Connect())
         return true;
     ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_NO_USB_STICK), nullptr, nullptr);
     return false;
@@ -564,7 +564,9 @@ TFilesScreen::TExportResult TFilesScreen::UploadProject(TFileType Type, const YS
     return EXPORT_DONE;
 }
 
-// A stick still connected from an earlier command is used as it is.
+// A stick still mounted from an earlier command is used as it is. The
+// boxes that end the import close over the list: it is drawn whole again
+// after them.
 bool TFilesScreen::Import()
 {
     if (!ConnectUSB())
@@ -579,6 +581,7 @@ bool TFilesScreen::Import()
     UpdateFreeSpaceBar();
     if (!bReleased)
         ReportStickInUse();
+    m_Interface.Redraw(true);
     return true;
 }
 

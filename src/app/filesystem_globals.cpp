@@ -42,20 +42,10 @@ int CheckPartition(unsigned uNumber)
 
 // Whether the partition is mounted on the folder already, as a run of the
 // program that did not end (a crash, a start again without a power cycle)
-// leaves it: neither checked nor formatted then. The kernel's table has a
-// line "DEVICE FOLDER TYPE OPTIONS ..." per mount.
+// leaves it: neither checked nor formatted then.
 bool IsMountedAt(unsigned uNumber, const char* pszFolder)
 {
-    std::ifstream Table(MOUNTS_TABLE);
-    const std::string Device(DiskPartition(uNumber));
-    for (std::string Line; std::getline(Table, Line);)
-    {
-        std::istringstream Fields(Line);
-        std::string Source, Target;
-        if (Fields >> Source >> Target && Source == Device && Target == pszFolder)
-            return true;
-    }
-    return false;
+    return MountedDevice(pszFolder) == DiskPartition(uNumber);
 }
 
 // What the operator is told of a partition that did not mount.
@@ -117,6 +107,22 @@ bool MountConfigPartition()
 YString DiskPartition(unsigned uNumber)
 {
     return YString::Formatted("/dev/%s%u", DISK_NAME, uNumber);
+}
+
+// The kernel's table has a line "DEVICE FOLDER TYPE OPTIONS ..." per mount,
+// the later ones on top of the earlier.
+YString MountedDevice(const char* pszFolder)
+{
+    std::ifstream Table(MOUNTS_TABLE);
+    std::string Device;
+    for (std::string Line; std::getline(Table, Line);)
+    {
+        std::istringstream Fields(Line);
+        std::string Source, Target;
+        if (Fields >> Source >> Target && Target == pszFolder)
+            Device = Source;
+    }
+    return Device.c_str();
 }
 
 int MountPartition(unsigned uNumber, const char* pszFolder)

@@ -25,6 +25,10 @@ const char CLEAN_SHUTDOWN_MARKER[] = "/mnt/hda3/hda1_ok";
 // The device file of partition 1 to 4 of the disk: "/dev/hdc3".
 YString DiskPartition(unsigned uNumber);
 
+// The device whose files show in the folder (the source of the topmost
+// mount on it, as the kernel lists it), empty when nothing is mounted there.
+YString MountedDevice(const char* pszFolder);
+
 // "mount /dev/hdcN FOLDER" and "mke2fs /dev/hdcN": the commands' statuses.
 int MountPartition(unsigned uNumber, const char* pszFolder);
 int FormatPartition(unsigned uNumber);

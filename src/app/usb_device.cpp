@@ -1,6 +1,7 @@
 #include "app/usb_device.h"
 
 #include "YRB_YTL/process.h"
+#include "app/filesystem_globals.h"
 
 #include <cstdio>
 
@@ -13,27 +14,33 @@ const char* const USB_STICK_SLOTS[] = {"sda1", "sdb1", "sdc1", "sdd1", "sde1", "
 // A shorter target names no folder of the stick.
 const size_t MIN_TARGET_LENGTH = 8;
 
+YString SlotDevice(const char* pszSlot)
+{
+    return YString("/dev/") + pszSlot;
+}
+
+void MountStick()
+{
+    for (const char* pszSlot : USB_STICK_SLOTS)
+        if (RunShellCommand("mount -t vfat %s %s", {SlotDevice(pszSlot), USB_FOLDER}) == 0)
+            return;
+}
+
 } // namespace
 
 bool USBDevice::Connect()
 {
-    for (const char* pszSlot : USB_STICK_SLOTS)
-    {
-        const YString Device = YString("/dev/") + pszSlot;
-        if (RunShellCommand("mount -t vfat %s %s", {Device, USB_FOLDER}) == 0)
-        {
-            m_bConnected = true;
-            break;
-        }
-    }
-    if (m_bConnected)
-        RunShellCommand("mkdir %s", {USB_EXPORT_FOLDER});
-    return m_bConnected;
+    if (!IsConnected())
+        MountStick();
+    if (!IsConnected())
+        return false;
+    RunShellCommand("mkdir %s", {USB_EXPORT_FOLDER});
+    return true;
 }
 
 bool USBDevice::Write(const YString& Source, bool bRecursive, YString Target)
 {
-    if (!m_bConnected)
+    if (!IsConnected())
         return false;
     if (Target.GetLength() < MIN_TARGET_LENGTH)
         Target = USB_EXPORT_FOLDER;
@@ -49,7 +56,15 @@ bool USBDevice::Write(const YString& Source, bool bRecursive, YString Target)
 
 bool USBDevice::Disconnect()
 {
-    if (RunShellCommand("umount %s", {USB_FOLDER}) == 0)
-        m_bConnected = false;
-    return !m_bConnected;
+    UnmountFolder(USB_FOLDER);
+    return !IsConnected();
+}
+
+bool USBDevice::IsConnected() const
+{
+    const YString Device = MountedDevice(USB_FOLDER);
+    for (const char* pszSlot : USB_STICK_SLOTS)
+        if (Device == SlotDevice(pszSlot))
+            return true;
+    return false;
 }

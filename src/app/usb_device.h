@@ -11,8 +11,9 @@ const char USB_EXPORT_FOLDER[] = "/mnt/usb/VORDAX";
 class USBDevice
 {
 public:
-    // Mounts the stick (the first of the slots sda1 ... sdf1 that takes) and
-    // makes the export folder; true when it is connected.
+    // Mounts the stick (the first of the slots sda1 ... sdf1 that takes)
+    // unless one is mounted already, and makes the export folder; true when
+    // it is connected.
     bool Connect();
     // Copies the source into the target (a target of fewer than 8
     // characters: the export folder), the source's folder tree with
@@ -25,7 +26,11 @@ public:
     // written to it may not have reached it yet, so it must not be pulled.
     bool Disconnect();
 
-    bool m_bConnected = false;
+    // Whether a stick is mounted on "/mnt/usb", whoever mounted it: the
+    // mount table is asked each time, since a stick left mounted by an
+    // earlier command stays there, and the system upgrade mounts and
+    // unmounts it on its own.
+    bool IsConnected() const;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "app/files_screen.h"
 
 #include "YRB_SDL/list_control.h"
+#include "YRB_SDL/sdl_transfer.h"
 #include "YRB_YTL/exceptions.h"
 #include "YRB_YTL/folders.h"
 #include "YRB_YTL/process.h"
@@ -15,6 +16,7 @@
 #include "app/project.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
+#include "image/image.h"
 
 #include "support/app_screen_fixture.h"
 #include "support/drawn_lines.h"
@@ -86,6 +88,31 @@ TStrings Listed(const char* pszFolder)
     for (size_t i = 0; i < Items.GetN(); ++i)
         Rows.push_back(Row(Items[i]));
     return Rows;
+}
+
+// The bounds of the pixels that differ between two pictures of the display,
+// empty when none does.
+std::string ChangedArea(const TImage& Before, const TImage& After)
+{
+    const TSize<unsigned> Size = Before.GetSize();
+    if (!Before.HasPixels() || !After.HasPixels() || Size.width != After.GetSize().width ||
+        Size.height != After.GetSize().height)
+        return "no two pictures to compare";
+    TRect<int> Bounds;
+    for (unsigned y = 0; y < Size.height; ++y)
+        for (unsigned x = 0; x < Size.width; ++x)
+        {
+            const TPoint<unsigned> Point(x, y);
+            if (Before.GetPixel(Point) == After.GetPixel(Point))
+                continue;
+            const int iX = static_cast<int>(x), iY = static_cast<int>(y);
+            if (!Bounds.IsValid())
+                Bounds = TRect<int>(iX, iY, iX + 1, iY + 1);
+            Bounds.left = std::min(Bounds.left, iX);
+            Bounds.right = std::max(Bounds.right, iX + 1);
+            Bounds.bottom = iY + 1;
+        }
+    return Bounds.IsValid() ? RectText(Bounds) : "";
 }
 
 class TFiles : public TKnobScreen<TFilesScreen>
@@ -705,7 +732,7 @@ TEST_F(FilesScreen, WithoutAStickNothingIsExportedOrImported)
     Screen.Choose(0);
     Screen.Press(CONTROL_FILES_EXPORT, {SDLK_RETURN});
     Screen.Press(CONTROL_FILES_IMPORT, {SDLK_RETURN});
-    Screen.Do([&] { EXPECT_FALSE(Screen.m_USB.m_bConnected); });
+    Screen.Do([&] { EXPECT_FALSE(Screen.m_USB.IsConnected()); });
     Screen.Leave();
     EXPECT_EQ(2, Screen.Run());
     EXPECT_TRUE(Drawn.Drew(Lines({"Error", "No USB stick was found.\nPlug it in and try again.",
@@ -895,27 +922,119 @@ TEST_F(FilesScreen, ImportReplacesAStoredProjectOnlyWhenToldAndWhole)
     }
 }
 
-// A stick that does not unmount stays connected, and the end of an export
-// or an import says that it must not be pulled yet, never that the export
-// has ended; the next command that unmounts it releases it.
+// The boxes that close an import leave the file list as it was drawn before
+// the command: nothing of them stays, and every button, the list and the
+// focus band are there again.
+TEST_F(FilesScreen, TheImportsClosingBoxLeavesTheListDrawnWhole)
+{
+    const TStrings PROFILE = {"P.qvh", "P.add", "P.qv3"};
+    const struct
+    {
+        const char* pszCase;
+        TStrings OnStick;
+        bool bStickStaysMounted;
+        std::vector<SDLKey> Keys;
+        std::string Box;
+    } Cases[] = {
+        {"a stored project kept",
+         PROFILE,
+         false,
+         {SDLK_RETURN, SDLK_RETURN},
+         "Not every file could be copied"},
+        {"stopped",
+         PROFILE,
+         false,
+         {SDLK_LEFT, SDLK_RETURN, SDLK_RETURN},
+         "Not every file could be copied"},
+        {"a stick that could not be released",
+         {},
+         true,
+         {SDLK_RETURN},
+         "The USB stick could not be released."},
+    };
+    for (const std::string& Name : PROFILE)
+        WriteDisk(Name);
+    WriteDisk("a.png");
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        TStrings OnStick;
+        for (const std::string& Name : Case.OnStick)
+            OnStick.push_back("VORDAX_DL/" + Name);
+        fs::remove_all(std::string(Path("stick")));
+        const TStick Plugged(std::string(Path("stick")), OnStick);
+        TDrawnLines Drawn;
+        TFiles Screen;
+        TImage Before, After;
+        Screen.Do(
+            [&]
+            {
+                if (Case.bStickStaysMounted)
+                    ScriptToolStatus("umount", 1, 32);
+                Screen.m_Interface.SetFocus(Screen.m_Interface.GetControl(CONTROL_FILES_IMPORT),
+                                            true);
+                GrabSDL_Surface(Display(), Before);
+            });
+        std::vector<SDLKey> Keys = {SDLK_RETURN};
+        Keys.insert(Keys.end(), Case.Keys.begin(), Case.Keys.end());
+        Screen.Keys(Keys);
+        Screen.Do([&] { GrabSDL_Surface(Display(), After); });
+        Screen.Leave();
+        EXPECT_EQ(2, Screen.Run());
+        EXPECT_TRUE(Drawn.Drew({Case.Box})) << Drawn.Describe();
+        EXPECT_EQ("", ChangedArea(Before, After));
+        if (Case.bStickStaysMounted)
+        {
+            EXPECT_EQ(0, TOnBenchTest::Run("umount /mnt/usb"));
+        }
+    }
+}
+
+// A stick that does not unmount stays in use, and the end of an export or
+// an import says that it must not be pulled yet, never that the export has
+// ended. The next command, on the same list or once the list was left and
+// entered again, uses the stick still mounted, never says that there is
+// none, and releases it.
 TEST_F(FilesScreen, AStickThatDoesNotUnmountIsNotReportedFree)
 {
     const std::vector<std::string> IN_USE =
         Lines({"Error", "The USB stick could not be released.\nDo not pull it out yet."});
     const std::vector<std::string> DONE = Lines({"The export to the USB stick has ended."});
+    const std::vector<std::string> NO_STICK = Lines({"No USB stick was found."});
     const struct
     {
         const char* pszCase;
         unsigned uCommand;
+        bool bEnteredAgain;
         // The end message of the command that releases the stick.
         std::vector<std::string> End;
-    } Cases[] = {{"export", CONTROL_FILES_EXPORT, DONE}, {"import", CONTROL_FILES_IMPORT, {}}};
+    } Cases[] = {
+        {"export", CONTROL_FILES_EXPORT, false, DONE},
+        {"import", CONTROL_FILES_IMPORT, false, {}},
+        {"export on the list entered again", CONTROL_FILES_EXPORT, true, DONE},
+        {"import on the list entered again", CONTROL_FILES_IMPORT, true, {}},
+    };
     WriteDisk("a.png");
     const TStick Plugged(std::string(Path("stick")), {"VORDAX_DL/b.png"});
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
+        fs::remove(DISK + "b.png");
+        const size_t szCallsBefore = StickCalls().size();
         TDrawnLines Drawn;
+        const auto Release = [&](TFiles& Screen)
+        {
+            Screen.Press(Case.uCommand, Case.End.empty() ? std::vector<SDLKey>{}
+                                                         : std::vector<SDLKey>{SDLK_RETURN});
+            Screen.Do(
+                [&]
+                {
+                    EXPECT_FALSE(fs::exists(STICK_FOLDER)) << "the stick is still mounted";
+                    EXPECT_FALSE(Drawn.Drew(IN_USE)) << Drawn.Describe();
+                    EXPECT_FALSE(Drawn.Drew(NO_STICK)) << Drawn.Describe();
+                    EXPECT_TRUE(Drawn.Drew(Case.End)) << Drawn.Describe();
+                });
+        };
         TFiles Screen;
         Screen.Choose(0);
         Screen.Do([] { ScriptToolStatus("umount", 1, 32); });
@@ -923,26 +1042,29 @@ TEST_F(FilesScreen, AStickThatDoesNotUnmountIsNotReportedFree)
         Screen.Do(
             [&]
             {
-                EXPECT_TRUE(Screen.m_USB.m_bConnected);
+                EXPECT_TRUE(fs::exists(STICK_FOLDER)) << "the stick is no longer mounted";
                 EXPECT_TRUE(Drawn.Drew(IN_USE)) << Drawn.Describe();
                 EXPECT_FALSE(Drawn.Drew(DONE)) << Drawn.Describe();
                 Drawn.Clear();
             });
-        Screen.Press(Case.uCommand,
-                     Case.End.empty() ? std::vector<SDLKey>{} : std::vector<SDLKey>{SDLK_RETURN});
-        Screen.Do(
-            [&]
-            {
-                EXPECT_FALSE(Screen.m_USB.m_bConnected);
-                EXPECT_FALSE(Drawn.Drew(IN_USE)) << Drawn.Describe();
-                EXPECT_TRUE(Drawn.Drew(Case.End)) << Drawn.Describe();
-            });
+        if (!Case.bEnteredAgain)
+            Release(Screen);
         Screen.Leave();
         EXPECT_EQ(2, Screen.Run());
+        if (Case.bEnteredAgain)
+        {
+            TFiles Again;
+            Again.Choose(0);
+            Release(Again);
+            Again.Leave();
+            EXPECT_EQ(2, Again.Run());
+        }
+        EXPECT_EQ(Case.uCommand == CONTROL_FILES_IMPORT, OnDisk("b.png"));
+        const TStrings Calls = StickCalls();
+        EXPECT_EQ(
+            (TStrings{"mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb"}),
+            TStrings(Calls.begin() + static_cast<long>(szCallsBefore), Calls.end()));
     }
-    EXPECT_EQ((TStrings{"mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb",
-                        "mount -t vfat /dev/sda1 /mnt/usb", "umount /mnt/usb", "umount /mnt/usb"}),
-              StickCalls());
 }
 
 // ---------------------------------------------------------------------------

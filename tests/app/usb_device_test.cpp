@@ -61,10 +61,17 @@ TEST_F(UsbStick, ConnectMountsTheFirstSlotThatTakesAndMakesTheExportFolder)
                       "mkdir /mnt/usb/VORDAX"}));
     EXPECT_EQ(0, access(USB_EXPORT_FOLDER, F_OK));
 
-    // Already connected: the mounts fail, the flag holds.
-    EXPECT_TRUE(Device.Connect());
+    // Already connected, for this device and any other: nothing more is
+    // mounted.
+    USBDevice Other;
+    EXPECT_TRUE(Other.IsConnected());
+    EXPECT_TRUE(Other.Connect());
+    EXPECT_EQ(Recorder.PlainCommands(),
+              (TLines{"mount -t vfat /dev/sda1 /mnt/usb", "mount -t vfat /dev/sdb1 /mnt/usb",
+                      "mkdir /mnt/usb/VORDAX", "mkdir /mnt/usb/VORDAX"}));
     EXPECT_TRUE(Device.Disconnect());
-    EXPECT_FALSE(Device.m_bConnected);
+    EXPECT_FALSE(Device.IsConnected());
+    EXPECT_FALSE(Other.IsConnected());
     EXPECT_EQ(-1, access(USB_EXPORT_FOLDER, F_OK)) << "the stick is still mounted";
     Recorder.ExpectJournalShowsTheStandIns();
 }
@@ -77,6 +84,28 @@ TEST_F(UsbStick, WithoutAStickNothingConnectsOrCopies)
     EXPECT_EQ(Recorder.PlainCommands().size(), 6u) << "one mount for each slot, no mkdir";
     EXPECT_FALSE(Device.Write("/mnt/hda1/line1.qv3", false, ""));
     EXPECT_EQ(Recorder.PlainCommands().size(), 6u) << "no copy while disconnected";
+}
+
+// A stick released behind the device's back (the system upgrade unmounts
+// "/mnt/usb" itself) takes no copy: nothing is written to "/mnt/usb" while
+// nothing is mounted there, whatever the device last did.
+TEST_F(UsbStick, NothingIsWrittenWhileNoStickIsMounted)
+{
+    PlugIn("/dev/sda1");
+    ASSERT_EQ(0, Run("mount /dev/hdc1 /mnt/hda1"));
+    WriteBytes("export.qv3", "exported");
+    const std::string File = std::string(Path("export.qv3"));
+    USBDevice Device;
+    ASSERT_TRUE(Device.Connect());
+    ASSERT_EQ(0, Run("umount /mnt/usb"));
+    EXPECT_FALSE(Device.IsConnected());
+    TCommandRecorder Recorder;
+    for (const char* pszTarget : {"", "/mnt/usb/", "/mnt/hda1/"})
+        EXPECT_FALSE(Device.Write(File.c_str(), false, pszTarget)) << pszTarget;
+    EXPECT_EQ(Recorder.Commands(), TLines{}) << "no copy ran";
+    EXPECT_EQ(FolderEntries("/mnt/usb"), std::set<std::string>{});
+    EXPECT_EQ(FolderEntries("/mnt/hda1"), std::set<std::string>{});
+    Run("umount /mnt/hda1");
 }
 
 // Only a stick that unmounted may be pulled: every failure of "umount"
@@ -112,7 +141,7 @@ TEST_F(UsbStick, DisconnectKeepsAStickThatDidNotUnmountConnected)
         TCommandRecorder Recorder;
         Case.Prepare(Recorder);
         EXPECT_EQ(Device.Disconnect(), !bFails);
-        EXPECT_EQ(Device.m_bConnected, bFails);
+        EXPECT_EQ(Device.IsConnected(), bFails);
         EXPECT_EQ(Recorder.PlainCommands(), TLines{"umount /mnt/usb"});
         Recorder.ExpectJournalShowsTheStandIns();
         EXPECT_EQ(access(USB_EXPORT_FOLDER, F_OK) == 0, bFails) << "mounted";
@@ -124,7 +153,7 @@ TEST_F(UsbStick, DisconnectKeepsAStickThatDidNotUnmountConnected)
         if (bFails)
         {
             EXPECT_TRUE(Device.Disconnect());
-            EXPECT_FALSE(Device.m_bConnected);
+            EXPECT_FALSE(Device.IsConnected());
         }
     }
 }

@@ -3,9 +3,13 @@
 // SDL), timed in the same run (against_reference.h) at each pixel depth on
 // the dummy display. items_per_second is our columns per second;
 // reference_columns_per_s the plain form's; differing_pixels the share of
-// pixels whose colour differs. Our running window sum rounds apart from the
+// pixels whose grey differs. Our running window sum rounds apart from the
 // plain form's sums, which moves a grey by a step now and then; a pixel
-// further from the plain form's grey fails the row.
+// further from the plain form's grey fails the row. The greys are compared
+// as indices, drawn through a palette that keeps them: the display's colours
+// of greys a few steps apart are one colour at 16 bits a pixel, and at 8 a
+// run of thirty greys may share one. Apart from that, each of our pixels
+// must be exactly the display's colour of its grey.
 
 #include "YRB_SDL/sdl_device_globals.h"
 #include "app/custom_controls.h"
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -46,32 +51,30 @@ void FillRing(TDataBuffer& Ring, unsigned uTotal)
     }
 }
 
-// The pixels of ours whose grey is more than a step from the plain form's:
-// not the colour of the plain form's grey index, nor of either neighbour.
+// The pixels of the rendered rows whose grey indices lie more than a step
+// apart.
 template <class T>
-size_t PixelsBeyondAGreyStep(const std::vector<T>& Ours, const std::vector<T>& Reference,
-                             const TDataBuffer& Ring, unsigned uFirst, unsigned uTotal,
-                             const float* pTimeGain)
+size_t PixelsBeyondAGreyStep(const std::vector<T>& OurGreys, const std::vector<T>& ReferenceGreys)
+{
+    size_t szBeyond = 0;
+    for (size_t sz = 0; sz < size_t(ROWS) * SB_WIDTH; ++sz)
+        szBeyond += std::abs(int(OurGreys[sz]) - int(ReferenceGreys[sz])) > 1;
+    return szBeyond;
+}
+
+// The pixels of the rendered rows whose colour is not the display's colour of
+// the grey drawn there.
+template <class T>
+size_t PixelsNotTheirGrey(const std::vector<T>& Colors, const std::vector<T>& Greys)
 {
     SDL_PixelFormat* pFormat = GetSDL_Screen()->format;
-    size_t szBeyond = 0;
-    for (unsigned uRow = 0; uRow < ROWS; ++uRow)
-        for (unsigned uTrace = uFirst; uTrace < uFirst + COLUMNS; ++uTrace)
-        {
-            const size_t sz = size_t(uRow) * SB_WIDTH + (uTrace & (SB_WIDTH - 1));
-            if (Ours[sz] == Reference[sz])
-                continue;
-            const int c = int(reference::TraceColorIndex(Ring, uTrace, uRow, uTotal, ROWS,
-                                                         HALF_WINDOW, GAIN, pTimeGain));
-            bool bNeighbour = false;
-            for (const int g : {c - 1, c + 1})
-                bNeighbour =
-                    bNeighbour ||
-                    (g >= 0 && g <= 255 &&
-                     Ours[sz] == static_cast<T>(SDL_MapRGB(pFormat, Uint8(g), Uint8(g), Uint8(g))));
-            szBeyond += !bNeighbour;
-        }
-    return szBeyond;
+    size_t szOther = 0;
+    for (size_t sz = 0; sz < size_t(ROWS) * SB_WIDTH; ++sz)
+    {
+        const Uint8 g = static_cast<Uint8>(Greys[sz]);
+        szOther += Colors[sz] != static_cast<T>(SDL_MapRGB(pFormat, g, g, g));
+    }
+    return szOther;
 }
 
 template <class T> void RenderColumns(benchmark::State& State)
@@ -104,14 +107,26 @@ template <class T> void RenderColumns(benchmark::State& State)
         });
     State.SetItemsProcessed(int64_t(State.iterations()) * COLUMNS);
     State.counters["reference_columns_per_s"] = COLUMNS / (State.counters["reference_us"] / 1e6);
+
+    std::vector<unsigned> Identity(256);
+    std::iota(Identity.begin(), Identity.end(), 0u);
+    std::vector<T> OurGreys(Ours.size());
+    std::vector<T> ReferenceGreys(Ours.size());
+    UpdateSB_TraceBPP(OurGreys.data(), Ring, TSegment<unsigned>(uFirst, uFirst + COLUMNS), uTotal,
+                      ROWS, HALF_WINDOW, GAIN, TimeGain.data(), Identity.data());
+    reference::RenderTraces(ReferenceGreys.data(), Ring, uFirst, uFirst + COLUMNS, uTotal, ROWS,
+                            HALF_WINDOW, GAIN, TimeGain.data(), Identity.data(),
+                            GetSDL_Screen()->format);
     size_t szDiffering = 0;
-    for (size_t sz = 0; sz < Ours.size(); ++sz)
-        szDiffering += Ours[sz] != Reference[sz];
+    for (size_t sz = 0; sz < OurGreys.size(); ++sz)
+        szDiffering += OurGreys[sz] != ReferenceGreys[sz];
     State.counters["differing_pixels"] = double(szDiffering) / (double(COLUMNS) * ROWS);
-    const size_t szBeyond =
-        PixelsBeyondAGreyStep(Ours, Reference, Ring, uFirst, uTotal, TimeGain.data());
-    bench::RequireReferenceResult(State, szBeyond == 0,
-                                  std::to_string(szBeyond) + " pixels more than a grey step apart");
+    const size_t szBeyond = PixelsBeyondAGreyStep(OurGreys, ReferenceGreys);
+    const size_t szOther = PixelsNotTheirGrey(Ours, OurGreys);
+    bench::RequireReferenceResult(
+        State, szBeyond == 0 && szOther == 0,
+        std::to_string(szBeyond) + " pixels more than a grey step apart, " +
+            std::to_string(szOther) + " pixels not the display's colour of their grey");
     Ring.Release();
 }
 

@@ -1,6 +1,7 @@
 #include "app/project.h"
 
 #include "support/gps_receiver.h"
+#include "support/hang_limit.h"
 #include "support/project_headers.h"
 #include "support/ytl_text.h"
 
@@ -71,7 +72,7 @@ public:
     {
         TProgress Last = {};
         for (unsigned i = 0; i < uReports; ++i)
-            if (!ReadReport(Last, 10000))
+            if (!ReadReport(Last, static_cast<int>(HANG_LIMIT_MS)))
             {
                 ADD_FAILURE() << "the writer stopped reporting after " << i;
                 break;

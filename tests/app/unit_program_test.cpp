@@ -1270,8 +1270,6 @@ protected:
     // focus is then on the menu button. The series' folder is answered.
     std::string SaveTheSliceSeries()
     {
-        const std::string Header = ProjectDiskPath(GRID_NAME) + ".add";
-        const ino_t Before = Inode(Header);
         const std::string Folder = NextSeriesFolder();
         Right();
         Right();
@@ -1282,11 +1280,65 @@ protected:
         Right(); // to Save series
         Return();
         Return(); // Back
-        EXPECT_TRUE(Eventually([&] { return Inode(Header) != Before; }))
-            << "the slice images did not end; the program wrote:\n"
-            << Output();
-        EXPECT_TRUE(FileExists(ProjectDiskPath(Folder.c_str())));
+        AwaitTheSeriesEnd(Folder);
         return Folder;
+    }
+
+    // Until the series is done and Back has ended the screen. A header
+    // stored anew says neither: the evaluation stores its headers after the
+    // sync that the hand-over waits for, and a grid's save writes the
+    // ".add" twice, so a save of the evaluation may land once the keys are
+    // sent. Those saves come before the series' first picture; once it is
+    // there, the stored grid tells how many pictures the screen announced.
+    // Every one of them there, the header stored after the last is Back's.
+    void AwaitTheSeriesEnd(const std::string& Folder)
+    {
+        ASSERT_TRUE(Eventually([&] { return !PicturesOf(Folder).empty(); }))
+            << "no slice image was saved; the program wrote:\n"
+            << Output();
+        size_t szAnnounced = 0;
+        {
+            TProject Project;
+            OpenTheStoredGrid(Project);
+            ASSERT_FALSE(HasFatalFailure());
+            szAnnounced = SeriesDepths(Project).m_szAnnounced;
+        }
+        const std::string Header = ProjectDiskPath(GRID_NAME) + ".add";
+        std::vector<std::string> Names;
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                Names = PicturesOf(Folder);
+                return Names.size() >= szAnnounced &&
+                       StoredAfter(Header, ProjectDiskPath((Folder + "/" + Names.back()).c_str()),
+                                   ProjectDiskPath((Folder + "/" + Names.front()).c_str()));
+            }))
+            << Names.size() << " of " << szAnnounced
+            << " slice images, or the header not stored after them; the program wrote:\n"
+            << Output();
+        EXPECT_EQ(szAnnounced, Names.size()) << "slice images in " << Folder;
+    }
+
+    // Whether the file was written after the last and the first picture.
+    // The file system stamps a write with its clock's tick, so the file
+    // written after the last picture may carry the same stamp; a file
+    // written before the first picture never carries a later stamp than it.
+    static bool StoredAfter(const std::string& File, const std::string& Last,
+                            const std::string& First)
+    {
+        const std::chrono::nanoseconds Stored = Modified(File);
+        return Stored >= Modified(Last) && Stored > Modified(First);
+    }
+
+    // The time of the file's last write; none (the earliest) for a missing
+    // file.
+    static std::chrono::nanoseconds Modified(const std::string& Path)
+    {
+        struct stat Status = {};
+        if (stat(Path.c_str(), &Status) != 0)
+            return std::chrono::nanoseconds::min();
+        return std::chrono::seconds(Status.st_mtim.tv_sec) +
+               std::chrono::nanoseconds(Status.st_mtim.tv_nsec);
     }
 
     // From the menu button to Exit, the leave list's second row: a new grid
@@ -1534,19 +1586,40 @@ private:
         return Names;
     }
 
-    // Each picture of the series read back: its depth as the slice images
-    // step them (from the first depth of the volume's depth range, 5 cm
-    // apart in the project's depth unit), its farthest colour over the
-    // view's data area, the view without its rulers.
-    std::vector<TSlicePicture> ReadSeries(const TProject& Project, const std::string& Folder)
+    // The depths of a series as the slice images step them, in the
+    // project's depth unit: from the first depth of the volume's depth
+    // range to its last, 5 cm apart; and how many pictures the screen
+    // announces for them (as many as the depths give, a rounding error
+    // short of a whole step counted as one).
+    struct TSeriesDepths
+    {
+        double m_dFirst = 0;
+        double m_dInterval = 0;
+        double m_dToMetres = 0;
+        size_t m_szAnnounced = 0;
+    };
+
+    static TSeriesDepths SeriesDepths(const TProject& Project)
     {
         const TProject::TSettings& S = Project.m_Settings;
         const bool bSmall = S.GetSmallDepthUnits();
         const TSegment<double> Range =
             InDepthUnits(Project, Get3D_DepthScale(Project, S.m_szNumDepthSlices).m_DepthRange);
-        const double dInterval =
+        TSeriesDepths Depths;
+        Depths.m_dFirst = Range.m_First;
+        Depths.m_dInterval =
             std::max(std::floor(5 * g_UnitsConv[UNITS_SI][true][S.m_Units][bSmall] + 0.5), 0.1);
-        const double dToMetres = g_UnitsConv[S.m_Units][bSmall][UNITS_SI][false];
+        Depths.m_dToMetres = g_UnitsConv[S.m_Units][bSmall][UNITS_SI][false];
+        const double dSteps = (Range.m_Last - Range.m_First) / Depths.m_dInterval;
+        Depths.m_szAnnounced = static_cast<size_t>(std::floor(std::max(dSteps, 0.0) + 1e-8)) + 1;
+        return Depths;
+    }
+
+    // Each picture of the series read back: its depth, its farthest colour
+    // over the view's data area, the view without its rulers.
+    std::vector<TSlicePicture> ReadSeries(const TProject& Project, const std::string& Folder)
+    {
+        const TSeriesDepths Depths = SeriesDepths(Project);
         std::vector<TSlicePicture> Pictures;
         const std::vector<std::string> Names = PicturesOf(Folder);
         EXPECT_FALSE(Names.empty()) << Folder;
@@ -1554,7 +1627,8 @@ private:
         {
             TSlicePicture Slice;
             Slice.m_Name = Names[i];
-            Slice.m_dDepth = (Range.m_First + double(i) * dInterval) * dToMetres;
+            Slice.m_dDepth =
+                (Depths.m_dFirst + double(i) * Depths.m_dInterval) * Depths.m_dToMetres;
             const TDecodedPicture Picture =
                 DecodePNG(ProjectDiskPath((Folder + "/" + Names[i]).c_str()));
             EXPECT_TRUE(Picture.IsValid()) << Names[i] << ": " << Picture.m_Error;

@@ -731,13 +731,6 @@ void T_3D_ProjectScreen::Leave()
     m_Interface.Deactivate(1);
 }
 
-void T_3D_ProjectScreen::RemoveProject()
-{
-    const YString Name = m_Project.m_Settings.m_Name;
-    m_Project.Release();
-    TProject::Remove(Name);
-}
-
 void T_3D_ProjectScreen::ResumeRemoteControl()
 {
     if (Live().m_bRemoteControl)

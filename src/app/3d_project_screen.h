@@ -171,8 +171,6 @@ private:
     // The complete grid to its evaluation.
     void HandOverToEvaluation();
     void Leave();
-    // Every file of the project off the disk, none of them held open.
-    void RemoveProject();
     void ResumeRemoteControl();
 
     // Lines of a stage, points of a stage's line, its length.

@@ -291,6 +291,15 @@ void TMeasuringScreen::AbortAndJoin(void*& hThread)
     hThread = nullptr;
 }
 
+void TMeasuringScreen::RemoveProject()
+{
+    const YString Reason = GetErrorText();
+    const YString Name = m_Project.m_Settings.m_Name;
+    m_Project.Release();
+    TProject::Remove(Name);
+    GetErrorText() = Reason;
+}
+
 int TMeasuringScreen::RunGeneralSettings()
 {
     TGeneralSettingsScreen Screen(m_Traits.m_LengthType);

@@ -398,6 +398,9 @@ protected:
     // Sets the abort event and joins the thread, if any; the handle is null
     // afterwards.
     void AbortAndJoin(void*& hThread);
+    // Every file of the open project off the disk, none of them held open.
+    // The calling thread's error text, the failure that removes them, stays.
+    void RemoveProject();
 
 private:
     static void* StaticMeasThreadProc(void* pScreen);

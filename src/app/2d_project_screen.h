@@ -148,6 +148,9 @@ protected:
 
 private:
     void Init();
+    // The profile's headers and data files at its start; false once the
+    // screen is closing.
+    bool CreateProfileFiles();
     // A new profile: the general settings, the EM check and the project;
     // false once the screen is closing.
     bool StartNewProfile();

@@ -92,9 +92,20 @@ void T_2D_ProjectScreen::Init()
     BindControls();
 }
 
+// A quit request unwinds a recording screen: its profile ends as a stop
+// ends it, with headers that count its traces.
 T_2D_ProjectScreen::~T_2D_ProjectScreen()
 {
-    StopMeasThread();
+    EndLeftRecording([this] { return FinishLeftRun(); });
+}
+
+bool T_2D_ProjectScreen::FinishLeftRun()
+{
+    if (!TrySaveHeaders(m_Project, "", false))
+        return false;
+    if (m_ScreenTraits.m_bSyncAtEnd)
+        RunShellCommand("sync");
+    return true;
 }
 
 void T_2D_ProjectScreen::BindControls()

@@ -32,9 +32,18 @@ T_CS_ProjectScreen::T_CS_ProjectScreen() : TMeasuringScreen(CS_Traits())
     Init();
 }
 
+// A quit request unwinds a recording screen: its profile ends as a stop
+// ends it, with headers that count its traces.
 T_CS_ProjectScreen::~T_CS_ProjectScreen()
 {
-    StopMeasThread();
+    EndLeftRecording(
+        [this]
+        {
+            if (!m_Project.UpdateHeaders())
+                return false;
+            RunSync();
+            return true;
+        });
 }
 
 void T_CS_ProjectScreen::Init()

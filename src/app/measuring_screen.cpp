@@ -300,6 +300,29 @@ void TMeasuringScreen::RemoveProject()
     GetErrorText() = Reason;
 }
 
+// The thread always signals its end, a stop unanswered included, after
+// the link's own time limits.
+void TMeasuringScreen::EndLeftRecording(const std::function<bool()>& Finish)
+{
+    if (!m_hMeasThread)
+        return;
+    const YString Unwinding = GetErrorText();
+    GetErrorText() = "";
+    SetEvent(m_StopEvent);
+    WaitForSingleObject(m_FinishedEvent, INFINITE);
+    StopMeasThread();
+    try
+    {
+        if (!Finish())
+            ShowErrorText(GetErrorText());
+    }
+    catch (...)
+    {
+        HandleOuterBlockException();
+    }
+    GetErrorText() = Unwinding;
+}
+
 int TMeasuringScreen::RunGeneralSettings()
 {
     TGeneralSettingsScreen Screen(m_Traits.m_LengthType);

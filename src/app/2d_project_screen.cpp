@@ -92,9 +92,20 @@ void T_2D_ProjectScreen::Init()
     BindControls();
 }
 
+// A quit request unwinds a recording screen: its profile ends as a stop
+// ends it, with headers that count its traces.
 T_2D_ProjectScreen::~T_2D_ProjectScreen()
 {
-    StopMeasThread();
+    EndLeftRecording([this] { return FinishLeftRun(); });
+}
+
+bool T_2D_ProjectScreen::FinishLeftRun()
+{
+    if (!TrySaveHeaders(m_Project, "", false))
+        return false;
+    if (m_ScreenTraits.m_bSyncAtEnd)
+        RunShellCommand("sync");
+    return true;
 }
 
 void T_2D_ProjectScreen::BindControls()
@@ -305,14 +316,10 @@ void T_2D_ProjectScreen::UpdateStartStopButton()
 // at all) is never started again, which would empty its files.
 void T_2D_ProjectScreen::Start()
 {
-    if (m_Project.m_szNTraces != 0)
+    if (m_Project.m_szNTraces != 0 || !CreateProfileFiles())
         return;
-    m_Interface.m_Timers.Remove(nullptr, FREE_SPACE_TIMER_ID);
-    // A header that cannot be written is said; the recording goes on, and
-    // its traces tell whether the disk takes them.
-    SaveHeadersShowingError(&m_Interface, m_Project, "", false);
-    m_Project.InitDataFiles();
     m_bDataRecorded = true;
+    m_Interface.m_Timers.Remove(nullptr, FREE_SPACE_TIMER_ID);
     m_Interface[CONTROL_MEAS_EXIT]->Enable(false);
     m_bMigration = false;
     m_Project.m_Settings.m_bMigration = false;
@@ -323,6 +330,29 @@ void T_2D_ProjectScreen::Start()
     UpdateInterface();
     if (m_ScreenTraits.m_bMarkerButton)
         m_Interface[CONTROL_MARKER]->Enable(true);
+}
+
+// A header that cannot be written is said; the recording goes on, and its
+// traces tell whether the disk takes them. Data files that cannot be
+// created end the screen with the project error, which names the header's
+// failure as well, and nothing of the profile stays on the disk: the file
+// list would neither show nor delete what is left.
+bool T_2D_ProjectScreen::CreateProfileFiles()
+{
+    YString Refused;
+    if (!TrySaveHeaders(m_Project, "", false))
+        KeepErrorText(Refused);
+    if (m_Project.InitDataFiles())
+    {
+        ShowKeptError(&m_Interface, Refused);
+        return true;
+    }
+    // The header's failure above the data file's.
+    KeepErrorText(Refused);
+    GetErrorText() = Refused;
+    RemoveProject();
+    ReportProjectError();
+    return false;
 }
 
 void T_2D_ProjectScreen::Stop()

@@ -51,6 +51,7 @@ public:
     // of the project disk); an empty name records a new profile.
     T_2D_ProjectScreen(YString Name, YString Folder);
     T_2D_ProjectScreen(const TMeasScreenTraits& Traits, const T2D_ScreenTraits& ScreenTraits);
+    // Ends a run that records as its stop does (EndLeftRecording).
     ~T_2D_ProjectScreen() override;
 
     void OnActivate() override;
@@ -143,11 +144,17 @@ protected:
     virtual void SwitchMigration();
     // The end of a run: headers, buttons, the whole profile in the view.
     void FinishRun();
+    // The end of a run the screen is left with: headers and "sync"; false
+    // when a header failed.
+    bool FinishLeftRun();
     bool LoadRun(const TSegment<unsigned>& Run, bool bWithEM);
     void ShowMigrationNotice();
 
 private:
     void Init();
+    // The profile's headers and data files at its start; false once the
+    // screen is closing.
+    bool CreateProfileFiles();
     // A new profile: the general settings, the EM check and the project;
     // false once the screen is closing.
     bool StartNewProfile();

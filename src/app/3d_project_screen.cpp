@@ -122,10 +122,21 @@ T_3D_ProjectScreen::T_3D_ProjectScreen() : TMeasuringScreen(GridTraits())
     Live().m_AcqMode = AM_WHEEL;
 }
 
+// A quit request unwinds a recording screen: its line ends as a stop ends
+// it, filled to its end when the stop would accept it.
 T_3D_ProjectScreen::~T_3D_ProjectScreen()
 {
-    StopMeasThread();
+    EndLeftRecording([this] { return FinishLeftLine(); });
     StopHF_ButThread();
+}
+
+bool T_3D_ProjectScreen::FinishLeftLine()
+{
+    const unsigned uRecorded = m_Project.m_szNTraces;
+    if (uRecorded != 0 && IsLineLongEnough(uRecorded, m_szLinePoints) && !FillLine())
+        return false;
+    m_Project.SyncDataFile();
+    return true;
 }
 
 void T_3D_ProjectScreen::OnActivate()
@@ -736,13 +747,6 @@ void T_3D_ProjectScreen::Leave()
     RemoveProject();
     ResumeRemoteControl();
     m_Interface.Deactivate(1);
-}
-
-void T_3D_ProjectScreen::RemoveProject()
-{
-    const YString Name = m_Project.m_Settings.m_Name;
-    m_Project.Release();
-    TProject::Remove(Name);
 }
 
 void T_3D_ProjectScreen::ResumeRemoteControl()

@@ -69,8 +69,8 @@ class T_3D_ProjectScreen : public TMeasuringScreen
 public:
     // Sets the live acquisition mode to "Wheel"; it stays so.
     T_3D_ProjectScreen();
-    // Stops both threads; neither removes the project nor resumes the
-    // remote control.
+    // Ends a line that records as its stop does, then stops both threads;
+    // neither removes the project nor resumes the remote control.
     ~T_3D_ProjectScreen() override;
 
     void OnActivate() override;
@@ -174,8 +174,6 @@ private:
     // The complete grid to its evaluation.
     void HandOverToEvaluation();
     void Leave();
-    // Every file of the project off the disk, none of them held open.
-    void RemoveProject();
     void ResumeRemoteControl();
 
     // Lines of a stage, points of a stage's line, its length.
@@ -191,6 +189,10 @@ private:
 
     // Right after the measuring thread of a line was joined.
     void FinishLine();
+    // The same for a line the screen is left with, without a box: an
+    // accepted line filled, the line's files flushed; false when the fill
+    // failed.
+    bool FinishLeftLine();
     // The missed points of an accepted line; false when a read or write
     // failed.
     bool FillLine();

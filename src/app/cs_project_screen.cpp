@@ -32,9 +32,18 @@ T_CS_ProjectScreen::T_CS_ProjectScreen() : TMeasuringScreen(CS_Traits())
     Init();
 }
 
+// A quit request unwinds a recording screen: its profile ends as a stop
+// ends it, with headers that count its traces.
 T_CS_ProjectScreen::~T_CS_ProjectScreen()
 {
-    StopMeasThread();
+    EndLeftRecording(
+        [this]
+        {
+            if (!m_Project.UpdateHeaders())
+                return false;
+            RunSync();
+            return true;
+        });
 }
 
 void T_CS_ProjectScreen::Init()
@@ -133,24 +142,65 @@ void T_CS_ProjectScreen::OnClick(T_SDL_Control* pControl)
     }
 }
 
+// The project's folder and header come with the first start.
 void T_CS_ProjectScreen::StartProfile()
 {
-    if (!m_bDataRecorded)
+    const bool bFirst = !m_bDataRecorded;
+    const bool bNew = m_bContinueProfile;
+    m_bContinueProfile = true;
+    if (bFirst && (!m_Project.SaveHeaders("", false) || !m_Project.InitDataFiles()))
     {
-        // Failures here show as soon as the profile's files are written.
-        m_Project.SaveHeaders("", false);
-        m_Project.InitDataFiles();
-        m_bDataRecorded = true;
+        FailStart(true, false);
+        return;
     }
     g_ProjectDeviceGlobals.m_DataBuffer.m_Window = TSegment<unsigned>(0, 0);
-    m_Project.CreateCSProfile(m_bContinueProfile);
-    m_bContinueProfile = true;
+    const bool bCreated = m_Project.CreateCSProfile(bNew);
     // The profile is listed with its header from its start, as a 2D
     // profile's header is written at its start: a crash or a power cut
     // while it records leaves a profile that opens with its traces.
-    m_Project.UpdateHeaders();
+    if (!bCreated || !m_Project.UpdateHeaders())
+    {
+        FailStart(bFirst, bCreated || !bNew);
+        return;
+    }
+    m_bDataRecorded = true;
     RunSync();
     Start();
+}
+
+// The file list would neither show nor delete what a failed start left:
+// nothing of the project after the first start, nothing of the profile
+// after a later one. A failed removal joins the start's failure under the
+// report.
+void T_CS_ProjectScreen::FailStart(bool bFirst, bool bListed)
+{
+    if (bFirst)
+        RemoveProject();
+    else
+        RemoveProfile(bListed);
+    TMeasuringScreen::ReportProjectError();
+}
+
+// A ".zep" that may list the profile (it was recorded before, or its
+// header failed after the ".zep") is written again without it.
+void T_CS_ProjectScreen::RemoveProfile(bool bListed)
+{
+    YString Reason;
+    KeepErrorText(Reason);
+    const YString Folder = m_Project.m_Settings.m_Name + "/";
+    const YString Profile = m_Project.GetCSProfileName();
+    m_Project.Release();
+    try
+    {
+        m_Project.RemoveCSProfile(Folder, Profile);
+        if (bListed)
+            m_Project.SaveZEHeaders(true);
+    }
+    catch (const T_YRB_Exception&)
+    {
+        KeepErrorText(Reason);
+    }
+    GetErrorText() = Reason;
 }
 
 void T_CS_ProjectScreen::Start()

@@ -18,7 +18,10 @@
 // lines and markers, flushed every 2 s; at the end of a run the ".zep" and
 // the profile's ".qvh", then "sync". A lost CU link or a failed write
 // writes the headers of the interrupted profile as well, so that they count
-// the traces recorded before the failure.
+// the traces recorded before the failure; a quit request ends a recording
+// as its stop does. A start whose files the disk refuses reports the
+// project error and leaves nothing it created: nothing of the project after
+// the first start, nothing of its profile after a later one.
 //
 // Results: 1 after the exit, 2 when a settings screen was left, 6 after a
 // reported error, a refused time acquisition mode, or a settings screen that
@@ -31,6 +34,7 @@ class T_CS_ProjectScreen : public TMeasuringScreen
 public:
     // Sets the live acquisition mode to "Wheel"; it stays so.
     T_CS_ProjectScreen();
+    // Ends a profile that records as its stop does (EndLeftRecording).
     ~T_CS_ProjectScreen() override;
 
     void OnActivate() override;
@@ -63,6 +67,10 @@ protected:
     void SaveHeadersIfOpen() override;
 
 private:
+    // A start whose files the disk refused: what it created removed, the
+    // project error reported. bListed: the ".zep" may list the profile.
+    void FailStart(bool bFirst, bool bListed);
+    void RemoveProfile(bool bListed);
     void UpdateInterruptedProfile();
     void Init();
     // Project settings and settings screens; false when the screen ends.

@@ -289,6 +289,38 @@ void TMeasuringScreen::AbortAndJoin(void*& hThread)
     hThread = nullptr;
 }
 
+void TMeasuringScreen::RemoveProject()
+{
+    const YString Reason = GetErrorText();
+    const YString Name = m_Project.m_Settings.m_Name;
+    m_Project.Release();
+    TProject::Remove(Name);
+    GetErrorText() = Reason;
+}
+
+// The thread always signals its end, a stop unanswered included, after
+// the link's own time limits.
+void TMeasuringScreen::EndLeftRecording(const std::function<bool()>& Finish)
+{
+    if (!m_hMeasThread)
+        return;
+    const YString Unwinding = GetErrorText();
+    GetErrorText() = "";
+    SetEvent(m_StopEvent);
+    WaitForSingleObject(m_FinishedEvent, INFINITE);
+    StopMeasThread();
+    try
+    {
+        if (!Finish())
+            ShowErrorText(GetErrorText());
+    }
+    catch (...)
+    {
+        HandleOuterBlockException();
+    }
+    GetErrorText() = Unwinding;
+}
+
 int TMeasuringScreen::RunGeneralSettings()
 {
     TGeneralSettingsScreen Screen(m_Traits.m_LengthType);

@@ -39,6 +39,7 @@
 #include "app/project.h"
 
 #include <cstdint>
+#include <functional>
 
 class TButtonSDL_Control;
 class TMeasViewSDL_Control;
@@ -176,8 +177,9 @@ class TMeasuringScreen : public T_SDL_InterfaceEventSink
 public:
     explicit TMeasuringScreen(const TMeasScreenTraits& Traits);
     // Aborts and joins a running thread before any member goes. A derived
-    // screen's destructor calls StopMeasThread first as well: the thread
-    // calls the screen's virtual operations and reaches its members.
+    // screen's destructor ends the thread first as well (StopMeasThread, or
+    // EndLeftRecording for a recording screen): the thread calls the
+    // screen's virtual operations and reaches its members.
     ~TMeasuringScreen() override;
 
     TMeasuringScreen(const TMeasuringScreen&) = delete;
@@ -416,6 +418,17 @@ protected:
     // trace with them, until the project holds uMaxCount traces; uMissing
     // counts them. False when a write failed (the project error set).
     bool FillMissedTraces(long lTrace, long lInterval, unsigned uMaxCount, unsigned& uMissing);
+    // Every file of the open project off the disk, none of them held open.
+    // The calling thread's error text, the failure that removes them, stays.
+    void RemoveProject();
+    // For the destructor of a screen left while it records, as a quit
+    // request leaves it while its exception unwinds: the run ends as its
+    // stop ends it, the thread asked to stop and joined once it has handed
+    // on what the CU still sent, then Finish (the stop's own end, without a
+    // box). Nothing throws: a failure is printed, and the calling thread's
+    // error text, the unwinding exception's, is kept. Nothing without a
+    // thread.
+    void EndLeftRecording(const std::function<bool()>& Finish);
 
 private:
     static void* StaticMeasThreadProc(void* pScreen);

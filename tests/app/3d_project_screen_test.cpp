@@ -1145,9 +1145,10 @@ TEST_F(GridScreen, AnExceptionOnTheMeasuringThreadIsReportedWithItsText)
 }
 
 // The start of the grid writes the headers and the cell files; when either
-// fails the screen reports the project error (string 67) and ends with 6,
-// and nothing of the grid stays on the disk: the file list shows a grid
-// only with both its cell files, so it could not delete the rest.
+// fails the screen reports the project error (string 67) with the file that
+// failed under it and ends with 6, and nothing of the grid stays on the
+// disk: the file list shows a grid only with both its cell files, so it
+// could not delete the rest.
 TEST_F(GridScreen, AFailedStartOfTheGridEndsTheScreen)
 {
     const struct
@@ -1157,10 +1158,11 @@ TEST_F(GridScreen, AFailedStartOfTheGridEndsTheScreen)
         // too small for the cell files or filled up.
         const char* pszHeaderBlocked;
         bool bNoFreeBlock;
-    } Cases[] = {{"the headers", "3D_0001.qvh", false},
-                 {"the additional header", "3D_0001.add", false},
-                 {"the cell files", nullptr, false},
-                 {"a disk with no free block", nullptr, true}};
+        const char* pszFailed;
+    } Cases[] = {{"the headers", "3D_0001.qvh", false, "3D_0001.qvh"},
+                 {"the additional header", "3D_0001.add", false, "3D_0001.add"},
+                 {"the cell files", nullptr, false, "3D_0001_1.qv6"},
+                 {"a disk with no free block", nullptr, true, "3D_0001.qvh"}};
     SetGrid(LONG_GRID);
     for (const auto& Case : Cases)
     {
@@ -1182,6 +1184,8 @@ TEST_F(GridScreen, AFailedStartOfTheGridEndsTheScreen)
                            }),
                        Click(CONTROL_START_STOP)}));
         EXPECT_EQ(1u, Answers.m_nBoxes);
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(DISK + Case.pszFailed))
+            << Answers.m_Texts;
         EXPECT_EQ(GVS_NOT_STARTED, Screen().m_pGridView->m_Stage);
         EXPECT_FALSE(Screen().HasHF_ButThread());
         if (Case.pszHeaderBlocked)

@@ -852,6 +852,34 @@ TEST_F(UnitProgram, ALostCuEndsTheProfileAndTheStartScreenReconnects)
     EXPECT_EQ(std::to_string(szTraces), HeaderValue(Header, "LAST TRACE")) << Header;
 }
 
+// A quit request of the display (SIGTERM, which the display's library
+// turns into one, as Ctrl-C on the unit's run does) while a 2D profile
+// records: the profile screen ends the recording as its stop does on its
+// way out, so before the program waits for its key the profile holds every
+// trace the CU sent and its header names them and their stop position.
+TEST_F(UnitProgram, AQuitWhileAProfileRecordsLeavesItsHeaderCountingItsTraces)
+{
+    const unsigned TRACES = 40;
+    Start();
+    WaitForTheMainMenu();
+    OpenNew2D_Profile();
+    StartRecording(TRACES);
+    const std::string HeaderPath = ProjectDiskPath("2D_0001.qvh");
+    ASSERT_EQ(0, kill(m_Pid, SIGTERM));
+    ASSERT_TRUE(Eventually(
+        [&] { return HeaderValue(FileText(HeaderPath), "LAST TRACE") == std::to_string(TRACES); }))
+        << FileText(HeaderPath) << "\nthe program wrote:\n"
+        << Output();
+    EXPECT_EQ("0", Sim().Request("get streaming"));
+    EXPECT_EQ(std::to_string(TRACES), Sim().Request("get traces"));
+    EXPECT_EQ(TRACES, StoredTraces("2D_0001.qv3"));
+    // The factory wheel counts 1,024 pulses a metre.
+    const double dMetres = TRACES * std::stod(Sim().Request("get interval")) / 1024;
+    EXPECT_NEAR(dMetres, std::atof(HeaderValue(FileText(HeaderPath), "STOP POSITION").c_str()),
+                1e-6);
+    EXPECT_FALSE(PoweredOff()) << "the program waits for a key";
+}
+
 // The whole program stopped while it records a 2D profile at the unit's
 // fastest time interval, until the CU has sent ten seconds' traces, as a
 // unit too busy to run would be: once it goes on, every trace the CU sent

@@ -1,0 +1,361 @@
+// How the recording screens (2D profile, CS project, 3D grid) begin and end
+// a recording on the simulated unit, against the CU simulator: a start whose
+// files the project disk does not take, and a quit request of the display
+// while a recording runs, which unwinds the screen by an exception.
+
+#include "YRB_YTL/termination.h"
+#include "app/2d_project_screen.h"
+#include "app/3d_project_screen.h"
+#include "app/cs_project_screen.h"
+#include "app/resource_uses.h"
+
+#include "support/box_answers.h"
+#include "support/general_settings.h"
+#include "support/key_driver.h"
+#include "support/live_settings.h"
+#include "support/measuring_bench.h"
+#include "support/settings_disk.h"
+#include "support/small_disk.h"
+#include "support/ytl_text.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace measuring_bench;
+
+const unsigned short START_COMMAND = 12;
+const unsigned SAMPLES = 512;
+// The factory wheel.
+const double PULSES_PER_METRE = 1024;
+
+std::string FirstLine(const std::string& Text)
+{
+    return Text.substr(0, Text.find('\n'));
+}
+
+// Every file and folder of the project disk, with its size.
+std::set<std::string> DiskEntries()
+{
+    std::set<std::string> Entries;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(DISK))
+        Entries.insert(Entry.path().string() + " " +
+                       (Entry.is_regular_file() ? std::to_string(Entry.file_size()) : "folder"));
+    return Entries;
+}
+
+// A recording screen whose general settings are accepted at once; the CS
+// settings run as they are, on keys the test pushed before.
+template <class TScreen> class TAcceptedScreen : public TScriptedMeasScreen<TScreen>
+{
+protected:
+    int RunGeneralSettings() override { return 1; }
+};
+
+// The measuring bench in wheel mode on the factory wheel, without the
+// remote control, with the configuration disk for the settings screens'
+// saves: profiles at 1 cm points, CS profiles 0.5 m apart.
+class RecordingScreens : public TMeasuringBenchTest
+{
+protected:
+    typedef std::function<bool()> TStep;
+
+    void SetUp() override
+    {
+        TMeasuringBenchTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_pConfigDisk = std::make_unique<TSettingsDisk>();
+        TSettings& S = Live();
+        S.m_AcqMode = AM_WHEEL;
+        S.m_bRemoteControl = false;
+        S.m_Units = UNITS_SI;
+        S.m_bSmall2D_LengthUnits = false;
+        S.m_dPointIntervals[UNITS_SI][false] = 0.01;
+        ASSERT_FALSE(S.GetSmallCS_LengthUnits());
+        S.m_dLineSpacings[UNITS_SI][false] = 0.5;
+        ASSERT_EQ(PULSES_PER_METRE, S.m_pWheel->m_dPulsesPerMeter);
+        Sim().Request("radar object 0.3 0.5");
+        Sim().Request("wheel-speed 0");
+    }
+
+    // The small disk goes before the bench's own.
+    void TearDown() override
+    {
+        m_pSmallDisk.reset();
+        m_pConfigDisk.reset();
+        TMeasuringBenchTest::TearDown();
+    }
+
+    // The value of a header line "KEY:value" of the file; empty without one.
+    static std::string HeaderValue(const std::string& Path, const std::string& Key)
+    {
+        const std::string Text = FileText(Path);
+        const size_t szAt = Text.find(Key + ":");
+        if (szAt == std::string::npos)
+            return "";
+        const size_t szValue = szAt + Key.size() + 1;
+        return Text.substr(szValue, Text.find('\r', szValue) - szValue);
+    }
+
+    std::vector<unsigned short> Commands()
+    {
+        std::vector<unsigned short> Codes;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+            Codes.push_back(Entry.wCode);
+        return Codes;
+    }
+
+    // A recording of the screen's own by its start/stop button, stopped once
+    // the CU sent uTraces traces and finished.
+    template <class TScreen> std::vector<TStep> Record(TScreen& Screen, unsigned uTraces)
+    {
+        return {Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                [this] { return Sim().Request("get streaming") == "1"; },
+                Do([this, uTraces] { WalkTraces(Sim(), uTraces, 2000); }),
+                [&Screen, uTraces] { return Screen.TraceCount() >= uTraces; },
+                Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                [&Screen] { return !Screen.HasMeasThread(); }};
+    }
+
+    std::unique_ptr<TSettingsDisk> m_pConfigDisk;
+    std::unique_ptr<TSmallDisk> m_pSmallDisk;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// A start the disk refuses
+
+// A start whose files the project disk does not take (not a block free)
+// records nothing: it closes the screen with the project error (string 67)
+// and the file that failed under it, the CU is never told to start a stream
+// (command 12), and nothing the start created stays on the disk. So for the
+// 2D screen's start and its next profile, and the CS screen's first and a
+// later profile; what was recorded before stays as it was.
+TEST_F(RecordingScreens, AStartTheDiskRefusesStartsNoStreamAndLeavesNothing)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bCS;
+        // A profile recorded before the disk is full.
+        bool bAfterAProfile;
+        // The file the report names.
+        std::string Refused;
+        // The boxes shown: the next 2D profile first saves the finished
+        // one's additional header, which the full disk refuses as well.
+        unsigned nBoxes;
+    } Cases[] = {
+        {"2D start", false, false, "2D_0001.mrk", 1},
+        {"2D next profile", false, true, "2D_0002.mrk", 2},
+        {"CS first profile", true, false, "ZEP_0001.zep", 1},
+        {"CS later profile", true, true, "ZEP_0001_P02.mrk", 1},
+    };
+    const std::string Written = FirstLine(String(STRING_PROJECT_WRITE_FAILED));
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
+        std::set<std::string> Before;
+        const auto Fill = [this, &Before]
+        {
+            TSmallDisk::Fill();
+            Before = DiskEntries();
+            Sim().Request("clear-journal");
+        };
+        TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+        int iResult = 0;
+        if (Case.bCS)
+        {
+            TAcceptedScreen<T_CS_ProjectScreen> Screen;
+            if (Case.bAfterAProfile)
+                Append(Screen.m_Steps, Record(Screen, 20));
+            Append(Screen.m_Steps,
+                   {Do(Fill),
+                    Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); })});
+            // The CS settings: a right turn moves the focus from the line
+            // spacing round to Cancel, a second to OK.
+            PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+            iResult = Screen.Run();
+            EXPECT_FALSE(Screen.HasMeasThread());
+        }
+        else
+        {
+            TAcceptedScreen<T_2D_ProjectScreen> Screen;
+            if (Case.bAfterAProfile)
+                Append(Screen.m_Steps, Record(Screen, 20));
+            const unsigned uButton = Case.bAfterAProfile ? CONTROL_NEW_PROFILE : CONTROL_START_STOP;
+            Append(Screen.m_Steps,
+                   {Do(Fill),
+                    Do([&Screen, uButton] { Screen.OnClick(Screen.m_Interface[uButton]); })});
+            iResult = Screen.Run();
+            EXPECT_FALSE(Screen.HasMeasThread());
+        }
+        EXPECT_EQ(6, iResult);
+        EXPECT_EQ(Case.nBoxes, Answers.m_nBoxes) << Answers.m_Texts;
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(Written)) << Answers.m_Texts;
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(Case.Refused)) << Answers.m_Texts;
+        const std::vector<unsigned short> Codes = Commands();
+        EXPECT_EQ(Codes.end(), std::find(Codes.begin(), Codes.end(), START_COMMAND));
+        EXPECT_EQ(Before, DiskEntries());
+        m_pSmallDisk.reset();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A quit request while recording
+
+namespace
+{
+
+// The grid of two lines parallel to Y of 100 points, ten parallel to X of
+// 12, on a wheel of 1000 pulses a metre: 25 pulses a trace, one trace a
+// point.
+const double GRID_X = 0.275;
+const double GRID_Y = 2.475;
+const char* const GRID_WHEEL = "User wheel";
+
+// The screen built, run with no parent and destroyed: a quit request
+// unwinds it, as it unwinds every screen on its way to main.
+template <class TScreen> void RunScreen()
+{
+    TScreen Screen;
+    Screen.m_Interface.Activate(Screen, nullptr);
+}
+
+const TWheel* FindWheel(const char* pszName)
+{
+    const TList<TWheel>& Wheels = g_ProjectDeviceGlobals.m_Cfg.m_Wheels;
+    for (TListConstIterator<TWheel> Iter = Wheels.GetFirst(); Iter.IsValid(); Iter = Iter.GetNext())
+        if (Iter->m_Name == pszName)
+            return &*Iter;
+    return nullptr;
+}
+
+} // namespace
+
+// A quit request of the display (as Ctrl-C on the unit's run, or its
+// window's close, gives it) while a 2D profile, a CS profile or a 3D grid
+// line records: the exception unwinds the screen, which ends the recording
+// as its stop does. Every trace the CU sent is stored, the CU stops
+// streaming, and the profile's header names the last trace and the stop
+// position of the traces stored; the grid line, recorded past 97 % of its
+// points, is filled to its end as a stopped line is.
+TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
+{
+    // Traces of a line of 100 points that its stop accepts.
+    const unsigned GRID_TRACES = 98;
+    const auto ProfileStored = [](const std::string& Stem)
+    {
+        return [Stem](unsigned uTraces, unsigned uInterval)
+        {
+            EXPECT_EQ(std::to_string(uTraces), HeaderValue(Stem + ".qvh", "LAST TRACE"));
+            EXPECT_NEAR(uTraces * uInterval / PULSES_PER_METRE,
+                        std::atof(HeaderValue(Stem + ".qvh", "STOP POSITION").c_str()), 1e-6);
+            EXPECT_EQ(uTraces * SAMPLES * sizeof(int16_t),
+                      std::filesystem::file_size(Stem + ".qv3"));
+        };
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::function<void()> Run;
+        // What the settings screens and the start take.
+        std::vector<SDLKey> Keys;
+        const TWheel* pWheel;
+        unsigned uTraces;
+        std::function<void(unsigned, unsigned)> ExpectStored;
+    } Cases[] = {
+        {"2D profile",
+         RunScreen<T_2D_ProjectScreen>,
+         {SDLK_RETURN, SDLK_RETURN},
+         Live().m_pWheel,
+         30,
+         ProfileStored(DISK + "2D_0001")},
+        // The CS settings: a right turn moves the focus from the line
+        // spacing round to Cancel, a second to OK.
+        {"CS profile",
+         RunScreen<T_CS_ProjectScreen>,
+         {SDLK_RETURN, SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN},
+         Live().m_pWheel,
+         30,
+         ProfileStored(DISK + "ZEP_0001/ZEP_0001_P01")},
+        // The grid settings alike; then the start of the grid and of its
+        // first line.
+        {"3D grid line",
+         RunScreen<T_3D_ProjectScreen>,
+         {SDLK_RETURN, SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN},
+         FindWheel(GRID_WHEEL),
+         GRID_TRACES,
+         [](unsigned, unsigned)
+         {
+             TProject Grid;
+             ASSERT_TRUE(Grid.Open("3D_0001", Live(), PT_3D)) << Text(GetErrorText());
+             const unsigned uPoints = Grid.GetGridGeometry().m_szNP;
+             ASSERT_EQ(100u, uPoints);
+             Grid.SelectVertProfile(0, TProject::WHOLE_LINE);
+             unsigned nEmpty = 0;
+             std::vector<int16_t> Trace(SAMPLES);
+             for (unsigned u = 0; u < uPoints; ++u)
+             {
+                 ASSERT_TRUE(Grid.LoadTraces(TSegment<unsigned>(u, u + 1), Trace.data(), nullptr));
+                 nEmpty +=
+                     std::all_of(Trace.begin(), Trace.end(), [](int16_t n) { return n == 0; });
+             }
+             EXPECT_EQ(0u, nEmpty) << "points of the line without a trace";
+         }},
+    };
+    GiveAirSignal(Live());
+    TSettings& S = Live();
+    S.m_bSmall3D_LengthUnits = false;
+    S.m_GridSizes[UNITS_SI][false] = TSize<double>(GRID_X, GRID_Y);
+    // The grid's lines one spacing apart; the CS profile starts on the base
+    // line whatever the spacing.
+    S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        EmptyDisk();
+        ASSERT_NE(nullptr, Case.pWheel);
+        S.m_pWheel = Case.pWheel;
+        unsigned uInterval = 0;
+        for (const SDLKey Key : Case.Keys)
+            PushKeys({Key});
+        TKeyDriver Driver(
+            {{"the CU streams", [this] { return Sim().Request("get streaming") == "1"; },
+              [&]
+              {
+                  uInterval = std::stoul(Sim().Request("get interval"));
+                  WalkTraces(Sim(), Case.uTraces, 2000);
+              }},
+             {"the CU sent the traces",
+              [&] { return std::stoul(Sim().Request("get traces")) >= Case.uTraces; },
+              []
+              {
+                  SDL_Event Quit{};
+                  Quit.type = SDL_QUIT;
+                  SDL_PushEvent(&Quit);
+              }}},
+            std::chrono::milliseconds(HANG_LIMIT));
+        EXPECT_THROW(Case.Run(), TTerminationException);
+        EXPECT_EQ("", Driver.Finish());
+        EXPECT_EQ("0", Sim().Request("get streaming"));
+        EXPECT_EQ(std::to_string(Case.uTraces), Sim().Request("get traces"));
+        Case.ExpectStored(Case.uTraces, uInterval);
+    }
+}

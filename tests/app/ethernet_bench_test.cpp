@@ -5,6 +5,7 @@
 #include "app/ethernet.h"
 
 #include "support/cu_simulator_test.h"
+#include "support/loss_marks.h"
 #include "support/packet_socket.h"
 
 #include <atomic>
@@ -46,21 +47,6 @@ std::vector<uint16_t> TakeData()
         Words.push_back(RingWord(u));
     g_Ethernet.set_buf_beg(uEnd);
     return Words;
-}
-
-// The offsets of the loss marks in the committed data, consumed.
-std::vector<unsigned> TakeLosses()
-{
-    std::vector<unsigned> Losses;
-    unsigned uBegin = 0, uEnd = 0;
-    if (!g_Ethernet.data_come(uBegin, uEnd))
-        return Losses;
-    const auto pMarks = std::make_unique<TLossMarks>();
-    g_Ethernet.set_buf_beg(uEnd, pMarks.get());
-    for (unsigned u = 0; u < pMarks->size(); ++u)
-        if (pMarks->test(u))
-            Losses.push_back(u);
-    return Losses;
 }
 
 std::vector<uint16_t> Counting(uint16_t wFirst, size_t szCount)
@@ -280,7 +266,7 @@ TEST_F(EthernetOnBench, FramesAsLongAsTheCableCarriesAreTakenWhole)
         EXPECT_TRUE(TakeData().empty());
         Sim().Request("send data fill=3");
         AnswersBefore(MARKER);
-        EXPECT_EQ(std::vector<unsigned>{0}, TakeLosses());
+        EXPECT_EQ(std::vector<unsigned>{0}, ConsumeCommittedLosses());
     }
 }
 

@@ -4,6 +4,7 @@
 // tests/app/bench/.
 
 #include "app/ethernet.h"
+#include "support/loss_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -164,22 +165,6 @@ protected:
         return Found;
     }
 
-    // Consumes the committed data; where loss marks lay in it, as offsets
-    // from its start.
-    static std::vector<unsigned> ConsumeAll()
-    {
-        std::vector<unsigned> Losses;
-        unsigned uBegin = 0, uEnd = 0;
-        if (!g_Ethernet.data_come(uBegin, uEnd))
-            return Losses;
-        const auto pMarks = std::make_unique<TLossMarks>();
-        g_Ethernet.set_buf_beg(uEnd, pMarks.get());
-        for (unsigned u = 0; u < pMarks->size(); ++u)
-            if (pMarks->test(u))
-                Losses.push_back(u);
-        return Losses;
-    }
-
     static std::vector<uint16_t> AnswerCounters()
     {
         std::vector<uint16_t> Counters;
@@ -309,7 +294,7 @@ TEST_F(EthernetReceiver, SequenceRules)
         File(Case.Frames);
         EXPECT_EQ(Case.Committed, Committed()) << Case.pszName;
         EXPECT_EQ(Case.iError, SequenceError()) << Case.pszName;
-        EXPECT_EQ(Case.Losses, ConsumeAll()) << Case.pszName;
+        EXPECT_EQ(Case.Losses, ConsumeCommittedLosses()) << Case.pszName;
     }
 }
 
@@ -366,7 +351,7 @@ TEST_F(EthernetReceiver, CutFramesAreLosses)
                       static_cast<unsigned>(Whole.size()));
         File(Case.After);
         EXPECT_EQ(Case.Committed, Committed()) << Case.pszName;
-        EXPECT_EQ(Case.Losses, ConsumeAll()) << Case.pszName;
+        EXPECT_EQ(Case.Losses, ConsumeCommittedLosses()) << Case.pszName;
     }
 }
 
@@ -546,7 +531,7 @@ protected:
             const unsigned uThis = std::min<unsigned>(FRAME_WORDS, uPosition - uAt);
             FileData(wPacket, uThis);
             File(AnswerFrame(wPacket++, 0));
-            ConsumeAll();
+            ConsumeCommittedLosses();
             uAt += uThis;
         }
         AnswerCounters();
@@ -567,11 +552,11 @@ TEST_F(EthernetDataRing, PacketThatDoesNotFitIsDroppedWhole)
     EXPECT_EQ(1, g_Ethernet.check_error(2)) << "counted once, not per frame";
     EXPECT_EQ(0, SequenceError());
 
-    EXPECT_TRUE(ConsumeAll().empty());
+    EXPECT_TRUE(ConsumeCommittedLosses().empty());
     FileData(wPacket, 3, 11);
     File(AnswerFrame(wPacket++, 0));
     EXPECT_EQ((std::vector<uint16_t>{11, 12, 13}), Committed()) << "the next packet is taken";
-    EXPECT_EQ(std::vector<unsigned>{0}, ConsumeAll()) << "the loss lies ahead of it";
+    EXPECT_EQ(std::vector<unsigned>{0}, ConsumeCommittedLosses()) << "the loss lies ahead of it";
     EXPECT_EQ(100, g_Ethernet.check_error(5));
     EXPECT_EQ(0, g_Ethernet.check_error(2));
 }

@@ -94,6 +94,7 @@ const unsigned DATA_POLL_MS = 10;
 // ends the data.
 const unsigned DATA_POLLS_RUNNING = 401;
 const unsigned DATA_POLLS_STOPPING = 11;
+const auto LOST_CU_WAIT = std::chrono::milliseconds(DATA_POLLS_RUNNING * DATA_POLL_MS);
 // A stop's answer comes within a transaction's time-out, counted from when
 // the stop went out, or the stop goes out again.
 const auto STOP_ANSWER_LIMIT = std::chrono::milliseconds(ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS);
@@ -909,7 +910,12 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
     {
         if (IsSet(hAbort))
             return End.As(TStreamEnd::ABORTED);
-        if (((!m_Stops.m_uSent && IsSet(hFinish)) || StopUnanswered()) && !SendStop())
+        if ((!m_Stops.m_uSent && IsSet(hFinish)) || (StopUnanswered() && MayRepeatStop()))
+        {
+            if (!SendStop())
+                return End.As(TStreamEnd::LOST);
+        }
+        else if (StopUnanswered() && DataQuietFor(LOST_CU_WAIT))
             return End.As(TStreamEnd::LOST);
         unsigned uPolls = DATA_POLLS_RUNNING;
         if (m_Stops.m_uSent)
@@ -919,6 +925,7 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
         {
             if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
                 return false;
+            m_Stops.m_LastData = std::chrono::steady_clock::now();
             continue;
         }
         if (!m_Stops.m_uSent)
@@ -937,14 +944,25 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
 
 bool T_CU_Link::SendStop()
 {
-    if (m_Stops.m_uSent > CU_STOP_REPEATS)
-        return false;
     unsigned short wCounter = 0;
     if (!SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter))
         return false;
     m_Stops.m_Counters[m_Stops.m_uSent++] = wCounter;
     m_Stops.m_LastSent = std::chrono::steady_clock::now();
     return true;
+}
+
+bool T_CU_Link::MayRepeatStop() const
+{
+    return m_Stops.m_uSent <= CU_STOP_REPEATS;
+}
+
+// Data still coming after the last stop may have waited in the capture
+// since before the CU got a stop, as on a unit that fell behind: they are
+// the run's, and the answer comes after them.
+bool T_CU_Link::DataQuietFor(std::chrono::milliseconds Wait) const
+{
+    return std::chrono::steady_clock::now() - m_Stops.m_LastData >= Wait;
 }
 
 bool T_CU_Link::StopUnanswered() const

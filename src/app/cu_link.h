@@ -32,7 +32,8 @@ const unsigned EM_CHANNELS = 4;
 const unsigned MEAS_BUFFER_WORDS = 100000;
 // A stop the CU leaves unanswered for a transaction's time-out goes out
 // again, this many times at most: all of them wait about as long as a lost
-// CU is waited for.
+// CU is waited for. After the last, the run ends as a lost CU once no data
+// came for that long.
 const unsigned CU_STOP_REPEATS = 4;
 
 // The level byte the CU takes for a display brightness in percent: 255 -
@@ -311,11 +312,14 @@ private:
     // Ends a run whose stop the CU acknowledged.
     bool EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                        TStreamEnd& End);
-    // Sends the stop, or sends it again; false when it could not go out or
-    // went out as often as it may.
+    // Sends the stop, or sends it again; false when it could not go out.
     bool SendStop();
+    // The stop has not yet gone out again as often as it may.
+    bool MayRepeatStop() const;
     // The last stop sent has waited a transaction's time for its answer.
     bool StopUnanswered() const;
+    // No data were handed on for that long.
+    bool DataQuietFor(std::chrono::milliseconds Wait) const;
     // Takes one error report, if one came: false when it fails the run. One
     // that answers a stop sent again acknowledges the stop: the CU had
     // stopped at an earlier one, whose answer was lost.
@@ -354,12 +358,14 @@ private:
     // The loss marks of the last batch's span; the measuring thread's.
     TLossMarks m_BatchLosses;
     // The stops sent to end the run, their counters and when the last went
-    // out, and whether the CU acknowledged one; the measuring thread's.
+    // out, when data were last handed on, and whether the CU acknowledged
+    // a stop; the measuring thread's.
     struct TStops
     {
         unsigned m_uSent = 0;
         unsigned short m_Counters[1 + CU_STOP_REPEATS] = {};
         std::chrono::steady_clock::time_point m_LastSent;
+        std::chrono::steady_clock::time_point m_LastData = std::chrono::steady_clock::now();
         bool m_bAcknowledged = false;
 
         // Whether one of the stops sent, from the uFirst-th on, carried the

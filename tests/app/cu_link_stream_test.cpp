@@ -780,6 +780,36 @@ TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
     }
 }
 
+// A unit that fell behind the CU still hands on, after the stop, what the
+// CU sent before the stop reached it: data that keep coming are the run's
+// for as long as they take, longer than every repeat of the stop waits,
+// and the stop's answer, which comes after them, ends the run well. The
+// callback holds the run until the CU has sent thousands of traces, and
+// then takes its time over each batch, as a slow unit does.
+TEST_F(CuLinkStreamOnBench, ABacklogOutlastingTheStopsRepeatsIsHandedOnWhole)
+{
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 1, false, 512);
+    const unsigned long TRACES_BEFORE_THE_STOP = 3000;
+    const milliseconds SLOW_BATCH(600);
+    TRecorder Recorder;
+    bool bBehind = false;
+    Recorder.m_BeforeBatch = [&]
+    {
+        if (bBehind)
+        {
+            std::this_thread::sleep_for(SLOW_BATCH);
+            return;
+        }
+        bBehind = true;
+        Eventually([&] { return TracesSent() >= TRACES_BEFORE_THE_STOP; });
+        SetEvent(Recorder.m_hFinish);
+    };
+    TMeasureRun Run(Settings, Recorder);
+    EXPECT_TRUE(Run.Result());
+    ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "behind the CU");
+    EXPECT_GE(TracesSent(), TRACES_BEFORE_THE_STOP);
+}
+
 // An abort while the stop waits for its answer sends the stop again: the
 // first may never have reached the CU. The CU ignores every stop here, so
 // that only the abort's can be the one after it.

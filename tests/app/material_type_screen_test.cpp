@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -41,13 +43,23 @@ const unsigned AIR = 0;
 const unsigned WET_SAND = 1;
 const unsigned ASPHALT = 2;
 
+// Test processes run side by side: each writes its files in a folder of its
+// own, never where another may be reading.
+std::string ScratchPath(const char* pszName)
+{
+    const std::string Folder =
+        testing::TempDir() + "material_type_" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(Folder);
+    return Folder + pszName;
+}
+
 // The shipped configuration with the three materials in place of its own.
 std::string ThreeMaterialsConfiguration()
 {
     std::ifstream In(std::string(YRB_DATA_FOLDER) + "main.conf");
     std::stringstream Text;
     Text << In.rdbuf();
-    const std::string Path = testing::TempDir() + "three_materials_main.conf";
+    const std::string Path = ScratchPath("three_materials_main.conf");
     std::ofstream(Path) << std::regex_replace(Text.str(),
                                               std::regex("Materials\n\\{\n(.|\n)*?\n\\}\n"),
                                               MATERIALS, std::regex_constants::format_first_only);
@@ -378,7 +390,7 @@ TEST_F(MaterialTypeScreen, ALayoutWithoutTheBaseButtonOrTheSliderIsRefused)
     Text << In.rdbuf();
     // The resource IDs are read beside the file.
     std::filesystem::copy_file(std::string(YRB_DATA_FOLDER) + "interface_ids.h",
-                               testing::TempDir() + "interface_ids.h",
+                               ScratchPath("interface_ids.h"),
                                std::filesystem::copy_options::overwrite_existing);
     const struct
     {
@@ -397,7 +409,7 @@ TEST_F(MaterialTypeScreen, ALayoutWithoutTheBaseButtonOrTheSliderIsRefused)
         const size_t szLine = Layout.find(Case.pszLine, szScreen);
         ASSERT_NE(std::string::npos, szLine);
         Layout.erase(szLine, std::strlen(Case.pszLine));
-        const std::string Path = testing::TempDir() + "material_layout.conf";
+        const std::string Path = ScratchPath("material_layout.conf");
         std::ofstream(Path) << Layout;
         ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Resources.Load(Path.c_str()); }));
         m_pMaterialScreen.reset();

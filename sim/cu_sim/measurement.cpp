@@ -1,5 +1,6 @@
 #include "measurement.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cusim
@@ -20,6 +21,11 @@ const std::chrono::milliseconds BATTERY_PERIOD(1000);
 const double TICKS_PER_SECOND = 1024;
 // The most traces a packet holds.
 const unsigned long LARGEST_PACK = 100;
+// The most traces one look makes. A simulator held up on a loaded machine
+// falls behind the clock: it catches up a look at a time, sending as it
+// goes and hearing commands between looks, where one look for all it owed
+// left the cable silent and the CU deaf for seconds.
+const unsigned LOOK_TRACES = 64;
 
 void PutElement(TBytes& Elements, uint8_t cType, const TBytes& Payload)
 {
@@ -69,14 +75,22 @@ void TMeasurement::Start(TClock::time_point Now)
     m_uHeldTraces = 0;
 }
 
+// Every pulse the wheel counted by the stop is owed its trace; in time
+// mode a stream behind the clock ends where it got to.
 std::vector<TBytes> TMeasurement::Stop(TClock::time_point Now)
 {
     std::vector<TBytes> Packets = Due(Now);
     if (!m_bStreaming)
         return Packets;
+    while (m_Settings.bWheelMode && m_llNextTrace <= Counted())
+    {
+        const std::vector<TBytes> More = Due(Now);
+        Packets.insert(Packets.end(), More.begin(), More.end());
+    }
     SendHeld(Packets);
     TBytes Last;
-    PutPosition(Last, m_Settings.bWheelMode ? m_Commands.Wheel() : int32_t(Ticks(Now)));
+    PutPosition(Last, m_Settings.bWheelMode ? m_Commands.Wheel()
+                                            : int32_t(std::min(Ticks(Now), m_llNextTrace - 1)));
     Packets.push_back(Last);
     m_bStreaming = false;
     return Packets;
@@ -91,7 +105,8 @@ TBytes TMeasurement::SingleTrace(TClock::time_point Now)
 
 // A trace is due at every interval: of ticks in time mode, of pulses
 // counted in the measuring direction in wheel mode (none while the wheel
-// turns back). Traces held for a packet go out once a look finds none due.
+// turns back), a look making LOOK_TRACES at most. Traces held for a packet
+// go out once a look finds none due.
 std::vector<TBytes> TMeasurement::Due(TClock::time_point Now)
 {
     std::vector<TBytes> Packets;
@@ -100,16 +115,14 @@ std::vector<TBytes> TMeasurement::Due(TClock::time_point Now)
     TurnWheel(Now);
     const int64_t llFirstDue = m_llNextTrace;
     const int64_t llInterval = m_Settings.uInterval ? m_Settings.uInterval : 1;
-    if (m_Settings.bWheelMode)
+    const int64_t llLast = std::min(m_Settings.bWheelMode ? Counted() : Ticks(Now),
+                                    llFirstDue + (LOOK_TRACES - 1) * llInterval);
+    for (; m_llNextTrace <= llLast; m_llNextTrace += llInterval)
     {
-        for (; m_llNextTrace <= Counted(); m_llNextTrace += llInterval)
+        if (m_Settings.bWheelMode)
             AddTrace(Packets, uint32_t(m_llNextTrace), Walked(m_llNextTrace),
                      int32_t(m_llNextTrace * Direction()));
-    }
-    else
-    {
-        for (const int64_t llTicks = Ticks(Now); m_llNextTrace <= llTicks;
-             m_llNextTrace += llInterval)
+        else
             AddTrace(Packets, uint32_t(m_llNextTrace), Walked(Counted()), int32_t(m_llNextTrace));
     }
     if (m_llNextTrace == llFirstDue)

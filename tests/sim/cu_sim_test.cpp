@@ -19,7 +19,10 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
 
 namespace
 {
@@ -999,8 +1002,9 @@ TEST_F(CuSimulatorTest, AWheelTurnOfAKnownLengthStandsAtItsEnd)
         EXPECT_EQ(Case.pszEnd, Sim().Request("get wheel"));
         Send(Command(++wCounter, 13));
         const std::vector<TCuFrame> Stop = ArrivingUntil(
-            [&](const std::vector<TCuFrame>& Seen)
-            { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
+            [&](const std::vector<TCuFrame>& Seen) {
+                return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter;
+            });
         Frames.insert(Frames.end(), Stop.begin(), Stop.end());
         std::vector<uint32_t> Numbers;
         for (const auto& Trace : Traces(Frames))
@@ -1254,6 +1258,43 @@ TEST_F(CuSimulatorTest, AStopItNeverHearsLetsTheStreamRunOn)
         { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
     ASSERT_FALSE(Stopped.empty());
     EXPECT_EQ("0", Sim().Request("get streaming"));
+}
+
+// A stream that fell behind the clock, as a simulator held up on a loaded
+// machine is, catches up a look at a time: it hears a stop between its
+// looks rather than after sending all it owes, and ends where it got to,
+// its last position that of its last trace. Held here for three seconds,
+// it owes three thousand traces at the CU's finest interval when the stop
+// comes.
+TEST_F(CuSimulatorTest, AStreamBehindTheClockHearsTheStopBeforeItCatchesUp)
+{
+    const unsigned long HELD_TICKS = 3 * 1024;
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 8, 0}, {6, 1, 0}, {22, 0, 0}});
+    Send(Command(++wCounter, 12));
+    std::vector<TCuFrame> Frames = ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                                                 { return ElementCount(Seen, 'f') >= 1; });
+    const unsigned long ulBefore = std::stoul(Sim().Request("get traces"));
+    ASSERT_EQ(0, kill(Sim().Pid(), SIGSTOP));
+    std::this_thread::sleep_for(std::chrono::milliseconds(HELD_TICKS * 1000 / 1024));
+    Send(Command(++wCounter, 13));
+    ASSERT_EQ(0, kill(Sim().Pid(), SIGCONT));
+    const std::vector<TCuFrame> Stopped = ArrivingUntil(
+        [&](const std::vector<TCuFrame>& Seen)
+        { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
+    ASSERT_FALSE(Stopped.empty());
+    const unsigned long ulAfter = std::stoul(Sim().Request("get traces"));
+    EXPECT_LT(ulAfter - ulBefore, HELD_TICKS / 2) << "it caught up before it heard the stop";
+    Frames.insert(Frames.end(), Stopped.begin(), Stopped.end());
+    const std::vector<TElement> Elements = DataElements(Frames);
+    auto LastOf = [&](char cType)
+    {
+        const auto Found =
+            std::find_if(Elements.rbegin(), Elements.rend(),
+                         [cType](const TElement& Element) { return Element.cType == cType; });
+        return Found == Elements.rend() ? 0u : Long(Found->Payload, 0);
+    };
+    EXPECT_EQ(LastOf('f'), LastOf(';')) << "the last position";
 }
 
 TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)

@@ -1407,7 +1407,7 @@ TEST_F(MeasScreenOnBench, TracesLostOnTheCableAreZeroTracesAndCounted)
                              }),
                          [&] { return TracesSent() >= ulClean; }});
         const std::string Printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(1, iResult) << Printed;
+        EXPECT_EQ(1, iResult) << Printed << Answers.m_Texts;
         EXPECT_EQ(TracesSent(), Meas().m_Project.m_szNTraces) << "a place for every trace sent";
         Meas().m_Project.Release();
         const unsigned long ulZeros = ExpectNumberedOrZero(StoredTraces("2D_0001"), 0, 1);

@@ -123,7 +123,7 @@ inline void ExpectLostTracesReported(unsigned long ulLost, const TBoxAnswers& An
     }
     std::string Report = Text(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACES_LOST));
     Report.replace(Report.find("[count]"), 7, std::to_string(ulLost));
-    EXPECT_EQ(1u, Answers.m_nBoxes);
+    EXPECT_EQ(1u, Answers.m_nBoxes) << Answers.m_Texts;
     EXPECT_NE(std::string::npos, Answers.m_Texts.find(Report)) << Answers.m_Texts;
     EXPECT_NE(std::string::npos, Printed.find(Report + "\n")) << Printed;
 }

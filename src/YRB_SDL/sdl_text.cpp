@@ -11,25 +11,6 @@
 namespace
 {
 
-// Calls Visit(Line) for every line in turn, each a writable copy without its
-// "\n": the engine wants writable, terminated texts.
-template <class TVisit> void ForEachLine(const char* pszText, TVisit Visit)
-{
-    for (const char* pBegin = pszText;;)
-    {
-        const char* pEnd = std::strchr(pBegin, '\n');
-        if (!pEnd)
-        {
-            YString Line(pBegin);
-            Visit(Line);
-            return;
-        }
-        YString Line(pBegin, static_cast<size_t>(pEnd - pBegin));
-        Visit(Line);
-        pBegin = pEnd + 1;
-    }
-}
-
 int GetLineWidth(_sge_TTFont* pFont, YString& Line)
 {
     return Line.IsEmpty() ? 0 : sge_TTF_TextSize(pFont, Line.GetDataPtr()).w;

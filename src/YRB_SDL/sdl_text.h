@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,25 @@ struct _sge_TTFont;
 // TrueType text on SDL surfaces. A text's lines are the pieces between "\n"
 // characters, empty ones included. None of these functions locks the surface;
 // all of them draw within the surface's clip rectangle.
+
+// Calls Visit(Line) for every line in turn, each a writable copy without its
+// "\n": the engine wants writable, terminated texts.
+template <class TVisit> void ForEachLine(const char* pszText, TVisit Visit)
+{
+    for (const char* pBegin = pszText;;)
+    {
+        const char* pEnd = std::strchr(pBegin, '\n');
+        if (!pEnd)
+        {
+            YString Line(pBegin);
+            Visit(Line);
+            return;
+        }
+        YString Line(pBegin, static_cast<size_t>(pEnd - pBegin));
+        Visit(Line);
+        pBegin = pEnd + 1;
+    }
+}
 
 // The widest line by the number of lines times the line height; 0 x 0 for the
 // empty text.

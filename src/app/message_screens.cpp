@@ -10,7 +10,6 @@
 #include "app/resource_uses.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -49,17 +48,13 @@ const int FITTED_LINE_SIDE_ROOM = 10;
 YString FittedLines(const T_SDL_Control& Control, const YString& Failure)
 {
     YString Lines;
-    for (const char* pLine = Failure; *pLine;)
-    {
-        const char* pEnd = std::strchr(pLine, '\n');
-        const size_t szLength = pEnd ? static_cast<size_t>(pEnd - pLine) : std::strlen(pLine);
-        if (!Lines.IsEmpty())
-            Lines += '\n';
-        Lines += WithoutErrorCode(YString(pLine, szLength));
-        pLine += szLength;
-        if (*pLine)
-            ++pLine;
-    }
+    ForEachLine(Failure,
+                [&Lines](const YString& Line)
+                {
+                    if (!Lines.IsEmpty())
+                        Lines += '\n';
+                    Lines += WithoutErrorCode(Line);
+                });
     const auto* pText = dynamic_cast<const TButtonSDL_Control*>(&Control);
     if (!pText || !pText->GetFont() || !pText->GetFont()->m_pFont)
         return Lines;

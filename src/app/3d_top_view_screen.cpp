@@ -156,9 +156,7 @@ bool T_3D_TopViewScreen::SaveImage(const YString& Folder, const YString& Name, b
 
 void T_3D_TopViewScreen::ReportScreenshotError()
 {
-    YString Failure;
-    KeepErrorText(Failure);
-    ShowFileError(nullptr, STRING_3D_SCREENSHOT_FAILED, Failure);
+    ShowFileError(nullptr, STRING_3D_SCREENSHOT_FAILED);
     if (m_Project.m_szNTraces != UINT_MAX)
         SaveHeadersShowingError(nullptr, m_Project, "", false);
     m_Interface.Redraw(true);

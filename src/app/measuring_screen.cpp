@@ -814,9 +814,7 @@ void TMeasuringScreen::ReportProjectError()
 
 void TMeasuringScreen::ReportFileError(unsigned uText)
 {
-    YString Failure;
-    KeepErrorText(Failure);
-    ShowFileError(&m_Interface, uText, Failure);
+    ShowFileError(&m_Interface, uText);
     m_Interface.Deactivate(6);
 }
 

@@ -176,6 +176,13 @@ void ShowFileError(T_SDL_Interface* pParent, unsigned uText, const YString& Fail
     Run(Screen, pParent);
 }
 
+void ShowFileError(T_SDL_Interface* pParent, unsigned uText)
+{
+    YString Failure;
+    KeepErrorText(Failure);
+    ShowFileError(pParent, uText, Failure);
+}
+
 void ShowKeptError(T_SDL_Interface* pParent, YString& Kept)
 {
     if (Kept.IsEmpty())
@@ -190,9 +197,7 @@ bool SaveHeadersShowingError(T_SDL_Interface* pParent, TProject& Project, const 
 {
     if (TrySaveHeaders(Project, Folder, bAdditionalOnly))
         return true;
-    YString Failure;
-    KeepErrorText(Failure);
-    ShowFileError(pParent, STRING_PROJECT_WRITE_FAILED, Failure);
+    ShowFileError(pParent, STRING_PROJECT_WRITE_FAILED);
     return false;
 }
 

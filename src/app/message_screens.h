@@ -66,6 +66,9 @@ bool RunShowingError(T_SDL_Interface* pParent, const std::function<void()>& Acti
 // broken at blanks to fit the box on the display. The whole text, codes
 // included, is printed on standard output.
 void ShowFileError(T_SDL_Interface* pParent, unsigned uText, const YString& Failure);
+// The same for the failure the calling thread's error text holds, which is
+// cleared.
+void ShowFileError(T_SDL_Interface* pParent, unsigned uText);
 
 // For a failure while a box is up, which no second box may cover: the
 // calling thread's error text is appended to Kept, on a line of its own,

@@ -910,6 +910,15 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
     {
         if (IsSet(hAbort))
             return End.As(TStreamEnd::ABORTED);
+        // A unit that stalled past a stop's time may find its answer there
+        // already: it is read before the stop is judged unanswered.
+        if (StopUnanswered())
+        {
+            if (!TakeErrorReport())
+                return false;
+            if (StopAcknowledged())
+                return EndRunStopped(Settings, pCallback, pUser, End);
+        }
         if ((!m_Stops.m_uSent && IsSet(hFinish)) || (StopUnanswered() && MayRepeatStop()))
         {
             if (!SendStop())

@@ -810,6 +810,34 @@ TEST_F(CuLinkStreamOnBench, ABacklogOutlastingTheStopsRepeatsIsHandedOnWhole)
     EXPECT_GE(TracesSent(), TRACES_BEFORE_THE_STOP);
 }
 
+// A unit that stalls right after its stop went out, longer than a stop
+// waits for its answer, finds the answer there when it resumes: the stop
+// is not sent again. The callback stalls the measuring thread once the CU
+// has the stop, which it answers at once.
+TEST_F(CuLinkStreamOnBench, AStopAnsweredDuringAStallIsNotSentAgain)
+{
+    const milliseconds STALL(ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS + 400);
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+    TRecorder Recorder;
+    bool bStalled = false;
+    Recorder.m_BeforeBatch = [&]
+    {
+        if (bStalled || !Recorder.m_hFinish ||
+            WaitForSingleObject(Recorder.m_hFinish, 0) != WAIT_OBJECT_0 || CommandCount(13) == 0)
+            return;
+        bStalled = true;
+        std::this_thread::sleep_for(STALL);
+    };
+    TMeasureRun Run(Settings, Recorder);
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+    Frames(); // the set-up and the start
+    Run.Finish();
+    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(bStalled) << "no batch came after the stop";
+    EXPECT_EQ(TFrames{"13/0 0 0 0 0 0"}, Frames());
+    ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "stalled after the stop");
+}
+
 // An abort while the stop waits for its answer sends the stop again: the
 // first may never have reached the CU. The CU ignores every stop here, so
 // that only the abort's can be the one after it.

@@ -875,6 +875,7 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     TCriticalSectionLocker Locker(m_CommandLock);
     m_Numbers = TStreamNumbers();
     m_ulLostTraces = 0;
+    m_LastStopSent = 0;
     YRB_CHECK(Settings.m_iWaitButton >= -1 && Settings.m_iWaitButton <= 1);
     if (!SetTraceParameters(Settings) || !SendMeasurementSetUp(Settings))
         return false;
@@ -958,7 +959,17 @@ bool T_CU_Link::SendStop()
         return false;
     m_Stops.m_Counters[m_Stops.m_uSent++] = wCounter;
     m_Stops.m_LastSent = std::chrono::steady_clock::now();
+    if (!MayRepeatStop())
+        m_LastStopSent = m_Stops.m_LastSent.time_since_epoch().count();
     return true;
+}
+
+bool T_CU_Link::StopsUnheard() const
+{
+    const std::chrono::steady_clock::rep Sent = m_LastStopSent;
+    const std::chrono::steady_clock::time_point Now = std::chrono::steady_clock::now();
+    return Sent != 0 && Now.time_since_epoch() - std::chrono::steady_clock::duration(Sent) >=
+                            LOST_CU_WAIT;
 }
 
 bool T_CU_Link::MayRepeatStop() const

@@ -247,6 +247,10 @@ public:
     // any stream.
     bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
                  void* hAbort);
+    // While a measurement runs: the stop went out as often as it may, and
+    // the last has waited as long as a lost CU is waited for, while the CU
+    // streams on as if it heard none of them. Safe from any thread.
+    bool StopsUnheard() const;
     // The traces the link lost in the last measurement: every number missing
     // from its stream where the transport lost data (a frame or packet lost
     // or cut on the cable, dropped by the capture or by the data ring). 0
@@ -372,6 +376,9 @@ private:
         // counter.
         bool Carried(unsigned short wCounter, unsigned uFirst = 0) const;
     } m_Stops;
+    // When the last stop the run may send went out, as the steady clock
+    // counts; 0 before it did.
+    std::atomic<std::chrono::steady_clock::rep> m_LastStopSent{0};
 };
 
 #endif

@@ -33,6 +33,7 @@ namespace
 {
 
 const DWORD STOP_WAIT_MS = 100;
+const DWORD LEFT_RUN_POLL_MS = 50;
 // The cursor stays this many columns from the view's right edge.
 const unsigned CURSOR_MARGIN = 3;
 // The push key's key symbol: only its press and release survive a reload.
@@ -298,8 +299,6 @@ void TMeasuringScreen::RemoveProject()
     GetErrorText() = Reason;
 }
 
-// The thread always signals its end, a stop unanswered included, after
-// the link's own time limits.
 void TMeasuringScreen::EndLeftRecording(const std::function<bool()>& Finish)
 {
     if (!m_hMeasThread)
@@ -307,7 +306,7 @@ void TMeasuringScreen::EndLeftRecording(const std::function<bool()>& Finish)
     const YString Unwinding = GetErrorText();
     GetErrorText() = "";
     SetEvent(m_StopEvent);
-    WaitForSingleObject(m_FinishedEvent, INFINITE);
+    AwaitLeftRun();
     StopMeasThread();
     try
     {
@@ -319,6 +318,18 @@ void TMeasuringScreen::EndLeftRecording(const std::function<bool()>& Finish)
         HandleOuterBlockException();
     }
     GetErrorText() = Unwinding;
+}
+
+// A CU that hears none of the stops streams on, and the link hands on what
+// it sends for as long as it comes: the program that is quitting aborts the
+// run once the last stop has waited as long as a lost CU is waited for.
+// What came meanwhile is stored.
+void TMeasuringScreen::AwaitLeftRun()
+{
+    const T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;
+    while (WaitForSingleObject(m_FinishedEvent, LEFT_RUN_POLL_MS) != WAIT_OBJECT_0)
+        if (Link.StopsUnheard())
+            SetEvent(m_AbortEvent);
 }
 
 int TMeasuringScreen::RunGeneralSettings()

@@ -22,14 +22,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -247,6 +250,46 @@ const TWheel* FindWheel(const char* pszName)
     return nullptr;
 }
 
+// The stops the CU holds let through once half the hang limit passed, so
+// that a screen whose quit waits for them fails the test instead of
+// hanging it.
+class TStopsLetThrough
+{
+public:
+    TStopsLetThrough(TCuSimulator& Sim, bool bHeld)
+    {
+        if (bHeld)
+            m_Watch = std::thread(
+                [this, &Sim, Ended = m_Ended.get_future()]
+                {
+                    if (Ended.wait_for(HANG_LIMIT / 2) == std::future_status::ready)
+                        return;
+                    m_bLetThrough = true;
+                    Sim.Request("release 13");
+                });
+    }
+    ~TStopsLetThrough() { Finish(); }
+
+    TStopsLetThrough(const TStopsLetThrough&) = delete;
+    TStopsLetThrough& operator=(const TStopsLetThrough&) = delete;
+
+    // Once the screen came back: whether the stops had to be let through.
+    bool Finish()
+    {
+        if (m_Watch.joinable())
+        {
+            m_Ended.set_value();
+            m_Watch.join();
+        }
+        return m_bLetThrough;
+    }
+
+private:
+    std::promise<void> m_Ended;
+    std::atomic<bool> m_bLetThrough{false};
+    std::thread m_Watch;
+};
+
 } // namespace
 
 // A quit request of the display (as Ctrl-C on the unit's run, or its
@@ -255,7 +298,11 @@ const TWheel* FindWheel(const char* pszName)
 // as its stop does. Every trace the CU sent is stored, the CU stops
 // streaming, and the profile's header names the last trace and the stop
 // position of the traces stored; the grid line, recorded past 97 % of its
-// points, is filled to its end as a stopped line is.
+// points, is filled to its end as a stopped line is. So also when the CU
+// hears none of the stops and streams on: the quit comes back once the
+// last stop has waited as long as a lost CU is waited for, and only then
+// are the stops let through. A quit still waiting for them at half the
+// hang limit has them let through, and fails.
 TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
 {
     // Traces of a line of 100 points that its stop accepts.
@@ -327,35 +374,43 @@ TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
     // The grid's lines one spacing apart; the CS profile starts on the base
     // line whatever the spacing.
     S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
-    for (const auto& Case : Cases)
-    {
-        SCOPED_TRACE(Case.pszCase);
-        EmptyDisk();
-        ASSERT_NE(nullptr, Case.pWheel);
-        S.m_pWheel = Case.pWheel;
-        unsigned uInterval = 0;
-        for (const SDLKey Key : Case.Keys)
-            PushKeys({Key});
-        TKeyDriver Driver(
-            {{"the CU streams", [this] { return Sim().Request("get streaming") == "1"; },
-              [&]
-              {
-                  uInterval = std::stoul(Sim().Request("get interval"));
-                  WalkTraces(Sim(), Case.uTraces, 2000);
-              }},
-             {"the CU sent the traces",
-              [&] { return std::stoul(Sim().Request("get traces")) >= Case.uTraces; },
-              []
-              {
-                  SDL_Event Quit{};
-                  Quit.type = SDL_QUIT;
-                  SDL_PushEvent(&Quit);
-              }}},
-            std::chrono::milliseconds(HANG_LIMIT));
-        EXPECT_THROW(Case.Run(), TTerminationException);
-        EXPECT_EQ("", Driver.Finish());
-        EXPECT_EQ("0", Sim().Request("get streaming"));
-        EXPECT_EQ(std::to_string(Case.uTraces), Sim().Request("get traces"));
-        Case.ExpectStored(Case.uTraces, uInterval);
-    }
+    for (const bool bStopsHeld : {false, true})
+        for (const auto& Case : Cases)
+        {
+            SCOPED_TRACE(std::string(Case.pszCase) + (bStopsHeld ? ", every stop held" : ""));
+            EmptyDisk();
+            ASSERT_NE(nullptr, Case.pWheel);
+            S.m_pWheel = Case.pWheel;
+            // The run's stop, its repeats and the abort's.
+            for (unsigned i = 0; bStopsHeld && i < CU_STOP_REPEATS + 2; ++i)
+                Sim().Request("next 13 hold");
+            unsigned uInterval = 0;
+            for (const SDLKey Key : Case.Keys)
+                PushKeys({Key});
+            TKeyDriver Driver(
+                {{"the CU streams", [this] { return Sim().Request("get streaming") == "1"; },
+                  [&]
+                  {
+                      uInterval = std::stoul(Sim().Request("get interval"));
+                      WalkTraces(Sim(), Case.uTraces, 2000);
+                  }},
+                 {"the CU sent the traces",
+                  [&] { return std::stoul(Sim().Request("get traces")) >= Case.uTraces; },
+                  []
+                  {
+                      SDL_Event Quit{};
+                      Quit.type = SDL_QUIT;
+                      SDL_PushEvent(&Quit);
+                  }}},
+                std::chrono::milliseconds(HANG_LIMIT));
+            TStopsLetThrough LetThrough(Sim(), bStopsHeld);
+            EXPECT_THROW(Case.Run(), TTerminationException);
+            EXPECT_FALSE(LetThrough.Finish()) << "the quit waited for the stops";
+            EXPECT_EQ("", Driver.Finish());
+            if (bStopsHeld)
+                Sim().Request("release 13");
+            EXPECT_TRUE(Eventually([this] { return Sim().Request("get streaming") == "0"; }));
+            EXPECT_EQ(std::to_string(Case.uTraces), Sim().Request("get traces"));
+            Case.ExpectStored(Case.uTraces, uInterval);
+        }
 }

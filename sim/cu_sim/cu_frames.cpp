@@ -194,12 +194,31 @@ void TWireLoss::Set(const TLossPattern& Pattern)
     m_Pattern = Pattern;
     m_ulCounted = 0;
     m_uHeadLost = 0;
+    m_szPacketsLost = 0;
     m_ulLost = 0;
+}
+
+bool TWireLoss::AwaitsStop() const
+{
+    return m_Pattern.Kind == TLossPattern::BEFORE_STOP || m_Pattern.Kind == TLossPattern::AT_STOP;
+}
+
+void TWireLoss::StopCame(size_t szPackets)
+{
+    const bool bKeepPosition = m_Pattern.Kind == TLossPattern::BEFORE_STOP;
+    m_szPacketsLost = bKeepPosition && szPackets ? szPackets - 1 : szPackets;
+    m_Pattern.Kind = TLossPattern::NONE;
 }
 
 // A packet that lost its head to a splice is not the first half of another.
 void TWireLoss::Apply(std::vector<TBytes>& Frames)
 {
+    if (m_szPacketsLost)
+    {
+        --m_szPacketsLost;
+        Lose(Frames, 0, Frames.size());
+        return;
+    }
     if (m_uHeadLost)
     {
         Lose(Frames, 0, m_uHeadLost);

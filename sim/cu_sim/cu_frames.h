@@ -172,7 +172,13 @@ struct TLossPattern
         // and the data packet after it loses its first uFrame.
         SPLICE,
         // A whole data packet.
-        PACKET
+        PACKET,
+        // At the next stop of a stream, the data packet sent last before it
+        // and the data packets the stop sends ahead of its answer: all but
+        // the last, the stream's last position (BEFORE_STOP), or all of them
+        // (AT_STOP).
+        BEFORE_STOP,
+        AT_STOP
     } Kind = NONE;
     unsigned uFrame = 0;
     // Every uEvery-th data frame, or packet the pattern fits; 0 the next
@@ -190,6 +196,12 @@ public:
     void Apply(std::vector<TBytes>& Frames);
     // Frames lost since the pattern was set.
     unsigned long LostFrames() const { return m_ulLost; }
+    // The loss waits for the next stop of a stream.
+    bool AwaitsStop() const;
+    // The stop came, with szPackets data packets to send in turn, the one
+    // sent last before it first: those the loss takes are lost whole as
+    // they are sent, and the loss is done.
+    void StopCame(size_t szPackets);
 
 private:
     bool Fits(const std::vector<TBytes>& Frames) const;
@@ -202,6 +214,8 @@ private:
     unsigned long m_ulCounted = 0;
     // The first frames the next data packet loses, the splice's second half.
     unsigned m_uHeadLost = 0;
+    // The data packets lost whole next, those of a stop.
+    size_t m_szPacketsLost = 0;
     unsigned long m_ulLost = 0;
 };
 

@@ -152,7 +152,11 @@ std::vector<TBytes> TSimulatedCU::Measure(const TCommand& Command)
         ScheduleStreamTick();
         return std::vector<TBytes>();
     case CODE_STOP:
-        return m_Measurement.Stop(Now);
+    {
+        const bool bStreaming = m_Measurement.Streaming();
+        std::vector<TBytes> Packets = m_Measurement.Stop(Now);
+        return bStreaming ? StopData(std::move(Packets)) : Packets;
+    }
     case CODE_SINGLE_TRACE:
         return std::vector<TBytes>(1, m_Measurement.SingleTrace(Now));
     default:
@@ -165,13 +169,36 @@ void TSimulatedCU::SendData(const std::vector<TBytes>& Packets)
 {
     if (m_bMuted)
         return;
-    TPacket Packet;
-    Packet.cKind = KIND_DATA;
     for (const TBytes& Elements : Packets)
     {
-        Packet.Payload = Elements;
-        SendPacket(Packet, m_Unit);
+        if (!m_Loss.AwaitsStop())
+        {
+            SendDataPacket(Elements);
+            continue;
+        }
+        if (!m_Withheld.empty())
+            SendDataPacket(m_Withheld);
+        m_Withheld = Elements;
     }
+}
+
+void TSimulatedCU::SendDataPacket(const TBytes& Elements)
+{
+    TPacket Packet;
+    Packet.cKind = KIND_DATA;
+    Packet.Payload = Elements;
+    SendPacket(Packet, m_Unit);
+}
+
+std::vector<TBytes> TSimulatedCU::StopData(std::vector<TBytes> Packets)
+{
+    if (!m_Loss.AwaitsStop())
+        return Packets;
+    if (!m_Withheld.empty())
+        Packets.insert(Packets.begin(), m_Withheld);
+    m_Withheld.clear();
+    m_Loss.StopCame(Packets.size());
+    return Packets;
 }
 
 void TSimulatedCU::ScheduleStreamTick()
@@ -521,15 +548,26 @@ std::string TSimulatedCU::Fault(const TWords& Words)
     return "ok";
 }
 
-// "lose off", or what is lost ("data-frame", "packet", "frame K|last",
-// "splice K") and when ("every N" or "once").
+// "lose off", what the next stop loses ("before-stop", "at-stop"), or what
+// is lost ("data-frame", "packet", "frame K|last", "splice K") and when
+// ("every N" or "once").
 std::string TSimulatedCU::Lose(const TWords& Words)
 {
     ExpectWords(Words, 2, 5);
     TLossPattern Pattern;
     const std::string& Kind = Words[1];
-    if (Kind == "off")
-        return ExpectWords(Words, 2, 2), m_Loss.Set(Pattern), "ok";
+    if (Kind == "off" || Kind == "before-stop" || Kind == "at-stop")
+    {
+        ExpectWords(Words, 2, 2);
+        // A packet withheld for a loss at the stop goes out now.
+        if (!m_Withheld.empty() && !m_bMuted)
+            SendDataPacket(m_Withheld);
+        m_Withheld.clear();
+        if (Kind != "off")
+            Pattern.Kind = Kind == "at-stop" ? TLossPattern::AT_STOP : TLossPattern::BEFORE_STOP;
+        m_Loss.Set(Pattern);
+        return "ok";
+    }
     size_t szWhen = 2;
     if (Kind == "data-frame")
         Pattern.Kind = TLossPattern::DATA_FRAME;

@@ -68,6 +68,10 @@ private:
     // goes ahead of the answer.
     std::vector<TBytes> Measure(const TCommand& Command);
     void SendData(const std::vector<TBytes>& Packets);
+    void SendDataPacket(const TBytes& Elements);
+    // The stop's data packets, the one withheld for a loss at the stop
+    // ahead of them.
+    std::vector<TBytes> StopData(std::vector<TBytes> Packets);
     void ScheduleStreamTick();
     void StreamTick();
     void Answer(const TCommand& Command, const TBytes& Payload, const TAction* pAction);
@@ -99,6 +103,10 @@ private:
     TRadar m_Radar;
     TMeasurement m_Measurement;
     bool m_bStreamTickDue = false;
+    // While a loss waits for the next stop, the data packet sent last goes
+    // out only when the next one does, so that the one before the stop is
+    // there to lose; empty when none waits.
+    TBytes m_Withheld;
     // Commands held back by "next CODE hold", by code, until released.
     std::map<uint16_t, std::deque<TCommand>> m_Held;
     // Answer payloads by command code, instead of the command set's.

@@ -1158,6 +1158,65 @@ TEST_F(CuSimulatorTest, LossesTakeTheDataFramesTheirPatternFits)
     EXPECT_EQ("1", Sim().Request("get lost-frames"));
 }
 
+// A loss at the stop takes the data packet sent last before the stop and
+// those the stop sends ahead of its answer, but the stream's last position
+// when it loses only what comes before it; every packet keeps its number,
+// so the rest arrive numbered on without a gap. "lose off" sends a packet
+// withheld for it.
+TEST_F(CuSimulatorTest, ALossAtTheStopTakesThePacketBeforeItAndTheStopsData)
+{
+    const struct
+    {
+        const char* pszLoss;
+        // Sent once the traces arrived, before the stop.
+        const char* pszThen;
+        // Packets lost just ahead of the stop's answer.
+        std::vector<uint16_t> Lost;
+        const char* pszLostFrames;
+    } Cases[] = {
+        {"lose before-stop", "ping", {2}, "1"},
+        {"lose at-stop", "ping", {2, 1}, "2"},
+        {"lose before-stop", "lose off", {}, "0"},
+    };
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 16, 0}, {6, 10, 0}, {22, 1, 0}});
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(std::string(Case.pszLoss) + ", " + Case.pszThen);
+        Sim().Request("set wheel 0");
+        Send(Command(++wCounter, 12));
+        ArrivingUntil([](const std::vector<TCuFrame>& Seen) { return ElementCount(Seen, 'f') >= 1; });
+        Sim().Request(Case.pszLoss);
+        Sim().Request("set wheel 30");
+        // Traces 10 and 20; the packet of 30 waits.
+        std::vector<TCuFrame> Frames = ArrivingUntil(
+            [](const std::vector<TCuFrame>& Seen) { return ElementCount(Seen, 'f') >= 2; });
+        Sim().Request(Case.pszThen);
+        const uint16_t wStop = ++wCounter;
+        Send(Command(wStop, 13));
+        const std::vector<TCuFrame> More = ArrivingUntil(
+            [wStop](const std::vector<TCuFrame>& Seen)
+            { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wStop; });
+        Frames.insert(Frames.end(), More.begin(), More.end());
+        ASSERT_FALSE(Frames.empty());
+        const uint16_t wAnswer = Frames.back().wPacket;
+        std::vector<uint16_t> Missing;
+        for (uint16_t wPacket = Frames.front().wPacket; wPacket != wAnswer; ++wPacket)
+            if (std::none_of(Frames.begin(), Frames.end(),
+                             [wPacket](const TCuFrame& Frame) { return Frame.wPacket == wPacket; }))
+                Missing.push_back(static_cast<uint16_t>(wAnswer - wPacket));
+        EXPECT_EQ(Case.Lost, Missing) << "packets lost, counted back from the stop's answer";
+        EXPECT_EQ(Case.pszLostFrames, Sim().Request("get lost-frames"));
+        // The stop's last position comes in a packet of its own.
+        const auto LastData = std::find_if(Frames.rbegin(), Frames.rend(),
+                                           [](const TCuFrame& Frame) { return Frame.cKind == 2; });
+        ASSERT_NE(Frames.rend(), LastData);
+        const std::vector<TElement> Last = DataElements({*LastData});
+        const bool bLastPosition = Last.size() == 1 && Last[0].cType == ':';
+        EXPECT_EQ(Case.Lost.size() != 2, bLastPosition) << "the stream's last position arrives";
+    }
+}
+
 // Packed, a stream's traces share a packet until it holds as many as
 // told, and those held go out once a look finds no further trace due; a
 // packet of four traces of 512 samples spans three frames. Numbered, each
@@ -1375,6 +1434,7 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
         "lose frame first once",
         "lose splice 0 every 3",
         "lose splice last once",
+        "lose at-stop once",
     };
     for (const char* pszLine : Lines)
     {

@@ -354,6 +354,9 @@
 #define CTL_MARKER 223
 #define STR_PROFILE_NOT_SHOWN 212
 #define STR_PROFILE_OPEN_FAILED 258
+#define STR_TRACES_LOST_AT_START 259
+#define STR_TRACES_LOST_AT_END 260
+#define STR_LINE_START_LOST 261
 
 // The units screen: each button followed by the label showing its unit.
 #define SCR_UNITS 17

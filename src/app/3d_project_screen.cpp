@@ -42,6 +42,7 @@ TMeasScreenTraits GridTraits()
     TMeasScreenTraits Traits;
     Traits.m_LengthType = PT_3D;
     Traits.m_bSetGPSPosition = false;
+    Traits.m_uLostAtStartText = STRING_LINE_START_LOST;
     return Traits;
 }
 
@@ -415,15 +416,12 @@ void T_3D_ProjectScreen::StartProfile(bool bMeasFlag)
     m_Interface[CONTROL_START_STOP]->SetFocus();
 }
 
-// The CU skips no trace on a grid line (its missed-traces mode is off):
-// every point filled with a zero trace was lost on the way, also where the
-// link saw no loss, so the report names at least those.
 void T_3D_ProjectScreen::FinishLine()
 {
     m_Interface.m_Timers.Remove(nullptr, SYNC_GPR_DATA_TIMER_ID);
     {
         TCriticalSectionLocker Locker(m_Lock);
-        m_ulLostTraces = std::max<unsigned long>(m_ulLostTraces, m_uZeroPoints);
+        m_Losses = LineLosses(m_Losses);
     }
     ReportLostTraces();
     if (m_Project.m_szNTraces == 0)
@@ -455,6 +453,26 @@ void T_3D_ProjectScreen::FinishLine()
     StartHF_ButThread();
     UpdateButtons();
     m_Interface[uFocus]->SetFocus();
+}
+
+// The CU skips no trace on a grid line (its missed-traces mode is off):
+// every point filled with a zero trace was lost on the way, also where the
+// link saw no loss. What the link lost once the line was full, of the
+// traces the CU sends until it hears the stop, is none of the line's; a
+// line not full lost those after its last trace up to its last point.
+T_CU_Link::TLosses T_3D_ProjectScreen::LineLosses(const T_CU_Link::TLosses& Link) const
+{
+    T_CU_Link::TLosses Line;
+    Line.m_ulTraces = m_uZeroPoints;
+    Line.m_bBeforeFirst = Link.m_bBeforeFirst;
+    const unsigned uRecorded = m_Project.m_szNTraces;
+    if (uRecorded < m_szLinePoints)
+    {
+        Line.m_ulAfterLast = std::min<unsigned long>(Link.m_ulAfterLast, m_szLinePoints - uRecorded);
+        Line.m_ulTraces += Line.m_ulAfterLast;
+        Line.m_bAfterLastUncounted = Link.m_bAfterLastUncounted;
+    }
+    return Line;
 }
 
 // The copies continue from the distance the line reached, so they land on

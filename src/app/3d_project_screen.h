@@ -189,6 +189,8 @@ private:
 
     // Right after the measuring thread of a line was joined.
     void FinishLine();
+    // What the link lost that the line's points lost, under m_Lock.
+    T_CU_Link::TLosses LineLosses(const T_CU_Link::TLosses& Link) const;
     // The same for a line the screen is left with, without a box: an
     // accepted line filled, the line's files flushed; false when the fill
     // failed.

@@ -802,8 +802,8 @@ bool T_CU_Link::WaitButtonAllowsStart(const TMeasSettings& Settings, bool& bFail
 // However a stream ends, an exception from the callback included, the
 // transport keeps no data for a reader that is gone (the receiver would wait
 // for room for ever, and no answer of the CU would be filed again), the CU
-// gets the stop unless it acknowledged one, the link drains and the flag
-// falls.
+// gets the stop unless it acknowledged one, a loss after the last trace
+// handed on is counted or told, the link drains and the flag falls.
 class T_CU_Link::TStreamEnd
 {
 public:
@@ -842,12 +842,15 @@ public:
                     m_Link.SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter);
                 });
         if (m_How != NOT_STARTED)
+        {
+            Quietly([this] { m_Link.CountLossAtEnd(); });
             Quietly(
                 [this]
                 {
                     const bool bFailed = m_How == FAILED || m_How == ABORTED;
                     m_Link.Purge(bFailed ? PURGE_AFTER_FAILURE_MS : PURGE_AFTER_END_MS);
                 });
+        }
         Quietly([this] { m_Link.SetMeasuring(false); });
     }
 
@@ -874,7 +877,16 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
 {
     TCriticalSectionLocker Locker(m_CommandLock);
     m_Numbers = TStreamNumbers();
+    m_Numbers.m_uInterval = Settings.m_szInterval;
+    if (Settings.m_MeasMode == AM_WHEEL)
+    {
+        m_Numbers.m_PositionKind = MEK_WHEEL_POSITION;
+        m_Numbers.m_iPositionSign = Settings.m_iDirection < 0 ? -1 : 1;
+    }
     m_ulLostTraces = 0;
+    m_ulLostAfterLast = 0;
+    m_bLostBeforeFirst = false;
+    m_bLostAfterLast = false;
     m_LastStopSent = 0;
     YRB_CHECK(Settings.m_iWaitButton >= -1 && Settings.m_iWaitButton <= 1);
     if (!SetTraceParameters(Settings) || !SendMeasurementSetUp(Settings))
@@ -999,7 +1011,7 @@ bool T_CU_Link::HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallba
     unsigned uTaken = 0;
     const size_t szBytes = TakeBatch(uBegin, uEnd, uTaken);
     LatchButtons(szBytes);
-    CountLostTraces(szBytes, uTaken, Settings.m_szInterval);
+    CountLostTraces(szBytes, uTaken);
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
     ++Enum;
     return pCallback(Enum, static_cast<long>(Settings.m_szInterval), pUser) &&
@@ -1088,8 +1100,9 @@ void T_CU_Link::LatchButtons(size_t szBytes)
 // trace and at or before the one that ends the gap took the gap: however
 // many traces it held, they count whole. A gap with no loss before it is
 // the CU's own: the CU numbers its packets across all kinds, so a skip
-// leaves no mark.
-void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken, unsigned uInterval)
+// leaves no mark. Positions are followed for a loss after the run's last
+// trace, which no later trace closes.
+void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken)
 {
     const bool bAnyLoss = m_BatchLosses.any();
     const auto LossIn = [this, bAnyLoss](unsigned uFrom, unsigned uTo)
@@ -1105,19 +1118,76 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken, unsigned uInter
     for (const unsigned char* pElement = Enum.m_pData; (++Enum).m_Kind > MEK_ERROR;
          pElement = Enum.m_pData)
     {
-        if (Enum.m_Kind != MEK_TRACE)
+        if (Enum.m_Kind != MEK_TRACE && Enum.m_Kind != m_Numbers.m_PositionKind)
             continue;
         const unsigned uAt = static_cast<unsigned>(pElement - pBytes) / 2;
         const bool bLoss = m_Numbers.m_bLossSince || LossIn(uLooked, uAt + 1);
-        if (m_Numbers.m_bTraceSeen && bLoss)
-            m_ulLostTraces +=
-                MissingTraces(m_Numbers.m_dwLastTrace, Enum.m_dwTraceNumber, uInterval);
-        m_Numbers.m_bTraceSeen = true;
-        m_Numbers.m_dwLastTrace = Enum.m_dwTraceNumber;
-        m_Numbers.m_bLossSince = false;
         uLooked = uAt + 1;
+        if (Enum.m_Kind == MEK_TRACE)
+            TraceCame(Enum.m_dwTraceNumber, bLoss);
+        else
+            PositionCame(Enum.m_lPosition, bLoss);
     }
     m_Numbers.m_bLossSince = m_Numbers.m_bLossSince || LossIn(uLooked, uTaken);
+}
+
+// The first trace after a loss at the start cannot tell how many came
+// before it: the CU's first number is not known.
+void T_CU_Link::TraceCame(uint32_t dwNumber, bool bLossSince)
+{
+    if (!m_Numbers.m_bTraceSeen)
+        m_bLostBeforeFirst = m_bLostBeforeFirst || bLossSince;
+    else if (bLossSince)
+        m_ulLostTraces +=
+            MissingTraces(m_Numbers.m_dwLastTrace, dwNumber, m_Numbers.m_uInterval);
+    m_Numbers.m_bTraceSeen = true;
+    m_Numbers.m_dwLastTrace = dwNumber;
+    m_Numbers.m_bLossSince = false;
+    m_Numbers.m_bPositionSince = false;
+}
+
+// A position stands for the number of the trace due there: traces count
+// in the measuring direction, the wheel in its own.
+void T_CU_Link::PositionCame(long lPosition, bool bLossSince)
+{
+    m_Numbers.m_bLossSince = bLossSince;
+    if (!bLossSince)
+        return;
+    m_Numbers.m_bPositionSince = true;
+    m_Numbers.m_dwPosition = static_cast<uint32_t>(lPosition * m_Numbers.m_iPositionSign);
+}
+
+// The traces due up to the last position after the loss were lost; with
+// no position after it, the loss is only told. A loss with no trace at all
+// counts as one before the first. A run that handed on all the CU sent may
+// have lost its last packets: the stop's answer after them tells.
+void T_CU_Link::CountLossAtEnd()
+{
+    if (g_Ethernet.loss_after_data())
+        m_Numbers.m_bLossSince = true;
+    if (!m_Numbers.m_bLossSince)
+        return;
+    if (!m_Numbers.m_bTraceSeen)
+        m_bLostBeforeFirst = true;
+    else if (!m_Numbers.m_bPositionSince)
+        m_bLostAfterLast = true;
+    else
+    {
+        const unsigned long ulLost = MissingTraces(
+            m_Numbers.m_dwLastTrace, m_Numbers.m_dwPosition + 1, m_Numbers.m_uInterval);
+        m_ulLostTraces += ulLost;
+        m_ulLostAfterLast += ulLost;
+    }
+}
+
+T_CU_Link::TLosses T_CU_Link::GetLosses() const
+{
+    TLosses Losses;
+    Losses.m_ulTraces = m_ulLostTraces;
+    Losses.m_ulAfterLast = m_ulLostAfterLast;
+    Losses.m_bBeforeFirst = m_bLostBeforeFirst;
+    Losses.m_bAfterLastUncounted = m_bLostAfterLast;
+    return Losses;
 }
 
 bool T_CU_Link::StopAcknowledged()

@@ -251,10 +251,26 @@ public:
     // the last has waited as long as a lost CU is waited for, while the CU
     // streams on as if it heard none of them. Safe from any thread.
     bool StopsUnheard() const;
-    // The traces the link lost in the last measurement: every number missing
-    // from its stream where the transport lost data (a frame or packet lost
-    // or cut on the cable, dropped by the capture or by the data ring). 0
-    // for a measurement that did not start.
+    // What the link lost in the last measurement; nothing for one that did
+    // not start.
+    struct TLosses
+    {
+        // Every number missing from its stream where the transport lost data
+        // (a frame or packet lost or cut on the cable, dropped by the
+        // capture or by the data ring), those after its last trace counted
+        // from the stream's last position.
+        unsigned long m_ulTraces = 0;
+        // Of those, the ones after the last trace.
+        unsigned long m_ulAfterLast = 0;
+        // A loss before the first trace: the traces may lie early, by how
+        // many places is not known.
+        bool m_bBeforeFirst = false;
+        // A loss after the last trace with no position after it to count
+        // the traces it took.
+        bool m_bAfterLastUncounted = false;
+    };
+    TLosses GetLosses() const;
+    // Its traces counted; may be read while the measurement runs.
     unsigned long GetLostTraces() const { return m_ulLostTraces; }
     // One trace of Settings.m_szNSamples samples into pSamples. True and the
     // array untouched when the CU sent no trace; false while measuring or
@@ -338,9 +354,13 @@ private:
     // buffer were dropped).
     size_t TakeBatch(unsigned uBegin, unsigned uEnd, unsigned& uTaken);
     void LatchButtons(size_t szBytes);
-    // Follows the trace numbers and the loss marks of the batch for
-    // GetLostTraces.
-    void CountLostTraces(size_t szBytes, unsigned uTaken, unsigned uInterval);
+    // Follows the trace numbers, the positions and the loss marks of the
+    // batch for GetLosses.
+    void CountLostTraces(size_t szBytes, unsigned uTaken);
+    void TraceCame(uint32_t dwNumber, bool bLossSince);
+    void PositionCame(long lPosition, bool bLossSince);
+    // At the end of a run: a loss after its last trace.
+    void CountLossAtEnd();
     // Takes the answers that came until one carries a stop's counter.
     bool StopAcknowledged();
     // The committed elements after command 14: the samples of the last
@@ -350,15 +370,28 @@ private:
     bool m_bAllocated = false;
     // Under m_StateLock.
     bool m_bBacklightDimmed = false;
-    // The run's last trace number, once one came, and whether the transport
-    // lost data since that trace; the measuring thread's.
+    // The run's last trace number, once one came, whether the transport
+    // lost data since that trace (or since the start), and the last
+    // position that came after such a loss, in the trace numbers' units;
+    // the measuring thread's.
     struct TStreamNumbers
     {
+        // What the run's settings make of the numbers: the interval between
+        // traces, the kind of its positions and their sign (the wheel's
+        // counts against the measuring direction).
+        unsigned m_uInterval = 1;
+        TMeasElemKind m_PositionKind = MEK_TIME_POSITION;
+        int m_iPositionSign = 1;
         bool m_bTraceSeen = false;
         uint32_t m_dwLastTrace = 0;
         bool m_bLossSince = false;
+        bool m_bPositionSince = false;
+        uint32_t m_dwPosition = 0;
     } m_Numbers;
     std::atomic<unsigned long> m_ulLostTraces{0};
+    std::atomic<unsigned long> m_ulLostAfterLast{0};
+    std::atomic<bool> m_bLostBeforeFirst{false};
+    std::atomic<bool> m_bLostAfterLast{false};
     // The loss marks of the last batch's span; the measuring thread's.
     TLossMarks m_BatchLosses;
     // The stops sent to end the run, their counters and when the last went

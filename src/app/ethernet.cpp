@@ -827,6 +827,15 @@ void VD_Ethernet::set_buf_beg(unsigned uPosition, TLossMarks* pLosses)
     eth_ring.Broadcast();
 }
 
+bool VD_Ethernet::loss_after_data()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    if (buf_beg != buf_end || !loss_marks[buf_beg])
+        return false;
+    loss_marks[buf_beg] = false;
+    return true;
+}
+
 void VD_Ethernet::keep_data(bool bKeep)
 {
     TCriticalSectionLocker Locker(eth_mtx1);

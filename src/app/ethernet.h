@@ -119,6 +119,10 @@ public:
     // bit i for the word i after the old read position, every other bit
     // cleared.
     void set_buf_beg(unsigned uPosition, TLossMarks* pLosses = nullptr);
+    // Once the reader consumed everything committed: whether a loss was
+    // marked after it, where the next data would go, as when the packets
+    // between the last data and an answer were lost. The mark is taken.
+    bool loss_after_data();
     // While kept (a measurement runs), a data frame that finds the data ring
     // full waits in the capture until the reader has made room, instead of
     // dropping its packet. Not kept, the ring drops a packet that does not

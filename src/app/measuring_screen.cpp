@@ -405,7 +405,7 @@ void TMeasuringScreen::MeasThreadProc()
 void TMeasuringScreen::TakeLostTraces(const T_CU_Link& Link)
 {
     TCriticalSectionLocker Locker(m_Lock);
-    m_ulLostTraces = Link.GetLostTraces();
+    m_Losses = Link.GetLosses();
 }
 
 void TMeasuringScreen::MeasThreadFailed()
@@ -794,18 +794,36 @@ void TMeasuringScreen::Report(const char* pszText)
 
 void TMeasuringScreen::ReportLostTraces()
 {
-    unsigned long ulLost = 0;
+    T_CU_Link::TLosses Losses;
     {
         TCriticalSectionLocker Locker(m_Lock);
-        std::swap(ulLost, m_ulLostTraces);
+        std::swap(Losses, m_Losses);
     }
-    if (ulLost == 0)
+    const YString Report = LostTracesText(Losses);
+    if (Report.IsEmpty())
         return;
-    const YString Report = TTokens("[count]", YString::Formatted("%lu", ulLost))
-                               .Process(Resources().GetString(STRING_TRACES_LOST));
     printf("%s\n", static_cast<const char*>(Report));
     fflush(stdout);
     ShowMessage(Resources().GetString(STRING_ERROR_CAPTION), Report, &m_Interface, nullptr);
+}
+
+YString TMeasuringScreen::LostTracesText(const T_CU_Link::TLosses& Losses) const
+{
+    YString Text;
+    const auto Add = [&Text](const YString& Line)
+    {
+        if (!Text.IsEmpty())
+            Text += "\n";
+        Text += Line;
+    };
+    if (Losses.m_ulTraces)
+        Add(TTokens("[count]", YString::Formatted("%lu", Losses.m_ulTraces))
+                .Process(Resources().GetString(STRING_TRACES_LOST)));
+    if (Losses.m_bBeforeFirst)
+        Add(Resources().GetString(m_Traits.m_uLostAtStartText));
+    if (Losses.m_bAfterLastUncounted)
+        Add(Resources().GetString(STRING_TRACES_LOST_AT_END));
+    return Text;
 }
 
 // The thread is joined before its failure is read.

@@ -37,6 +37,7 @@
 #include "app/cu_link.h"
 #include "app/filters.h"
 #include "app/project.h"
+#include "app/resource_uses.h"
 
 #include <cstdint>
 #include <functional>
@@ -165,6 +166,9 @@ struct TMeasScreenTraits
     // The redraw callback draws the project's markers in this style; the
     // migration screen draws its overlay instead (DrawOverlay).
     TMarkerStyle m_MarkerStyle = MARKER_STYLE_2D;
+    // What the lost-traces report says of a loss before the run's first
+    // trace.
+    unsigned m_uLostAtStartText = STRING_TRACES_LOST_AT_START;
 };
 
 // The recording machinery of a measuring screen. The derived screen sets up
@@ -202,7 +206,8 @@ public:
 
     // After a run, finished or failed: the traces the link lost in it, if
     // any, named in a box under the error caption and printed on standard
-    // output.
+    // output; so also a loss before its first trace and one after its last
+    // that no position counted.
     void ReportLostTraces();
 
     // Each shows its text under the error caption and closes the screen with
@@ -331,9 +336,9 @@ public:
     int m_WheelSign = -1;
     // The number of the trace element waiting for its EM block.
     long m_PendingTraceNumber = 0;
-    // The traces the link lost in the last run, as its thread found them
-    // when the run ended; under m_Lock.
-    unsigned long m_ulLostTraces = 0;
+    // What the link lost in the last run, as its thread found it when the
+    // run ended; under m_Lock.
+    T_CU_Link::TLosses m_Losses;
     // What the thread knows of the view, written under m_Lock.
     struct TViewCopy
     {
@@ -437,6 +442,7 @@ private:
     void MeasThreadProc();
     void MeasThreadFailed();
     void TakeLostTraces(const T_CU_Link& Link);
+    YString LostTracesText(const T_CU_Link::TLosses& Losses) const;
     bool TraceStored(long lInterval, const int16_t* pEM);
     void SetTimePosition(long lPosition, long lInterval);
     void SetWheelPosition(long lPosition, long lInterval);

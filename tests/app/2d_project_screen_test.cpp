@@ -1380,7 +1380,10 @@ const unsigned long CLEAN_TRACES = 60;
 // whose packets hold four traces in three frames, keeps a place for every
 // trace the CU sent: the trace sent under its number, or a zero trace
 // where the link lost it. The traces the link lost are those zero traces,
-// and the run's end reports them.
+// and the run's end reports them. Traces lost at the run's edges have no
+// place: those before the first trace move every trace, which the report
+// says, and those after the last are counted from the stream's last
+// position, or said to be lost when it was lost too.
 TEST_F(MeasScreenOnBench, TracesLostOnTheCableAreZeroTracesAndCounted)
 {
     for (const TCableLoss& Loss : CableLosses())
@@ -1398,7 +1401,7 @@ TEST_F(MeasScreenOnBench, TracesLostOnTheCableAreZeroTracesAndCounted)
         testing::internal::CaptureStdout();
         const int iResult =
             RunThenStop({Do([&] { Cable.StartLosing(); }), Start(),
-                         [&] { return TracesSent() >= LOSSY_TRACES && Cable.HasLost(); },
+                         [&] { return TracesSent() >= LOSSY_TRACES && Cable.HasLostOrWaits(); },
                          Do(
                              [&]
                              {
@@ -1408,15 +1411,34 @@ TEST_F(MeasScreenOnBench, TracesLostOnTheCableAreZeroTracesAndCounted)
                          [&] { return TracesSent() >= ulClean; }});
         const std::string Printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(1, iResult) << Printed << Answers.m_Texts;
-        EXPECT_EQ(TracesSent(), Meas().m_Project.m_szNTraces) << "a place for every trace sent";
-        Meas().m_Project.Release();
-        const unsigned long ulZeros = ExpectNumberedOrZero(StoredTraces("2D_0001"), 0, 1);
-        if (Cable.Loses())
+        if (Cable.StrikesAtStop())
         {
-            EXPECT_GT(ulZeros, 0u) << "the recording lost nothing";
+            EXPECT_TRUE(Cable.HasLost()) << "the stop lost nothing";
         }
-        EXPECT_EQ(ulZeros, Link().GetLostTraces());
-        ExpectLostTracesReported(ulZeros, Answers, Printed);
+        const unsigned long ulSent = TracesSent();
+        Meas().m_Project.Release();
+        const std::vector<std::vector<int16_t>> Stored = StoredTraces("2D_0001");
+        const uint32_t uFirst = FirstStoredNumber(Stored, ulSent);
+        const unsigned long ulZeros = ExpectNumberedOrZero(Stored, uFirst, 1);
+        // Lost after the last trace stored, and counted unless the stream's
+        // last position was lost with them.
+        const unsigned long ulAfterLast = ulSent - uFirst - Stored.size();
+        const bool bPositionLost = Loss.m_Where == TCableLoss::AT_STOP_WITH_POSITION;
+        EXPECT_EQ(Loss.m_Where == TCableLoss::AT_START, uFirst != 0) << "traces before the first";
+        if (Loss.m_Where == TCableLoss::AMID)
+        {
+            EXPECT_EQ(0u, ulAfterLast) << "a place for every trace sent";
+            if (Cable.Loses())
+            {
+                EXPECT_GT(ulZeros, 0u) << "the recording lost nothing";
+            }
+        }
+        T_CU_Link::TLosses Expected;
+        Expected.m_ulTraces = ulZeros + (bPositionLost ? 0 : ulAfterLast);
+        Expected.m_bBeforeFirst = uFirst != 0;
+        Expected.m_bAfterLastUncounted = bPositionLost;
+        EXPECT_EQ(Expected.m_ulTraces, Link().GetLostTraces());
+        ExpectLossesReported(Expected, Answers, Printed);
         m_pMeas.reset();
     }
     ReopenLink();

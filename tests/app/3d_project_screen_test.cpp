@@ -1240,7 +1240,10 @@ TEST_F(GridScreen, AFailedFillEndsTheScreenWithTheLineOpen)
 // each point holds the trace the CU sent for it, or a zero trace where the
 // link lost it, and the line's end reports those zero traces as lost. The
 // cable loses frames while the CU sends the line's first traces, and none
-// of the rest, which take the line to its end.
+// of the rest, which take the line to its end. A loss of the line's first
+// packet moves every point, which the line's end says; one at the stop
+// takes only traces the CU sent once the line was full, which the line
+// does not report.
 TEST_F(GridScreen, TracesLostOnTheCableLeaveEveryPointInItsPlace)
 {
     const unsigned POINTS = 100;
@@ -1261,8 +1264,10 @@ TEST_F(GridScreen, TracesLostOnTheCableLeaveEveryPointInItsPlace)
                                    Click(CONTROL_START_STOP)};
         Append(Steps, Traces(LOSSY_TRACES));
         Steps.push_back(
-            [&]
-            { return std::stoul(Sim().Request("get traces")) >= LOSSY_TRACES && Cable.HasLost(); });
+            [&] {
+                return std::stoul(Sim().Request("get traces")) >= LOSSY_TRACES &&
+                       Cable.HasLostOrWaits();
+            });
         Steps.push_back(Do(
             [&]
             {
@@ -1272,14 +1277,12 @@ TEST_F(GridScreen, TracesLostOnTheCableLeaveEveryPointInItsPlace)
         // The line as it ended; checked once the printed report is taken.
         std::vector<std::vector<int16_t>> Line;
         unsigned uPoints = 0;
-        unsigned long ulLinkLost = 0;
         Steps.push_back(LineEnded());
         Steps.push_back(Do(
             [&]
             {
                 Line = VertRow(0);
                 uPoints = Screen().TraceCount();
-                ulLinkLost = Link().GetLostTraces();
             }));
         Steps.push_back(End());
         testing::internal::CaptureStdout();
@@ -1287,14 +1290,70 @@ TEST_F(GridScreen, TracesLostOnTheCableLeaveEveryPointInItsPlace)
         const std::string Printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(0, iResult) << Printed;
         EXPECT_EQ(POINTS, uPoints);
-        const unsigned long ulZeros = ExpectNumberedOrZero(Line, 0, PULSES_PER_TRACE);
-        if (Cable.Loses())
+        if (Cable.StrikesAtStop())
+        {
+            EXPECT_TRUE(Cable.HasLost()) << "the stop lost nothing";
+        }
+        const uint32_t uFirst = FirstStoredNumber(Line, (POINTS + 1) * PULSES_PER_TRACE);
+        EXPECT_EQ(Loss.m_Where == TCableLoss::AT_START, uFirst != 0) << "points moved";
+        const unsigned long ulZeros = ExpectNumberedOrZero(Line, uFirst, PULSES_PER_TRACE);
+        if (Cable.Loses() && Loss.m_Where == TCableLoss::AMID)
         {
             EXPECT_GT(ulZeros, 0u) << "the line lost nothing";
         }
-        EXPECT_EQ(ulZeros, ulLinkLost);
-        ExpectLostTracesReported(ulZeros, Answers, Printed);
+        T_CU_Link::TLosses Expected;
+        Expected.m_ulTraces = ulZeros;
+        Expected.m_bBeforeFirst = uFirst != 0;
+        ExpectLossesReported(Expected, Answers, Printed, STRING_LINE_START_LOST);
     }
     m_pScreen_.reset();
     ReopenLink();
+}
+
+// Traces the CU sends once the line is full, until it hears the stop, are
+// none of the line's: the link loses some of them on the cable, and the
+// line's end reports nothing. The CU holds the stop while the wheel walks
+// on past the line's end and the cable loses every other data packet.
+TEST_F(GridScreen, TracesLostOnceTheLineIsFullAreNotTheLines)
+{
+    const unsigned POINTS = 100;
+    const unsigned SURPLUS = 40;
+    SetGrid(LONG_GRID);
+    AcceptGridSettings();
+    Sim().Request("next 13 hold");
+    IgnoreStopRepeats(Sim());
+    const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
+    std::deque<TStep> Steps = {Click(CONTROL_START_STOP), Click(CONTROL_START_STOP)};
+    Append(Steps, Traces(POINTS));
+    Steps.push_back([this] { return CommandCount(13) > 0; });
+    Steps.push_back(Do(
+        [this]
+        {
+            Sim().Request("lose packet every 2");
+            Sim().TurnWheel(SURPLUS * PULSES_PER_TRACE);
+        }));
+    Steps.push_back([this] { return std::stoul(Sim().Request("get traces")) >= POINTS + SURPLUS; });
+    unsigned long ulLinkLost = 0;
+    Steps.push_back(Do(
+        [this]
+        {
+            Sim().Request("lose off");
+            Sim().Request("release 13");
+        }));
+    unsigned uPoints = 0;
+    Steps.push_back(LineEnded());
+    Steps.push_back(Do(
+        [&]
+        {
+            ulLinkLost = Link().GetLostTraces();
+            uPoints = Screen().TraceCount();
+        }));
+    Steps.push_back(End());
+    testing::internal::CaptureStdout();
+    const int iResult = Run(Steps);
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, iResult) << Printed;
+    EXPECT_GT(ulLinkLost, 0u) << "the link lost none of the traces past the line's end";
+    EXPECT_EQ(POINTS, uPoints);
+    ExpectLostTracesReported(0, Answers, Printed);
 }

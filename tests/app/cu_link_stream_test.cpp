@@ -1031,6 +1031,54 @@ TEST_F(CuLinkStreamOnBench, TracesLostOnTheLinkAreCountedWhole)
     }
 }
 
+// Traces lost at a run's edges leave no gap in its numbers. A loss before
+// the first trace is told: by how many places the traces lie early is not
+// known. Traces lost after the last trace are counted from the stream's
+// last position, which the CU sends after them at the stop; without it the
+// loss at the end is told. Every trace the CU sent arrives or is counted,
+// but those lost before the first. A trace every 2 ticks, each in a packet
+// of its own: the stream never pauses, so the packet before the stop holds
+// a trace.
+TEST_F(CuLinkStreamOnBench, TracesLostAtARunsEdgesAreToldOrCounted)
+{
+    const struct
+    {
+        const char* pszName;
+        // Before the start, and before the last traces.
+        const char* pszLoseFirst;
+        const char* pszLoseLast;
+        unsigned long ulLostFirst;
+        bool bAfterLastUncounted;
+    } Cases[] = {
+        {"nothing lost", "ping", "ping", 0, false},
+        {"the run's first packet", "lose packet once", "ping", 1, false},
+        {"the packet before the stop", "ping", "lose before-stop", 0, false},
+        {"the packet before the stop and the last position", "ping", "lose at-stop", 0, true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        Sim().Request(Case.pszLoseFirst);
+        TRecorder Recorder;
+        TMeasureRun Run(Recording(AM_TIME, 2, false), Recorder);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 20; }));
+        Sim().Request(Case.pszLoseLast);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 30; }));
+        Run.Finish();
+        EXPECT_TRUE(Run.Result());
+        const T_CU_Link::TLosses Losses = Link().GetLosses();
+        EXPECT_EQ(Case.ulLostFirst != 0, Losses.m_bBeforeFirst);
+        EXPECT_EQ(Case.bAfterLastUncounted, Losses.m_bAfterLastUncounted);
+        const unsigned long ulAccounted = Recorder.Traces() + Losses.m_ulTraces + Case.ulLostFirst;
+        if (Case.bAfterLastUncounted)
+            EXPECT_GE(TracesSent(), ulAccounted);
+        else
+            EXPECT_EQ(TracesSent(), ulAccounted);
+        EXPECT_EQ(Losses.m_ulTraces, Link().GetLostTraces());
+        Sim().Request("lose off");
+    }
+}
+
 // Buttons pressed while measuring come with the stream: read through the
 // link without a command, a press is reported once.
 TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)

@@ -27,11 +27,21 @@ struct TCableLoss
     // the bench's.
     int m_iMtu;
     unsigned m_uMaxFrame;
+    // Where in the run the loss strikes: amid its traces, at its start (the
+    // run's first packet, whose traces leave no gap) or at its stop (the
+    // packet before it, and with it the stream's last position or not).
+    enum TWhere
+    {
+        AMID,
+        AT_START,
+        AT_STOP,
+        AT_STOP_WITH_POSITION
+    } m_Where = AMID;
 };
 
 // Four traces of 512 samples make a packet of three frames of up to 1514
-// bytes; the losses strike every seventh packet they fit, the first well
-// after the stream's first packet.
+// bytes; the losses amid the traces strike every seventh packet they fit,
+// the first well after the stream's first packet.
 inline const std::vector<TCableLoss>& CableLosses()
 {
     static const std::vector<TCableLoss> Losses = {
@@ -42,6 +52,10 @@ inline const std::vector<TCableLoss>& CableLosses()
         {"a whole packet", "lose packet every 7", 0, 0},
         {"every 13th data frame", "lose data-frame every 13", 0, 0},
         {"frames longer than 1514 bytes on a link of MTU 9000", "", 9000, 3000},
+        {"the run's first packet", "lose packet once", 0, 0, TCableLoss::AT_START},
+        {"the packet before the stop", "lose before-stop", 0, 0, TCableLoss::AT_STOP},
+        {"the packet before the stop and the last position", "lose at-stop", 0, 0,
+         TCableLoss::AT_STOP_WITH_POSITION},
     };
     return Losses;
 }
@@ -85,6 +99,17 @@ inline std::string NumberedHolding(const std::vector<int16_t>& Trace, uint32_t u
     if (First == Last && First != "?" && Trace == NumberedTrace(std::stoul(First), Trace.size()))
         return "trace " + First;
     return "samples of trace " + First + " then of trace " + Last;
+}
+
+// The number the first stored trace was sent under, looked for up to
+// uLast; uLast + 1 when it is none of them.
+inline uint32_t FirstStoredNumber(const std::vector<std::vector<int16_t>>& Stored, uint32_t uLast)
+{
+    uint32_t uNumber = 0;
+    while (uNumber <= uLast && !Stored.empty() &&
+           Stored[0] != NumberedTrace(uNumber, Stored[0].size()))
+        ++uNumber;
+    return uNumber;
 }
 
 // Each stored trace i holds the trace sent under number uFirst + i x
@@ -143,13 +168,25 @@ public:
     // Both ends of the link took the MTU.
     bool IsReady() const { return !m_pMtu || m_pMtu->IsSet(); }
 
-    // From the next data frame on.
+    // From the next data frame on, or at the next stop.
     void StartLosing()
     {
         if (*m_Loss.m_pszLose)
             m_Sim.Request(m_Loss.m_pszLose);
     }
-    void StopLosing() { m_Sim.Request("lose off"); }
+    // Now, unless the loss waits for the stop.
+    void StopLosing()
+    {
+        if (!StrikesAtStop())
+            m_Sim.Request("lose off");
+    }
+    bool StrikesAtStop() const
+    {
+        return m_Loss.m_Where == TCableLoss::AT_STOP ||
+               m_Loss.m_Where == TCableLoss::AT_STOP_WITH_POSITION;
+    }
+    // The loss struck already or waits for the stop, or loses nothing.
+    bool HasLostOrWaits() { return StrikesAtStop() || HasLost(); }
     // The cable lost a frame since the loss started, or loses none.
     bool HasLost() { return !*m_Loss.m_pszLose || m_Sim.Request("get lost-frames") != "0"; }
     bool Loses() const { return *m_Loss.m_pszLose != 0; }

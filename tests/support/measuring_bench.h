@@ -110,22 +110,50 @@ protected:
     }
 };
 
-// The report of the traces a run lost, at its end: a box under the error
-// caption, which the answers took, and the same line printed; none when
-// it lost none.
+// The report of what a run lost, at its end: a box under the error
+// caption, which the answers took, and the same lines printed; none when
+// it lost nothing. Each loss has its line: the traces counted, a loss
+// before the first trace (in the screen's words, uStartText) and one after
+// the last that no position counted.
+inline void ExpectLossesReported(const T_CU_Link::TLosses& Lost, const TBoxAnswers& Answers,
+                                 const std::string& Printed,
+                                 unsigned uStartText = STRING_TRACES_LOST_AT_START)
+{
+    const auto String = [](unsigned uID)
+    { return Text(g_ProjectDeviceGlobals.m_Resources.GetString(uID)); };
+    std::string Count = String(STRING_TRACES_LOST);
+    Count.replace(Count.find("[count]"), 7, std::to_string(Lost.m_ulTraces));
+    const struct
+    {
+        bool bLost;
+        std::string Line;
+    } Lines[] = {
+        {Lost.m_ulTraces != 0, Count},
+        {Lost.m_bBeforeFirst, String(uStartText)},
+        {Lost.m_bAfterLastUncounted, String(STRING_TRACES_LOST_AT_END)},
+    };
+    bool bAny = false;
+    for (const auto& Line : Lines)
+    {
+        bAny = bAny || Line.bLost;
+        // The box draws a text's lines apart.
+        const std::string Drawn =
+            Line.bLost ? Line.Line.substr(0, Line.Line.find('\n')) : Line.Line.substr(0, 20);
+        EXPECT_EQ(Line.bLost, Answers.m_Texts.find(Drawn) != std::string::npos)
+            << Line.Line << "\n" << Answers.m_Texts;
+        EXPECT_EQ(Line.bLost, Printed.find(Line.bLost ? Line.Line : Drawn) != std::string::npos)
+            << Line.Line << "\n" << Printed;
+    }
+    EXPECT_EQ(bAny ? 1u : 0u, Answers.m_nBoxes) << Answers.m_Texts;
+}
+
+// The same for a run that lost only traces it counted.
 inline void ExpectLostTracesReported(unsigned long ulLost, const TBoxAnswers& Answers,
                                      const std::string& Printed)
 {
-    if (ulLost == 0)
-    {
-        EXPECT_EQ(0u, Answers.m_nBoxes) << Answers.m_Texts;
-        return;
-    }
-    std::string Report = Text(g_ProjectDeviceGlobals.m_Resources.GetString(STRING_TRACES_LOST));
-    Report.replace(Report.find("[count]"), 7, std::to_string(ulLost));
-    EXPECT_EQ(1u, Answers.m_nBoxes) << Answers.m_Texts;
-    EXPECT_NE(std::string::npos, Answers.m_Texts.find(Report)) << Answers.m_Texts;
-    EXPECT_NE(std::string::npos, Printed.find(Report + "\n")) << Printed;
+    T_CU_Link::TLosses Lost;
+    Lost.m_ulTraces = ulLost;
+    ExpectLossesReported(Lost, Answers, Printed);
 }
 
 // A script step that runs the action and goes on to the next.

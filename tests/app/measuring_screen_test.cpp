@@ -13,6 +13,7 @@
 #include "support/general_settings.h"
 #include "support/key_driver.h"
 #include "support/live_settings.h"
+#include "support/lossy_cable.h"
 #include "support/measuring_bench.h"
 #include "support/settings_disk.h"
 #include "support/small_disk.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -218,6 +220,100 @@ TEST_F(RecordingScreens, AStartTheDiskRefusesStartsNoStreamAndLeavesNothing)
         EXPECT_EQ(Before, DiskEntries());
         m_pSmallDisk.reset();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Losses at a run's edges
+
+namespace
+{
+
+// The traces of a profile's data file, of SAMPLES samples each.
+std::vector<std::vector<int16_t>> ProfileTraces(const std::string& Stem)
+{
+    std::ifstream File(Stem + ".qv3", std::ios::binary);
+    std::vector<std::vector<int16_t>> Traces;
+    std::vector<int16_t> Trace(SAMPLES);
+    while (File.read(reinterpret_cast<char*>(Trace.data()), SAMPLES * sizeof(int16_t)))
+        Traces.push_back(Trace);
+    return Traces;
+}
+
+} // namespace
+
+// A 2D and a CS profile recorded by their own screens while the cable loses
+// the run's first packet, the packet before the stop (the wheel still
+// walking), or that and the stream's last position: every stored trace is
+// the trace sent under its number or a zero trace, the header counts the
+// traces stored, and the run's end reports every loss, those at its edges
+// too: traces lost before the first trace move every trace, which the
+// report says; those lost after the last are counted from the stream's
+// last position, or said to be lost when it was lost as well.
+TEST_F(RecordingScreens, LossesAtARunsEdgesAreReported)
+{
+    const unsigned TRACES = 40;
+    const struct
+    {
+        const char* pszCase;
+        bool bCS;
+        std::string Stem;
+    } Screens[] = {
+        {"2D profile", false, DISK + "2D_0001"},
+        {"CS profile", true, DISK + "ZEP_0001/ZEP_0001_P01"},
+    };
+    for (const auto& Profile : Screens)
+        for (const TCableLoss& Loss : CableLosses())
+        {
+            if (Loss.m_Where == TCableLoss::AMID)
+                continue;
+            SCOPED_TRACE(std::string(Profile.pszCase) + ", " + Loss.m_pszName);
+            EmptyDisk();
+            TLossyCable Cable(Sim(), Loss);
+            const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+            const auto Steps = [&](auto& Screen) -> std::deque<TStep>
+            {
+                return {Do([&] { Cable.StartLosing(); }),
+                        Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                        [this] { return Sim().Request("get streaming") == "1"; },
+                        Do([this] { WalkTraces(Sim(), 2 * TRACES, 2000); }),
+                        [&Screen] { return Screen.TraceCount() >= TRACES; },
+                        Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                        [&Screen] { return !Screen.HasMeasThread(); },
+                        Do([&Screen] { Screen.m_Interface.Deactivate(1); })};
+            };
+            testing::internal::CaptureStdout();
+            if (Profile.bCS)
+            {
+                TAcceptedScreen<T_CS_ProjectScreen> Screen;
+                Screen.m_Steps = Steps(Screen);
+                PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+                EXPECT_EQ(1, Screen.Run());
+            }
+            else
+            {
+                TAcceptedScreen<T_2D_ProjectScreen> Screen;
+                Screen.m_Steps = Steps(Screen);
+                EXPECT_EQ(1, Screen.Run());
+            }
+            const std::string Printed = testing::internal::GetCapturedStdout();
+            Sim().Request("wheel-speed 0");
+            EXPECT_TRUE(Eventually([this] { return Sim().Request("get streaming") == "0"; }));
+            EXPECT_TRUE(Cable.HasLost()) << "the cable lost nothing";
+            const unsigned long ulSent = std::stoul(Sim().Request("get traces"));
+            const uint32_t uInterval = std::stoul(Sim().Request("get interval"));
+            const std::vector<std::vector<int16_t>> Stored = ProfileTraces(Profile.Stem);
+            EXPECT_EQ(std::to_string(Stored.size()), HeaderValue(Profile.Stem + ".qvh", "LAST TRACE"));
+            const uint32_t uFirst = FirstStoredNumber(Stored, ulSent * uInterval);
+            const unsigned long ulZeros = ExpectNumberedOrZero(Stored, uFirst, uInterval);
+            EXPECT_EQ(Loss.m_Where == TCableLoss::AT_START, uFirst != 0) << "traces moved";
+            const unsigned long ulAfterLast = ulSent - uFirst / uInterval - Stored.size();
+            const bool bPositionLost = Loss.m_Where == TCableLoss::AT_STOP_WITH_POSITION;
+            T_CU_Link::TLosses Expected;
+            Expected.m_ulTraces = ulZeros + (bPositionLost ? 0 : ulAfterLast);
+            Expected.m_bBeforeFirst = uFirst != 0;
+            Expected.m_bAfterLastUncounted = bPositionLost;
+            ExpectLossesReported(Expected, Answers, Printed);
+        }
 }
 
 // ---------------------------------------------------------------------------

@@ -510,7 +510,25 @@ std::optional<bool> T_CU_Link::WhileIdle(const std::function<bool()>& Commands)
     TCriticalSectionLocker Transactions(VD_Ethernet::GetTransactionLock());
     if (IsMeasuring())
         return std::nullopt;
+    StopStrayStream();
     return Commands();
+}
+
+// A CU that never heard the stop of a run the unit gave up (the program
+// restarted, or a lost CU came back) streams on, and its button words take
+// the hand grip's presses before a read of the buttons can. Data while no
+// run goes and no command awaits data (the command lock free: a single
+// trace holds it) are its: they get the stop, waited for, so that what the
+// CU still sends ahead of its answer is dropped with them. A run's own
+// drain is over once its flag fell.
+void T_CU_Link::StopStrayStream()
+{
+    const TCriticalSectionTryLocker Commands(m_CommandLock);
+    unsigned uBegin = 0, uEnd = 0;
+    if (!Commands.IsHeld() || !g_Ethernet.data_come(uBegin, uEnd))
+        return;
+    SendCommand(CMD_STOP, 0);
+    g_Ethernet.init_buffers();
 }
 
 bool T_CU_Link::InitWheelCalibration()

@@ -218,7 +218,9 @@ public:
     bool CheckEM_Presence(bool& bPresent);
     bool GetEM_Data(short Values[EM_CHANNELS]);
 
-    // These refuse while measuring, without sending anything.
+    // These refuse while measuring, without sending anything. Otherwise
+    // they first stop a stream the CU sends while no run of the unit
+    // follows it.
     bool InitWheelCalibration();
     bool GetWheelPosition(long& lPosition);
     bool GetBatteryState(double& dVolts);
@@ -314,8 +316,10 @@ private:
     bool IsMeasuring();
     void SetMeasuring(bool bMeasuring);
     // Commands for an idle CU, and their result; none (nothing sent) while
-    // a measurement runs.
+    // a measurement runs. A stream no run of the unit follows is stopped
+    // first.
     std::optional<bool> WhileIdle(const std::function<bool()>& Commands);
+    void StopStrayStream();
     // Command 93 and what it tells, while no measurement runs.
     bool ReadButtonsFromCU(bool* pPressed, bool* pLatched);
     void RememberHeldButtons(unsigned short wWord);

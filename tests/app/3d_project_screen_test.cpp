@@ -1129,6 +1129,36 @@ TEST_F(GridScreen, ALostLinkWhileThePushIsHeldEndsTheScreen)
     EXPECT_EQ("2/1", FirstOpen()) << "no line was started";
 }
 
+// A CU lost while a line records comes back streaming: it never heard the
+// stop that ended the line. The next grid's hand grip starts its line all
+// the same: the stream no run follows is stopped before the buttons are
+// read, where its button words took every press first.
+TEST_F(GridScreen, AStreamALostCuRunsOnIsStoppedAndTheGripStartsTheNextLine)
+{
+    AcceptGridSettings();
+    const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
+    EXPECT_EQ(6, Run({Click(CONTROL_START_STOP), Click(CONTROL_START_STOP),
+                      [this] { return Sim().Request("get streaming") == "1"; },
+                      Do([this] { Sim().Request("mute on"); }),
+                      // Only the end of the screen ends the script.
+                      [] { return false; }}));
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find(LostLinkLine())) << Answers.m_Texts;
+    Sim().Request("mute off");
+    ASSERT_EQ("1", Sim().Request("get streaming")) << "the CU heard a stop";
+    m_pScreen_.reset();
+    EmptyDisk();
+    AcceptGridSettings();
+    std::deque<TStep> Steps = {Click(CONTROL_START_STOP),
+                               [this] { return Sim().Request("get streaming") == "0"; }};
+    Append(Steps, Handle("2 click"));
+    Steps.push_back([this] { return Screen().HasMeasThread(); });
+    Append(Steps, Traces(9));
+    Steps.push_back(LineEnded());
+    Steps.push_back(End());
+    EXPECT_EQ(0, Run(Steps));
+    EXPECT_EQ(9u, Screen().TraceCount());
+}
+
 // An exception that ends the measuring thread is reported with its own text,
 // not as a lost link, and ends the screen with 6.
 TEST_F(GridScreen, AnExceptionOnTheMeasuringThreadIsReportedWithItsText)

@@ -1079,6 +1079,57 @@ TEST_F(CuLinkStreamOnBench, TracesLostAtARunsEdgesAreToldOrCounted)
     }
 }
 
+// A stream that no run of the link follows, as one the CU runs on after the
+// program restarted or after a lost CU came back, is stopped by the next
+// command for an idle CU, which then does what it does. The stream gone, a
+// click of the hand grip is the buttons' read's again, where the stream's
+// button word took it.
+TEST_F(CuLinkStreamOnBench, AStreamNoRunFollowsIsStoppedByTheNextIdleCommand)
+{
+    const struct
+    {
+        const char* pszName;
+        const char* pszSent;
+        std::function<bool()> Command;
+    } Cases[] = {
+        {"battery", "77/0 0 0 0 0 0",
+         []
+         {
+             double dVolts = 0;
+             return Link().GetBatteryState(dVolts) && dVolts > 0;
+         }},
+        {"buttons", "93/0 0 0 0 0 0", [] { return Link().GetHF_ButtonsState(nullptr, nullptr); }},
+        {"wheel", "58/16 0 0 0 0 0",
+         []
+         {
+             long lPosition = 0;
+             return Link().GetWheelPosition(lPosition);
+         }},
+    };
+    Sim().Request("set battery 402");
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        ASSERT_TRUE(Link().SendCommand(6, 0, nullptr, 20));
+        ASSERT_TRUE(Link().SendCommand(12, 0));
+        ASSERT_TRUE(Eventually(
+            []
+            {
+                unsigned uBegin = 0, uEnd = 0;
+                return g_Ethernet.data_come(uBegin, uEnd);
+            }));
+        Frames();
+        EXPECT_TRUE(Case.Command());
+        EXPECT_EQ((TFrames{"13/0 0 0 0 0 0", Case.pszSent}), Frames());
+        Sim().Request("button 2 click");
+        bool Latched[2] = {};
+        EXPECT_TRUE(Link().GetHF_ButtonsState(nullptr, Latched));
+        EXPECT_TRUE(Latched[1]) << "the click was taken before the read";
+        EXPECT_EQ("0", Get("streaming"));
+        EXPECT_EQ(TFrames{"93/0 0 0 0 0 0"}, Frames()) << "the stream stopped once";
+    }
+}
+
 // Buttons pressed while measuring come with the stream: read through the
 // link without a command, a press is reported once.
 TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)

@@ -48,7 +48,11 @@ using std::chrono::milliseconds;
 
 const char* const PROGRAM_FOLDER = "/root/mon1";
 const unsigned short BUTTONS_COMMAND = 93;
+const unsigned short SAMPLES_COMMAND = 1;
+const unsigned short INTERVAL_COMMAND = 6;
+const unsigned short START_COMMAND = 12;
 const unsigned short STOP_COMMAND = 13;
+const unsigned short BACKLIGHT_COMMAND = 96;
 // The pressed-since-the-last-read bits of the CU's button word.
 const unsigned long LATCHED_BUTTONS = 0xC;
 // Keys a person presses while a recording runs come this far apart.
@@ -1066,6 +1070,60 @@ TEST_F(UnitProgram, TheMainMenuOpensA3D_GridWhoseHandleMeasuresALine)
     EXPECT_GE(std::stoul(Sim().Request("get traces")), 201u);
 }
 
+// The program started while the CU streams, as a program killed while it
+// recorded leaves it: it connects as it always does, then stops the stream
+// it does not follow, and the hand grip works the unit from the main menu
+// to a grid whose button 2 measures the first line; the stream's own
+// button words took every click first.
+TEST_F(UnitProgram, AStreamLeftRunningIsStoppedAndTheHandGripStartsAGridLine)
+{
+    T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;
+    ASSERT_EQ("", ErrorTextOf([&] { Link.Allocate("eth0"); }));
+    const bool bStarted = Link.SendCommand(SAMPLES_COMMAND, 0, nullptr, 512) &&
+                          Link.SendCommand(INTERVAL_COMMAND, 0, nullptr, 10) &&
+                          Link.SendCommand(START_COMMAND, 0);
+    Link.Release();
+    ASSERT_TRUE(bStarted);
+    ASSERT_EQ("1", Sim().Request("get streaming"));
+    Sim().Request("clear-journal");
+    Start();
+    WaitForTheMainMenu();
+    EXPECT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }))
+        << "the stream was not stopped; the CU got:\n"
+        << Codes();
+    // The connect sequence, from the search to the backlight's level, as
+    // it stands; the stop after it.
+    std::vector<unsigned> Connect;
+    for (const TCuJournalEntry& Entry : Sim().Journal())
+        if (Connect.empty() || Connect.back() != BACKLIGHT_COMMAND)
+            Connect.push_back(Entry.wCode);
+        else
+            break;
+    ASSERT_FALSE(Connect.empty());
+    EXPECT_EQ(0xFFFFu, Connect.front());
+    EXPECT_EQ(BACKLIGHT_COMMAND, Connect.back());
+    EXPECT_EQ(Connect.end(), std::find(Connect.begin(), Connect.end(), STOP_COMMAND))
+        << "a stop within the connect sequence";
+    Left();
+    Return();
+    SearchTheAirSignal();
+    Return();
+    // The grid settings: a right turn walks back from the first side round
+    // to Cancel, then to OK.
+    Right();
+    Right();
+    Return();
+    // Start/stop has the focus.
+    Return();
+    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("3D_0001_2.qv6")); }))
+        << "the grid did not start; the program wrote:\n"
+        << Output();
+    Right();
+    EXPECT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; }))
+        << "the line did not start; the program wrote:\n"
+        << Output();
+}
+
 // Entry 35 of the main menu, from the hand grip: the file list of the
 // project disk, where a profile recorded before is chosen and opened; the
 // stored profile's screen shows it and saves a screenshot of it under the
@@ -1680,7 +1738,6 @@ private:
         return Pictures;
     }
 
-    static constexpr unsigned short START_COMMAND = 12;
     static constexpr unsigned long LATCHED_BUTTON_1 = 0x4;
     static constexpr unsigned DEPTH_SLICES = 128;
 

@@ -4,8 +4,11 @@
 // Operation 0 files the bytes as a frame (addressed to the unit, so the
 // fuzzer need not find the address; with bit 2 of the operation set, as a
 // frame the capture cut short), 1 reads an answer and an error report, 2
-// walks the committed elements, 3 consumes the committed data.
-// Positions must stay inside the ring and results inside their ranges.
+// walks the committed elements, 3 consumes the committed data (with bit 2
+// set, only as many of its words as the record's first two bytes say,
+// modulo their count). Positions must stay inside the ring, results inside
+// their ranges, and the loss marks taken with a span inside it, in order,
+// each once.
 
 #include "app/ethernet.h"
 
@@ -46,11 +49,24 @@ void WalkElements()
     abort();
 }
 
-void Consume()
+void Consume(const std::vector<uint8_t>& Record, bool bPart)
 {
     unsigned uBegin = 0, uEnd = 0;
-    if (g_Ethernet.data_come(uBegin, uEnd))
-        g_Ethernet.set_buf_beg(uEnd);
+    if (!g_Ethernet.data_come(uBegin, uEnd))
+        return;
+    unsigned uWords = (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS;
+    if (bPart && Record.size() >= 2)
+        uWords = (Record[0] << 8 | Record[1]) % uWords;
+    TLossMarks Marks;
+    g_Ethernet.set_buf_beg((uBegin + uWords) % ETH_DATA_RING_WORDS, &Marks);
+    unsigned uNext = 0;
+    for (const unsigned uOffset : Marks)
+    {
+        Check(uOffset >= uNext && uOffset < uWords && Marks.AnyIn(uOffset, uOffset + 1) &&
+              !Marks.AnyIn(uNext, uOffset));
+        uNext = uOffset + 1;
+    }
+    Check(Marks.Empty() == (uNext == 0) && !Marks.AnyIn(uNext, uWords));
 }
 
 } // namespace
@@ -84,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t szSize)
             WalkElements();
             break;
         default:
-            Consume();
+            Consume(Frame, cOperation & 4);
             break;
         }
         CheckCommittedSpan();

@@ -1122,14 +1122,8 @@ void T_CU_Link::LatchButtons(size_t szBytes)
 // trace, which no later trace closes.
 void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken)
 {
-    const bool bAnyLoss = m_BatchLosses.any();
-    const auto LossIn = [this, bAnyLoss](unsigned uFrom, unsigned uTo)
-    {
-        for (unsigned u = uFrom; bAnyLoss && u < uTo; ++u)
-            if (m_BatchLosses[u])
-                return true;
-        return false;
-    };
+    const auto LossIn = [this](unsigned uFrom, unsigned uTo)
+    { return m_BatchLosses.AnyIn(uFrom, uTo); };
     const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(m_MeasBuffer);
     unsigned uLooked = 0;
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);

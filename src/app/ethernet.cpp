@@ -67,6 +67,61 @@ const unsigned FRAME_OVERHEAD = OFFSET_PAYLOAD + TRAILER_SIZE;
 const unsigned MIN_ANSWER_FRAME = OFFSET_PAYLOAD + ETH_ANSWER_PAYLOAD + TRAILER_SIZE;
 const unsigned MIN_ERROR_FRAME = OFFSET_PAYLOAD + 4 + TRAILER_SIZE;
 
+// The words from one position of the data ring up to another, around its
+// end.
+unsigned RingWords(unsigned uFrom, unsigned uTo)
+{
+    return (uTo + ETH_DATA_RING_WORDS - uFrom) % ETH_DATA_RING_WORDS;
+}
+
+// Where the receiver lost data: positions of the data ring, each marked at
+// the commit position, where the lost data would have gone, and taken by
+// the reader with the span it consumes. The commit position only moves on
+// around the ring and never passes the read position, so the marks lie in
+// the order they were set from the read position on, and a loss marked
+// where the last mark lies is that mark. At most one mark per position of
+// the ring is pending: the queue never fills, and the receiver never
+// allocates. Without a loss, the reader's take costs nothing.
+class TLossQueue
+{
+public:
+    void Mark(unsigned uPosition)
+    {
+        if (m_uCount && m_Positions[Slot(m_uCount - 1)] == uPosition)
+            return;
+        m_Positions[Slot(m_uCount)] = uPosition;
+        ++m_uCount;
+    }
+
+    // Takes the marks that lie in the uWords words from uBegin on, into
+    // *pTaken when given, as offsets from uBegin; whether there were any.
+    bool Take(unsigned uBegin, unsigned uWords, TLossMarks* pTaken)
+    {
+        bool bTaken = false;
+        while (m_uCount)
+        {
+            const unsigned uOffset = RingWords(uBegin, m_Positions[m_uFirst]);
+            if (uOffset >= uWords)
+                break;
+            if (pTaken)
+                pTaken->Add(uOffset);
+            m_uFirst = Slot(1);
+            --m_uCount;
+            bTaken = true;
+        }
+        return bTaken;
+    }
+
+    void Clear() { m_uFirst = m_uCount = 0; }
+
+private:
+    unsigned Slot(unsigned i) const { return (m_uFirst + i) % ETH_DATA_RING_WORDS; }
+
+    unsigned m_Positions[ETH_DATA_RING_WORDS] = {};
+    unsigned m_uFirst = 0;
+    unsigned m_uCount = 0;
+};
+
 // Answer ring entries share the answer area's layout, error ring entries the
 // error area's.
 typedef VD_Ethernet::TAnswer TAnswerEntry;
@@ -102,10 +157,7 @@ int buf_over = 0;
 // While set (a measurement runs), a data frame that finds the ring full
 // waits for the reader to make room instead of dropping its packet.
 bool data_kept = false;
-// Where the receiver lost data: marked at the commit position, where the
-// lost data would have gone, and taken by the reader with the span it
-// consumes. Marks thus lie only where the reader has yet to read.
-TLossMarks loss_marks;
+TLossQueue loss_marks;
 
 TAnswerEntry crb[ETH_RING_ENTRIES];
 unsigned crb1 = 0;
@@ -370,7 +422,7 @@ void LearnCU(const unsigned char* pFrame)
 
 void MarkLossLocked()
 {
-    loss_marks[buf_end] = true;
+    loss_marks.Mark(buf_end);
 }
 
 void MarkLoss()
@@ -782,7 +834,7 @@ void VD_Ethernet::init_buffers()
         TCriticalSectionLocker Locker(eth_mtx1);
         buf_beg = buf_end = m_buf_end = 0;
         buf_over = 0;
-        loss_marks.reset();
+        loss_marks.Clear();
         eth_ring.Broadcast();
     }
     EmptyRing(eth_mtx2, crb, crb1, crb2, crb_over);
@@ -812,28 +864,23 @@ bool VD_Ethernet::data_come(unsigned& uBegin, unsigned& uEnd)
 void VD_Ethernet::set_buf_beg(unsigned uPosition, TLossMarks* pLosses)
 {
     if (pLosses)
-        pLosses->reset();
+        pLosses->Clear();
     TCriticalSectionLocker Locker(eth_mtx1);
-    if (loss_marks.any())
-        for (unsigned u = buf_beg, i = 0; u != uPosition;
-             u = NextIndex(u, ETH_DATA_RING_WORDS), ++i)
-            if (loss_marks[u])
-            {
-                loss_marks[u] = false;
-                if (pLosses)
-                    (*pLosses)[i] = true;
-            }
+    loss_marks.Take(buf_beg, RingWords(buf_beg, uPosition), pLosses);
     buf_beg = uPosition;
     eth_ring.Broadcast();
+}
+
+bool TLossMarks::AnyIn(unsigned uFrom, unsigned uTo) const
+{
+    const auto First = std::lower_bound(m_Offsets.begin(), m_Offsets.end(), uFrom);
+    return First != m_Offsets.end() && *First < uTo;
 }
 
 bool VD_Ethernet::loss_after_data()
 {
     TCriticalSectionLocker Locker(eth_mtx1);
-    if (buf_beg != buf_end || !loss_marks[buf_beg])
-        return false;
-    loss_marks[buf_beg] = false;
-    return true;
+    return buf_beg == buf_end && loss_marks.Take(buf_beg, 1, nullptr);
 }
 
 void VD_Ethernet::keep_data(bool bKeep)
@@ -880,15 +927,11 @@ bool VD_Ethernet::next_element()
     const int iWords = ElementWords(buf_beg);
     if (iWords < 0)
         return false;
-    for (int i = 0; i < iWords; ++i)
-    {
-        if (buf_beg == buf_end)
-            return false;
-        loss_marks[buf_beg] = false;
-        buf_beg = NextIndex(buf_beg, ETH_DATA_RING_WORDS);
-    }
+    const unsigned uPassed = std::min(static_cast<unsigned>(iWords), RingWords(buf_beg, buf_end));
+    loss_marks.Take(buf_beg, uPassed, nullptr);
+    buf_beg = (buf_beg + uPassed) % ETH_DATA_RING_WORDS;
     eth_ring.Broadcast();
-    return true;
+    return uPassed == static_cast<unsigned>(iWords);
 }
 
 int VD_Ethernet::check_error(int iType)

@@ -11,8 +11,8 @@
 #include "YRB_YTL/critical_section.h"
 
 #include <atomic>
-#include <bitset>
 #include <cstdint>
+#include <vector>
 
 const unsigned ETH_ADDRESS_SIZE = 6;
 const unsigned short ETH_TYPE_CU = 0x5555;
@@ -39,10 +39,28 @@ const unsigned ETH_ANSWER_PAYLOAD = 24;
 const unsigned ETH_DEFAULT_TIME_OUT = 100;
 const unsigned ETH_ANSWER_POLL_MS = 8;
 
-// One mark per word of the data ring: a loss (a packet or frame the
-// receiver dropped) happened where that word was to be written, so the
-// data after it does not follow on from the data before it.
-typedef std::bitset<ETH_DATA_RING_WORDS> TLossMarks;
+// The losses in a span of the data ring that the reader consumed: a packet
+// or frame the receiver dropped where the word at the offset was to be
+// written, so the data from there on does not follow on from the data
+// before it. Word offsets from the span's start, ascending, each once.
+class TLossMarks
+{
+public:
+    // No mark in the span.
+    bool Empty() const { return m_Offsets.empty(); }
+    // A mark at a word offset in [uFrom, uTo).
+    bool AnyIn(unsigned uFrom, unsigned uTo) const;
+
+    std::vector<unsigned>::const_iterator begin() const { return m_Offsets.begin(); }
+    std::vector<unsigned>::const_iterator end() const { return m_Offsets.end(); }
+
+    void Clear() { m_Offsets.clear(); }
+    // Beyond every offset held.
+    void Add(unsigned uOffset) { m_Offsets.push_back(uOffset); }
+
+private:
+    std::vector<unsigned> m_Offsets;
+};
 
 // Byte swaps of a 16- and a 32-bit value; each converts in both directions.
 unsigned short inv_short(unsigned short wValue);
@@ -114,10 +132,10 @@ public:
     // False when no data is committed; else the committed span [begin, end)
     // of the data ring, which may wrap past its end.
     bool data_come(unsigned& uBegin, unsigned& uEnd);
-    // The reader consumed everything before this position. The loss marks
-    // of the span it consumed are taken with it: into *pLosses when given,
-    // bit i for the word i after the old read position, every other bit
-    // cleared.
+    // The reader consumed everything before this position, which lies in
+    // the committed span or at its end. The loss marks of the span it
+    // consumed are taken with it: into *pLosses when given (and only
+    // those), as offsets from the old read position.
     void set_buf_beg(unsigned uPosition, TLossMarks* pLosses = nullptr);
     // Once the reader consumed everything committed: whether a loss was
     // marked after it, where the next data would go, as when the packets

@@ -5,6 +5,7 @@
 #include "app/ethernet.h"
 
 #include "support/cu_simulator_test.h"
+#include "support/link_mtu.h"
 #include "support/loss_marks.h"
 #include "support/packet_socket.h"
 
@@ -267,6 +268,54 @@ TEST_F(EthernetOnBench, FramesAsLongAsTheCableCarriesAreTakenWhole)
         Sim().Request("send data fill=3");
         AnswersBefore(MARKER);
         EXPECT_EQ(std::vector<unsigned>{0}, ConsumeCommittedLosses());
+    }
+}
+
+// The capture keeps each frame in a slot of its buffer: the power of two
+// that holds the snapshot (the cable's longest frame) and the kernel's
+// header of it (128 bytes). The buffer asked for holds a stall of 10 s at
+// the unit's fastest interval, 1030 frames: the standard one holds them in
+// slots of up to 16 KB, and a larger snapshot asks for 1030 of its slots.
+// Every buffer is refused, so that the kernel allocates none of them: the
+// first one asked is the one the capture wanted.
+TEST_F(EthernetOnBench, TheCaptureBufferGrowsWithTheSnapshot)
+{
+    static std::atomic<int> s_iFirstAsked{0};
+    struct TRefusal
+    {
+        static bool Refused(int iBytes)
+        {
+            int iNone = 0;
+            s_iFirstAsked.compare_exchange_strong(iNone, iBytes);
+            return true;
+        }
+        TRefusal() { g_pCaptureBufferRefused = Refused; }
+        ~TRefusal() { g_pCaptureBufferRefused = nullptr; }
+    } Refusal;
+    const struct
+    {
+        int iMtu;
+        int iAsked;
+    } Cases[] = {
+        {1500, ETH_CAPTURE_BUFFER_BYTES},
+        // Slots of 16 KB.
+        {9000, ETH_CAPTURE_BUFFER_BYTES},
+        // 32 KB: just more than the standard buffer.
+        {20000, 33751040},
+        {40000, 67502080},
+        {64000, 67502080},
+        // The longest frame takes a slot of 128 KB.
+        {65535, 135004160},
+    };
+    g_Ethernet.eth_Close();
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.iMtu);
+        const TLinkMtu Mtu(Case.iMtu);
+        ASSERT_TRUE(Mtu.IsSet());
+        s_iFirstAsked = 0;
+        EXPECT_EQ(-3, g_Ethernet.eth_Init());
+        EXPECT_EQ(Case.iAsked, s_iFirstAsked.load());
     }
 }
 

@@ -574,6 +574,65 @@ TEST_F(EthernetDataRing, CommittedDataWrapsPastTheRingsEnd)
     EXPECT_EQ(Range(100, 5), Committed());
 }
 
+// Three packets of one element of three words each, a packet number jump
+// (a loss) before the second and the third: marks at words 3 and 6. The
+// reader takes each mark once, with the span that holds it, at its offset
+// from that span's start; a mark at or beyond the span's end waits for the
+// next span, and one the element walk passes is gone. The same with the
+// data across the ring's end.
+TEST_F(EthernetDataRing, LossMarksGoWithTheSpanThatHoldsThem)
+{
+    const int WALK = -1;
+    struct TStep
+    {
+        // Words consumed, or WALK: one element walked.
+        int iWords;
+        std::vector<unsigned> Losses;
+    };
+    const struct
+    {
+        const char* pszName;
+        std::vector<TStep> Steps;
+    } Cases[] = {
+        {"all at once", {{9, {3, 6}}}},
+        {"a mark at the span's end waits", {{3, {}}, {2, {0}}, {4, {1}}}},
+        {"between the marks", {{4, {3}}, {5, {2}}}},
+        {"the walk drops a mark it passes", {{WALK, {}}, {WALK, {}}, {3, {0}}}},
+    };
+    for (const unsigned uStart : {10u, ETH_DATA_RING_WORDS - 4})
+        for (const auto& Case : Cases)
+        {
+            SCOPED_TRACE(std::string(Case.pszName) + " from " + std::to_string(uStart));
+            SetUp();
+            uint16_t wPacket = 1;
+            EmptyAt(wPacket, uStart);
+            // Each packet after a jump of wJump packet numbers.
+            const auto FilePackets = [&](std::initializer_list<uint16_t> Jumps)
+            {
+                for (const uint16_t wJump : Jumps)
+                {
+                    wPacket = static_cast<uint16_t>(wPacket + wJump);
+                    File(DataFrame(wPacket, Words({4, 0x4D00, 9})));
+                }
+                File(AnswerFrame(++wPacket, 0));
+            };
+            FilePackets({0, 2, 2});
+            for (const TStep& Step : Case.Steps)
+            {
+                if (Step.iWords == WALK)
+                {
+                    EXPECT_TRUE(g_Ethernet.next_element());
+                    continue;
+                }
+                EXPECT_EQ(Step.Losses, ConsumeLosses(static_cast<unsigned>(Step.iWords)));
+            }
+            EXPECT_TRUE(Committed().empty());
+            // None of their marks stayed behind to hold up a later one.
+            FilePackets({2});
+            EXPECT_EQ(std::vector<unsigned>{0}, ConsumeCommittedLosses()) << "a later loss";
+        }
+}
+
 // Elements: a byte length n, then n bytes; 1 + n / 2 words in all.
 TEST_F(EthernetDataRing, ElementsAreWalkedAsFarAsTheyAreCommitted)
 {

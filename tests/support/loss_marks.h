@@ -6,23 +6,28 @@
 
 #include "app/ethernet.h"
 
-#include <memory>
 #include <vector>
+
+// Consumes the first uWords words of the committed data; where loss marks
+// lay in them, as offsets from their start.
+inline std::vector<unsigned> ConsumeLosses(unsigned uWords)
+{
+    unsigned uBegin = 0, uEnd = 0;
+    if (!g_Ethernet.data_come(uBegin, uEnd))
+        return {};
+    TLossMarks Marks;
+    g_Ethernet.set_buf_beg((uBegin + uWords) % ETH_DATA_RING_WORDS, &Marks);
+    return std::vector<unsigned>(Marks.begin(), Marks.end());
+}
 
 // Consumes the committed data; where loss marks lay in it, as offsets from
 // its start.
 inline std::vector<unsigned> ConsumeCommittedLosses()
 {
-    std::vector<unsigned> Losses;
     unsigned uBegin = 0, uEnd = 0;
     if (!g_Ethernet.data_come(uBegin, uEnd))
-        return Losses;
-    const auto pMarks = std::make_unique<TLossMarks>();
-    g_Ethernet.set_buf_beg(uEnd, pMarks.get());
-    for (unsigned u = 0; u < pMarks->size(); ++u)
-        if (pMarks->test(u))
-            Losses.push_back(u);
-    return Losses;
+        return {};
+    return ConsumeLosses((uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS);
 }
 
 #endif

@@ -118,6 +118,17 @@ double SmallUnitsPerMetre(TUnits Units)
     return g_UnitsConv[UNITS_SI][false][Units][true];
 }
 
+bool IsWithin(double dValue, const TSegment<double>& Range)
+{
+    return dValue > Range.m_First - LIMIT_TOLERANCE && dValue < Range.m_Last + LIMIT_TOLERANCE;
+}
+
+bool ShowAlike(double dA, double dB, unsigned uDecimals)
+{
+    const YString Format = GetEditedValueFormat(uDecimals, nullptr);
+    return FormatEditedValue(Format, dA) == FormatEditedValue(Format, dB);
+}
+
 } // namespace
 
 YString GetWheelTooCoarseText(TUnits Units)
@@ -230,9 +241,9 @@ void TGeneralSettingsScreen::UpdateInterface()
         m_Interface.SetControlText(CONTROL_GS_ACQ_MODE_TEXT, GetAcqModeDesc(m_Settings.m_AcqMode));
         WriteEditedFloat(m_Interface[CONTROL_GS_TIME_INTERVAL_VALUE], m_Settings.m_dTimeInterval,
                          TIME_INTERVAL_DECIMALS, String(STRING_TIME_RULER_UNITS));
-        WriteEditedFloat(
-            m_Interface[CONTROL_GS_POINT_INTERVAL_VALUE], PointInterval() * PointIntervalFactor(),
-            static_cast<unsigned>(g_PointIntervalPrecision[Units][true]), GetUnitDesc(Units, true));
+        WriteEditedFloat(m_Interface[CONTROL_GS_POINT_INTERVAL_VALUE],
+                         PointInterval() * PointIntervalFactor(), PointIntervalDecimals(),
+                         GetUnitDesc(Units, true));
     }
     m_Interface.SetControlText(CONTROL_GS_WHEEL_TEXT, m_Settings.m_pWheel->m_Name);
 }
@@ -255,13 +266,30 @@ void TGeneralSettingsScreen::UpdatePointIntervalLimits()
     }
     m_PointIntervalRange = TSegment<double>(dMin, dMax);
     m_dPointIntervalStep = dStep;
+    StorePointInterval(ShownPointInterval());
+}
+
+double TGeneralSettingsScreen::ShownPointInterval()
+{
+    const double dStep = m_dPointIntervalStep;
     double dValue = PointInterval() * PointIntervalFactor();
     dValue = dStep * std::trunc(dValue / dStep + 0.5);
-    if (dValue <= dMin - LIMIT_TOLERANCE)
-        dValue = dMin;
-    else if (dValue >= dMax + LIMIT_TOLERANCE)
-        dValue = dMax;
-    PointInterval() = dValue / PointIntervalFactor();
+    if (IsWithin(dValue, m_PointIntervalRange))
+        return dValue;
+    return dValue < m_PointIntervalRange.m_First ? m_PointIntervalRange.m_First
+                                                 : m_PointIntervalRange.m_Last;
+}
+
+// The stored interval may hold more digits than the screen shows, as the
+// factory 0.033 ft does (0.4 in): rewriting it with the value on the steps
+// would report a change nobody made and lose the stored digits. One beyond
+// the limits, such as fewer than two wheel pulses, is put right even so.
+void TGeneralSettingsScreen::StorePointInterval(double dShown)
+{
+    const double dStored = PointInterval() * PointIntervalFactor();
+    if (!IsWithin(dStored, m_PointIntervalRange) ||
+        !ShowAlike(dShown, dStored, PointIntervalDecimals()))
+        PointInterval() = dShown / PointIntervalFactor();
 }
 
 double& TGeneralSettingsScreen::PointInterval()
@@ -274,6 +302,11 @@ double TGeneralSettingsScreen::PointIntervalFactor() const
 {
     const TUnits Units = m_Settings.m_Units;
     return g_UnitsConv[Units][m_Settings.GetSmallLengthUnits(m_ProjectType)][Units][true];
+}
+
+unsigned TGeneralSettingsScreen::PointIntervalDecimals() const
+{
+    return static_cast<unsigned>(g_PointIntervalPrecision[m_Settings.m_Units][true]);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,13 +335,10 @@ bool TGeneralSettingsScreen::OnPush(T_SDL_Control* pControl)
     case CONTROL_GS_POINT_INTERVAL:
         if (m_ProjectType != PT_3D)
         {
-            const TUnits Units = m_Settings.m_Units;
-            const double dValue = EditFixedFloatValue(
-                m_Interface[CONTROL_GS_POINT_INTERVAL_VALUE],
-                PointInterval() * PointIntervalFactor(),
-                static_cast<unsigned>(g_PointIntervalPrecision[Units][true]), m_PointIntervalRange,
-                POINT_INTERVAL_STEPS, m_dPointIntervalStep, GetUnitDesc(Units, true));
-            PointInterval() = dValue / PointIntervalFactor();
+            StorePointInterval(EditFixedFloatValue(
+                m_Interface[CONTROL_GS_POINT_INTERVAL_VALUE], ShownPointInterval(),
+                PointIntervalDecimals(), m_PointIntervalRange, POINT_INTERVAL_STEPS,
+                m_dPointIntervalStep, GetUnitDesc(m_Settings.m_Units, true)));
         }
         break;
     default:

@@ -43,7 +43,8 @@ public:
 
     void UpdateInterface();
     // The point-interval range and step of the wheel, in the small unit of
-    // the unit system; the stored interval is snapped and clamped to them.
+    // the unit system; a stored interval beyond them, or one that would show
+    // otherwise than on them, is snapped and clamped to them.
     void UpdatePointIntervalLimits();
     void UpdateTraceSettings() { m_Preview.UpdateTraceSettings(); }
     void StopTraceThread() { m_Preview.StopTraceThread(); }
@@ -77,6 +78,14 @@ private:
     double& PointInterval();
     // From that unit to the small unit of the unit system.
     double PointIntervalFactor() const;
+    // The decimals the interval is shown with in the small unit.
+    unsigned PointIntervalDecimals() const;
+    // The stored interval in the small unit, on whole steps within the range:
+    // what the screen shows and where an edit starts.
+    double ShownPointInterval();
+    // Stores a value in the small unit unless the stored interval, within
+    // the range, already shows as it does.
+    void StorePointInterval(double dShown);
 };
 
 #endif

@@ -158,6 +158,48 @@ TEST_F(GridSettings, OkSavesTheEditedGridAndCancelLeavesEverything)
     }
 }
 
+// Values pushed through their edits without a turn stay as stored, in each
+// unit the factory grid is kept in: OK saves them as they were.
+TEST_F(GridSettings, UntouchedEditsKeepTheStoredGrid)
+{
+    const struct
+    {
+        TUnits Units;
+        bool bSmall;
+        // The push that opens the edit, then one to end each stage: whole
+        // centimetres have no fraction.
+        std::initializer_list<SDLKey> Edit;
+    } Cases[] = {
+        {UNITS_SI, false, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}},
+        {UNITS_SI, true, {SDLK_RETURN, SDLK_RETURN}},
+        {UNITS_IMP, false, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}},
+        {UNITS_IMP, true, {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}},
+    };
+    TSettings& Live = g_ProjectDeviceGlobals.m_Settings;
+    const TSettings Factory = Live;
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(std::string(ToString(Case.Units, Case.bSmall)));
+        Live = Factory;
+        Live.SetUnits(Case.Units);
+        Live.m_bSmall3D_LengthUnits = Case.bSmall;
+        const TSize<double> Size = Live.m_GridSizes[Case.Units][Case.bSmall];
+        const double dSpacing = Live.m_dLineSpacings[Case.Units][Case.bSmall];
+        TScreen Screen("3D_0004");
+        std::deque<std::function<void()>> Steps;
+        for (const unsigned uButton :
+             {CONTROL_GRID_WIDTH, CONTROL_GRID_HEIGHT, CONTROL_LINE_SPACING})
+            Steps = Then(Then(Steps, {Focus(Screen, uButton)}), Knob(Case.Edit));
+        EXPECT_EQ(
+            Screen.Run(Then(Then(Steps, {Focus(Screen, CONTROL_OK)}), Knob({SDLK_RETURN})), 0), 1);
+        EXPECT_TRUE(Saved());
+        EXPECT_EQ(Size.width, Live.m_GridSizes[Case.Units][Case.bSmall].width);
+        EXPECT_EQ(Size.height, Live.m_GridSizes[Case.Units][Case.bSmall].height);
+        EXPECT_EQ(dSpacing, Live.m_dLineSpacings[Case.Units][Case.bSmall]);
+        std::filesystem::remove(SAVED_SETTINGS);
+    }
+}
+
 // The longer side must stay below 281 recording points of the antenna (5.62
 // m at 0.02 m); a longer grid is refused in the message control, with the
 // limit in the unit's decimals and the unit's long name, and the screen

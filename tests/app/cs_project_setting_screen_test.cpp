@@ -136,6 +136,44 @@ TEST_F(CSProjectSettings, EditsTheLineSpacingWithinTheLimitsAndStepsOfEachUnit)
     }
 }
 
+// A line spacing pushed through its edit without a turn stays as the project
+// holds it, also where its label shows it rounded; OK lies two turns on.
+TEST_F(CSProjectSettings, AnUntouchedLineSpacingStaysAsStored)
+{
+    const struct
+    {
+        TUnits Units;
+        bool bSmall;
+        double dStored;
+        const char* pszShown;
+        // The push that opens the edit, then one to end each stage: whole
+        // centimetres have no fraction.
+        std::initializer_list<SDLKey> Edit;
+    } Cases[] = {
+        {UNITS_SI, false, 0.504, "0.50 m", {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}},
+        {UNITS_SI, true, 25.4, "25 cm", {SDLK_RETURN, SDLK_RETURN}},
+        {UNITS_IMP, false, 0.333, "0.33 ft", {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}},
+        {UNITS_IMP, true, 12.04, "12.0 in", {SDLK_RETURN, SDLK_RETURN, SDLK_RETURN}},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszShown);
+        m_Project.m_Settings.m_Units = Case.Units;
+        m_Project.m_Settings.m_bSmallCS_LengthUnits = Case.bSmall;
+        LineSpacing() = Case.dStored;
+        TScreen Screen(m_Project, false);
+        std::string Shown;
+        EXPECT_EQ(
+            Screen.Run(Then(Then({[&] { Shown = LabelText(Screen, CONTROL_LINE_SPACING_VALUE); }},
+                                 Knob(Case.Edit)),
+                            Knob({SDLK_LEFT, SDLK_LEFT, SDLK_RETURN})),
+                       0),
+            1);
+        EXPECT_EQ(Shown, Case.pszShown);
+        EXPECT_EQ(LineSpacing(), Case.dStored);
+    }
+}
+
 // The label shows the project's flag from the start; the highlight follows
 // the focus to the direction's label.
 TEST_F(CSProjectSettings, TheDirectionButtonTogglesTheFlagBetweenZeroAndOne)

@@ -11,6 +11,7 @@
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
 
+#include "support/box_answers.h"
 #include "support/general_settings.h"
 #include "support/live_trace_fixture.h"
 #include "support/observed_screen.h"
@@ -22,7 +23,10 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -85,6 +89,18 @@ bool EditedRequestsAroundAnEM_Question(const std::vector<TCuJournalEntry>& Journ
     const auto Question = std::find_if(First, Journal.end(), [](const TCuJournalEntry& Entry)
                                        { return Entry.wCode == CMD_EM_PRESENCE; });
     return std::find_if(Question, Journal.end(), Edited) != Journal.end();
+}
+
+// The value text of a key of the saved "settings.conf"; empty without one.
+std::string SavedValue(const std::string& Key)
+{
+    std::ifstream File(SAVED_SETTINGS);
+    const std::string Content((std::istreambuf_iterator<char>(File)),
+                              std::istreambuf_iterator<char>());
+    std::smatch Match;
+    if (!std::regex_search(Content, Match, std::regex("\\b" + Key + "\\s*=\\s*(\\S+)")))
+        return "";
+    return Match[1];
 }
 
 } // namespace
@@ -236,7 +252,9 @@ TEST_F(GeneralSettingsScreen, BackAfterChangesAsksAboutSaving)
 // The point interval
 
 // The limits follow the wheel: one pulse is the least step and two pulses the
-// least interval; the stored interval snaps to whole steps within them.
+// least interval. A stored interval that the screen would show otherwise
+// snaps to whole steps within them; one that already shows as its value on
+// the steps stays as stored.
 TEST_F(GeneralSettingsScreen, PointIntervalLimitsFollowTheWheel)
 {
     const struct
@@ -251,7 +269,10 @@ TEST_F(GeneralSettingsScreen, PointIntervalLimitsFollowTheWheel)
         {"SI, 100 pulses: one pulse a centimetre", UNITS_SI, true, 100, 1.5, 2, 100, 1, 2},
         {"SI, 1000 pulses: the table's step", UNITS_SI, true, 1000, 1.5, 0.4, 100, 0.1, 1.5},
         {"SI in metres, 100 pulses", UNITS_SI, false, 100, 0.015, 2, 100, 1, 0.02},
-        {"imperial, 500 pulses", UNITS_IMP, true, 500, 3.14, 0.2, 40, 0.1, 3.1},
+        {"imperial, 500 pulses: shows as 3.1", UNITS_IMP, true, 500, 3.14, 0.2, 40, 0.1, 3.14},
+        // 0.2 in shows as the least interval but is one pulse, not two.
+        {"imperial, 333 pulses: below the limit", UNITS_IMP, true, 333, 0.2, 2.0 / 333 / 0.0254, 40,
+         1.0 / 333 / 0.0254, 2.0 / 333 / 0.0254},
         {"above the limit", UNITS_SI, true, 1000, 150, 0.4, 100, 0.1, 100},
         {"below the limit", UNITS_SI, true, 100, 0.5, 2, 100, 1, 2},
         // One pulse would be endless: the wheel sets no limit.
@@ -276,19 +297,125 @@ TEST_F(GeneralSettingsScreen, PointIntervalLimitsFollowTheWheel)
     }
 }
 
-// A live interval off the steps is snapped at activation, so the copy
-// already differs and Back asks; Yes stores the snapped interval.
+// A live interval off the wheel's pulses is snapped at activation, so the
+// copy already differs and Back asks; Yes stores the snapped interval.
 TEST_F(GeneralSettingsScreen, SnappingAtActivationMakesBackAsk)
 {
-    Live().m_dPointIntervals[UNITS_SI][false] = 0.01234;
+    // One pulse a centimetre: 2.5 cm is no whole number of them.
+    const_cast<TWheel&>(*Live().m_pWheel).m_dPulsesPerMeter = 100;
+    Live().m_dPointIntervals[UNITS_SI][false] = 0.025;
     TObservedGeneralScreen Screen(PT_2D);
-    Screen.Do([&] { EXPECT_EQ("1.2 cm", Screen.TextOf(CONTROL_GS_POINT_INTERVAL_VALUE)); });
+    Screen.Do([&] { EXPECT_EQ("3.0 cm", Screen.TextOf(CONTROL_GS_POINT_INTERVAL_VALUE)); });
     Screen.Do(PushLeaveGeneralSettings);
     Screen.Do([] { PushKeys({SDLK_RETURN}); });
     Screen.Until([] { return false; });
     EXPECT_EQ(3, Run(Screen));
-    EXPECT_NEAR(0.012, Live().m_dPointIntervals[UNITS_SI][false], 1e-12);
+    EXPECT_NEAR(0.03, Live().m_dPointIntervals[UNITS_SI][false], 1e-12);
     EXPECT_TRUE(Saved());
+}
+
+// An interval the operator did not touch stays as stored, whatever digits
+// the screen's rounding hides: Back asks nothing and accept writes it as it
+// was, for the entry of each project type's length unit (CS and 3D do not
+// show theirs). The factory 0.033 ft shows as 0.4 in, which on the steps
+// would be 0.0333... ft; 0.042 ft is how the unit reads back a 0.5 in it
+// wrote.
+TEST_F(GeneralSettingsScreen, AnUntouchedIntervalIsNeitherAskedAboutNorRewritten)
+{
+    const struct
+    {
+        const char* pszCase;
+        TProjectType Type;
+        TUnits Units;
+        bool bSmall;
+        double dStored;
+        const char* pszWritten;
+    } Cases[] = {
+        {"2D in ft", PT_2D, UNITS_IMP, false, 0.033, "0.033"},
+        {"2D in ft, as read back", PT_2D, UNITS_IMP, false, 0.042, "0.042"},
+        {"2D in in", PT_2D, UNITS_IMP, true, 0.4, "0.4"},
+        {"2D in m", PT_2D, UNITS_SI, false, 0.01, "0.01"},
+        {"2D in cm", PT_2D, UNITS_SI, true, 1, "1"},
+        {"CS in ft", PT_ZEP, UNITS_IMP, false, 0.033, "0.033"},
+        {"CS in in", PT_ZEP, UNITS_IMP, true, 0.4, "0.4"},
+        {"3D in ft", PT_3D, UNITS_IMP, false, 0.033, "0.033"},
+        {"3D in in", PT_3D, UNITS_IMP, true, 0.4, "0.4"},
+    };
+    const std::string Question = Text(Globals().m_Resources.GetString(STRING_QUESTION_CAPTION));
+    const TSettings Factory = Live();
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        std::filesystem::remove_all(SAVED_SETTINGS);
+        Live() = Factory;
+        Live().SetUnits(Case.Units);
+        Live().m_bSmall2D_LengthUnits = Live().m_bSmallCS_LengthUnits =
+            Live().m_bSmall3D_LengthUnits = Case.bSmall;
+        double& dLive = Live().m_dPointIntervals[Case.Units][Case.bSmall];
+        dLive = Case.dStored;
+        GiveAirSignal(Live());
+        {
+            // Yes, the focused answer, were it asked.
+            const TBoxAnswers Answers(Question.c_str());
+            TObservedGeneralScreen Screen(Case.Type);
+            Screen.Do(PushLeaveGeneralSettings);
+            Screen.Until([] { return false; });
+            EXPECT_EQ(2, Run(Screen));
+            EXPECT_EQ(0u, Answers.m_nBoxes);
+            EXPECT_FALSE(Saved());
+            EXPECT_EQ(Case.dStored, dLive);
+        }
+        TObservedGeneralScreen Screen(Case.Type);
+        Screen.Do(PushAcceptGeneralSettings);
+        Screen.Until([] { return false; });
+        EXPECT_EQ(1, Run(Screen));
+        EXPECT_EQ(Case.dStored, dLive);
+        EXPECT_EQ(Case.pszWritten,
+                  SavedValue(std::string("PointInterval_") + ToString(Case.Units, Case.bSmall)));
+    }
+}
+
+// The edit starts from the interval as shown and stores only what the
+// operator changed: a push alone, or a step there and back, keeps the
+// factory 0.033 ft and Back asks nothing; a step stores the new value and
+// Back asks (No here).
+TEST_F(GeneralSettingsScreen, TheIntervalsEditStoresOnlyAChange)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::initializer_list<SDLKey> Keys;
+        double dStored;
+        const char* pszShown;
+    } Cases[] = {
+        {"a push alone", {SDLK_RETURN}, 0.033, "0.4 in"},
+        {"a step there and back", {SDLK_RIGHT, SDLK_LEFT, SDLK_RETURN}, 0.033, "0.4 in"},
+        {"a step up", {SDLK_RIGHT, SDLK_RETURN}, 0.5 / 12, "0.5 in"},
+        {"ten steps down, to the least", {SDLK_DOWN, SDLK_RETURN}, 0.2 / 12, "0.2 in"},
+    };
+    const std::string Question = Text(Globals().m_Resources.GetString(STRING_QUESTION_CAPTION));
+    Live().SetUnits(UNITS_IMP);
+    ASSERT_FALSE(Live().m_bSmall2D_LengthUnits);
+    ASSERT_EQ(AM_WHEEL, Live().m_AcqMode);
+    const double dFactory = Live().m_dPointIntervals[UNITS_IMP][false];
+    ASSERT_EQ(0.033, dFactory);
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        const TBoxAnswers Answers(Question.c_str(), {SDLK_LEFT, SDLK_RETURN});
+        TObservedGeneralScreen Screen(PT_2D);
+        Screen.Press(CONTROL_GS_POINT_INTERVAL);
+        Screen.Keys(Case.Keys);
+        Screen.Until(TObservedGeneralScreen::KeysHandled);
+        Screen.Press(CONTROL_CANCEL);
+        Screen.Until([] { return false; });
+        EXPECT_EQ(2, Run(Screen));
+        EXPECT_EQ(Case.pszShown, Screen.TextOf(CONTROL_GS_POINT_INTERVAL_VALUE));
+        EXPECT_DOUBLE_EQ(Case.dStored, Screen.m_Settings.m_dPointIntervals[UNITS_IMP][false]);
+        EXPECT_EQ(Case.dStored == dFactory ? 0u : 1u, Answers.m_nBoxes);
+        EXPECT_EQ(dFactory, Live().m_dPointIntervals[UNITS_IMP][false]);
+        EXPECT_FALSE(Saved());
+    }
 }
 
 // ---------------------------------------------------------------------------

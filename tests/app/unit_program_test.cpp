@@ -1985,9 +1985,9 @@ protected:
 } // namespace
 
 // A stick with a profile of a stored profile's name, answered no: the
-// import reports that not everything was copied, the stored profile and the
-// stick's stay as they were, and the stored one opens from the list, its
-// header counting all its traces.
+// import ends without a report (the stick is released only once its boxes
+// are closed), the stored profile and the stick's stay as they were, and
+// the stored one opens from the list, its header counting all its traces.
 TEST_F(UnitProgramImport, AProfileOfAStoredNameAnsweredNoLeavesBothAsTheyWere)
 {
     LeaveDisksAfterCleanShutDown();
@@ -2008,12 +2008,8 @@ TEST_F(UnitProgramImport, AProfileOfAStoredNameAnsweredNoLeavesBothAsTheyWere)
     OpenTheFileList();
     Left(); // mark
     Left(); // import: no row is chosen
-    Import(
-        [&]
-        {
-            Return(); // no
-            Return(); // the report
-        });
+    // No, on which the question opens.
+    Import([&] { Return(); });
     EXPECT_EQ(Stored, DiskFilesOf("2D_0001"));
     EXPECT_EQ(OnStick, FilesOf(TStick::Path("VORDAX_DL"), "2D_0001"));
     BackToBrowsing();

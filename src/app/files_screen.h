@@ -123,11 +123,14 @@ private:
     void RemoveCSProfile(const YString& Name);
     void SelectAfterDelete(size_t szFirstMarked);
 
-    // How the import of one project, or of one file of no project, ended.
+    // How the import of one project, or of one file of no project, ended:
+    // copied, the stored one kept, a copy or a removal failed, or the
+    // import stopped.
     enum TImportResult
     {
         IMPORT_COPIED,
-        IMPORT_NOT_COPIED,
+        IMPORT_KEPT,
+        IMPORT_FAILED,
         IMPORT_STOP
     };
 
@@ -137,6 +140,7 @@ private:
     bool Import();
     TImportResult ImportFiles(const YString& Project, const std::vector<YString>& Files, int& iFile,
                               int nFiles);
+    TImportResult MakeRoomFor(const YString& Project, const YString& FileName);
     bool RemoveStoredProject(const YString& Name);
     int AskToReplace(const YString& Name);
     void ReportStickInUse();

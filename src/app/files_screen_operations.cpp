@@ -131,6 +131,14 @@ bool IsStoredProject(const YString& Name)
     return bStored;
 }
 
+// A file of the project disk, not a folder of that name, which no copy
+// could replace anyway.
+bool IsStoredFile(const YString& Name)
+{
+    const YString Path = YString(PROJECT_FOLDER) + Name;
+    return FileExists(Path) && !FolderExists(Path);
+}
+
 // A grid's caches are built from its cells: one that another grid of the
 // name left, of the right length, would be taken for this grid's volume.
 void RemoveCaches(const YString& Name)
@@ -598,37 +606,36 @@ void TFilesScreen::DownloadAll()
     if (nFiles == 0)
         return;
     ShowProgress(YString::Formatted(DOWNLOAD_COUNT_TEXT, nFiles, nFiles));
-    bool bAllCopied = true;
+    // What the operator kept or left when stopping is no failure to copy.
+    bool bFailed = false;
     int iFile = 0;
     for (const TImportEntry& Entry : Entries)
     {
         const TImportResult Result = ImportFiles(Entry.m_Project, Entry.m_Files, iFile, nFiles);
-        bAllCopied = bAllCopied && Result == IMPORT_COPIED;
+        bFailed = bFailed || Result == IMPORT_FAILED;
         if (Result == IMPORT_STOP)
             break;
     }
     m_pMessage->HideOverlaid();
-    if (!bAllCopied)
+    if (bFailed)
         ShowMessage(String(STRING_ERROR_CAPTION), String(STRING_IMPORT_FAILED), nullptr, nullptr);
 }
 
-// A project of a stored project's name lands only when the operator says
-// so, and then in place of every file of the stored one: beside them it
-// would open as neither. iFile counts the files handled.
+// A project or a file of a stored one's name lands only when the operator
+// says so: picture names count one unit's pictures, so another unit's
+// picture may have the name of one stored here. A project lands in place
+// of every file of the stored one: beside them it would open as neither.
+// iFile counts the files handled.
 TFilesScreen::TImportResult TFilesScreen::ImportFiles(const YString& Project,
                                                       const std::vector<YString>& Files, int& iFile,
                                                       int nFiles)
 {
     const bool bProject = !Project.IsEmpty();
-    if (bProject && IsStoredProject(Project))
+    const TImportResult Room = MakeRoomFor(Project, GetFileName(Files.front()));
+    if (Room != IMPORT_COPIED)
     {
-        const int iAnswer = AskToReplace(Project);
-        if (iAnswer != CONTROL_YES || !RemoveStoredProject(Project))
-        {
-            iFile += static_cast<int>(Files.size());
-            return iAnswer == CONTROL_YES || iAnswer == CONTROL_NO ? IMPORT_NOT_COPIED
-                                                                   : IMPORT_STOP;
-        }
+        iFile += static_cast<int>(Files.size());
+        return Room;
     }
     bool bCopied = true;
     for (const YString& File : Files)
@@ -638,7 +645,24 @@ TFilesScreen::TImportResult TFilesScreen::ImportFiles(const YString& Project,
     }
     if (bProject && !RunShowingError(&m_Interface, [&] { RemoveCaches(Project); }))
         bCopied = false;
-    return bCopied ? IMPORT_COPIED : IMPORT_NOT_COPIED;
+    return bCopied ? IMPORT_COPIED : IMPORT_FAILED;
+}
+
+// IMPORT_COPIED when the project (or, for none, the file) may land: nothing
+// of its name is stored, or the operator said yes and a stored project's
+// files are gone. Otherwise what became of it.
+TFilesScreen::TImportResult TFilesScreen::MakeRoomFor(const YString& Project,
+                                                      const YString& FileName)
+{
+    const bool bProject = !Project.IsEmpty();
+    if (bProject ? !IsStoredProject(Project) : !IsStoredFile(FileName))
+        return IMPORT_COPIED;
+    const int iAnswer = AskToReplace(bProject ? Project : FileName);
+    if (iAnswer == CONTROL_NO)
+        return IMPORT_KEPT;
+    if (iAnswer != CONTROL_YES)
+        return IMPORT_STOP;
+    return !bProject || RemoveStoredProject(Project) ? IMPORT_COPIED : IMPORT_FAILED;
 }
 
 // Every file a profile or a grid of the name has, whichever it is; an error

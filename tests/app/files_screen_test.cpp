@@ -786,13 +786,15 @@ TEST_F(FilesScreen, ImportCopiesEveryFileOfTheImportFolder)
     EXPECT_EQ(std::set<std::string>(), Entries(DISK));
 }
 
-// A project of a stored project's name replaces it only when the operator
-// says so, and then whole: the stored one's files go first, so that no
-// profile or grid is left mixed from two recordings. A grid that lands
-// keeps no cache of another grid. A project not copied is reported at the
-// end. On the disk afterwards each name is tagged with where its file came
-// from: "unit" (stored before), "stick", or "folder".
-TEST_F(FilesScreen, ImportReplacesAStoredProjectOnlyWhenToldAndWhole)
+// A project or a file of a stored one's name replaces it only when the
+// operator says so: pictures of two units may share a name. A project goes
+// whole: the stored one's files go first, so that no profile or grid is
+// left mixed from two recordings. A grid that lands keeps no cache of
+// another grid. Only files that could not be copied are reported at the
+// end, never those the operator kept. On the disk afterwards each name is
+// tagged with where its file came from: "unit" (stored before), "stick", or
+// "folder".
+TEST_F(FilesScreen, ImportReplacesAStoredProjectOrFileOnlyWhenTold)
 {
     const std::vector<std::string> REPORT =
         Lines({"Error", "Not every file could be copied\nfrom the USB stick."});
@@ -822,11 +824,18 @@ TEST_F(FilesScreen, ImportReplacesAStoredProjectOnlyWhenToldAndWhole)
         {"a stored profile kept",
          STORED_PROFILE,
          {"P.qvh", "P.add", "P.qv3", "a.png"},
+         {NO},
+         {"P"},
+         false,
+         {"P.qvh unit", "P.add unit", "P.qv3 unit", "P.em unit", "P.mrk unit", "P.cor unit",
+          "a.png stick"}},
+        {"a stored profile kept and a file not copied",
+         {"P.qvh", "P.add", "P.qv3", "d.png/x"},
+         {"P.qvh", "P.add", "P.qv3", "d.png"},
          {NO, PUSH},
          {"P"},
          true,
-         {"P.qvh unit", "P.add unit", "P.qv3 unit", "P.em unit", "P.mrk unit", "P.cor unit",
-          "a.png stick"}},
+         {"P.qvh unit", "P.add unit", "P.qv3 unit", "d.png folder"}},
         {"a stored profile replaced",
          STORED_PROFILE,
          {"P.qvh", "P.add", "P.qv3", "a.png"},
@@ -837,17 +846,39 @@ TEST_F(FilesScreen, ImportReplacesAStoredProjectOnlyWhenToldAndWhole)
         {"one file of a stored profile kept",
          STORED_PROFILE,
          {"P.mrk"},
-         {NO, PUSH},
+         {NO},
          {"P"},
-         true,
+         false,
          STORED_PROFILE_KEPT},
         {"stopped",
          {"P.qvh", "P.add", "P.qv3", "Q.qvh", "Q.add", "Q.qv3"},
          {"P.qvh", "P.add", "P.qv3", "Q.qvh", "Q.add", "Q.qv3"},
-         {STOP, PUSH},
+         {STOP},
          {"P", "Q"},
-         true,
+         false,
          {"P.qvh unit", "P.add unit", "P.qv3 unit", "Q.qvh unit", "Q.add unit", "Q.qv3 unit"}},
+        {"a stored picture kept",
+         {"3D_0001_001.bmp"},
+         {"3D_0001_001.bmp", "b.png"},
+         {NO},
+         {"3D_0001_001.bmp"},
+         false,
+         {"3D_0001_001.bmp unit", "b.png stick"}},
+        {"a stored picture replaced",
+         {"3D_0001_001.bmp"},
+         {"3D_0001_001.bmp"},
+         {YES},
+         {"3D_0001_001.bmp"},
+         false,
+         {"3D_0001_001.bmp stick"}},
+        {"stopped at a stored file",
+         {"a.png", "b.log"},
+         {"a.png", "b.log"},
+         {STOP},
+         {"a.png", "b.log"},
+         false,
+         {"a.png unit", "b.log unit"}},
+        {"a folder of the file's name", {"d.png/x"}, {"d.png"}, {PUSH}, {}, true, {"d.png folder"}},
         {"a stored grid replaced",
          {"G.qvh", "G.add", "G.qhd", "G_1.qv6", "G_2.qv6", "G_1.emm", "G_2.emm", "G_1.precalc",
           "G_2.precalc"},
@@ -936,15 +967,12 @@ TEST_F(FilesScreen, TheImportsClosingBoxLeavesTheListDrawnWhole)
         std::vector<SDLKey> Keys;
         std::string Box;
     } Cases[] = {
-        {"a stored project kept",
-         PROFILE,
+        {"a stored project kept", PROFILE, false, {SDLK_RETURN}, "Replace it?"},
+        {"stopped", PROFILE, false, {SDLK_LEFT, SDLK_RETURN}, "Replace it?"},
+        {"a file that could not be copied",
+         {"d.png"},
          false,
-         {SDLK_RETURN, SDLK_RETURN},
-         "Not every file could be copied"},
-        {"stopped",
-         PROFILE,
-         false,
-         {SDLK_LEFT, SDLK_RETURN, SDLK_RETURN},
+         {SDLK_RETURN},
          "Not every file could be copied"},
         {"a stick that could not be released",
          {},
@@ -955,6 +983,8 @@ TEST_F(FilesScreen, TheImportsClosingBoxLeavesTheListDrawnWhole)
     for (const std::string& Name : PROFILE)
         WriteDisk(Name);
     WriteDisk("a.png");
+    // Listed by no entry, and in the way of the stick's picture.
+    WriteDisk("d.png/x");
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
@@ -1024,6 +1054,9 @@ TEST_F(FilesScreen, AStickThatDoesNotUnmountIsNotReportedFree)
         TDrawnLines Drawn;
         const auto Release = [&](TFiles& Screen)
         {
+            // The import before brought the stick's picture in: gone again,
+            // it comes without a question.
+            Screen.Do([] { fs::remove(DISK + "b.png"); });
             Screen.Press(Case.uCommand, Case.End.empty() ? std::vector<SDLKey>{}
                                                          : std::vector<SDLKey>{SDLK_RETURN});
             Screen.Do(

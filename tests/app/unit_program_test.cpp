@@ -29,8 +29,10 @@
 #include <functional>
 #include <map>
 #include <poll.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -176,6 +178,111 @@ private:
     int m_iZeroRow = -1;
 };
 
+// A display of its own: an X server on the first free display number of a
+// mount namespace of its own, up once it has told that number, ended when
+// the object goes (or before). The host's temporary folders hold every X
+// server's display locks and sockets, and the keymaps they compile, named
+// by the display's number; another bench's server would share them.
+class TVirtualDisplay
+{
+public:
+    TVirtualDisplay()
+    {
+        int Pipe[2];
+        if (pipe(Pipe) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            close(Pipe[0]);
+            const int iNull = open("/dev/null", O_WRONLY);
+            dup2(iNull, STDOUT_FILENO);
+            dup2(iNull, STDERR_FILENO);
+            if (!OwnTemporaryFolders())
+                _exit(126);
+            const std::string Fd = std::to_string(Pipe[1]);
+            // SDL looks at the display before it opens it: a server that
+            // resets once that first client leaves may refuse the second.
+            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-noreset",
+                   "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
+            _exit(NO_SERVER_STATUS);
+        }
+        close(Pipe[1]);
+        if (m_Pid > 0)
+            m_Name = ReadNumber(Pipe[0]);
+        close(Pipe[0]);
+    }
+    ~TVirtualDisplay() { End(); }
+    TVirtualDisplay(const TVirtualDisplay&) = delete;
+    TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
+
+    // Empty when the X server did not start.
+    const std::string& Name() const { return m_Name; }
+
+    // After a start that failed: whether there is no X server to run.
+    bool Missing()
+    {
+        End();
+        return WIFEXITED(m_iStatus) && WEXITSTATUS(m_iStatus) == NO_SERVER_STATUS;
+    }
+
+    // For a child process before it runs its program: from then on it sees
+    // the server's folders, so no name of the display leads elsewhere.
+    bool Enter() const
+    {
+        const std::string Namespace = "/proc/" + std::to_string(m_Pid) + "/ns/mnt";
+        const int iFd = open(Namespace.c_str(), O_RDONLY | O_CLOEXEC);
+        return iFd >= 0 && setns(iFd, CLONE_NEWNS) == 0;
+    }
+
+    void End()
+    {
+        if (m_Pid <= 0)
+            return;
+        kill(m_Pid, SIGTERM);
+        waitpid(m_Pid, &m_iStatus, 0);
+        m_Pid = -1;
+    }
+
+private:
+    static const int NO_SERVER_STATUS = 127;
+
+    // Empty folders over the host's, in the calling process's own mount
+    // namespace. Without a folder for keymaps the server writes them to
+    // its temporary folder.
+    static bool OwnTemporaryFolders()
+    {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        for (const char* pszFolder : {"/tmp", "/var/lib/xkb"})
+            if (access(pszFolder, F_OK) == 0 &&
+                mount("display", pszFolder, "tmpfs", 0, "mode=1777") != 0)
+                return false;
+        return true;
+    }
+
+    // The display's number and then the line's end come in two writes: the
+    // pipe closed between them ends the server.
+    static std::string ReadNumber(int iFd)
+    {
+        std::string Number;
+        pollfd Told = {iFd, POLLIN, 0};
+        char c = 0;
+        while (poll(&Told, 1, static_cast<int>(HANG_LIMIT_MS)) == 1 && read(iFd, &c, 1) == 1)
+        {
+            if (c == '\n')
+                return ":" + Number;
+            Number += c;
+        }
+        return "";
+    }
+
+    pid_t m_Pid = -1;
+    int m_iStatus = 0;
+    std::string m_Name;
+};
+
 class UnitProgram : public TCuSimulatorTest
 {
 protected:
@@ -211,12 +318,14 @@ protected:
     // the unit's tools that the program runs write to it as well.
     void Start() { Launch(environ, {STDOUT_FILENO}); }
 
-    // On the X display instead of SDL's dummy one; standard error goes to
-    // the file as well, for what the display's library and the sanitizers
-    // print.
-    void StartOnDisplay(const std::string& Display)
+    // On the X display instead of SDL's dummy one, in the display's mount
+    // namespace (the mounts the program makes stay there); standard error
+    // goes to the file as well, for what the display's library and the
+    // sanitizers print. SDL may take no other driver: a program that could
+    // not open the display halts with SDL's error.
+    void StartOnDisplay(const TVirtualDisplay& Display)
     {
-        std::vector<std::string> Environment = {"DISPLAY=" + Display};
+        std::vector<std::string> Environment = {"DISPLAY=" + Display.Name(), "SDL_VIDEODRIVER=x11"};
         for (char** ppszEntry = environ; *ppszEntry; ++ppszEntry)
             if (strncmp(*ppszEntry, "SDL_VIDEODRIVER=", 16) != 0 &&
                 strncmp(*ppszEntry, "DISPLAY=", 8) != 0)
@@ -225,10 +334,11 @@ protected:
         for (std::string& Entry : Environment)
             Pointers.push_back(&Entry[0]);
         Pointers.push_back(nullptr);
-        Launch(Pointers.data(), {STDOUT_FILENO, STDERR_FILENO});
+        Launch(Pointers.data(), {STDOUT_FILENO, STDERR_FILENO}, &Display);
     }
 
-    void Launch(char** ppszEnvironment, const std::vector<int>& ToFile)
+    void Launch(char** ppszEnvironment, const std::vector<int>& ToFile,
+                const TVirtualDisplay* pDisplay = nullptr)
     {
         m_OutputFile = std::string(Path("stdout.txt"));
         m_Pid = fork();
@@ -239,7 +349,7 @@ protected:
             for (const int iTo : ToFile)
                 if (iFd < 0 || dup2(iFd, iTo) < 0)
                     _exit(126);
-            if (chdir(PROGRAM_FOLDER) != 0)
+            if ((pDisplay && !pDisplay->Enter()) || chdir(PROGRAM_FOLDER) != 0)
                 _exit(126);
             execle(YRB_UNIT_PROGRAM, YRB_UNIT_PROGRAM, static_cast<char*>(nullptr),
                    ppszEnvironment);
@@ -639,63 +749,6 @@ TEST_F(UnitProgram, AQuitEventInTheMainMenuHaltsSilentlyAfterAKeyOfTheHandGrip)
     EXPECT_EQ(std::string::npos, Output().find("Error", Before.size())) << Output();
 }
 
-// A display of its own: an X server on the first free display number, up
-// once it has told that number, ended when the object goes (or before).
-class TVirtualDisplay
-{
-public:
-    TVirtualDisplay()
-    {
-        int Pipe[2];
-        if (pipe(Pipe) != 0)
-            return;
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            close(Pipe[0]);
-            const int iNull = open("/dev/null", O_WRONLY);
-            dup2(iNull, STDOUT_FILENO);
-            dup2(iNull, STDERR_FILENO);
-            const std::string Fd = std::to_string(Pipe[1]);
-            // SDL looks at the display before it opens it: a server that
-            // resets once that first client leaves may refuse the second.
-            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-noreset",
-                   "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(Pipe[1]);
-        char szNumber[16] = {};
-        pollfd Told = {Pipe[0], POLLIN, 0};
-        const int iLimitMs =
-            static_cast<int>(std::chrono::duration_cast<milliseconds>(HANG_LIMIT).count());
-        const ssize_t iRead = m_Pid > 0 && poll(&Told, 1, iLimitMs) == 1
-                                  ? read(Pipe[0], szNumber, sizeof szNumber - 1)
-                                  : 0;
-        close(Pipe[0]);
-        if (iRead > 0)
-            m_Name = ":" + std::string(szNumber, strcspn(szNumber, "\n"));
-    }
-    ~TVirtualDisplay() { End(); }
-    TVirtualDisplay(const TVirtualDisplay&) = delete;
-    TVirtualDisplay& operator=(const TVirtualDisplay&) = delete;
-
-    // Empty when no X server could start.
-    const std::string& Name() const { return m_Name; }
-
-    void End()
-    {
-        if (m_Pid <= 0)
-            return;
-        kill(m_Pid, SIGTERM);
-        waitpid(m_Pid, nullptr, 0);
-        m_Pid = -1;
-    }
-
-private:
-    pid_t m_Pid = -1;
-    std::string m_Name;
-};
-
 // The display's connection lost under the running unit (its X server
 // ended): the display's library ends the process with its status, 1, and
 // nothing of the program is torn down under its threads on the way out: the
@@ -704,10 +757,18 @@ private:
 TEST_F(UnitProgram, ALostDisplayEndsItWithTheLibrarysStatusAndNoCrash)
 {
     TVirtualDisplay Display;
-    if (Display.Name().empty())
+    if (Display.Name().empty() && Display.Missing())
         GTEST_SKIP() << "no X server (Xvfb) to start";
-    StartOnDisplay(Display.Name());
-    WaitForTheMainMenu();
+    ASSERT_FALSE(Display.Name().empty()) << "the X server did not start";
+    StartOnDisplay(Display);
+    // One that could not open it halts at once, its display's module not
+    // initialized.
+    ASSERT_TRUE(Eventually(
+        [&]
+        {
+            return ButtonPolls() >= 3 || Output().find("failed to initialize") != std::string::npos;
+        }));
+    ASSERT_GE(ButtonPolls(), 3u) << "the program did not open the display; it wrote:\n" << Output();
     Display.End();
     int iStatus = 0;
     ASSERT_TRUE(Eventually([&] { return waitpid(m_Pid, &iStatus, WNOHANG) == m_Pid; })) << Output();
@@ -1981,9 +2042,9 @@ protected:
 } // namespace
 
 // A stick with a profile of a stored profile's name, answered no: the
-// import reports that not everything was copied, the stored profile and the
-// stick's stay as they were, and the stored one opens from the list, its
-// header counting all its traces.
+// import ends without a report (the stick is released only once its boxes
+// are closed), the stored profile and the stick's stay as they were, and
+// the stored one opens from the list, its header counting all its traces.
 TEST_F(UnitProgramImport, AProfileOfAStoredNameAnsweredNoLeavesBothAsTheyWere)
 {
     LeaveDisksAfterCleanShutDown();
@@ -2004,12 +2065,8 @@ TEST_F(UnitProgramImport, AProfileOfAStoredNameAnsweredNoLeavesBothAsTheyWere)
     OpenTheFileList();
     Left(); // mark
     Left(); // import: no row is chosen
-    Import(
-        [&]
-        {
-            Return(); // no
-            Return(); // the report
-        });
+    // No, on which the question opens.
+    Import([&] { Return(); });
     EXPECT_EQ(Stored, DiskFilesOf("2D_0001"));
     EXPECT_EQ(OnStick, FilesOf(TStick::Path("VORDAX_DL"), "2D_0001"));
     BackToBrowsing();

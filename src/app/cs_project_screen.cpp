@@ -178,7 +178,7 @@ void T_CS_ProjectScreen::FailStart(bool bFirst, bool bListed)
         RemoveProject();
     else
         RemoveProfile(bListed);
-    TMeasuringScreen::ReportProjectError();
+    ReportProjectError();
 }
 
 // A ".zep" that may list the profile (it was recorded before, or its
@@ -252,14 +252,13 @@ void T_CS_ProjectScreen::SaveHeadersIfOpen()
     UpdateInterruptedProfile();
 }
 
-void T_CS_ProjectScreen::ReportProjectError()
+void T_CS_ProjectScreen::SaveRunHeaders()
 {
     UpdateInterruptedProfile();
-    TMeasuringScreen::ReportProjectError();
 }
 
-// The thread has been stopped. As with the header save before it, a failure
-// here goes unreported: the report that follows tells of the failure.
+// The thread has been stopped. A failure stays in the error text, for the
+// report that follows.
 void T_CS_ProjectScreen::UpdateInterruptedProfile()
 {
     if (m_Project.m_Settings.m_szCS_ProfileIndex == 0)

@@ -1,7 +1,8 @@
 // How the recording screens (2D profile, CS project, 3D grid) begin and end
 // a recording on the simulated unit, against the CU simulator: a start whose
-// files the project disk does not take, and a quit request of the display
-// while a recording runs, which unwinds the screen by an exception.
+// files the project disk does not take, a disk that fills while a profile
+// records, and a quit request of the display while a recording runs, which
+// unwinds the screen by an exception.
 
 #include "YRB_YTL/termination.h"
 #include "app/2d_project_screen.h"
@@ -10,6 +11,7 @@
 #include "app/resource_uses.h"
 
 #include "support/box_answers.h"
+#include "support/box_looks.h"
 #include "support/general_settings.h"
 #include "support/key_driver.h"
 #include "support/live_settings.h"
@@ -131,6 +133,18 @@ protected:
                 [&Screen] { return !Screen.HasMeasThread(); }};
     }
 
+    // The profile's header counts the traces its trace file holds, which
+    // are at least one, and its stop position lies where they end.
+    static void ExpectHeaderCountsTheStoredTraces(const std::string& Stem, unsigned uInterval)
+    {
+        const uintmax_t Stored =
+            std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        EXPECT_LT(0u, Stored);
+        EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
+        EXPECT_NEAR(Stored * uInterval / PULSES_PER_METRE,
+                    std::atof(HeaderValue(Stem + ".qvh", "STOP POSITION").c_str()), 1e-6);
+    }
+
     std::unique_ptr<TSettingsDisk> m_pConfigDisk;
     std::unique_ptr<TSmallDisk> m_pSmallDisk;
 };
@@ -213,6 +227,86 @@ TEST_F(RecordingScreens, AStartTheDiskRefusesStartsNoStreamAndLeavesNothing)
         const std::vector<unsigned short> Codes = Commands();
         EXPECT_EQ(Codes.end(), std::find(Codes.begin(), Codes.end(), START_COMMAND));
         EXPECT_EQ(Before, DiskEntries());
+        m_pSmallDisk.reset();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A disk that fills
+
+// A 2D and a CS profile whose project disk fills while they record, the CU
+// sending far more than the disk takes: the recording ends at once with the
+// project error, in one box that names the trace file the disk did not take
+// on lines that fit, printed whole with the system's reason; the CU stops
+// streaming. The profile's header counts the traces stored and its stop
+// position lies where they end: the traces left the room its headers need.
+TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTraces)
+{
+    // The start's files and some sixty traces of 1 KiB, beside the headers'
+    // room.
+    const uint64_t FREE_AT_START = 96 * 1024;
+    const unsigned SENT = 1000;
+    const struct
+    {
+        const char* pszCase;
+        bool bCS;
+        std::string Stem;
+    } Cases[] = {
+        {"2D profile", false, DISK + "2D_0001"},
+        {"CS profile", true, DISK + "ZEP_0001/ZEP_0001_P01"},
+    };
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
+        unsigned uInterval = 0;
+        const auto Steps = [&](auto& Screen)
+        {
+            Append(Screen.m_Steps,
+                   {Do([] { TSmallDisk::LeaveFree(FREE_AT_START); }),
+                    Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                    [this] { return Sim().Request("get streaming") == "1"; },
+                    Do(
+                        [this, &uInterval]
+                        {
+                            uInterval = std::stoul(Sim().Request("get interval"));
+                            WalkTraces(Sim(), SENT, 4000);
+                        })});
+        };
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        int iResult = 0;
+        testing::internal::CaptureStdout();
+        if (Case.bCS)
+        {
+            TAcceptedScreen<T_CS_ProjectScreen> Screen;
+            Steps(Screen);
+            // The CS settings: a right turn moves the focus from the line
+            // spacing round to Cancel, a second to OK.
+            PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+            iResult = Screen.Run();
+            EXPECT_FALSE(Screen.HasMeasThread());
+        }
+        else
+        {
+            TAcceptedScreen<T_2D_ProjectScreen> Screen;
+            Steps(Screen);
+            iResult = Screen.Run();
+            EXPECT_FALSE(Screen.HasMeasThread());
+        }
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(6, iResult);
+        EXPECT_EQ("0", Sim().Request("get streaming"));
+        EXPECT_GT(SENT, std::stoul(Sim().Request("get traces")));
+        Sim().Request("wheel-speed 0");
+        ASSERT_EQ(1u, Looks.m_Boxes.size()) << Answers.m_Texts;
+        Looks.Check();
+        ExpectFileErrorBox(Looks.m_Boxes[0], STRING_PROJECT_WRITE_FAILED, Case.Stem + ".qv3");
+        EXPECT_NE(std::string::npos, Printed.find(Case.Stem + ".qv3\" (error code: 0x0000001C"))
+            << Printed;
+        ExpectHeaderCountsTheStoredTraces(Case.Stem, uInterval);
         m_pSmallDisk.reset();
     }
 }

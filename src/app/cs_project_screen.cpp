@@ -246,10 +246,12 @@ void T_CS_ProjectScreen::FinishProfile()
     ReportLostTraces();
 }
 
+// The project's list and the profile's header, each failure named once.
 void T_CS_ProjectScreen::SaveHeadersIfOpen()
 {
-    TMeasuringScreen::SaveHeadersIfOpen();
-    UpdateInterruptedProfile();
+    StopMeasThread();
+    if (!UpdateInterruptedProfile())
+        ShowFileError(&m_Interface, STRING_PROJECT_WRITE_FAILED);
 }
 
 void T_CS_ProjectScreen::SaveRunHeaders()
@@ -257,14 +259,14 @@ void T_CS_ProjectScreen::SaveRunHeaders()
     UpdateInterruptedProfile();
 }
 
-// The thread has been stopped. A failure stays in the error text, for the
-// report that follows.
-void T_CS_ProjectScreen::UpdateInterruptedProfile()
+// The thread has been stopped. A failure stays in the error text.
+bool T_CS_ProjectScreen::UpdateInterruptedProfile()
 {
     if (m_Project.m_Settings.m_szCS_ProfileIndex == 0)
-        return;
-    m_Project.UpdateHeaders();
+        return true;
+    const bool bUpdated = m_Project.UpdateHeaders();
     RunSync();
+    return bUpdated;
 }
 
 void T_CS_ProjectScreen::RunSync()

@@ -61,7 +61,8 @@ public:
     bool m_bDataRecorded = false;
 
 protected:
-    // The interrupted profile's headers join the project's after a lost link.
+    // After a lost link: the project's list and the interrupted profile's
+    // header, a failure of either shown in one box.
     void SaveHeadersIfOpen() override;
     // The interrupted profile's headers follow the traces it holds.
     void SaveRunHeaders() override;
@@ -71,7 +72,8 @@ private:
     // project error reported. bListed: the ".zep" may list the profile.
     void FailStart(bool bFirst, bool bListed);
     void RemoveProfile(bool bListed);
-    void UpdateInterruptedProfile();
+    // The headers of the profile the run left; false after a failure.
+    bool UpdateInterruptedProfile();
     void Init();
     // Project settings and settings screens; false when the screen ends.
     bool SetUpProject();

@@ -1494,6 +1494,8 @@ bool TrySaveHeaders(TProject& Project, const YString& Folder, bool bAdditionalOn
     }
 }
 
+// The profile's header is written even when the list was not: it counts
+// the profile's traces. Each failure stays in the error text.
 bool TProject::UpdateHeaders()
 {
     if (m_Settings.m_ProjectType != PT_ZEP)
@@ -1501,8 +1503,18 @@ bool TProject::UpdateHeaders()
     return Succeeds(
         [&]
         {
-            SaveZEHeaders(true);
+            bool bListed = true;
+            try
+            {
+                SaveZEHeaders(true);
+            }
+            catch (const T_YRB_Exception&)
+            {
+                bListed = false;
+            }
             SaveCommonHeaders(GetCommonHeadersFileName());
+            if (!bListed)
+                throw T_YRB_Exception();
         });
 }
 

@@ -249,8 +249,9 @@ public:
     // error text, when ".qvh", ".qhd" or ".zep" failed; a failed ".add"
     // throws.
     bool SaveHeaders(const YString& Folder, bool bAdditionalOnly);
-    // Cross-section projects: ".zep" and the current profile's ".qvh". False,
-    // with the error text, on a failure; other projects write nothing.
+    // Cross-section projects: ".zep" and the current profile's ".qvh", each
+    // tried. False, with the error text of each that failed; other projects
+    // write nothing.
     bool UpdateHeaders();
     void SaveCommonHeaders(const YString& Path) const;
     void SaveAdditionalHeaders(const YString& Path) const;

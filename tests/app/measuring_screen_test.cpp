@@ -1,8 +1,8 @@
 // How the recording screens (2D profile, CS project, 3D grid) begin and end
 // a recording on the simulated unit, against the CU simulator: a start whose
 // files the project disk does not take, a disk that fills while a profile
-// records, and a quit request of the display while a recording runs, which
-// unwinds the screen by an exception.
+// records or before it ends, and a quit request of the display while a
+// recording runs, which unwinds the screen by an exception.
 
 #include "YRB_YTL/termination.h"
 #include "app/2d_project_screen.h"
@@ -148,6 +148,25 @@ protected:
     std::unique_ptr<TSettingsDisk> m_pConfigDisk;
     std::unique_ptr<TSmallDisk> m_pSmallDisk;
 };
+
+// The failure lines of a box (those after the resource string's), joined.
+std::string FailureLines(const TBoxLooks::TBox& Box, unsigned uText)
+{
+    const std::string Said = String(uText);
+    const size_t szSaid = size_t(std::count(Said.begin(), Said.end(), '\n')) + 1;
+    std::string Lines;
+    for (size_t szLine = szSaid; szLine < Box.m_Lines.size(); ++szLine)
+        Lines += Box.m_Lines[szLine] + "\n";
+    return Lines;
+}
+
+size_t Occurrences(const std::string& Text, const std::string& Part)
+{
+    size_t n = 0;
+    for (size_t szAt = Text.find(Part); szAt != std::string::npos; szAt = Text.find(Part, szAt + 1))
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -307,6 +326,53 @@ TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTr
         EXPECT_NE(std::string::npos, Printed.find(Case.Stem + ".qv3\" (error code: 0x0000001C"))
             << Printed;
         ExpectHeaderCountsTheStoredTraces(Case.Stem, uInterval);
+        m_pSmallDisk.reset();
+    }
+}
+
+// A CS profile that ends once the disk has no free block, by its stop or
+// by a lost CU: its headers cannot be written, and the one box that says
+// so names each of them once, the project's list and the profile's own
+// header; the lost CU's own report follows it.
+TEST_F(RecordingScreens, ACS_ProfileEndedOnAFullDiskNamesEachHeaderOnce)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bCU_Lost;
+        unsigned nBoxes;
+    } Cases[] = {{"stopped", false, 1}, {"CU lost", true, 2}};
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        int iResult = 0;
+        {
+            TAcceptedScreen<T_CS_ProjectScreen> Screen;
+            std::vector<TStep> Steps = Record(Screen, 20);
+            // In the place of the stop and its end.
+            Steps.erase(Steps.end() - 2, Steps.end());
+            Steps.push_back(Do([] { TSmallDisk::Fill(); }));
+            if (Case.bCU_Lost)
+                Steps.push_back(Do([this] { Sim().Request("mute on"); }));
+            else
+                Steps.push_back(
+                    Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }));
+            Append(Screen.m_Steps, Steps);
+            PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+            iResult = Screen.Run();
+        }
+        Sim().Request("mute off");
+        EXPECT_EQ(6, iResult);
+        ASSERT_EQ(Case.nBoxes, Looks.m_Boxes.size()) << Answers.m_Texts;
+        Looks.Check();
+        const std::string Failure = FailureLines(Looks.m_Boxes[0], STRING_PROJECT_WRITE_FAILED);
+        EXPECT_EQ(1u, Occurrences(Failure, DISK + "ZEP_0001/ZEP_0001.zep")) << Failure;
+        EXPECT_EQ(1u, Occurrences(Failure, DISK + "ZEP_0001/ZEP_0001_P01.qvh")) << Failure;
         m_pSmallDisk.reset();
     }
 }

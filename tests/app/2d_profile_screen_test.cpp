@@ -854,9 +854,10 @@ TEST_F(ProfileScreen, AHeaderTheDiskRefusesIsShownAndTheScreenGoesOn)
 
 // On a project disk without a free block each box of a failed write says
 // that the data could not be written, or for the picture that the
-// screenshot could not be saved, and names the file on lines that fit the
-// display; the whole text, with the system's error code, is printed: at
-// the start, at the next profile, at a screenshot and at the exit.
+// screenshot could not be saved, that the data disk may be full, and names
+// the file on lines that fit the display; the whole text, with the
+// system's error code, is printed: at the start, at the next profile, at a
+// screenshot and at the exit.
 TEST_F(ProfileScreen, OnAFullDiskEachBoxNamesTheFileOnLinesThatFit)
 {
     m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
@@ -909,9 +910,12 @@ TEST_F(ProfileScreen, OnAFullDiskEachBoxNamesTheFileOnLinesThatFit)
             SCOPED_TRACE(szBox);
             const bool bPicture =
                 Case.m_uControl == CONTROL_SCREENSHOT && szBox + 1 == Looks.m_Boxes.size();
+            const std::vector<std::string>& Lines = Looks.m_Boxes[szBox].m_Lines;
             ExpectFileErrorBox(Looks.m_Boxes[szBox],
                                bPicture ? STRING_SCREENSHOT_FAILED : STRING_PROJECT_WRITE_FAILED,
                                DISK + (bPicture ? "2D_0001_001." : "2D_000"));
+            EXPECT_NE(Lines.end(),
+                      std::find(Lines.begin(), Lines.end(), "The data disk may be full."));
         }
         // ENOSPC in the printed text.
         EXPECT_NE(std::string::npos, Printed.find("(error code: 0x0000001C")) << Printed;

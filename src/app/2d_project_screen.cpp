@@ -108,6 +108,16 @@ bool T_2D_ProjectScreen::FinishLeftRun()
     return true;
 }
 
+// A stored profile shown is left as it is.
+void T_2D_ProjectScreen::SaveRunHeaders()
+{
+    if (m_bViewOnly)
+        return;
+    TrySaveHeaders(m_Project, "", false);
+    if (m_ScreenTraits.m_bSyncAtEnd)
+        RunShellCommand("sync");
+}
+
 void T_2D_ProjectScreen::BindControls()
 {
     m_pMeasView = dynamic_cast<TMeasViewSDL_Control*>(m_Interface[CONTROL_MEAS_VIEW]);

@@ -147,6 +147,8 @@ protected:
     // The end of a run the screen is left with: headers and "sync"; false
     // when a header failed.
     bool FinishLeftRun();
+    // A failed run's profile keeps headers that count its traces.
+    void SaveRunHeaders() override;
     bool LoadRun(const TSegment<unsigned>& Run, bool bWithEM);
     void ShowMigrationNotice();
 

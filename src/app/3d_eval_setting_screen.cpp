@@ -395,7 +395,8 @@ void T_3D_EvalSettingScreen::Accept()
     }
     RemoveCaches();
     m_Project.m_Settings.m_szNumDepthSlices = 0;
-    SaveHeadersShowingError(&m_Interface, m_Project, "", true);
+    if (!TrySaveHeaders(m_Project, "", true))
+        KeepErrorText(m_HeadersError);
     m_Interface.Deactivate(1);
 }
 

@@ -10,11 +10,13 @@
 // The screen edits the evaluation's project in place. Accepted with a change
 // it deletes the grid's processed-volume caches, keeps the values, stores
 // the project's additional headers and ends with 1, upon which the
-// evaluation builds the volume anew; otherwise it puts the values back and
-// ends with 2. It ends with 6 when the line cannot be read. From activation
-// on the project's material is the configuration's "User-defined" one (its
-// own when the configuration has none), and "AGC ON" and "HFIR ON" follow
-// "THR LEVEL".
+// evaluation builds the volume anew and stores them again; a header the
+// disk refused is kept for the evaluation (m_HeadersError), which shows it
+// with its own, once. Otherwise it puts the values back and ends with 2. It
+// ends with 6 when the line cannot be read. From activation on the
+// project's material is the configuration's "User-defined" one (its own
+// when the configuration has none), and "AGC ON" and "HFIR ON" follow "THR
+// LEVEL".
 //
 // Reading and filtering the line, and migrating it, runs at activation,
 // after a velocity step while migrating and after migration is switched;
@@ -120,6 +122,9 @@ public:
     TArray<float, true> m_FilteredData;
     TBackup m_Backup{};
     bool m_bReloadProfile = false;
+    // The failure of the header save of an accepted change, for the
+    // evaluation to show.
+    YString m_HeadersError;
     std::unique_ptr<TDataProfile> m_pProfile;
 
 private:

@@ -622,6 +622,8 @@ void T_3D_EvaluationScreen::RunEvalSettings()
     {
         T_3D_EvalSettingScreen Screen(m_Project, m_Views.m_Stage);
         iResult = Screen.m_Interface.Activate(Screen, &m_Interface);
+        // The processing saves the same header: a failure of both is said once.
+        m_HeadersError = Screen.m_HeadersError;
     }
     if (iResult == 1)
     {
@@ -629,9 +631,10 @@ void T_3D_EvaluationScreen::RunEvalSettings()
         UpdateYRuler();
         // The gains belong to the depth map's rows, which the velocity moves.
         m_Views.UpdateTimeGainFilter();
-        if (!ProcessUnderWaitBox(*this))
-            return;
+        const bool bProcessed = ProcessUnderWaitBox(*this);
         ShowKeptError(&m_Interface, m_HeadersError);
+        if (!bProcessed)
+            return;
     }
     else if (iResult != 2)
     {

@@ -847,7 +847,7 @@ bool T_3D_ProjectScreen::ProcessTrace(long lTrace, long lInterval, int16_t* pSam
     const bool bEM = m_Project.HasEM();
     if (!m_Project.SaveTraces(pSamples, bEM ? pEM : nullptr, 1))
     {
-        m_bProjectError = true;
+        SetProjectError();
         return false;
     }
     if (bEM)

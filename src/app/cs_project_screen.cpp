@@ -178,7 +178,7 @@ void T_CS_ProjectScreen::FailStart(bool bFirst, bool bListed)
         RemoveProject();
     else
         RemoveProfile(bListed);
-    TMeasuringScreen::ReportProjectError();
+    ReportProjectError();
 }
 
 // A ".zep" that may list the profile (it was recorded before, or its
@@ -246,26 +246,27 @@ void T_CS_ProjectScreen::FinishProfile()
     ReportLostTraces();
 }
 
+// The project's list and the profile's header, each failure named once.
 void T_CS_ProjectScreen::SaveHeadersIfOpen()
 {
-    TMeasuringScreen::SaveHeadersIfOpen();
-    UpdateInterruptedProfile();
+    StopMeasThread();
+    if (!UpdateInterruptedProfile())
+        ShowFileError(&m_Interface, STRING_PROJECT_WRITE_FAILED);
 }
 
-void T_CS_ProjectScreen::ReportProjectError()
+void T_CS_ProjectScreen::SaveRunHeaders()
 {
     UpdateInterruptedProfile();
-    TMeasuringScreen::ReportProjectError();
 }
 
-// The thread has been stopped. As with the header save before it, a failure
-// here goes unreported: the report that follows tells of the failure.
-void T_CS_ProjectScreen::UpdateInterruptedProfile()
+// The thread has been stopped. A failure stays in the error text.
+bool T_CS_ProjectScreen::UpdateInterruptedProfile()
 {
     if (m_Project.m_Settings.m_szCS_ProfileIndex == 0)
-        return;
-    m_Project.UpdateHeaders();
+        return true;
+    const bool bUpdated = m_Project.UpdateHeaders();
     RunSync();
+    return bUpdated;
 }
 
 void T_CS_ProjectScreen::RunSync()

@@ -18,10 +18,11 @@
 // lines and markers, flushed every 2 s; at the end of a run the ".zep" and
 // the profile's ".qvh", then "sync". A lost CU link or a failed write
 // writes the headers of the interrupted profile as well, so that they count
-// the traces recorded before the failure; a quit request ends a recording
-// as its stop does. A start whose files the disk refuses reports the
-// project error and leaves nothing it created: nothing of the project after
-// the first start, nothing of its profile after a later one.
+// the traces recorded before the failure (a profile's traces leave the room
+// its headers need); a quit request ends a recording as its stop does. A
+// start whose files the disk refuses reports the project error and leaves
+// nothing it created: nothing of the project after the first start, nothing
+// of its profile after a later one.
 //
 // Results: 1 after the exit, 2 when a settings screen was left, 6 after a
 // reported error, a refused time acquisition mode, or a settings screen that
@@ -59,19 +60,20 @@ public:
     // The project's folder and header file were written at the first start.
     bool m_bDataRecorded = false;
 
-    // The interrupted profile's headers follow the traces it holds.
-    void ReportProjectError() override;
-
 protected:
-    // The interrupted profile's headers join the project's after a lost link.
+    // After a lost link: the project's list and the interrupted profile's
+    // header, a failure of either shown in one box.
     void SaveHeadersIfOpen() override;
+    // The interrupted profile's headers follow the traces it holds.
+    void SaveRunHeaders() override;
 
 private:
     // A start whose files the disk refused: what it created removed, the
     // project error reported. bListed: the ".zep" may list the profile.
     void FailStart(bool bFirst, bool bListed);
     void RemoveProfile(bool bListed);
-    void UpdateInterruptedProfile();
+    // The headers of the profile the run left; false after a failure.
+    bool UpdateInterruptedProfile();
     void Init();
     // Project settings and settings screens; false when the screen ends.
     bool SetUpProject();

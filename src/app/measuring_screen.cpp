@@ -572,7 +572,7 @@ bool TMeasuringScreen::ProcessTrace(long lTrace, long lInterval, int16_t* pSampl
     m_LastTraceNumber = lTrace;
     if (!m_Project.SaveTraces(pSamples, bEM ? pEM : nullptr, 1))
     {
-        m_bProjectError = true;
+        SetProjectError();
         return false;
     }
     WidenSamples(pSamples, m_RawTrace.GetDataPtr(), ProjectSamples(m_Project));
@@ -600,7 +600,7 @@ bool TMeasuringScreen::FillMissedTraces(long lTrace, long lInterval, unsigned uM
     {
         if (!m_Project.SaveTraces(Zeros, pEM, 1))
         {
-            m_bProjectError = true;
+            SetProjectError();
             return false;
         }
         ++uMissing;
@@ -835,11 +835,39 @@ void TMeasuringScreen::ReportCU_LinkError()
 }
 
 // The text alone guesses at a full disk: the reason the failed call left
-// (a refused header, a file the disk did not take) stands under it.
+// (a refused header, a file the disk did not take) stands under it. A run's
+// failure comes first, the failures of its headers after it.
 void TMeasuringScreen::ReportProjectError()
 {
-    ReportFileError(STRING_PROJECT_WRITE_FAILED);
+    YString Failure;
+    if (TakeRunFailure(Failure))
+    {
+        // A header save that succeeds clears the error text.
+        KeepErrorText(Failure);
+        SaveRunHeaders();
+    }
+    KeepErrorText(Failure);
+    ShowFileError(&m_Interface, STRING_PROJECT_WRITE_FAILED, Failure);
+    m_Interface.Deactivate(6);
 }
+
+// A failing thread's own error text would end with the thread.
+void TMeasuringScreen::SetProjectError()
+{
+    m_bProjectError = true;
+    KeepErrorText(m_ProjectFailure);
+}
+
+bool TMeasuringScreen::TakeRunFailure(YString& Failure)
+{
+    TCriticalSectionLocker Locker(m_Lock);
+    if (!m_bProjectError)
+        return false;
+    std::swap(Failure, m_ProjectFailure);
+    return true;
+}
+
+void TMeasuringScreen::SaveRunHeaders() {}
 
 void TMeasuringScreen::ReportFileError(unsigned uText)
 {
@@ -1099,7 +1127,7 @@ bool TMeasuringScreen::LoadTraceFloats(unsigned uTrace, int16_t* pEM)
     if (!m_Project.LoadTraces(TSegment<unsigned>(uTrace, uTrace + 1), pSamples, pEM))
     {
         TCriticalSectionLocker Locker(m_Lock);
-        m_bProjectError = true;
+        SetProjectError();
         return false;
     }
     WidenSamples(pSamples, m_RawTrace.GetDataPtr(), ProjectSamples(m_Project));

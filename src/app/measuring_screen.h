@@ -17,10 +17,11 @@
 //
 // Threads and locks: m_Lock (recursive) guards what the thread and the
 // user-interface side share: the project's files and trace count, the trace
-// numbers, the ring's indices and slots, m_CurPos, the error flags and the
-// copy of the view's position (m_ViewCopy). The thread never reads the view
-// itself, and the trace it copies off the link is its own (m_MeasTrace):
-// the view's loader reads stored traces into m_RawTrace meanwhile.
+// numbers, the ring's indices and slots, m_CurPos, the error flags with the
+// project error's failure, and the copy of the view's position
+// (m_ViewCopy). The thread never reads the view itself, and the trace it
+// copies off the link is its own (m_MeasTrace): the view's loader reads
+// stored traces into m_RawTrace meanwhile.
 // m_bDataChanged is an interlocked flag. m_Lock is taken before
 // g_InterlockedCS and before the event layer's mutex; the idle handler joins
 // the thread under m_Lock only after the thread signalled m_FinishedEvent,
@@ -217,6 +218,10 @@ public:
     // report stops a running thread first. The project and the screenshot
     // report show the failure the calling thread's error text holds under
     // their text as a failure to write a file (ShowFileError), and clear it.
+    // The project report of a run whose project error is set (a write of
+    // the thread, a load of the view) shows the run's failure first and
+    // the failures of its headers (SaveRunHeaders) under it, in one box;
+    // the run has ended.
     void ReportCU_LinkError();
     virtual void ReportProjectError();
     void ReportScreenshotError();
@@ -333,6 +338,9 @@ public:
     // link-error flag for it; empty when none did. Read once the thread was
     // joined.
     YString m_ThreadFailure;
+    // The failure that set the project error, kept by the thread it
+    // happened on; under m_Lock.
+    YString m_ProjectFailure;
     int m_WheelSign = -1;
     // The number of the trace element waiting for its EM block.
     long m_PendingTraceNumber = 0;
@@ -411,6 +419,14 @@ protected:
     // Before the link and the screenshot reports: the thread stopped, the open
     // project's headers saved.
     virtual void SaveHeadersIfOpen();
+    // Before the project report of a failed run: the headers of what it
+    // stored written, each failure left in the calling thread's error text.
+    // Here nothing.
+    virtual void SaveRunHeaders();
+    // Under m_Lock: the project error set, and the failure the calling
+    // thread's error text holds kept for the report, which the user-interface
+    // thread shows.
+    void SetProjectError();
     // A trace element into m_MeasTrace, or the EM block that completes it,
     // and the trace stored (ProcessTrace) once it is whole; false ends the
     // run. bPending: a trace waits for its EM block.
@@ -450,6 +466,9 @@ private:
     void AddTraceToRing(const int16_t* pEM);
     void HandleErrorFlag(bool bProjectError);
     void Report(const char* pszText);
+    // With the project error set: the run's failure into Failure, which is
+    // empty; false without it.
+    bool TakeRunFailure(YString& Failure);
 };
 
 #endif

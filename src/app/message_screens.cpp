@@ -5,6 +5,7 @@
 #include "YRB_SDL/sge_font.h"
 #include "YRB_YTL/debug.h"
 #include "YRB_YTL/exceptions.h"
+#include "YRB_YTL/ystrings.h"
 #include "app/project.h"
 #include "app/project_device_globals.h"
 #include "app/resource_uses.h"
@@ -152,14 +153,17 @@ bool RunShowingError(T_SDL_Interface* pParent, const std::function<void()>& Acti
     return false;
 }
 
+// A write tried again fails as before: its line is kept once.
 void KeepErrorText(YString& Kept)
 {
     YString& Text = GetErrorText();
     if (Text.IsEmpty())
         return;
-    if (!Kept.IsEmpty())
-        Kept += '\n';
-    Kept += Text;
+    YStrings Lines;
+    Lines.SplitString(Kept, "\n", 0, true);
+    Lines.SplitString(Text, "\n", 0, false);
+    Lines.KillDupes();
+    Kept = Lines.GenerateString("\n", false);
     Text = "";
 }
 

@@ -71,10 +71,10 @@ void ShowFileError(T_SDL_Interface* pParent, unsigned uText, const YString& Fail
 void ShowFileError(T_SDL_Interface* pParent, unsigned uText);
 
 // For a failure while a box is up, which no second box may cover: the
-// calling thread's error text is appended to Kept, on a line of its own,
-// and cleared. Once the box has closed, ShowKeptError shows what Kept holds,
-// if anything, as a failure to write the project's files (ShowFileError)
-// and empties it.
+// calling thread's error text is appended to Kept, on lines of its own,
+// and cleared; a line Kept holds already is not added again. Once the box
+// has closed, ShowKeptError shows what Kept holds, if anything, as a
+// failure to write the project's files (ShowFileError) and empties it.
 void KeepErrorText(YString& Kept);
 void ShowKeptError(T_SDL_Interface* pParent, YString& Kept);
 

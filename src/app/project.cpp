@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <iterator>
 #include <new>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 const char* const PROJECT_FOLDER = "/mnt/hda1/";
 
@@ -62,6 +65,36 @@ unsigned PointsAlong(double dLength, double dStep)
     const double dPoints = Round(dLength / dStep) + 1;
     YRB_CHECK(dPoints >= 1 && dPoints <= UINT_MAX);
     return static_cast<unsigned>(dPoints);
+}
+
+// What a disk holds: the size of its blocks and the bytes this process may
+// still fill. The program runs as the superuser, whose are the blocks kept
+// from the others.
+struct TDiskRoom
+{
+    uint64_t m_qwBlock;
+    uint64_t m_qwFree;
+};
+
+// The block size where the disk cannot be asked.
+const uint64_t DEFAULT_DISK_BLOCK = 4096;
+// How far a number of a header line may widen while a profile records.
+const uint64_t HEADER_LINE_GROWTH = 16;
+
+bool AskDisk(const char* pszPath, TDiskRoom& Room)
+{
+    struct statvfs Disk;
+    if (statvfs(pszPath, &Disk) != 0)
+        return false;
+    const uint64_t qwBlocks = geteuid() == 0 ? Disk.f_bfree : Disk.f_bavail;
+    Room.m_qwBlock = Disk.f_frsize;
+    Room.m_qwFree = qwBlocks * Disk.f_frsize;
+    return true;
+}
+
+uint64_t WholeBlocks(uint64_t qwBytes, uint64_t qwBlock)
+{
+    return (qwBytes + qwBlock - 1) / qwBlock * qwBlock;
 }
 
 void AllocateOffsetMap(TPtrHolder<unsigned, cpp_array_deleter>& Map, size_t szEntries)
@@ -759,6 +792,7 @@ void TProject::Init2DDataFiles()
         m_EM_File.Allocate(Get2D_EM_FileName(Name), TFile::OPEN_READ_WRITE_BINARY);
     OpenMarkerFile(Get2D_MarkerFileName(Name));
     m_GPSFile.Allocate(Get2D_GPSFileName(Name), TFile::OPEN_READ_WRITE_BINARY);
+    KeepHeadersRoom();
 }
 
 void TProject::Init3DDataFiles()
@@ -807,11 +841,45 @@ bool TProject::SaveTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n
         });
 }
 
+// The end of a recording replaces its headers, each written whole, in whole
+// blocks of the disk, beside the old copy before that goes; their sum holds
+// them where no old copy is there yet. A number of a line may widen
+// meanwhile (LAST TRACE, STOP POSITION, a profile's distance). One block
+// more takes the folder's entry of a temporary, or the small files that
+// grow beside the traces.
+void TProject::KeepHeadersRoom()
+{
+    TDiskRoom Disk;
+    const uint64_t qwBlock = AskDisk(PROJECT_FOLDER, Disk) ? Disk.m_qwBlock : DEFAULT_DISK_BLOCK;
+    const auto Room = [qwBlock](const THeaders& Headers)
+    {
+        const uint64_t qwBytes =
+            Headers.GetText().GetLength() + Headers.m_Items.GetN() * HEADER_LINE_GROWTH;
+        return WholeBlocks(qwBytes, qwBlock);
+    };
+    const uint64_t qwOther =
+        Room(m_Settings.m_ProjectType == PT_ZEP ? ZEHeaders(false) : AdditionalHeaders());
+    m_qwHeadersRoom = Room(CommonHeaders()) + qwOther + qwBlock;
+}
+
+// The traces fail as on a full disk where they would take the headers'
+// room: the trace file names the failure.
+void TProject::LeaveHeadersRoom(uint64_t qwBytes) const
+{
+    const YString Failure = YString("Error writing file \"") + m_DataFile.GetName() + "\"";
+    TDiskRoom Disk;
+    if (!AskDisk(m_DataFile.GetName(), Disk))
+        ThrowErrnoError(Failure, errno);
+    if (Disk.m_qwFree < m_qwHeadersRoom + WholeBlocks(qwBytes, Disk.m_qwBlock))
+        ThrowErrnoError(Failure, ENOSPC);
+}
+
 // The traces in one write, so that the file holds every trace of a save that
 // returned.
 void TProject::Save2DTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n)
 {
     const size_t szTraceSize = GetSamplesPerTrace() * sizeof(int16_t);
+    LeaveHeadersRoom(n * (szTraceSize + (HasEM() && pEM ? EM_RECORD_SIZE : 0)));
     // A cross-section profile always writes at its end.
     if (m_bDataFileMoved || m_Settings.m_ProjectType == PT_ZEP)
     {
@@ -1092,6 +1160,7 @@ bool TProject::CreateCSProfile(bool bNew)
             m_DataFile.Allocate(GetCSProfileFileName(".qv3"), TFile::OPEN_READ_WRITE_BINARY);
             OpenMarkerFile(GetCS_MarkerFileName());
             m_GPSFile.Allocate(GetCSProfileFileName(".cor"), TFile::OPEN_READ_WRITE_BINARY);
+            KeepHeadersRoom();
         });
 }
 
@@ -1124,7 +1193,7 @@ void TProject::THeaders::Add(const char* pszKey, const YString& Value, bool bRaw
     Item.m_bRaw = bRaw;
 }
 
-void TProject::THeaders::Save(const char* pszPath) const
+YString TProject::THeaders::GetText() const
 {
     YString Text;
     for (TListConstIterator<TItem> Item = m_Items.GetFirst(); Item.IsValid(); Item = Item.GetNext())
@@ -1134,6 +1203,12 @@ void TProject::THeaders::Save(const char* pszPath) const
             Text += YString(":") + Item->m_Value;
         Text += "\r\n";
     }
+    return Text;
+}
+
+void TProject::THeaders::Save(const char* pszPath) const
+{
+    const YString Text = GetText();
     ReplaceFile(pszPath, Text, Text.GetLength());
 }
 
@@ -1196,6 +1271,11 @@ YString TProject::THeaders::GetName(const char* pszKey, const char* pszDefault) 
 // Header files
 
 void TProject::SaveCommonHeaders(const YString& Path) const
+{
+    CommonHeaders().Save(Path);
+}
+
+TProject::THeaders TProject::CommonHeaders() const
 {
     const TSettings& S = m_Settings;
     YRB_CHECK(S.m_pAntenna && S.m_pWheel && S.m_pMaterial);
@@ -1264,10 +1344,15 @@ void TProject::SaveCommonHeaders(const YString& Path) const
     H.Add("DEPTH UNITS", ToString(S.m_Units, S.m_bSmallDepthUnits));
     H.Add("LENGTH UNITS", ToString(S.m_Units, S.GetSmallLengthUnits(S.m_ProjectType)));
     H.Add("MATERIAL", MaterialText(*S.m_pMaterial, Cfg.m_Materials));
-    H.Save(Path);
+    return H;
 }
 
 void TProject::SaveAdditionalHeaders(const YString& Path) const
+{
+    AdditionalHeaders().Save(Path);
+}
+
+TProject::THeaders TProject::AdditionalHeaders() const
 {
     const TSettings& S = m_Settings;
     YRB_CHECK(S.m_pAntenna);
@@ -1302,7 +1387,7 @@ void TProject::SaveAdditionalHeaders(const YString& Path) const
     H.Add("HFIR ON", FlagText(S.m_bHFIR_On));
     H.Add("AUTO FIRST ARRIVAL", FlagText(S.m_bAutoFirstArrival));
     H.Add("NUM 3D DEPTH SLICES", UnsignedText(S.m_szNumDepthSlices));
-    H.Save(Path);
+    return H;
 }
 
 void TProject::SaveProjectHeaders() const
@@ -1331,6 +1416,11 @@ void TProject::SaveProjectHeaders() const
 // Distances are held in the CS length unit and written in metres. The unit's
 // factor is a float; the products are formed wider, as the unit forms them.
 void TProject::SaveZEHeaders(bool bRecompute)
+{
+    ZEHeaders(bRecompute).Save(GetZEHeadersFileName());
+}
+
+TProject::THeaders TProject::ZEHeaders(bool bRecompute)
 {
     TSettings& S = m_Settings;
     const long double g = static_cast<float>(ToMetres(S, S.m_bSmallCS_LengthUnits));
@@ -1364,7 +1454,7 @@ void TProject::SaveZEHeaders(bool bRecompute)
         H.Add("X_ANGLE", YString::Formatted("%d", Profile.m_Angle));
         H.Add("X_DIST2BASE", Printed("%.4f", static_cast<double>(Distance * g)));
     }
-    H.Save(GetZEHeadersFileName());
+    return H;
 }
 
 bool TProject::SaveHeaders(const YString& Folder, bool bAdditionalOnly)
@@ -1404,6 +1494,8 @@ bool TrySaveHeaders(TProject& Project, const YString& Folder, bool bAdditionalOn
     }
 }
 
+// The profile's header is written even when the list was not: it counts
+// the profile's traces. Each failure stays in the error text.
 bool TProject::UpdateHeaders()
 {
     if (m_Settings.m_ProjectType != PT_ZEP)
@@ -1411,8 +1503,18 @@ bool TProject::UpdateHeaders()
     return Succeeds(
         [&]
         {
-            SaveZEHeaders(true);
+            bool bListed = true;
+            try
+            {
+                SaveZEHeaders(true);
+            }
+            catch (const T_YRB_Exception&)
+            {
+                bListed = false;
+            }
             SaveCommonHeaders(GetCommonHeadersFileName());
+            if (!bListed)
+                throw T_YRB_Exception();
         });
 }
 

@@ -111,6 +111,8 @@ public:
 
         // Appends, whatever keys are listed already.
         void Add(const char* pszKey, const YString& Value, bool bRaw = false);
+        // The file's text.
+        YString GetText() const;
         // Replaces the file as a whole: a power cut leaves the old file or the
         // new one. Failures throw.
         void Save(const char* pszPath) const;
@@ -247,14 +249,19 @@ public:
     // error text, when ".qvh", ".qhd" or ".zep" failed; a failed ".add"
     // throws.
     bool SaveHeaders(const YString& Folder, bool bAdditionalOnly);
-    // Cross-section projects: ".zep" and the current profile's ".qvh". False,
-    // with the error text, on a failure; other projects write nothing.
+    // Cross-section projects: ".zep" and the current profile's ".qvh", each
+    // tried. False, with the error text of each that failed; other projects
+    // write nothing.
     bool UpdateHeaders();
     void SaveCommonHeaders(const YString& Path) const;
     void SaveAdditionalHeaders(const YString& Path) const;
     // Recomputed, each profile's angle and distance follow the direction and
     // the line spacing first.
     void SaveZEHeaders(bool bRecompute);
+    // The items those write.
+    THeaders CommonHeaders() const;
+    THeaders AdditionalHeaders() const;
+    THeaders ZEHeaders(bool bRecompute);
 
     // The headers of a stored 2D or 3D project into its settings and its own
     // records. False, with the error text, at the first file or value that
@@ -285,7 +292,10 @@ public:
     // CreateCSProfile instead. A failure releases the project.
     bool InitDataFiles();
     // Appends n traces with their EM values (none: null); a cross-section
-    // profile records no EM. A 2D save after a load goes back to the end of
+    // profile records no EM. A 2D or cross-section profile keeps the room
+    // of the disk that the headers of its end need (KeepHeadersRoom): a save
+    // that would take it fails as on a full disk, naming the trace file and
+    // the system's ENOSPC. A 2D save after a load goes back to the end of
     // the recording first. 3D: each trace goes to the point of the selected
     // line that the distance walked has reached, replacing what lay there;
     // the count grows by one for each trace that reaches beyond the points
@@ -393,6 +403,12 @@ private:
     void BuildThresholdBand();
     void Init2DDataFiles();
     void Init3DDataFiles();
+    // The room the headers of a 2D or cross-section profile's end need, for
+    // the profile that starts; the traces leave it free.
+    void KeepHeadersRoom();
+    // A failure as on a full disk when a write of that many bytes would
+    // take the headers' room.
+    void LeaveHeadersRoom(uint64_t qwBytes) const;
     void Save2DTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n);
     void Save3DTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n);
     void Load2DTraces(TSegment<unsigned> Traces, int16_t* pTraces, int16_t* pEM);
@@ -416,6 +432,8 @@ private:
 
     // Points of the selected line; 0 without one.
     unsigned m_szSelPoints = 0;
+    // Bytes of the disk the recording's traces leave for its headers.
+    uint64_t m_qwHeadersRoom = 0;
 };
 
 // SaveHeaders for a caller that reports every failure alike: the ".add"

@@ -201,6 +201,22 @@ protected:
         ASSERT_TRUE(Project.SaveHeaders("", false));
     }
 
+    // The first profile of the CS project ZEP_0001, of that many traces,
+    // written as a recording writes it.
+    static void StoreCS_Profile(unsigned uTraces)
+    {
+        Live().m_AcqMode = AM_WHEEL;
+        TProject Project;
+        ASSERT_TRUE(
+            Project.Create(TProject::TSettings(Live(), "ZEP_0001", PT_ZEP, SYSCAL, false, 0, 0)));
+        ASSERT_TRUE(Project.SaveHeaders("", false));
+        ASSERT_TRUE(Project.CreateCSProfile(true)) << Text(GetErrorText());
+        const std::vector<int16_t> Trace(Project.GetSamplesPerTrace(), 100);
+        for (unsigned t = 0; t < uTraces; ++t)
+            ASSERT_TRUE(Project.SaveTraces(Trace.data(), nullptr, 1));
+        ASSERT_TRUE(Project.UpdateHeaders()) << Text(GetErrorText());
+    }
+
     // The last trace the profile's header counts; -1 without a header.
     static long HeaderLastTrace(const char* pszName)
     {
@@ -854,9 +870,10 @@ TEST_F(ProfileScreen, AHeaderTheDiskRefusesIsShownAndTheScreenGoesOn)
 
 // On a project disk without a free block each box of a failed write says
 // that the data could not be written, or for the picture that the
-// screenshot could not be saved, and names the file on lines that fit the
-// display; the whole text, with the system's error code, is printed: at
-// the start, at the next profile, at a screenshot and at the exit.
+// screenshot could not be saved, that the data disk may be full, and names
+// the file on lines that fit the display; the whole text, with the
+// system's error code, is printed: at the start, at the next profile, at a
+// screenshot and at the exit.
 TEST_F(ProfileScreen, OnAFullDiskEachBoxNamesTheFileOnLinesThatFit)
 {
     m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
@@ -909,9 +926,12 @@ TEST_F(ProfileScreen, OnAFullDiskEachBoxNamesTheFileOnLinesThatFit)
             SCOPED_TRACE(szBox);
             const bool bPicture =
                 Case.m_uControl == CONTROL_SCREENSHOT && szBox + 1 == Looks.m_Boxes.size();
+            const std::vector<std::string>& Lines = Looks.m_Boxes[szBox].m_Lines;
             ExpectFileErrorBox(Looks.m_Boxes[szBox],
                                bPicture ? STRING_SCREENSHOT_FAILED : STRING_PROJECT_WRITE_FAILED,
                                DISK + (bPicture ? "2D_0001_001." : "2D_000"));
+            EXPECT_NE(Lines.end(),
+                      std::find(Lines.begin(), Lines.end(), "The data disk may be full."));
         }
         // ENOSPC in the printed text.
         EXPECT_NE(std::string::npos, Printed.find("(error code: 0x0000001C")) << Printed;
@@ -1005,6 +1025,23 @@ TEST_F(ProfileScreen, AStoredProfileOpensScrollsAndHandsNothingBack)
     EXPECT_EQ(1, S.Run());
     EXPECT_EQ(0u, S.m_nSettingsRuns);
     EXPECT_EQ(iContrast, Live().m_iContrastValue);
+}
+
+// A CS profile opened from its project's folder, as the file list opens
+// it, shows its whole name: every text of the screen fits.
+TEST_F(ProfileScreen, AStoredCS_ProfileShowsItsWholeName)
+{
+    StoreCS_Profile(30);
+    m_pScreen2D = std::make_unique<TProfileScreen>("ZEP_0001_P01", "ZEP_0001/");
+    TProfileScreen& S = *m_pScreen2D;
+    S.Do(
+        [&S]
+        {
+            EXPECT_EQ("ZEP_0001_P01", S.TextOf(CONTROL_PROJECT_NAME));
+            CheckTextsFit(S.m_Interface);
+        });
+    S.Click(CONTROL_MEAS_EXIT);
+    EXPECT_EQ(1, S.Run());
 }
 
 // A stored profile that can no longer be read while it is scrolled: the

@@ -1108,8 +1108,8 @@ TEST_F(MeasScreenOnBench, AnExceptionFromTraceProcessingLeavesTheLinkWhole)
 }
 
 // A write that fails on a full disk is a project error, which wins over the
-// link error it causes: the screen closes with 6 without saving headers, and
-// the traces written before stay.
+// link error it causes: the screen closes with 6, and the traces written
+// before stay with a header, in the room they left for it, that counts them.
 TEST_F(MeasScreenOnBench, FullDiskReportsTheProjectErrorFirst)
 {
     m_bTmpfs = TOnBenchTest::Run("command -p mount -t tmpfs -o size=96k tmpfs /mnt/hda1") == 0;
@@ -1124,11 +1124,13 @@ TEST_F(MeasScreenOnBench, FullDiskReportsTheProjectErrorFirst)
                                     Meas().m_bHoldRun = true;
                                 }),
                             AwaitReport(true)}));
-    EXPECT_FALSE(std::filesystem::exists(HeaderFile()));
     const unsigned uCount = Meas().m_Project.m_szNTraces;
     EXPECT_GT(uCount, 3u);
     EXPECT_EQ(uCount * SAMPLES * sizeof(int16_t),
               std::filesystem::file_size(Text(TProject::Get2D_TraceFileName("2D_0001"))));
+    TProject::THeaders Header;
+    Header.Load(HeaderFile().c_str());
+    EXPECT_EQ(int(uCount), Header.GetInt("LAST TRACE", "-1"));
 }
 
 // An exception out of the idle handler's work while a run records unwinds

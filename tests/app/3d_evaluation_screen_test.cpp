@@ -599,11 +599,12 @@ TEST_F(EvaluationScreen, AGridThatCannotBeProcessedEndsTheScreen)
 // opening shows the processing's failure (kept while its box was up)
 // together with the activation's own in one box; the full-screen view and
 // the slice images show theirs when they are left; accepted evaluation
-// settings show theirs, and the processing after them its own once its box
-// has closed; leaving shows one more and ends with 1. Each box says that the
-// data could not be written and names the file on lines that fit the
-// display; the whole text, with the system's error code, is printed. The
-// volume, which no cache can hold, is used from memory.
+// settings and the processing after them, which fail on the same header,
+// show it in one box once the processing's box has closed; leaving shows
+// one more and ends with 1. Each box says that the data could not be
+// written and names the file once, on lines that fit the display; the
+// whole text, with the system's error code, is printed. The volume, which
+// no cache can hold, is used from memory.
 TEST_F(EvaluationScreen, OnADiskWithoutAFreeBlockEachSaveIsShownAndTheScreensGoOn)
 {
     m_pSmallDisk = std::make_unique<TSmallDisk>("4m");
@@ -629,7 +630,7 @@ TEST_F(EvaluationScreen, OnADiskWithoutAFreeBlockEachSaveIsShownAndTheScreensGoO
         {"opened and left", nullptr, 0},
         {"full screen", &FULL_SCREEN_VIEW, 1},
         {"slice images", &SLICE_IMAGES, 1},
-        {"settings accepted", &AcceptedSettings, 2},
+        {"settings accepted", &AcceptedSettings, 1},
     };
     for (const auto& Case : Cases)
     {
@@ -666,7 +667,13 @@ TEST_F(EvaluationScreen, OnADiskWithoutAFreeBlockEachSaveIsShownAndTheScreensGoO
         ASSERT_EQ(2 + Case.m_nBoxes, Looks.m_Boxes.size());
         Looks.Check();
         for (const TBoxLooks::TBox& Box : Looks.m_Boxes)
+        {
             ExpectFileErrorBox(Box, STRING_PROJECT_WRITE_FAILED, Header);
+            std::string Lines;
+            for (const std::string& Line : Box.m_Lines)
+                Lines += Line + "\n";
+            EXPECT_EQ(Lines.find(Header), Lines.rfind(Header)) << Lines;
+        }
         EXPECT_NE(std::string::npos, Printed.find(DISK + NAME + ".add\" (" + Full)) << Printed;
         EXPECT_FALSE(std::filesystem::exists(VERT_CACHE));
     }

@@ -415,10 +415,12 @@ void FillCS_Project(T_SDL_Interface& Screen)
     Screen[CONTROL_MARKER]->Enable(true);
 }
 
+// The longest name the screen shows: a CS profile's, which the file list
+// opens on it, of a project with a hundred profiles and more.
 void Fill2D_Profile(T_SDL_Interface& Screen)
 {
     FillMeasuringScreen(Screen);
-    Screen[CONTROL_PROJECT_NAME]->SetText("2D_9999");
+    Screen[CONTROL_PROJECT_NAME]->SetText("ZEP_9999_P999");
     Screen[CONTROL_MIGRATION]->SetText(Screen[CONTROL_MIGRATION]->GetText() +
                                        GetOnOffString(false));
 }

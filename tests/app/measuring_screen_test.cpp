@@ -1,7 +1,9 @@
 // How the recording screens (2D profile, CS project, 3D grid) begin and end
 // a recording on the simulated unit, against the CU simulator: a start whose
-// files the project disk does not take, and a quit request of the display
-// while a recording runs, which unwinds the screen by an exception.
+// files the project disk does not take, losses on the cable at a run's
+// start and stop, a disk that fills while a profile records or before it
+// ends, and a quit request of the display while a recording runs, which
+// unwinds the screen by an exception.
 
 #include "YRB_YTL/termination.h"
 #include "app/2d_project_screen.h"
@@ -10,6 +12,7 @@
 #include "app/resource_uses.h"
 
 #include "support/box_answers.h"
+#include "support/box_looks.h"
 #include "support/general_settings.h"
 #include "support/key_driver.h"
 #include "support/live_settings.h"
@@ -136,9 +139,40 @@ protected:
                 [&Screen] { return !Screen.HasMeasThread(); }};
     }
 
+    // The profile's header counts the traces its trace file holds, which
+    // are at least one, and its stop position lies where they end.
+    static void ExpectHeaderCountsTheStoredTraces(const std::string& Stem, unsigned uInterval)
+    {
+        const uintmax_t Stored =
+            std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        EXPECT_LT(0u, Stored);
+        EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
+        EXPECT_NEAR(Stored * uInterval / PULSES_PER_METRE,
+                    std::atof(HeaderValue(Stem + ".qvh", "STOP POSITION").c_str()), 1e-6);
+    }
+
     std::unique_ptr<TSettingsDisk> m_pConfigDisk;
     std::unique_ptr<TSmallDisk> m_pSmallDisk;
 };
+
+// The failure lines of a box (those after the resource string's), joined.
+std::string FailureLines(const TBoxLooks::TBox& Box, unsigned uText)
+{
+    const std::string Said = String(uText);
+    const size_t szSaid = size_t(std::count(Said.begin(), Said.end(), '\n')) + 1;
+    std::string Lines;
+    for (size_t szLine = szSaid; szLine < Box.m_Lines.size(); ++szLine)
+        Lines += Box.m_Lines[szLine] + "\n";
+    return Lines;
+}
+
+size_t Occurrences(const std::string& Text, const std::string& Part)
+{
+    size_t n = 0;
+    for (size_t szAt = Text.find(Part); szAt != std::string::npos; szAt = Text.find(Part, szAt + 1))
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -314,6 +348,133 @@ TEST_F(RecordingScreens, LossesAtARunsEdgesAreReported)
             Expected.m_bAfterLastUncounted = bPositionLost;
             ExpectLossesReported(Expected, Answers, Printed);
         }
+}
+
+// ---------------------------------------------------------------------------
+// A disk that fills
+
+// A 2D and a CS profile whose project disk fills while they record, the CU
+// sending far more than the disk takes: the recording ends at once with the
+// project error, in one box that names the trace file the disk did not take
+// on lines that fit, printed whole with the system's reason; the CU stops
+// streaming. The profile's header counts the traces stored and its stop
+// position lies where they end: the traces left the room its headers need.
+TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTraces)
+{
+    // The start's files and some sixty traces of 1 KiB, beside the headers'
+    // room.
+    const uint64_t FREE_AT_START = 96 * 1024;
+    const unsigned SENT = 1000;
+    const struct
+    {
+        const char* pszCase;
+        bool bCS;
+        std::string Stem;
+    } Cases[] = {
+        {"2D profile", false, DISK + "2D_0001"},
+        {"CS profile", true, DISK + "ZEP_0001/ZEP_0001_P01"},
+    };
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
+        unsigned uInterval = 0;
+        const auto Steps = [&](auto& Screen)
+        {
+            Append(Screen.m_Steps,
+                   {Do([] { TSmallDisk::LeaveFree(FREE_AT_START); }),
+                    Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                    [this] { return Sim().Request("get streaming") == "1"; },
+                    Do(
+                        [this, &uInterval]
+                        {
+                            uInterval = std::stoul(Sim().Request("get interval"));
+                            WalkTraces(Sim(), SENT, 4000);
+                        })});
+        };
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        int iResult = 0;
+        testing::internal::CaptureStdout();
+        if (Case.bCS)
+        {
+            TAcceptedScreen<T_CS_ProjectScreen> Screen;
+            Steps(Screen);
+            // The CS settings: a right turn moves the focus from the line
+            // spacing round to Cancel, a second to OK.
+            PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+            iResult = Screen.Run();
+            EXPECT_FALSE(Screen.HasMeasThread());
+        }
+        else
+        {
+            TAcceptedScreen<T_2D_ProjectScreen> Screen;
+            Steps(Screen);
+            iResult = Screen.Run();
+            EXPECT_FALSE(Screen.HasMeasThread());
+        }
+        const std::string Printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(6, iResult);
+        EXPECT_EQ("0", Sim().Request("get streaming"));
+        EXPECT_GT(SENT, std::stoul(Sim().Request("get traces")));
+        Sim().Request("wheel-speed 0");
+        ASSERT_EQ(1u, Looks.m_Boxes.size()) << Answers.m_Texts;
+        Looks.Check();
+        ExpectFileErrorBox(Looks.m_Boxes[0], STRING_PROJECT_WRITE_FAILED, Case.Stem + ".qv3");
+        EXPECT_NE(std::string::npos, Printed.find(Case.Stem + ".qv3\" (error code: 0x0000001C"))
+            << Printed;
+        ExpectHeaderCountsTheStoredTraces(Case.Stem, uInterval);
+        m_pSmallDisk.reset();
+    }
+}
+
+// A CS profile that ends once the disk has no free block, by its stop or
+// by a lost CU: its headers cannot be written, and the one box that says
+// so names each of them once, the project's list and the profile's own
+// header; the lost CU's own report follows it.
+TEST_F(RecordingScreens, ACS_ProfileEndedOnAFullDiskNamesEachHeaderOnce)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bCU_Lost;
+        unsigned nBoxes;
+    } Cases[] = {{"stopped", false, 1}, {"CU lost", true, 2}};
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        int iResult = 0;
+        {
+            TAcceptedScreen<T_CS_ProjectScreen> Screen;
+            std::vector<TStep> Steps = Record(Screen, 20);
+            // In the place of the stop and its end.
+            Steps.erase(Steps.end() - 2, Steps.end());
+            Steps.push_back(Do([] { TSmallDisk::Fill(); }));
+            if (Case.bCU_Lost)
+                Steps.push_back(Do([this] { Sim().Request("mute on"); }));
+            else
+                Steps.push_back(
+                    Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }));
+            Append(Screen.m_Steps, Steps);
+            PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+            iResult = Screen.Run();
+        }
+        Sim().Request("mute off");
+        EXPECT_EQ(6, iResult);
+        ASSERT_EQ(Case.nBoxes, Looks.m_Boxes.size()) << Answers.m_Texts;
+        Looks.Check();
+        const std::string Failure = FailureLines(Looks.m_Boxes[0], STRING_PROJECT_WRITE_FAILED);
+        EXPECT_EQ(1u, Occurrences(Failure, DISK + "ZEP_0001/ZEP_0001.zep")) << Failure;
+        EXPECT_EQ(1u, Occurrences(Failure, DISK + "ZEP_0001/ZEP_0001_P01.qvh")) << Failure;
+        m_pSmallDisk.reset();
+    }
 }
 
 // ---------------------------------------------------------------------------

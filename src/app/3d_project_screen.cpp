@@ -468,7 +468,8 @@ T_CU_Link::TLosses T_3D_ProjectScreen::LineLosses(const T_CU_Link::TLosses& Link
     const unsigned uRecorded = m_Project.m_szNTraces;
     if (uRecorded < m_szLinePoints)
     {
-        Line.m_ulAfterLast = std::min<unsigned long>(Link.m_ulAfterLast, m_szLinePoints - uRecorded);
+        Line.m_ulAfterLast =
+            std::min<unsigned long>(Link.m_ulAfterLast, m_szLinePoints - uRecorded);
         Line.m_ulTraces += Line.m_ulAfterLast;
         Line.m_bAfterLastUncounted = Link.m_bAfterLastUncounted;
     }

@@ -998,8 +998,8 @@ bool T_CU_Link::StopsUnheard() const
 {
     const std::chrono::steady_clock::rep Sent = m_LastStopSent;
     const std::chrono::steady_clock::time_point Now = std::chrono::steady_clock::now();
-    return Sent != 0 && Now.time_since_epoch() - std::chrono::steady_clock::duration(Sent) >=
-                            LOST_CU_WAIT;
+    return Sent != 0 &&
+           Now.time_since_epoch() - std::chrono::steady_clock::duration(Sent) >= LOST_CU_WAIT;
 }
 
 bool T_CU_Link::MayRepeatStop() const
@@ -1150,8 +1150,7 @@ void T_CU_Link::TraceCame(uint32_t dwNumber, bool bLossSince)
     if (!m_Numbers.m_bTraceSeen)
         m_bLostBeforeFirst = m_bLostBeforeFirst || bLossSince;
     else if (bLossSince)
-        m_ulLostTraces +=
-            MissingTraces(m_Numbers.m_dwLastTrace, dwNumber, m_Numbers.m_uInterval);
+        m_ulLostTraces += MissingTraces(m_Numbers.m_dwLastTrace, dwNumber, m_Numbers.m_uInterval);
     m_Numbers.m_bTraceSeen = true;
     m_Numbers.m_dwLastTrace = dwNumber;
     m_Numbers.m_bLossSince = false;

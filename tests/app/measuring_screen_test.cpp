@@ -336,7 +336,8 @@ TEST_F(RecordingScreens, LossesAtARunsEdgesAreReported)
             const unsigned long ulSent = std::stoul(Sim().Request("get traces"));
             const uint32_t uInterval = std::stoul(Sim().Request("get interval"));
             const std::vector<std::vector<int16_t>> Stored = ProfileTraces(Profile.Stem);
-            EXPECT_EQ(std::to_string(Stored.size()), HeaderValue(Profile.Stem + ".qvh", "LAST TRACE"));
+            EXPECT_EQ(std::to_string(Stored.size()),
+                      HeaderValue(Profile.Stem + ".qvh", "LAST TRACE"));
             const uint32_t uFirst = FirstStoredNumber(Stored, ulSent * uInterval);
             const unsigned long ulZeros = ExpectNumberedOrZero(Stored, uFirst, uInterval);
             EXPECT_EQ(Loss.m_Where == TCableLoss::AT_START, uFirst != 0) << "traces moved";

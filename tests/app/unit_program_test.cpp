@@ -606,6 +606,27 @@ protected:
             << Codes();
     }
 
+    // The main menu's second entry, the general settings of a new 3D grid
+    // (the air signal searched first), the grid settings accepted and the
+    // grid started, which writes its headers and cell files.
+    void StartANewGrid()
+    {
+        Left();
+        Return();
+        SearchTheAirSignal();
+        Return();
+        // The grid settings: a right turn walks back from the first side
+        // round to Cancel, then to OK.
+        Right();
+        Right();
+        Return();
+        // Start/stop has the focus.
+        Return();
+        ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("3D_0001_2.qv6")); }))
+            << "the grid did not start; the program wrote:\n"
+            << Output();
+    }
+
     // The main menu's first entry, the general settings of a new 2D
     // profile: the air signal searched, then OK.
     void OpenNew2D_Profile()
@@ -1104,20 +1125,7 @@ TEST_F(UnitProgram, TheMainMenuOpensA3D_GridWhoseHandleMeasuresALine)
 {
     Start();
     WaitForTheMainMenu();
-    Left();
-    Return();
-    SearchTheAirSignal();
-    Return();
-    // The grid settings: a right turn walks back from the first side round
-    // to Cancel, then to OK.
-    Right();
-    Right();
-    Return();
-    // Start/stop has the focus.
-    Return();
-    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("3D_0001_2.qv6")); }))
-        << "the grid did not start; the program wrote:\n"
-        << Output();
+    StartANewGrid();
     EXPECT_TRUE(FileExists(ProjectDiskPath("3D_0001.qhd")));
     Sim().Request("wheel-speed 2000");
     Right();
@@ -1165,20 +1173,7 @@ TEST_F(UnitProgram, AStreamLeftRunningIsStoppedAndTheHandGripStartsAGridLine)
     EXPECT_EQ(BACKLIGHT_COMMAND, Connect.back());
     EXPECT_EQ(Connect.end(), std::find(Connect.begin(), Connect.end(), STOP_COMMAND))
         << "a stop within the connect sequence";
-    Left();
-    Return();
-    SearchTheAirSignal();
-    Return();
-    // The grid settings: a right turn walks back from the first side round
-    // to Cancel, then to OK.
-    Right();
-    Right();
-    Return();
-    // Start/stop has the focus.
-    Return();
-    ASSERT_TRUE(Eventually([&] { return FileExists(ProjectDiskPath("3D_0001_2.qv6")); }))
-        << "the grid did not start; the program wrote:\n"
-        << Output();
+    StartANewGrid();
     Right();
     EXPECT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; }))
         << "the line did not start; the program wrote:\n"

@@ -1185,12 +1185,13 @@ TEST_F(CuSimulatorTest, ALossAtTheStopTakesThePacketBeforeItAndTheStopsData)
         SCOPED_TRACE(std::string(Case.pszLoss) + ", " + Case.pszThen);
         Sim().Request("set wheel 0");
         Send(Command(++wCounter, 12));
-        ArrivingUntil([](const std::vector<TCuFrame>& Seen) { return ElementCount(Seen, 'f') >= 1; });
+        ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                      { return ElementCount(Seen, 'f') >= 1; });
         Sim().Request(Case.pszLoss);
         Sim().Request("set wheel 30");
         // Traces 10 and 20; the packet of 30 waits.
-        std::vector<TCuFrame> Frames = ArrivingUntil(
-            [](const std::vector<TCuFrame>& Seen) { return ElementCount(Seen, 'f') >= 2; });
+        std::vector<TCuFrame> Frames = ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                                                     { return ElementCount(Seen, 'f') >= 2; });
         Sim().Request(Case.pszThen);
         const uint16_t wStop = ++wCounter;
         Send(Command(wStop, 13));

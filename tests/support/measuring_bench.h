@@ -139,10 +139,11 @@ inline void ExpectLossesReported(const T_CU_Link::TLosses& Lost, const TBoxAnswe
         // The box draws a text's lines apart.
         const std::string Drawn =
             Line.bLost ? Line.Line.substr(0, Line.Line.find('\n')) : Line.Line.substr(0, 20);
-        EXPECT_EQ(Line.bLost, Answers.m_Texts.find(Drawn) != std::string::npos)
-            << Line.Line << "\n" << Answers.m_Texts;
+        EXPECT_EQ(Line.bLost, Answers.m_Texts.find(Drawn) != std::string::npos) << Line.Line << "\n"
+                                                                                << Answers.m_Texts;
         EXPECT_EQ(Line.bLost, Printed.find(Line.bLost ? Line.Line : Drawn) != std::string::npos)
-            << Line.Line << "\n" << Printed;
+            << Line.Line << "\n"
+            << Printed;
     }
     EXPECT_EQ(bAny ? 1u : 0u, Answers.m_nBoxes) << Answers.m_Texts;
 }

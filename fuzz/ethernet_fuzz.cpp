@@ -54,7 +54,7 @@ void Consume(const std::vector<uint8_t>& Record, bool bPart)
     unsigned uBegin = 0, uEnd = 0;
     if (!g_Ethernet.data_come(uBegin, uEnd))
         return;
-    unsigned uWords = (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS;
+    unsigned uWords = DataRingWords(uBegin, uEnd);
     if (bPart && Record.size() >= 2)
         uWords = (Record[0] << 8 | Record[1]) % uWords;
     TLossMarks Marks;

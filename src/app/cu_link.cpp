@@ -164,7 +164,7 @@ class TRingBytes
 public:
     TRingBytes(const unsigned short* pRing, unsigned uBegin, unsigned uEnd)
         : m_pBytes(reinterpret_cast<const unsigned char*>(pRing)), m_szStart(2 * size_t(uBegin)),
-          m_szSize(2 * size_t((uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS))
+          m_szSize(2 * size_t(DataRingWords(uBegin, uEnd)))
     {
     }
 
@@ -1070,7 +1070,7 @@ size_t T_CU_Link::TakeBatch(unsigned uBegin, unsigned uEnd, unsigned& uTaken)
     unsigned uNext = (uBegin + uWords) % ETH_DATA_RING_WORDS;
     if (!uWords)
     {
-        const unsigned uCommitted = (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS;
+        const unsigned uCommitted = DataRingWords(uBegin, uEnd);
         uWords = std::min(uCommitted, MEAS_BUFFER_WORDS);
         uNext = uEnd;
     }
@@ -1078,7 +1078,7 @@ size_t T_CU_Link::TakeBatch(unsigned uBegin, unsigned uEnd, unsigned& uTaken)
     memcpy(m_MeasBuffer, pRing + uBegin, 2 * size_t(uFirst));
     memcpy(m_MeasBuffer + uFirst, pRing, 2 * size_t(uWords - uFirst));
     g_Ethernet.set_buf_beg(uNext, &m_BatchLosses);
-    uTaken = (uNext + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS;
+    uTaken = DataRingWords(uBegin, uNext);
     return 2 * size_t(uWords);
 }
 

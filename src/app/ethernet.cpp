@@ -67,13 +67,6 @@ const unsigned FRAME_OVERHEAD = OFFSET_PAYLOAD + TRAILER_SIZE;
 const unsigned MIN_ANSWER_FRAME = OFFSET_PAYLOAD + ETH_ANSWER_PAYLOAD + TRAILER_SIZE;
 const unsigned MIN_ERROR_FRAME = OFFSET_PAYLOAD + 4 + TRAILER_SIZE;
 
-// The words from one position of the data ring up to another, around its
-// end.
-unsigned RingWords(unsigned uFrom, unsigned uTo)
-{
-    return (uTo + ETH_DATA_RING_WORDS - uFrom) % ETH_DATA_RING_WORDS;
-}
-
 // Where the receiver lost data: positions of the data ring, each marked at
 // the commit position, where the lost data would have gone, and taken by
 // the reader with the span it consumes. The commit position only moves on
@@ -100,7 +93,7 @@ public:
         bool bTaken = false;
         while (m_uCount)
         {
-            const unsigned uOffset = RingWords(uBegin, m_Positions[m_uFirst]);
+            const unsigned uOffset = DataRingWords(uBegin, m_Positions[m_uFirst]);
             if (uOffset >= uWords)
                 break;
             if (pTaken)
@@ -625,6 +618,11 @@ std::atomic<void (*)()> g_pBeforeCaptureWait{nullptr};
 std::atomic<int> g_iCaptureBufferBytes{ETH_CAPTURE_BUFFER_BYTES};
 std::atomic<bool (*)(int iBytes)> g_pCaptureBufferRefused{nullptr};
 
+unsigned DataRingWords(unsigned uFrom, unsigned uTo)
+{
+    return (uTo + ETH_DATA_RING_WORDS - uFrom) % ETH_DATA_RING_WORDS;
+}
+
 unsigned short inv_short(unsigned short wValue)
 {
     return static_cast<unsigned short>(wValue << 8 | wValue >> 8);
@@ -866,7 +864,7 @@ void VD_Ethernet::set_buf_beg(unsigned uPosition, TLossMarks* pLosses)
     if (pLosses)
         pLosses->Clear();
     TCriticalSectionLocker Locker(eth_mtx1);
-    loss_marks.Take(buf_beg, RingWords(buf_beg, uPosition), pLosses);
+    loss_marks.Take(buf_beg, DataRingWords(buf_beg, uPosition), pLosses);
     buf_beg = uPosition;
     eth_ring.Broadcast();
 }
@@ -927,7 +925,7 @@ bool VD_Ethernet::next_element()
     const int iWords = ElementWords(buf_beg);
     if (iWords < 0)
         return false;
-    const unsigned uPassed = std::min(static_cast<unsigned>(iWords), RingWords(buf_beg, buf_end));
+    const unsigned uPassed = std::min(static_cast<unsigned>(iWords), DataRingWords(buf_beg, buf_end));
     loss_marks.Take(buf_beg, uPassed, nullptr);
     buf_beg = (buf_beg + uPassed) % ETH_DATA_RING_WORDS;
     eth_ring.Broadcast();

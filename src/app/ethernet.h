@@ -62,6 +62,10 @@ private:
     std::vector<unsigned> m_Offsets;
 };
 
+// The words of the data ring from one position up to another, around its
+// end: the committed span [uFrom, uTo) of data_come holds that many.
+unsigned DataRingWords(unsigned uFrom, unsigned uTo);
+
 // Byte swaps of a 16- and a 32-bit value; each converts in both directions.
 unsigned short inv_short(unsigned short wValue);
 unsigned int inv_long(unsigned int uValue);

@@ -1223,7 +1223,7 @@ TEST_F(MeasScreenOnBench, AHeldMeasuringThreadLosesNoTrace)
     {
         unsigned uBegin = 0, uEnd = 0;
         g_Ethernet.data_come(uBegin, uEnd);
-        return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS;
+        return DataRingWords(uBegin, uEnd);
     };
     unsigned long ulSentWhenFull = 0;
     EXPECT_EQ(1, RunThenStop({Start(), AwaitTraces(20), Do([&] { Held.m_bHold = true; }),
@@ -1417,28 +1417,17 @@ TEST_F(MeasScreenOnBench, TracesLostOnTheCableAreZeroTracesAndCounted)
         {
             EXPECT_TRUE(Cable.HasLost()) << "the stop lost nothing";
         }
-        const unsigned long ulSent = TracesSent();
         Meas().m_Project.Release();
-        const std::vector<std::vector<int16_t>> Stored = StoredTraces("2D_0001");
-        const uint32_t uFirst = FirstStoredNumber(Stored, ulSent);
-        const unsigned long ulZeros = ExpectNumberedOrZero(Stored, uFirst, 1);
-        // Lost after the last trace stored, and counted unless the stream's
-        // last position was lost with them.
-        const unsigned long ulAfterLast = ulSent - uFirst - Stored.size();
-        const bool bPositionLost = Loss.m_Where == TCableLoss::AT_STOP_WITH_POSITION;
-        EXPECT_EQ(Loss.m_Where == TCableLoss::AT_START, uFirst != 0) << "traces before the first";
+        const T_CU_Link::TLosses Expected =
+            ExpectedLosses(Loss, StoredTraces("2D_0001"), TracesSent(), 1, true);
         if (Loss.m_Where == TCableLoss::AMID)
         {
-            EXPECT_EQ(0u, ulAfterLast) << "a place for every trace sent";
+            EXPECT_EQ(0u, Expected.m_ulAfterLast) << "a place for every trace sent";
             if (Cable.Loses())
             {
-                EXPECT_GT(ulZeros, 0u) << "the recording lost nothing";
+                EXPECT_GT(Expected.m_ulTraces, 0u) << "the recording lost nothing";
             }
         }
-        T_CU_Link::TLosses Expected;
-        Expected.m_ulTraces = ulZeros + (bPositionLost ? 0 : ulAfterLast);
-        Expected.m_bBeforeFirst = uFirst != 0;
-        Expected.m_bAfterLastUncounted = bPositionLost;
         EXPECT_EQ(Expected.m_ulTraces, Link().GetLostTraces());
         ExpectLossesReported(Expected, Answers, Printed);
         m_pMeas.reset();

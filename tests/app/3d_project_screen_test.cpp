@@ -1324,16 +1324,12 @@ TEST_F(GridScreen, TracesLostOnTheCableLeaveEveryPointInItsPlace)
         {
             EXPECT_TRUE(Cable.HasLost()) << "the stop lost nothing";
         }
-        const uint32_t uFirst = FirstStoredNumber(Line, (POINTS + 1) * PULSES_PER_TRACE);
-        EXPECT_EQ(Loss.m_Where == TCableLoss::AT_START, uFirst != 0) << "points moved";
-        const unsigned long ulZeros = ExpectNumberedOrZero(Line, uFirst, PULSES_PER_TRACE);
+        const T_CU_Link::TLosses Expected = ExpectedLosses(
+            Loss, Line, std::stoul(Sim().Request("get traces")), PULSES_PER_TRACE, false);
         if (Cable.Loses() && Loss.m_Where == TCableLoss::AMID)
         {
-            EXPECT_GT(ulZeros, 0u) << "the line lost nothing";
+            EXPECT_GT(Expected.m_ulTraces, 0u) << "the line lost nothing";
         }
-        T_CU_Link::TLosses Expected;
-        Expected.m_ulTraces = ulZeros;
-        Expected.m_bBeforeFirst = uFirst != 0;
         ExpectLossesReported(Expected, Answers, Printed, STRING_LINE_START_LOST);
     }
     m_pScreen_.reset();

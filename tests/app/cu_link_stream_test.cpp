@@ -909,8 +909,7 @@ TEST_F(CuLinkStreamOnBench, BacklogComesInWholeBatches)
             {
                 unsigned uBegin = 0, uEnd = 0;
                 g_Ethernet.data_come(uBegin, uEnd);
-                return (uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS >
-                       MEAS_BUFFER_WORDS + 20000;
+                return DataRingWords(uBegin, uEnd) > MEAS_BUFFER_WORDS + 20000;
             });
     };
     Recorder.m_szFinishAfter = 300;

@@ -338,16 +338,8 @@ TEST_F(RecordingScreens, LossesAtARunsEdgesAreReported)
             const std::vector<std::vector<int16_t>> Stored = ProfileTraces(Profile.Stem);
             EXPECT_EQ(std::to_string(Stored.size()),
                       HeaderValue(Profile.Stem + ".qvh", "LAST TRACE"));
-            const uint32_t uFirst = FirstStoredNumber(Stored, ulSent * uInterval);
-            const unsigned long ulZeros = ExpectNumberedOrZero(Stored, uFirst, uInterval);
-            EXPECT_EQ(Loss.m_Where == TCableLoss::AT_START, uFirst != 0) << "traces moved";
-            const unsigned long ulAfterLast = ulSent - uFirst / uInterval - Stored.size();
-            const bool bPositionLost = Loss.m_Where == TCableLoss::AT_STOP_WITH_POSITION;
-            T_CU_Link::TLosses Expected;
-            Expected.m_ulTraces = ulZeros + (bPositionLost ? 0 : ulAfterLast);
-            Expected.m_bBeforeFirst = uFirst != 0;
-            Expected.m_bAfterLastUncounted = bPositionLost;
-            ExpectLossesReported(Expected, Answers, Printed);
+            ExpectLossesReported(ExpectedLosses(Loss, Stored, ulSent, uInterval, true), Answers,
+                                 Printed);
         }
 }
 

@@ -27,7 +27,7 @@ inline std::vector<unsigned> ConsumeCommittedLosses()
     unsigned uBegin = 0, uEnd = 0;
     if (!g_Ethernet.data_come(uBegin, uEnd))
         return {};
-    return ConsumeLosses((uEnd + ETH_DATA_RING_WORDS - uBegin) % ETH_DATA_RING_WORDS);
+    return ConsumeLosses(DataRingWords(uBegin, uEnd));
 }
 
 #endif

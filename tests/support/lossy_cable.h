@@ -8,6 +8,8 @@
 // several frames, and makes each trace's samples from its number, so that
 // a stored trace can be checked against the trace sent under its number.
 
+#include "app/cu_link.h"
+
 #include "sim/cu_simulator.h"
 #include "support/link_mtu.h"
 
@@ -131,6 +133,34 @@ inline unsigned long ExpectNumberedOrZero(const std::vector<std::vector<int16_t>
     }
     EXPECT_EQ("", Wrong) << "stored traces that are neither the trace sent nor zeros";
     return ulZeros;
+}
+
+// What a run over the cable must report, from the traces it stored of the
+// ulSent the CU sent, numbered uStep apart from 0: each stored trace is
+// checked to be the trace sent under its number, counted from the first
+// stored one, or a zero trace, and the zero traces are lost. Only a loss of
+// the run's first packet leaves the first stored not the first sent, and
+// that is told. A run that stores what comes up to its stop (bToTheStop:
+// not a grid line, which ends once full) lost the traces sent after its
+// last stored one: counted from the stream's last position, or told where
+// that was lost with them.
+inline T_CU_Link::TLosses ExpectedLosses(const TCableLoss& Loss,
+                                         const std::vector<std::vector<int16_t>>& Stored,
+                                         unsigned long ulSent, uint32_t uStep, bool bToTheStop)
+{
+    const uint32_t uFirst = FirstStoredNumber(Stored, static_cast<uint32_t>(ulSent * uStep));
+    EXPECT_EQ(Loss.m_Where == TCableLoss::AT_START, uFirst != 0) << "traces moved";
+    T_CU_Link::TLosses Expected;
+    Expected.m_ulTraces = ExpectNumberedOrZero(Stored, uFirst, uStep);
+    Expected.m_bBeforeFirst = uFirst != 0;
+    if (!bToTheStop)
+        return Expected;
+    const bool bPositionLost = Loss.m_Where == TCableLoss::AT_STOP_WITH_POSITION;
+    const unsigned long ulAfterLast = ulSent - uFirst / uStep - Stored.size();
+    Expected.m_ulAfterLast = bPositionLost ? 0 : ulAfterLast;
+    Expected.m_ulTraces += Expected.m_ulAfterLast;
+    Expected.m_bAfterLastUncounted = bPositionLost;
+    return Expected;
 }
 
 // The cable of a loss while it lives: the link's MTU and the CU's largest

@@ -170,7 +170,8 @@ void TFramer::ApplyFaults(std::vector<TBytes>& Frames, const TPacket& Packet, ui
         return true;
     };
     unsigned uJump = 0;
-    if (Take(FAULT_JUMP_PACKET, true, &uJump))
+    if (Take(FAULT_JUMP_PACKET, true, &uJump) ||
+        Take(FAULT_JUMP_DATA, Packet.cKind == KIND_DATA, &uJump))
         wNumber = static_cast<uint16_t>(wNumber + uJump);
     Frames = Split(Packet, wNumber, To, TForgery());
     if (Take(FAULT_JUMP_FRAME, Frames.size() >= 2, nullptr))

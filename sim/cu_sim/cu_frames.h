@@ -108,6 +108,9 @@ enum TFaultKind
 {
     // The packet number jumps forward by the fault's count.
     FAULT_JUMP_PACKET,
+    // The same, on the next data packet only: a packet of no data lost
+    // ahead of it.
+    FAULT_JUMP_DATA,
     // A packet of two frames or more skips a frame number after its first.
     FAULT_JUMP_FRAME,
     // A packet of two frames or more loses its last frame.

@@ -268,8 +268,12 @@ void TSimulatedCU::Answer(const TCommand& Command, const TBytes& Payload, const 
     case TAction::ERROR_ONLY:
         SendError(Command, static_cast<uint16_t>(pAction->uValue));
         break;
-    case TAction::HOLD:
+    // Lost on the cable, the answer took its number in the CU's count of
+    // packets: the unit sees the packet after it jump.
     case TAction::LOST:
+        m_Framer.SetNextPacketNumber(static_cast<uint16_t>(m_Framer.NextPacketNumber() + 1));
+        break;
+    case TAction::HOLD:
         break;
     }
 }
@@ -526,10 +530,10 @@ std::string TSimulatedCU::Fault(const TWords& Words)
     ExpectWords(Words, 2, 3);
     TFault Fault;
     const std::string& Kind = Words[1];
-    if (Kind == "jump-packet")
+    if (Kind == "jump-packet" || Kind == "jump-data")
     {
         ExpectWords(Words, 3, 3);
-        Fault.Kind = FAULT_JUMP_PACKET;
+        Fault.Kind = Kind == "jump-packet" ? FAULT_JUMP_PACKET : FAULT_JUMP_DATA;
         Fault.uCount = Word16(Words[2], "jump");
     }
     else

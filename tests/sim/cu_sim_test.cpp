@@ -384,10 +384,14 @@ TEST_F(CuSimulatorTest, FaultsBreakTheNextPacketTheyFit)
     {
         const char* pszFault;
         std::vector<TSent> Frames;
+        const char* pszFirst = "send data fill=1";
     };
     // Each case sends a one-frame packet, then a two-frame packet.
     const TCase Cases[] = {
         {"jump-packet 5", {{6, 1, 1}, {7, 1, 0}, {7, 2, 1}}},
+        {"jump-packet 5", {{6, 1, 1}, {7, 1, 0}, {7, 2, 1}}, "send answer 0"},
+        {"jump-data 5", {{6, 1, 1}, {7, 1, 0}, {7, 2, 1}}},
+        {"jump-data 5", {{1, 1, 1}, {7, 1, 0}, {7, 2, 1}}, "send answer 0"},
         {"jump-frame", {{1, 1, 1}, {2, 1, 0}, {2, 3, 1}}},
         {"drop-last-frame", {{1, 1, 1}, {2, 1, 0}}},
         {"extra-frame", {{1, 1, 1}, {1, 2, 1}, {2, 1, 0}, {2, 2, 1}}},
@@ -396,7 +400,7 @@ TEST_F(CuSimulatorTest, FaultsBreakTheNextPacketTheyFit)
     {
         Sim().Request("packet-number 1");
         Sim().Request(std::string("fault ") + Case.pszFault);
-        Sim().Request("send data fill=1");
+        Sim().Request(Case.pszFirst);
         Sim().Request("send data fill=1000");
         const std::vector<TCuFrame> Frames = Arriving(Case.Frames.size());
         ASSERT_EQ(Case.Frames.size(), Frames.size()) << Case.pszFault;
@@ -946,12 +950,15 @@ TEST_F(CuSimulatorTest, OnlyAnsweredCommandsAreCarriedOut)
     EXPECT_EQ("9", Sim().Request("get backlight"));
     EXPECT_EQ("0", Sim().Request("get buttons"));
 
-    // An answer lost on the cable: the command was carried out all the same.
+    // An answer lost on the cable: the command was carried out all the same,
+    // and the answer took its packet number.
+    const unsigned long ulNumber = std::stoul(Sim().Request("packet-number"));
     Sim().Request("next 96 lost");
     Send(Command(++wCounter, 96, CU, {500, 0, 12}));
     // Once carried out, an answer the simulator sent would be on the cable.
     ASSERT_TRUE(Eventually([&] { return Sim().Request("get backlight") == "12"; }));
     EXPECT_TRUE(Arriving(0).empty());
+    EXPECT_EQ(std::to_string(ulNumber + 1), Sim().Request("packet-number"));
 
     // A scripted payload replaces the command set's answer, not its work.
     Sim().Request("button 2 click");

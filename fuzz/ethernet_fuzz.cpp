@@ -60,8 +60,9 @@ void Consume(const std::vector<uint8_t>& Record, bool bPart)
     TLossMarks Marks;
     g_Ethernet.set_buf_beg((uBegin + uWords) % ETH_DATA_RING_WORDS, &Marks);
     unsigned uNext = 0;
-    for (const unsigned uOffset : Marks)
+    for (const TLossMark& Mark : Marks)
     {
+        const unsigned uOffset = Mark.m_uOffset;
         Check(uOffset >= uNext && uOffset < uWords && Marks.AnyIn(uOffset, uOffset + 1) &&
               !Marks.AnyIn(uNext, uOffset));
         uNext = uOffset + 1;

@@ -72,17 +72,28 @@ const unsigned MIN_ERROR_FRAME = OFFSET_PAYLOAD + 4 + TRAILER_SIZE;
 // the reader with the span it consumes. The commit position only moves on
 // around the ring and never passes the read position, so the marks lie in
 // the order they were set from the read position on, and a loss marked
-// where the last mark lies is that mark. At most one mark per position of
-// the ring is pending: the queue never fills, and the receiver never
-// allocates. Without a loss, the reader's take costs nothing.
+// where the last mark lies joins that mark. At most one mark per position
+// of the ring is pending: the queue never fills, and the receiver never
+// allocates. Without a loss, the reader's take costs nothing. A queued
+// mark's offset is its ring position.
 class TLossQueue
 {
 public:
-    void Mark(unsigned uPosition)
+    void Mark(unsigned uPosition, TLossMark Loss)
     {
-        if (m_uCount && m_Positions[Slot(m_uCount - 1)] == uPosition)
-            return;
-        m_Positions[Slot(m_uCount)] = uPosition;
+        if (m_uCount)
+        {
+            TLossMark& Last = m_Marks[Slot(m_uCount - 1)];
+            if (Last.m_uOffset == uPosition)
+            {
+                Last.m_uPackets += Loss.m_uPackets;
+                Last.m_bOnReply = Last.m_bOnReply && Loss.m_bOnReply;
+                Last.m_wReplyCounter = Loss.m_wReplyCounter;
+                return;
+            }
+        }
+        Loss.m_uOffset = uPosition;
+        m_Marks[Slot(m_uCount)] = Loss;
         ++m_uCount;
     }
 
@@ -93,11 +104,12 @@ public:
         bool bTaken = false;
         while (m_uCount)
         {
-            const unsigned uOffset = DataRingWords(uBegin, m_Positions[m_uFirst]);
-            if (uOffset >= uWords)
+            TLossMark Mark = m_Marks[m_uFirst];
+            Mark.m_uOffset = DataRingWords(uBegin, Mark.m_uOffset);
+            if (Mark.m_uOffset >= uWords)
                 break;
             if (pTaken)
-                pTaken->Add(uOffset);
+                pTaken->Add(Mark);
             m_uFirst = Slot(1);
             --m_uCount;
             bTaken = true;
@@ -110,7 +122,7 @@ public:
 private:
     unsigned Slot(unsigned i) const { return (m_uFirst + i) % ETH_DATA_RING_WORDS; }
 
-    unsigned m_Positions[ETH_DATA_RING_WORDS] = {};
+    TLossMark m_Marks[ETH_DATA_RING_WORDS] = {};
     unsigned m_uFirst = 0;
     unsigned m_uCount = 0;
 };
@@ -413,24 +425,37 @@ void LearnCU(const unsigned char* pFrame)
     learning = false;
 }
 
-void MarkLossLocked()
+// A loss within a packet unless said otherwise.
+void MarkLossLocked(const TLossMark& Loss = TLossMark())
 {
-    loss_marks.Mark(buf_end);
+    loss_marks.Mark(buf_end, Loss);
 }
 
-void MarkLoss()
+void MarkLoss(const TLossMark& Loss = TLossMark())
 {
     TCriticalSectionLocker Locker(eth_mtx1);
-    MarkLossLocked();
+    MarkLossLocked(Loss);
 }
 
 // Each sequence error lost a frame or a packet on the way, the frames the
 // capture had no room for among them; it is marked after whatever it
 // leaves committed.
-void NoteSequenceError(int iError)
+void NoteSequenceError(int iError, const TLossMark& Loss = TLossMark())
 {
     rec_error_2 = iError;
-    MarkLoss();
+    MarkLoss(Loss);
+}
+
+// The packets missing ahead of the frame's packet, whose number jumped; a
+// reply's first frame tells the command it answers.
+TLossMark PacketJump(unsigned short wPacket)
+{
+    TLossMark Loss;
+    Loss.m_uPackets = static_cast<unsigned short>(wPacket - prev_pn);
+    const unsigned char cKind = frame[OFFSET_KIND];
+    Loss.m_bOnReply = frame_num == 1 && (cKind == ETH_KIND_ANSWER || cKind == ETH_KIND_ERROR);
+    Loss.m_wReplyCounter = ReadWord(frame + OFFSET_COUNTER);
+    return Loss;
 }
 
 void DiscardUncommitted()
@@ -502,7 +527,7 @@ void FollowSequence(unsigned short wPacket)
     }
     if (wPacket != prev_pn)
     {
-        NoteSequenceError(SEQUENCE_PACKET_JUMP);
+        NoteSequenceError(SEQUENCE_PACKET_JUMP, PacketJump(wPacket));
         prev_pn = wPacket;
     }
     if (prev_fn != frame_num)
@@ -869,16 +894,19 @@ void VD_Ethernet::set_buf_beg(unsigned uPosition, TLossMarks* pLosses)
     eth_ring.Broadcast();
 }
 
-bool TLossMarks::AnyIn(unsigned uFrom, unsigned uTo) const
+std::vector<TLossMark>::const_iterator TLossMarks::FirstFrom(unsigned uFrom) const
 {
-    const auto First = std::lower_bound(m_Offsets.begin(), m_Offsets.end(), uFrom);
-    return First != m_Offsets.end() && *First < uTo;
+    return std::lower_bound(m_Marks.begin(), m_Marks.end(), uFrom,
+                            [](const TLossMark& Mark, unsigned uOffset)
+                            { return Mark.m_uOffset < uOffset; });
 }
 
-bool VD_Ethernet::loss_after_data()
+bool VD_Ethernet::loss_after_data(TLossMarks* pLosses)
 {
+    if (pLosses)
+        pLosses->Clear();
     TCriticalSectionLocker Locker(eth_mtx1);
-    return buf_beg == buf_end && loss_marks.Take(buf_beg, 1, nullptr);
+    return buf_beg == buf_end && loss_marks.Take(buf_beg, 1, pLosses);
 }
 
 void VD_Ethernet::keep_data(bool bKeep)
@@ -925,7 +953,8 @@ bool VD_Ethernet::next_element()
     const int iWords = ElementWords(buf_beg);
     if (iWords < 0)
         return false;
-    const unsigned uPassed = std::min(static_cast<unsigned>(iWords), DataRingWords(buf_beg, buf_end));
+    const unsigned uPassed =
+        std::min(static_cast<unsigned>(iWords), DataRingWords(buf_beg, buf_end));
     loss_marks.Take(buf_beg, uPassed, nullptr);
     buf_beg = (buf_beg + uPassed) % ETH_DATA_RING_WORDS;
     eth_ring.Broadcast();

@@ -39,27 +39,56 @@ const unsigned ETH_ANSWER_PAYLOAD = 24;
 const unsigned ETH_DEFAULT_TIME_OUT = 100;
 const unsigned ETH_ANSWER_POLL_MS = 8;
 
+// A loss the receiver marked in the data ring, and what showed it. A packet
+// whose number jumped tells how many packets are missing from the CU's
+// numbering ahead of it; when it is a reply (an answer or an error report),
+// what was lost lies before the CU's reply to that command. A loss within
+// a packet (a frame lost or cut, a packet without room in the ring) is one
+// of data. Losses marked at one place add up: their packets, and whether
+// each showed on a reply, the last one's counter kept.
+struct TLossMark
+{
+    // From the start of the span that the reader consumed.
+    unsigned m_uOffset = 0;
+    // Packets missing from the numbering; none for a loss within a packet.
+    unsigned m_uPackets = 0;
+    bool m_bOnReply = false;
+    unsigned short m_wReplyCounter = 0;
+};
+
 // The losses in a span of the data ring that the reader consumed: a packet
 // or frame the receiver dropped where the word at the offset was to be
 // written, so the data from there on does not follow on from the data
-// before it. Word offsets from the span's start, ascending, each once.
+// before it. Ascending offsets, each once.
 class TLossMarks
 {
 public:
     // No mark in the span.
-    bool Empty() const { return m_Offsets.empty(); }
-    // A mark at a word offset in [uFrom, uTo).
-    bool AnyIn(unsigned uFrom, unsigned uTo) const;
+    bool Empty() const { return m_Marks.empty(); }
+    // A mark at a word offset in [uFrom, uTo) that Counts takes.
+    template <class TCounts> bool AnyIn(unsigned uFrom, unsigned uTo, TCounts Counts) const
+    {
+        for (auto It = FirstFrom(uFrom); It != m_Marks.end() && It->m_uOffset < uTo; ++It)
+            if (Counts(*It))
+                return true;
+        return false;
+    }
+    bool AnyIn(unsigned uFrom, unsigned uTo) const
+    {
+        return AnyIn(uFrom, uTo, [](const TLossMark&) { return true; });
+    }
 
-    std::vector<unsigned>::const_iterator begin() const { return m_Offsets.begin(); }
-    std::vector<unsigned>::const_iterator end() const { return m_Offsets.end(); }
+    std::vector<TLossMark>::const_iterator begin() const { return m_Marks.begin(); }
+    std::vector<TLossMark>::const_iterator end() const { return m_Marks.end(); }
 
-    void Clear() { m_Offsets.clear(); }
+    void Clear() { m_Marks.clear(); }
     // Beyond every offset held.
-    void Add(unsigned uOffset) { m_Offsets.push_back(uOffset); }
+    void Add(const TLossMark& Mark) { m_Marks.push_back(Mark); }
 
 private:
-    std::vector<unsigned> m_Offsets;
+    std::vector<TLossMark>::const_iterator FirstFrom(unsigned uFrom) const;
+
+    std::vector<TLossMark> m_Marks;
 };
 
 // The words of the data ring from one position up to another, around its
@@ -143,8 +172,9 @@ public:
     void set_buf_beg(unsigned uPosition, TLossMarks* pLosses = nullptr);
     // Once the reader consumed everything committed: whether a loss was
     // marked after it, where the next data would go, as when the packets
-    // between the last data and an answer were lost. The mark is taken.
-    bool loss_after_data();
+    // between the last data and an answer were lost. The mark is taken, into
+    // *pLosses when given (at offset 0).
+    bool loss_after_data(TLossMarks* pLosses = nullptr);
     // While kept (a measurement runs), a data frame that finds the data ring
     // full waits in the capture until the reader has made room, instead of
     // dropping its packet. Not kept, the ring drops a packet that does not

@@ -17,7 +17,10 @@ inline std::vector<unsigned> ConsumeLosses(unsigned uWords)
         return {};
     TLossMarks Marks;
     g_Ethernet.set_buf_beg((uBegin + uWords) % ETH_DATA_RING_WORDS, &Marks);
-    return std::vector<unsigned>(Marks.begin(), Marks.end());
+    std::vector<unsigned> Offsets;
+    for (const TLossMark& Mark : Marks)
+        Offsets.push_back(Mark.m_uOffset);
+    return Offsets;
 }
 
 // Consumes the committed data; where loss marks lay in it, as offsets from

@@ -357,6 +357,8 @@
 #define STR_TRACES_LOST_AT_START 259
 #define STR_TRACES_LOST_AT_END 260
 #define STR_LINE_START_LOST 261
+#define STR_TRACES_MAY_BE_LOST_AT_START 262
+#define STR_LINE_START_MAY_BE_LOST 263
 
 // The units screen: each button followed by the label showing its unit.
 #define SCR_UNITS 17

@@ -43,6 +43,7 @@ TMeasScreenTraits GridTraits()
     Traits.m_LengthType = PT_3D;
     Traits.m_bSetGPSPosition = false;
     Traits.m_uLostAtStartText = STRING_LINE_START_LOST;
+    Traits.m_uMayBeLostAtStartText = STRING_LINE_START_MAY_BE_LOST;
     return Traits;
 }
 
@@ -465,6 +466,7 @@ T_CU_Link::TLosses T_3D_ProjectScreen::LineLosses(const T_CU_Link::TLosses& Link
     T_CU_Link::TLosses Line;
     Line.m_ulTraces = m_uZeroPoints;
     Line.m_bBeforeFirst = Link.m_bBeforeFirst;
+    Line.m_bMayBeforeFirst = Link.m_bMayBeforeFirst;
     const unsigned uRecorded = m_Project.m_szNTraces;
     if (uRecorded < m_szLinePoints)
     {

@@ -890,10 +890,10 @@ private:
     THow m_How = NOT_STARTED;
 };
 
-bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
-                        void* hFinish, void* hAbort)
+// Time positions count ticks from the start, where the first trace falls
+// due: the traces before the first one are known to be due from 0 on.
+void T_CU_Link::BeginNumbers(const TMeasSettings& Settings)
 {
-    TCriticalSectionLocker Locker(m_CommandLock);
     m_Numbers = TStreamNumbers();
     m_Numbers.m_uInterval = Settings.m_szInterval;
     if (Settings.m_MeasMode == AM_WHEEL)
@@ -901,10 +901,23 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
         m_Numbers.m_PositionKind = MEK_WHEEL_POSITION;
         m_Numbers.m_iPositionSign = Settings.m_iDirection < 0 ? -1 : 1;
     }
+    else if (Settings.m_MeasMode == AM_TIME)
+    {
+        m_Numbers.m_bStartKnown = true;
+        m_Numbers.m_dwStart = UINT32_MAX;
+    }
     m_ulLostTraces = 0;
     m_ulLostAfterLast = 0;
     m_bLostBeforeFirst = false;
+    m_bMayBeforeFirst = false;
     m_bLostAfterLast = false;
+}
+
+bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                        void* hFinish, void* hAbort)
+{
+    TCriticalSectionLocker Locker(m_CommandLock);
+    BeginNumbers(Settings);
     m_LastStopSent = 0;
     YRB_CHECK(Settings.m_iWaitButton >= -1 && Settings.m_iWaitButton <= 1);
     if (!SetTraceParameters(Settings) || !SendMeasurementSetUp(Settings))
@@ -922,8 +935,10 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
         Beep();
     g_Ethernet.init_buffers();
     TStreamEnd End(*this);
-    if (!SendCommand(CMD_START, 0))
+    VD_Ethernet::TAnswer Started;
+    if (!SendCommand(CMD_START, 0, &Started))
         return false;
+    m_wStartCounter = Started.m_wCounter;
     End.Started();
     return RunStream(Settings, pCallback, pUser, hFinish, hAbort, End);
 }
@@ -1118,12 +1133,15 @@ void T_CU_Link::LatchButtons(size_t szBytes)
 // trace and at or before the one that ends the gap took the gap: however
 // many traces it held, they count whole. A gap with no loss before it is
 // the CU's own: the CU numbers its packets across all kinds, so a skip
-// leaves no mark. Positions are followed for a loss after the run's last
-// trace, which no later trace closes.
+// leaves no mark. Positions are followed for the losses at the run's edges,
+// which no pair of traces closes.
 void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken)
 {
     const auto LossIn = [this](unsigned uFrom, unsigned uTo)
-    { return m_BatchLosses.AnyIn(uFrom, uTo); };
+    {
+        return m_BatchLosses.AnyIn(uFrom, uTo,
+                                   [this](const TLossMark& Loss) { return IsRunLoss(Loss); });
+    };
     const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(m_MeasBuffer);
     unsigned uLooked = 0;
     TMeasElemEnum Enum(m_MeasBuffer, szBytes);
@@ -1133,62 +1151,110 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken)
         if (Enum.m_Kind != MEK_TRACE && Enum.m_Kind != m_Numbers.m_PositionKind)
             continue;
         const unsigned uAt = static_cast<unsigned>(pElement - pBytes) / 2;
-        const bool bLoss = m_Numbers.m_bLossSince || LossIn(uLooked, uAt + 1);
+        if (LossIn(uLooked, uAt + 1))
+            NoteLoss();
         uLooked = uAt + 1;
         if (Enum.m_Kind == MEK_TRACE)
-            TraceCame(Enum.m_dwTraceNumber, bLoss);
+            TraceCame(Enum.m_dwTraceNumber);
         else
-            PositionCame(Enum.m_lPosition, bLoss);
+            PositionCame(Enum.m_lPosition);
     }
-    m_Numbers.m_bLossSince = m_Numbers.m_bLossSince || LossIn(uLooked, uTaken);
+    if (LossIn(uLooked, uTaken))
+        NoteLoss();
 }
 
-// The first trace after a loss at the start cannot tell how many came
-// before it: the CU's first number is not known.
-void T_CU_Link::TraceCame(uint32_t dwNumber, bool bLossSince)
+// The CU answers the start before it streams: a loss its reply (or the
+// reply to a command before it) showed lies before the stream. One that the
+// reply to a stop sent again showed, no larger than the replies of the stops
+// sent before it, is those replies: the CU that stopped at an earlier stop
+// sent its last data, then nothing but replies.
+bool T_CU_Link::IsRunLoss(const TLossMark& Loss) const
 {
-    if (!m_Numbers.m_bTraceSeen)
-        m_bLostBeforeFirst = m_bLostBeforeFirst || bLossSince;
-    else if (bLossSince)
-        m_ulLostTraces += MissingTraces(m_Numbers.m_dwLastTrace, dwNumber, m_Numbers.m_uInterval);
-    m_Numbers.m_bTraceSeen = true;
-    m_Numbers.m_dwLastTrace = dwNumber;
-    m_Numbers.m_bLossSince = false;
-    m_Numbers.m_bPositionSince = false;
+    if (!Loss.m_bOnReply)
+        return true;
+    if (static_cast<short>(Loss.m_wReplyCounter - m_wStartCounter) <= 0)
+        return false;
+    const unsigned uBefore = m_Stops.Before(Loss.m_wReplyCounter);
+    return uBefore == m_Stops.m_uSent || Loss.m_uPackets > uBefore;
+}
+
+void T_CU_Link::NoteLoss()
+{
+    m_Numbers.m_bLossSinceTrace = true;
+    m_Numbers.m_bLossSinceElement = true;
+}
+
+// Where the stream tells the number after which the traces fell due, the
+// first trace after a loss tells whether any fell due before it; elsewhere
+// the loss may have taken some or none.
+void T_CU_Link::TraceCame(uint32_t dwNumber)
+{
+    TStreamNumbers& Numbers = m_Numbers;
+    if (Numbers.m_bLossSinceTrace)
+    {
+        if (Numbers.m_bTraceSeen)
+            m_ulLostTraces += MissingTraces(Numbers.m_dwLastTrace, dwNumber, Numbers.m_uInterval);
+        else if (!Numbers.m_bStartKnown)
+            m_bMayBeforeFirst = true;
+        else if (MissingTraces(Numbers.m_dwStart, dwNumber, Numbers.m_uInterval))
+            m_bLostBeforeFirst = true;
+    }
+    Numbers.m_bTraceSeen = true;
+    Numbers.m_dwLastTrace = dwNumber;
+    Numbers.m_bLossSinceTrace = false;
+    Numbers.m_bLossSinceElement = false;
+    Numbers.m_bPositionSince = false;
 }
 
 // A position stands for the number of the trace due there: traces count
-// in the measuring direction, the wheel in its own.
-void T_CU_Link::PositionCame(long lPosition, bool bLossSince)
+// in the measuring direction, the wheel in its own. Before the first trace
+// and any loss it tells where the traces start; after a loss since the last
+// trace, up to where they fell due.
+void T_CU_Link::PositionCame(long lPosition)
 {
-    m_Numbers.m_bLossSince = bLossSince;
-    if (!bLossSince)
-        return;
-    m_Numbers.m_bPositionSince = true;
-    m_Numbers.m_dwPosition = static_cast<uint32_t>(lPosition * m_Numbers.m_iPositionSign);
+    TStreamNumbers& Numbers = m_Numbers;
+    const uint32_t dwPosition = static_cast<uint32_t>(lPosition * Numbers.m_iPositionSign);
+    if (!Numbers.m_bTraceSeen && !Numbers.m_bLossSinceTrace)
+    {
+        Numbers.m_bStartKnown = true;
+        Numbers.m_dwStart = dwPosition;
+    }
+    else if (Numbers.m_bTraceSeen && Numbers.m_bLossSinceTrace)
+    {
+        Numbers.m_bPositionSince = true;
+        Numbers.m_dwPosition = dwPosition;
+    }
+    Numbers.m_bLossSinceElement = false;
 }
 
-// The traces due up to the last position after the loss were lost; with
-// no position after it, the loss is only told. A loss with no trace at all
-// counts as one before the first. A run that handed on all the CU sent may
-// have lost its last packets: the stop's answer after them tells.
+// The traces due up to the last position after the loss were lost; a loss
+// after the last trace or position is only told, as it may have taken
+// traces or none. A loss with no trace at all counts as one before the
+// first. A run that handed on all the CU sent may have lost its last
+// packets: the stop's answer after them tells.
 void T_CU_Link::CountLossAtEnd()
 {
-    if (g_Ethernet.loss_after_data())
-        m_Numbers.m_bLossSince = true;
-    if (!m_Numbers.m_bLossSince)
+    TLossMarks AtEnd;
+    if (g_Ethernet.loss_after_data(&AtEnd) &&
+        AtEnd.AnyIn(0, 1, [this](const TLossMark& Loss) { return IsRunLoss(Loss); }))
+        NoteLoss();
+    const TStreamNumbers& Numbers = m_Numbers;
+    if (!Numbers.m_bLossSinceTrace)
         return;
-    if (!m_Numbers.m_bTraceSeen)
-        m_bLostBeforeFirst = true;
-    else if (!m_Numbers.m_bPositionSince)
-        m_bLostAfterLast = true;
-    else
+    if (!Numbers.m_bTraceSeen)
     {
-        const unsigned long ulLost = MissingTraces(
-            m_Numbers.m_dwLastTrace, m_Numbers.m_dwPosition + 1, m_Numbers.m_uInterval);
+        m_bMayBeforeFirst = true;
+        return;
+    }
+    if (Numbers.m_bPositionSince)
+    {
+        const unsigned long ulLost =
+            MissingTraces(Numbers.m_dwLastTrace, Numbers.m_dwPosition + 1, Numbers.m_uInterval);
         m_ulLostTraces += ulLost;
         m_ulLostAfterLast += ulLost;
     }
+    if (Numbers.m_bLossSinceElement)
+        m_bLostAfterLast = true;
 }
 
 T_CU_Link::TLosses T_CU_Link::GetLosses() const
@@ -1197,6 +1263,7 @@ T_CU_Link::TLosses T_CU_Link::GetLosses() const
     Losses.m_ulTraces = m_ulLostTraces;
     Losses.m_ulAfterLast = m_ulLostAfterLast;
     Losses.m_bBeforeFirst = m_bLostBeforeFirst;
+    Losses.m_bMayBeforeFirst = m_bMayBeforeFirst;
     Losses.m_bAfterLastUncounted = m_bLostAfterLast;
     return Losses;
 }
@@ -1212,6 +1279,12 @@ bool T_CU_Link::TStops::Carried(unsigned short wCounter, unsigned uFirst) const
 {
     const unsigned short* pEnd = m_Counters + m_uSent;
     return uFirst < m_uSent && std::find(m_Counters + uFirst, pEnd, wCounter) != pEnd;
+}
+
+unsigned T_CU_Link::TStops::Before(unsigned short wCounter) const
+{
+    return static_cast<unsigned>(std::find(m_Counters, m_Counters + m_uSent, wCounter) -
+                                 m_Counters);
 }
 
 // The command lock is held from the parameters to the decoded trace, so two

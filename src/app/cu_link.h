@@ -264,11 +264,14 @@ public:
         unsigned long m_ulTraces = 0;
         // Of those, the ones after the last trace.
         unsigned long m_ulAfterLast = 0;
-        // A loss before the first trace: the traces may lie early, by how
-        // many places is not known.
+        // Traces lost before the first trace: the traces may lie early, by
+        // how many places is not known.
         bool m_bBeforeFirst = false;
-        // A loss after the last trace with no position after it to count
-        // the traces it took.
+        // A loss before the first trace that may have taken traces or not:
+        // the stream tells neither where it started nor what was due.
+        bool m_bMayBeforeFirst = false;
+        // A loss after the last trace with no position after it: whether it
+        // took traces, and how many, is not known.
         bool m_bAfterLastUncounted = false;
     };
     TLosses GetLosses() const;
@@ -324,6 +327,8 @@ private:
     bool ReadButtonsFromCU(bool* pPressed, bool* pLatched);
     void RememberHeldButtons(unsigned short wWord);
     bool SendMeasurementSetUp(const TMeasSettings& Settings);
+    // The numbers and losses of a run that begins.
+    void BeginNumbers(const TMeasSettings& Settings);
     void LightDimmedBacklight();
     // Whether the wait button lets the stream start; false with bFailed
     // when the buttons could not be read.
@@ -364,8 +369,11 @@ private:
     // Follows the trace numbers, the positions and the loss marks of the
     // batch for GetLosses.
     void CountLostTraces(size_t szBytes, unsigned uTaken);
-    void TraceCame(uint32_t dwNumber, bool bLossSince);
-    void PositionCame(long lPosition, bool bLossSince);
+    // Whether a loss the receiver marked can have taken data of the run.
+    bool IsRunLoss(const TLossMark& Loss) const;
+    void NoteLoss();
+    void TraceCame(uint32_t dwNumber);
+    void PositionCame(long lPosition);
     // At the end of a run: a loss after its last trace.
     void CountLossAtEnd();
     // Takes the answers that came until one carries a stop's counter.
@@ -377,10 +385,11 @@ private:
     bool m_bAllocated = false;
     // Under m_StateLock.
     bool m_bBacklightDimmed = false;
-    // The run's last trace number, once one came, whether the transport
-    // lost data since that trace (or since the start), and the last
-    // position that came after such a loss, in the trace numbers' units;
-    // the measuring thread's.
+    // What the run's numbers tell of its losses: the last trace number,
+    // once one came, the losses since that trace (or since the start) and
+    // since the last trace or position, the last position that came after
+    // such a loss, and, until the first trace, the number after which the
+    // traces fell due once it is known; the measuring thread's.
     struct TStreamNumbers
     {
         // What the run's settings make of the numbers: the interval between
@@ -389,15 +398,22 @@ private:
         unsigned m_uInterval = 1;
         TMeasElemKind m_PositionKind = MEK_TIME_POSITION;
         int m_iPositionSign = 1;
+        bool m_bStartKnown = false;
+        uint32_t m_dwStart = 0;
         bool m_bTraceSeen = false;
         uint32_t m_dwLastTrace = 0;
-        bool m_bLossSince = false;
+        bool m_bLossSinceTrace = false;
+        bool m_bLossSinceElement = false;
         bool m_bPositionSince = false;
         uint32_t m_dwPosition = 0;
     } m_Numbers;
+    // The counter of the run's start command: the CU streams after its
+    // answer.
+    unsigned short m_wStartCounter = 0;
     std::atomic<unsigned long> m_ulLostTraces{0};
     std::atomic<unsigned long> m_ulLostAfterLast{0};
     std::atomic<bool> m_bLostBeforeFirst{false};
+    std::atomic<bool> m_bMayBeforeFirst{false};
     std::atomic<bool> m_bLostAfterLast{false};
     // The loss marks of the last batch's span; the measuring thread's.
     TLossMarks m_BatchLosses;
@@ -415,6 +431,9 @@ private:
         // Whether one of the stops sent, from the uFirst-th on, carried the
         // counter.
         bool Carried(unsigned short wCounter, unsigned uFirst = 0) const;
+        // How many stops went out before the one that carried the counter;
+        // m_uSent when none did.
+        unsigned Before(unsigned short wCounter) const;
     } m_Stops;
     // When the last stop the run may send went out, as the steady clock
     // counts; 0 before it did.

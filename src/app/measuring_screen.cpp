@@ -821,6 +821,8 @@ YString TMeasuringScreen::LostTracesText(const T_CU_Link::TLosses& Losses) const
                 .Process(Resources().GetString(STRING_TRACES_LOST)));
     if (Losses.m_bBeforeFirst)
         Add(Resources().GetString(m_Traits.m_uLostAtStartText));
+    if (Losses.m_bMayBeforeFirst)
+        Add(Resources().GetString(m_Traits.m_uMayBeLostAtStartText));
     if (Losses.m_bAfterLastUncounted)
         Add(Resources().GetString(STRING_TRACES_LOST_AT_END));
     return Text;

@@ -168,8 +168,9 @@ struct TMeasScreenTraits
     // migration screen draws its overlay instead (DrawOverlay).
     TMarkerStyle m_MarkerStyle = MARKER_STYLE_2D;
     // What the lost-traces report says of a loss before the run's first
-    // trace.
+    // trace, and of one that may have taken traces or none.
     unsigned m_uLostAtStartText = STRING_TRACES_LOST_AT_START;
+    unsigned m_uMayBeLostAtStartText = STRING_TRACES_MAY_BE_LOST_AT_START;
 };
 
 // The recording machinery of a measuring screen. The derived screen sets up

@@ -231,6 +231,7 @@ const unsigned STRING_STOPPING = 72;
 const unsigned STRING_TRACES_LOST = 73;
 const unsigned STRING_TRACES_LOST_AT_START = 259;
 const unsigned STRING_TRACES_LOST_AT_END = 260;
+const unsigned STRING_TRACES_MAY_BE_LOST_AT_START = 262;
 const unsigned STRING_MIGRATION_WAIT = 223;
 const unsigned IMAGE_START_NORMAL = 23;
 const unsigned IMAGE_STOP_NORMAL = 26;
@@ -422,6 +423,7 @@ const unsigned STRING_LINE_CAPTION = 80;
 const unsigned STRING_LEAVE_GRID = 83;
 const unsigned STRING_LINE_TOO_SHORT = 84;
 const unsigned STRING_LINE_START_LOST = 261;
+const unsigned STRING_LINE_START_MAY_BE_LOST = 263;
 const unsigned IMAGE_EVALUATE_NORMAL = 70;
 
 // The units screen: each button with the label showing its unit.

@@ -1419,7 +1419,7 @@ TEST_F(MeasScreenOnBench, TracesLostOnTheCableAreZeroTracesAndCounted)
         }
         Meas().m_Project.Release();
         const T_CU_Link::TLosses Expected =
-            ExpectedLosses(Loss, StoredTraces("2D_0001"), TracesSent(), 1, true);
+            ExpectedLosses(Loss, StoredTraces("2D_0001"), TracesSent(), 1, true, true);
         if (Loss.m_Where == TCableLoss::AMID)
         {
             EXPECT_EQ(0u, Expected.m_ulAfterLast) << "a place for every trace sent";

@@ -1325,12 +1325,13 @@ TEST_F(GridScreen, TracesLostOnTheCableLeaveEveryPointInItsPlace)
             EXPECT_TRUE(Cable.HasLost()) << "the stop lost nothing";
         }
         const T_CU_Link::TLosses Expected = ExpectedLosses(
-            Loss, Line, std::stoul(Sim().Request("get traces")), PULSES_PER_TRACE, false);
+            Loss, Line, std::stoul(Sim().Request("get traces")), PULSES_PER_TRACE, false, false);
         if (Cable.Loses() && Loss.m_Where == TCableLoss::AMID)
         {
             EXPECT_GT(Expected.m_ulTraces, 0u) << "the line lost nothing";
         }
-        ExpectLossesReported(Expected, Answers, Printed, STRING_LINE_START_LOST);
+        ExpectLossesReported(Expected, Answers, Printed, STRING_LINE_START_LOST,
+                             STRING_LINE_START_MAY_BE_LOST);
     }
     m_pScreen_.reset();
     ReopenLink();

@@ -134,6 +134,12 @@ public:
 
     size_t Traces() const { return m_szTraces; }
     bool SawButton1() const { return m_bButton1; }
+    // While the run goes on.
+    std::vector<TSeen> SeenSoFar()
+    {
+        std::lock_guard<std::mutex> Lock(m_Mutex);
+        return m_Seen;
+    }
 
     // Read once the run ended.
     std::vector<TSeen> m_Seen;
@@ -726,14 +732,22 @@ TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the finish");
 }
 
+void ExpectNoLoss(const T_CU_Link::TLosses& Losses)
+{
+    EXPECT_EQ(0u, Losses.m_ulTraces);
+    EXPECT_FALSE(Losses.m_bBeforeFirst);
+    EXPECT_FALSE(Losses.m_bMayBeforeFirst);
+    EXPECT_FALSE(Losses.m_bAfterLastUncounted);
+}
+
 // A stop whose answer does not come within a transaction's time goes out
 // again: a CU under load may answer late, and a stop or its answer may be
 // lost on the cable, while the CU streams on or has stopped. The answer to
 // any of the stops sent ends the run well, and so does an error report to
 // one sent again (the CU had already stopped), with every trace and the
-// stream's last position, which only that reply's packet commits. When none
-// is answered, the run fails once the last has waited its time, with one
-// more stop.
+// stream's last position, which only that reply's packet commits, and
+// nothing lost. When none is answered, the run fails once the last has
+// waited its time, with one more stop.
 TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
 {
     std::vector<std::string> Unheard(CU_STOP_REPEATS, "silent");
@@ -774,6 +788,7 @@ TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
         if (!Case.bAnswered)
             continue;
         ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
+        ExpectNoLoss(Link().GetLosses());
         EXPECT_EQ(Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).size() + 1,
                   Only(Recorder.m_Seen, T_CU_Link::MEK_TIME_POSITION).size())
             << "the stream's last position";
@@ -1030,51 +1045,177 @@ TEST_F(CuLinkStreamOnBench, TracesLostOnTheLinkAreCountedWhole)
     }
 }
 
+// The numbers missing between the traces handed on, a whole interval
+// apart.
+unsigned long MissingBetween(const std::vector<TSeen>& Traces, unsigned uInterval)
+{
+    unsigned long ulMissing = 0;
+    for (size_t i = 1; i < Traces.size(); ++i)
+        ulMissing += (Traces[i].ulNumber - Traces[i - 1].ulNumber) / uInterval - 1;
+    return ulMissing;
+}
+
 // Traces lost at a run's edges leave no gap in its numbers. A loss before
-// the first trace is told: by how many places the traces lie early is not
-// known. Traces lost after the last trace are counted from the stream's
-// last position, which the CU sends after them at the stop; without it the
-// loss at the end is told. Every trace the CU sent arrives or is counted,
-// but those lost before the first. A trace every 2 ticks, each in a packet
-// of its own: the stream never pauses, so the packet before the stop holds
-// a trace.
+// the first trace is told, as one that took traces where the time's ticks
+// tell that traces fell due before the first (by how many places they lie
+// early is not known), and as one that may have taken traces where the
+// wheel's count does not tell; a gap in the CU's numbering that a reply to
+// the start showed is none of the run's. Traces lost after the last trace
+// are counted from the stream's last position, which the CU sends after
+// them at the stop (the wheel's counted against a reversed measuring
+// direction), and a loss after the last trace or position is told as one
+// that may have taken traces. The answer to a stop lost on the cable takes
+// nothing: the stop goes out again, and the CU answers it. Every trace the
+// CU sent arrives or is counted, but those lost before the first. A trace
+// every 2 ticks or pulses, each in a packet of its own: the stream never
+// pauses while the wheel turns, so the packet before the stop holds a
+// trace.
 TEST_F(CuLinkStreamOnBench, TracesLostAtARunsEdgesAreToldOrCounted)
 {
     const struct
     {
         const char* pszName;
+        TAcqMode Mode;
+        // The wheel's pulses a second, signed: a reversed wheel turns back.
+        int iWheelSpeed;
         // Before the start, and before the last traces.
         const char* pszLoseFirst;
         const char* pszLoseLast;
         unsigned long ulLostFirst;
+        bool bBeforeFirst;
+        bool bMayBeforeFirst;
         bool bAfterLastUncounted;
     } Cases[] = {
-        {"nothing lost", "ping", "ping", 0, false},
-        {"the run's first packet", "lose packet once", "ping", 1, false},
-        {"the packet before the stop", "ping", "lose before-stop", 0, false},
-        {"the packet before the stop and the last position", "ping", "lose at-stop", 0, true},
+        {"nothing lost", AM_TIME, 0, "ping", "ping", 0, false, false, false},
+        {"an answer before the start", AM_TIME, 0, "next 20 lost", "ping", 0, false, false, false},
+        {"a packet of no data before the first trace, by time", AM_TIME, 0, "fault jump-data 1",
+         "ping", 0, false, false, false},
+        {"a packet of no data before the first trace, by wheel", AM_WHEEL, 200, "fault jump-data 1",
+         "ping", 0, false, true, false},
+        {"the run's first packet, by time", AM_TIME, 0, "lose packet once", "ping", 1, true, false,
+         false},
+        {"the run's first packet, by wheel", AM_WHEEL, 200, "lose packet once", "ping", 1, false,
+         true, false},
+        {"the packet before the stop", AM_TIME, 0, "ping", "lose before-stop", 0, false, false,
+         false},
+        {"the packet before the stop, the wheel reversed", AM_WHEEL, -200, "ping",
+         "lose before-stop", 0, false, false, false},
+        {"the packet before the stop and the last position", AM_TIME, 0, "ping", "lose at-stop", 0,
+         false, false, true},
+        {"the stop's answer", AM_TIME, 0, "next 13 lost", "ping", 0, false, false, false},
     };
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszName);
         Sim().Request(Case.pszLoseFirst);
+        Sim().Request("wheel-speed " + std::to_string(Case.iWheelSpeed));
+        T_CU_Link::TMeasSettings Settings = Recording(Case.Mode, 2, false);
+        Settings.m_iDirection = Case.iWheelSpeed < 0 ? -1 : 1;
+        Settings.m_bStartBeep = true;
         TRecorder Recorder;
-        TMeasureRun Run(Recording(AM_TIME, 2, false), Recorder);
+        TMeasureRun Run(Settings, Recorder);
         ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 20; }));
         Sim().Request(Case.pszLoseLast);
         ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 30; }));
         Run.Finish();
         EXPECT_TRUE(Run.Result());
+        Sim().Request("wheel-speed 0");
         const T_CU_Link::TLosses Losses = Link().GetLosses();
-        EXPECT_EQ(Case.ulLostFirst != 0, Losses.m_bBeforeFirst);
+        EXPECT_EQ(Case.bBeforeFirst, Losses.m_bBeforeFirst);
+        EXPECT_EQ(Case.bMayBeforeFirst, Losses.m_bMayBeforeFirst);
         EXPECT_EQ(Case.bAfterLastUncounted, Losses.m_bAfterLastUncounted);
         const unsigned long ulAccounted = Recorder.Traces() + Losses.m_ulTraces + Case.ulLostFirst;
         if (Case.bAfterLastUncounted)
             EXPECT_GE(TracesSent(), ulAccounted);
         else
             EXPECT_EQ(TracesSent(), ulAccounted);
-        EXPECT_EQ(Losses.m_ulTraces, Link().GetLostTraces());
+        const std::vector<TSeen> Traces = Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE);
+        EXPECT_EQ(MissingBetween(Traces, Settings.m_szInterval) + Losses.m_ulAfterLast,
+                  Losses.m_ulTraces);
         Sim().Request("lose off");
+    }
+}
+
+// The positions handed on after the last trace, and the last of them.
+struct TPositionsAfter
+{
+    size_t szCount = 0;
+    long lLast = 0;
+};
+
+TPositionsAfter PositionsAfterTheLastTrace(const std::vector<TSeen>& Seen)
+{
+    TPositionsAfter After;
+    for (const TSeen& Element : Seen)
+        if (Element.Kind == T_CU_Link::MEK_TRACE)
+            After.szCount = 0;
+        else if (Element.Kind == T_CU_Link::MEK_WHEEL_POSITION)
+            After.szCount++, After.lLast = Element.lPosition;
+    return After;
+}
+
+// Packets of no trace lost after the last trace may have held traces or
+// none, which the link cannot tell: it says that traces may have been lost
+// there. A loss before a position that comes after the last trace is
+// counted up to that position, and one after that position is told as
+// well. The wheel walks and stands, and the CU sends its position alone
+// every half second; then the cable loses the packet before the stop's, or
+// a trace's packet, whose position the CU then sends alone, and everything
+// after it up to the stop's answer. Every trace due up to the last position
+// handed on arrived or is counted.
+TEST_F(CuLinkStreamOnBench, ALossAfterTheLastTraceOrPositionIsToldAsOneThatMayHaveTakenTraces)
+{
+    const struct
+    {
+        const char* pszName;
+        std::function<void(TRecorder&)> Lose;
+    } Cases[] = {
+        {"packets of no trace", [this](TRecorder&) { Sim().Request("lose at-stop"); }},
+        {"a packet before a position and all after it",
+         [this](TRecorder& Recorder)
+         {
+             const long lStanding = PositionsAfterTheLastTrace(Recorder.SeenSoFar()).lLast;
+             // The packet of the trace at the next pulses lost: its number
+             // passes, and the CU's numbering jumps ahead of its next packet.
+             Sim().Request("stream drop 1");
+             Sim().Request("fault jump-data 1");
+             Sim().Request("wheel-speed 200 2");
+             ASSERT_TRUE(Eventually(
+                 [&]
+                 { return PositionsAfterTheLastTrace(Recorder.SeenSoFar()).lLast > lStanding; }));
+             Sim().Request("lose data-frame every 1");
+             const unsigned long ulSent = TracesSent();
+             Sim().Request("wheel-speed 200");
+             ASSERT_TRUE(Eventually([&] { return TracesSent() >= ulSent + 10; }));
+         }},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        const T_CU_Link::TMeasSettings Settings = Recording(AM_WHEEL, 2, false);
+        Sim().Request("wheel-speed 200");
+        TRecorder Recorder;
+        TMeasureRun Run(Settings, Recorder);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 20; }));
+        Sim().Request("wheel-speed 0");
+        ASSERT_TRUE(Eventually(
+            [&] { return PositionsAfterTheLastTrace(Recorder.SeenSoFar()).szCount >= 2; }));
+        Case.Lose(Recorder);
+        Run.Finish();
+        EXPECT_TRUE(Run.Result());
+        Sim().Request("wheel-speed 0");
+        Sim().Request("lose off");
+        const T_CU_Link::TLosses Losses = Link().GetLosses();
+        EXPECT_TRUE(Losses.m_bAfterLastUncounted);
+        const std::vector<TSeen> Traces = Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE);
+        ASSERT_FALSE(Traces.empty());
+        const long lLast = PositionsAfterTheLastTrace(Recorder.m_Seen).lLast;
+        const unsigned long ulDue =
+            static_cast<unsigned long>(lLast - static_cast<long>(Traces.front().ulNumber)) /
+                Settings.m_szInterval +
+            1;
+        EXPECT_EQ(ulDue, Traces.size() + Losses.m_ulTraces);
+        EXPECT_EQ(Losses.m_ulAfterLast, Losses.m_ulTraces);
     }
 }
 

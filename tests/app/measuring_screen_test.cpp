@@ -338,8 +338,8 @@ TEST_F(RecordingScreens, LossesAtARunsEdgesAreReported)
             const std::vector<std::vector<int16_t>> Stored = ProfileTraces(Profile.Stem);
             EXPECT_EQ(std::to_string(Stored.size()),
                       HeaderValue(Profile.Stem + ".qvh", "LAST TRACE"));
-            ExpectLossesReported(ExpectedLosses(Loss, Stored, ulSent, uInterval, true), Answers,
-                                 Printed);
+            ExpectLossesReported(ExpectedLosses(Loss, Stored, ulSent, uInterval, true, false),
+                                 Answers, Printed);
         }
 }
 

@@ -11,6 +11,7 @@
 #include "app/cu_link.h"
 
 #include "sim/cu_simulator.h"
+#include "support/cu_simulator_test.h"
 #include "support/link_mtu.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,18 @@ struct TCableLoss
     int m_iMtu;
     unsigned m_uMaxFrame;
     // Where in the run the loss strikes: amid its traces, at its start (the
-    // run's first packet, whose traces leave no gap) or at its stop (the
-    // packet before it, and with it the stream's last position or not).
+    // run's first packet, whose traces leave no gap, or a packet of no data
+    // ahead of it) or at its stop (the packet before it, and with it the
+    // stream's last position or not; or only the stop's answer, which the
+    // CU sends once it stopped).
     enum TWhere
     {
         AMID,
         AT_START,
+        AT_START_NO_DATA,
         AT_STOP,
-        AT_STOP_WITH_POSITION
+        AT_STOP_WITH_POSITION,
+        AT_STOP_ANSWER
     } m_Where = AMID;
 };
 
@@ -58,6 +63,9 @@ inline const std::vector<TCableLoss>& CableLosses()
         {"the packet before the stop", "lose before-stop", 0, 0, TCableLoss::AT_STOP},
         {"the packet before the stop and the last position", "lose at-stop", 0, 0,
          TCableLoss::AT_STOP_WITH_POSITION},
+        {"a packet of no data before the first trace", "fault jump-data 1", 0, 0,
+         TCableLoss::AT_START_NO_DATA},
+        {"the stop's answer", "next 13 lost", 0, 0, TCableLoss::AT_STOP_ANSWER},
     };
     return Losses;
 }
@@ -139,20 +147,26 @@ inline unsigned long ExpectNumberedOrZero(const std::vector<std::vector<int16_t>
 // ulSent the CU sent, numbered uStep apart from 0: each stored trace is
 // checked to be the trace sent under its number, counted from the first
 // stored one, or a zero trace, and the zero traces are lost. Only a loss of
-// the run's first packet leaves the first stored not the first sent, and
-// that is told. A run that stores what comes up to its stop (bToTheStop:
-// not a grid line, which ends once full) lost the traces sent after its
-// last stored one: counted from the stream's last position, or told where
-// that was lost with them.
+// the run's first packet leaves the first stored not the first sent. A loss
+// before the first trace is told as one that took traces where the run's
+// numbers tell where its traces start (bByTime: the time's ticks), else as
+// one that may have. A run that stores what comes up to its stop
+// (bToTheStop: not a grid line, which ends once full) lost the traces sent
+// after its last stored one: counted from the stream's last position, or
+// told where that was lost with them. Nothing is told of a lost answer.
 inline T_CU_Link::TLosses ExpectedLosses(const TCableLoss& Loss,
                                          const std::vector<std::vector<int16_t>>& Stored,
-                                         unsigned long ulSent, uint32_t uStep, bool bToTheStop)
+                                         unsigned long ulSent, uint32_t uStep, bool bToTheStop,
+                                         bool bByTime)
 {
     const uint32_t uFirst = FirstStoredNumber(Stored, static_cast<uint32_t>(ulSent * uStep));
     EXPECT_EQ(Loss.m_Where == TCableLoss::AT_START, uFirst != 0) << "traces moved";
     T_CU_Link::TLosses Expected;
     Expected.m_ulTraces = ExpectNumberedOrZero(Stored, uFirst, uStep);
-    Expected.m_bBeforeFirst = uFirst != 0;
+    const bool bBeforeFirst =
+        Loss.m_Where == TCableLoss::AT_START || Loss.m_Where == TCableLoss::AT_START_NO_DATA;
+    Expected.m_bBeforeFirst = bByTime && uFirst != 0;
+    Expected.m_bMayBeforeFirst = !bByTime && bBeforeFirst;
     if (!bToTheStop)
         return Expected;
     const bool bPositionLost = Loss.m_Where == TCableLoss::AT_STOP_WITH_POSITION;
@@ -201,6 +215,7 @@ public:
     // From the next data frame on, or at the next stop.
     void StartLosing()
     {
+        m_szStopsBefore = Stops();
         if (*m_Loss.m_pszLose)
             m_Sim.Request(m_Loss.m_pszLose);
     }
@@ -213,18 +228,35 @@ public:
     bool StrikesAtStop() const
     {
         return m_Loss.m_Where == TCableLoss::AT_STOP ||
-               m_Loss.m_Where == TCableLoss::AT_STOP_WITH_POSITION;
+               m_Loss.m_Where == TCableLoss::AT_STOP_WITH_POSITION ||
+               m_Loss.m_Where == TCableLoss::AT_STOP_ANSWER;
     }
     // The loss struck already or waits for the stop, or loses nothing.
     bool HasLostOrWaits() { return StrikesAtStop() || HasLost(); }
-    // The cable lost a frame since the loss started, or loses none.
-    bool HasLost() { return !*m_Loss.m_pszLose || m_Sim.Request("get lost-frames") != "0"; }
+    // Since the loss started, the cable lost a frame, the stop went out
+    // again after its answer was lost, or the stream's first packet came
+    // after the gap ahead of it; or the cable loses nothing.
+    bool HasLost()
+    {
+        switch (m_Loss.m_Where)
+        {
+        case TCableLoss::AT_STOP_ANSWER:
+            return Stops() >= m_szStopsBefore + 2;
+        case TCableLoss::AT_START_NO_DATA:
+            return m_Sim.Request("get traces") != "0";
+        default:
+            return !*m_Loss.m_pszLose || m_Sim.Request("get lost-frames") != "0";
+        }
+    }
     bool Loses() const { return *m_Loss.m_pszLose != 0; }
 
 private:
+    size_t Stops() { return CountCommands(m_Sim.Journal(), 13); }
+
     TCuSimulator& m_Sim;
     const TCableLoss& m_Loss;
     std::unique_ptr<TLinkMtu> m_pMtu;
+    size_t m_szStopsBefore = 0;
 };
 
 #endif

@@ -113,23 +113,29 @@ protected:
 // The report of what a run lost, at its end: a box under the error
 // caption, which the answers took, and the same lines printed; none when
 // it lost nothing. Each loss has its line: the traces counted, a loss
-// before the first trace (in the screen's words, uStartText) and one after
-// the last that no position counted.
+// before the first trace (in the screen's words, uStartText, or
+// uMayStartText where it may have taken traces or none) and one after the
+// last that no position counted.
 inline void ExpectLossesReported(const T_CU_Link::TLosses& Lost, const TBoxAnswers& Answers,
                                  const std::string& Printed,
-                                 unsigned uStartText = STRING_TRACES_LOST_AT_START)
+                                 unsigned uStartText = STRING_TRACES_LOST_AT_START,
+                                 unsigned uMayStartText = STRING_TRACES_MAY_BE_LOST_AT_START)
 {
     const auto String = [](unsigned uID)
     { return Text(g_ProjectDeviceGlobals.m_Resources.GetString(uID)); };
     std::string Count = String(STRING_TRACES_LOST);
-    Count.replace(Count.find("[count]"), 7, std::to_string(Lost.m_ulTraces));
+    const size_t szCountAt = Count.find("[count]");
+    Count.replace(szCountAt, 7, std::to_string(Lost.m_ulTraces));
     const struct
     {
         bool bLost;
         std::string Line;
+        // Of a line not shown, what no count changes.
+        size_t szFixed = std::string::npos;
     } Lines[] = {
-        {Lost.m_ulTraces != 0, Count},
+        {Lost.m_ulTraces != 0, Count, szCountAt},
         {Lost.m_bBeforeFirst, String(uStartText)},
+        {Lost.m_bMayBeforeFirst, String(uMayStartText)},
         {Lost.m_bAfterLastUncounted, String(STRING_TRACES_LOST_AT_END)},
     };
     bool bAny = false;
@@ -137,8 +143,8 @@ inline void ExpectLossesReported(const T_CU_Link::TLosses& Lost, const TBoxAnswe
     {
         bAny = bAny || Line.bLost;
         // The box draws a text's lines apart.
-        const std::string Drawn =
-            Line.bLost ? Line.Line.substr(0, Line.Line.find('\n')) : Line.Line.substr(0, 20);
+        const std::string First = Line.Line.substr(0, Line.Line.find('\n'));
+        const std::string Drawn = Line.bLost ? First : First.substr(0, Line.szFixed);
         EXPECT_EQ(Line.bLost, Answers.m_Texts.find(Drawn) != std::string::npos) << Line.Line << "\n"
                                                                                 << Answers.m_Texts;
         EXPECT_EQ(Line.bLost, Printed.find(Line.bLost ? Line.Line : Drawn) != std::string::npos)

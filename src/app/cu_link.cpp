@@ -210,15 +210,27 @@ bool IsSet(void* hEvent)
     return hEvent && WaitForSingleObject(hEvent, 0) == WAIT_OBJECT_0;
 }
 
-// Polls for committed data every 10 ms, uPolls times at most.
-bool WaitForData(unsigned uPolls, unsigned& uBegin, unsigned& uEnd)
+enum TWaited
+{
+    WAITED_DATA,
+    WAITED_NONE,
+    // The run has something else to do first.
+    WAITED_INTERRUPTED
+};
+
+// Polls for committed data every 10 ms, uPolls times at most, and only as
+// long as nothing interrupts the wait.
+template <class TInterrupts>
+TWaited WaitForData(unsigned uPolls, unsigned& uBegin, unsigned& uEnd, TInterrupts Interrupts)
 {
     for (unsigned uPoll = 1;; ++uPoll)
     {
         if (g_Ethernet.data_come(uBegin, uEnd))
-            return true;
+            return WAITED_DATA;
+        if (Interrupts())
+            return WAITED_INTERRUPTED;
         if (uPoll >= uPolls)
-            return false;
+            return WAITED_NONE;
         SleepRealTime(DATA_POLL_MS);
     }
 }
@@ -946,11 +958,13 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
 // After the stop, data that keep coming are the run's and are handed on;
 // its answer is looked for once they went quiet. A stop may be lost on the
 // cable, and so may its answer: one not answered in a transaction's time
-// goes out again, whether data come or not.
+// goes out again, whether data come or not. The wait for data gives way to
+// a stop or an abort asked for meanwhile, as when the data stall.
 bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                           void* hFinish, void* hAbort, TStreamEnd& End)
 {
     m_Stops = TStops();
+    const auto Interrupts = [&] { return IsSet(hAbort) || (!m_Stops.m_uSent && IsSet(hFinish)); };
     bool bQuiet = false;
     for (;;)
     {
@@ -976,7 +990,10 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
         if (m_Stops.m_uSent)
             uPolls = bQuiet ? 1 : DATA_POLLS_STOPPING;
         unsigned uBegin = 0, uEnd = 0;
-        if (WaitForData(uPolls, uBegin, uEnd))
+        const TWaited Waited = WaitForData(uPolls, uBegin, uEnd, Interrupts);
+        if (Waited == WAITED_INTERRUPTED)
+            continue;
+        if (Waited == WAITED_DATA)
         {
             if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
                 return false;

@@ -853,6 +853,30 @@ TEST_F(CuLinkStreamOnBench, AStopAnsweredDuringAStallIsNotSentAgain)
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "stalled after the stop");
 }
 
+// A stop pushed while no data come (the cable loses every data frame, and
+// the unit still waits for the next) goes out at once, not once the link
+// gives the CU up: the CU that hears it sends its last data, whose position
+// counts the traces the stall took, and its answer ends the run as stopped.
+TEST_F(CuLinkStreamOnBench, AStopPushedInADataStallGoesOutAtOnce)
+{
+    Sim().Request("next 13 hold");
+    IgnoreStopRepeats(Sim());
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+    TRecorder Recorder;
+    TMeasureRun Run(Settings, Recorder);
+    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+    Sim().Request("lose data-frame every 1");
+    const unsigned long ulBeforeTheStall = TracesSent();
+    ASSERT_TRUE(Eventually([&] { return TracesSent() >= ulBeforeTheStall + 3; }));
+    Run.Finish();
+    ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
+    Sim().Request("lose off");
+    EXPECT_EQ("1", Sim().Request("release 13"));
+    EXPECT_TRUE(Run.Result());
+    EXPECT_EQ(TracesSent(), Recorder.Traces() + Link().GetLosses().m_ulTraces);
+    EXPECT_FALSE(Link().GetLosses().m_bAfterLastUncounted);
+}
+
 // An abort while the stop waits for its answer sends the stop again: the
 // first may never have reached the CU. The CU ignores every stop here, so
 // that only the abort's can be the one after it.

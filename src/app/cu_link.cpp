@@ -881,6 +881,9 @@ public:
                     m_Link.Purge(bFailed ? PURGE_AFTER_FAILURE_MS : PURGE_AFTER_END_MS);
                 });
         }
+        // The stops' stamp is this run's: a quit must not take the next
+        // run's stops for unheard.
+        m_Link.m_LastStopSent = 0;
         Quietly([this] { m_Link.SetMeasuring(false); });
     }
 

@@ -877,6 +877,41 @@ TEST_F(CuLinkStreamOnBench, AStopPushedInADataStallGoesOutAtOnce)
     EXPECT_FALSE(Link().GetLosses().m_bAfterLastUncounted);
 }
 
+// A run whose stops all went unheard leaves them with it: a quit that comes
+// while the next run waits to start (a single trace holds the link) takes
+// none of that run's stops for unheard, so does not abort it, and the
+// run's stop ends it well. The CU ignores the first run's stops, which a
+// quit then aborts, and hears the one its abort sends.
+TEST_F(CuLinkStreamOnBench, StopsUnheardAreTheirRunsOnly)
+{
+    for (unsigned i = 0; i <= CU_STOP_REPEATS; ++i)
+        Sim().Request("next 13 silent");
+    {
+        TRecorder Recorder;
+        TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+        Run.Finish();
+        ASSERT_TRUE(Eventually([] { return Link().StopsUnheard(); }));
+        Run.Abort();
+        EXPECT_FALSE(Run.Result());
+    }
+    Sim().Request("next 14 hold");
+    std::vector<short> Samples(256);
+    std::future<bool> Trace =
+        std::async(std::launch::async,
+                   [&] { return Link().GetTrace(TraceSettings(50000, 256, 16), Samples.data()); });
+    ASSERT_TRUE(Eventually([&] { return CommandCount(14) > 0; }));
+    TRecorder Recorder;
+    TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
+    Run.Finish();
+    // What a quitting screen does while it waits for the run.
+    if (Link().StopsUnheard())
+        Run.Abort();
+    EXPECT_EQ("1", Sim().Request("release 14"));
+    EXPECT_TRUE(Trace.get());
+    EXPECT_TRUE(Run.Result());
+}
+
 // An abort while the stop waits for its answer sends the stop again: the
 // first may never have reached the CU. The CU ignores every stop here, so
 // that only the abort's can be the one after it.

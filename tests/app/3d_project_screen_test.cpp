@@ -1384,3 +1384,39 @@ TEST_F(GridScreen, TracesLostOnceTheLineIsFullAreNotTheLines)
     EXPECT_EQ(POINTS, uPoints);
     ExpectLostTracesReported(0, Answers, Printed);
 }
+
+// A line stopped before it is full lost, of the traces lost after its last
+// one, only those up to its last point: the cable loses every data packet
+// while the wheel walks on past the line's end, and the stream's position
+// after them counts them all.
+TEST_F(GridScreen, ALineStoppedShortLosesOnlyTheTracesUpToItsLastPoint)
+{
+    const unsigned POINTS = 100;
+    const unsigned RECORDED = 98;
+    const unsigned LOST = 10;
+    SetGrid(LONG_GRID);
+    AcceptGridSettings();
+    const TBoxAnswers Answers(ResourceText(STRING_ERROR_CAPTION).c_str());
+    std::deque<TStep> Steps = {Click(CONTROL_START_STOP), Click(CONTROL_START_STOP)};
+    Append(Steps, Traces(RECORDED));
+    Steps.push_back([this] { return Screen().TraceCount() >= RECORDED; });
+    Steps.push_back(Do(
+        [this]
+        {
+            Sim().Request("lose data-frame every 1");
+            Sim().TurnWheel(LOST * PULSES_PER_TRACE);
+        }));
+    Steps.push_back([this] { return std::stoul(Sim().Request("get traces")) >= RECORDED + LOST; });
+    Steps.push_back(Do([this] { Sim().Request("lose off"); }));
+    Steps.push_back(Click(CONTROL_START_STOP));
+    unsigned long ulLinkLost = 0;
+    Steps.push_back(LineEnded());
+    Steps.push_back(Do([&] { ulLinkLost = Link().GetLostTraces(); }));
+    Steps.push_back(End());
+    testing::internal::CaptureStdout();
+    const int iResult = Run(Steps);
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, iResult) << Printed;
+    EXPECT_EQ(LOST, ulLinkLost);
+    ExpectLostTracesReported(POINTS - RECORDED, Answers, Printed);
+}

@@ -825,13 +825,31 @@ TEST_F(CuLinkStreamOnBench, ABacklogOutlastingTheStopsRepeatsIsHandedOnWhole)
     EXPECT_GE(TracesSent(), TRACES_BEFORE_THE_STOP);
 }
 
+// Whether the committed data of the ring end with the element.
+bool CommittedDataEndWith(const TBytes& Element)
+{
+    unsigned uBegin = 0, uEnd = 0;
+    if (!g_Ethernet.data_come(uBegin, uEnd) || DataRingWords(uBegin, uEnd) < Element.size() / 2)
+        return false;
+    const unsigned char* pRing = reinterpret_cast<const unsigned char*>(g_Ethernet.GetDataRing());
+    const size_t szRingBytes = 2 * size_t(ETH_DATA_RING_WORDS);
+    for (size_t i = 0; i < Element.size(); ++i)
+        if (pRing[(2 * size_t(uEnd) + szRingBytes - Element.size() + i) % szRingBytes] !=
+            Element[i])
+            return false;
+    return true;
+}
+
 // A unit that stalls right after its stop went out, longer than a stop
 // waits for its answer, finds the answer there when it resumes: the stop
 // is not sent again. The callback stalls the measuring thread once the CU
-// has the stop, which it answers at once.
+// has the stop, which it answers at once, and until the answer is in: the
+// CU sends a value after it, which the data ring shows once the receiver
+// filed what came before.
 TEST_F(CuLinkStreamOnBench, AStopAnsweredDuringAStallIsNotSentAgain)
 {
     const milliseconds STALL(ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS + 400);
+    const TBytes AFTER_THE_ANSWER = {0x00, 0x04, 0x40, 0x00, 0xbe, 0xef};
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
     TRecorder Recorder;
     bool bStalled = false;
@@ -841,7 +859,10 @@ TEST_F(CuLinkStreamOnBench, AStopAnsweredDuringAStallIsNotSentAgain)
             WaitForSingleObject(Recorder.m_hFinish, 0) != WAIT_OBJECT_0 || CommandCount(13) == 0)
             return;
         bStalled = true;
+        Sim().Request("send data 00044000beef");
+        Sim().Request("send answer 0");
         std::this_thread::sleep_for(STALL);
+        EXPECT_TRUE(Eventually([&] { return CommittedDataEndWith(AFTER_THE_ANSWER); }));
     };
     TMeasureRun Run(Settings, Recorder);
     ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));

@@ -20,6 +20,7 @@
 #include "sim/cu_sim/cu_frames.h"
 
 #include "against_reference.h"
+#include "support/link_replay.h"
 #include "support/meas_elements.h"
 
 #include <benchmark/benchmark.h>
@@ -27,21 +28,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The link's reader, handing on what the receiver committed.
-class TRecordedReader
-{
-public:
-    static bool HandOn(T_CU_Link& Link, const T_CU_Link::TMeasSettings& Settings,
-                       T_CU_Link::TMeasCallback pCallback, void* pUser)
-    {
-        unsigned uBegin = 0, uEnd = 0;
-        while (g_Ethernet.data_come(uBegin, uEnd))
-            if (!Link.HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
-                return false;
-        return true;
-    }
-};
 
 namespace
 {
@@ -122,7 +108,9 @@ TPass HandOnRecording(const TRecording& Recording, size_t szFramesABatch)
 {
     const auto pLink = std::make_unique<T_CU_Link>();
     T_CU_Link::TMeasSettings Settings = {};
+    Settings.m_MeasMode = AM_TIME;
     Settings.m_szInterval = 1;
+    TLinkReplay::Begin(*pLink, Settings, 0);
     g_Ethernet.init_buffers();
     eth_BeginCollect();
     TPass Pass;
@@ -134,8 +122,7 @@ TPass HandOnRecording(const TRecording& Recording, size_t szFramesABatch)
         const unsigned szLength = static_cast<unsigned>(Frame.size());
         eth_FileFrame(g_Ethernet.GetDataRing(), Frame.data(), szLength, szLength);
         if ((i + 1) % szFramesABatch == 0 || i + 1 == szFrames)
-            Pass.bRunGoesOn =
-                TRecordedReader::HandOn(*pLink, Settings, CountTraces, &Pass.ulHandedOn);
+            Pass.bRunGoesOn = TLinkReplay::HandOn(*pLink, Settings, CountTraces, &Pass.ulHandedOn);
     }
     Pass.dSeconds = bench::Seconds(Start, bench::TClock::now());
     Pass.ulLost = pLink->GetLostTraces();

@@ -357,9 +357,9 @@ private:
     // the run must end.
     bool HandOnBatch(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                      unsigned uBegin, unsigned uEnd);
-    // The receiver's benchmark (bench/receiver_bench.cpp) hands batches of
-    // recorded frames on as a run does, without a CU.
-    friend class TRecordedReader;
+    // Benchmarks and fuzzing replay runs without a CU
+    // (tests/support/link_replay.h).
+    friend class TLinkReplay;
     // The next batch out of the data ring into m_MeasBuffer, and the loss
     // marks of the span taken into m_BatchLosses; its byte count, and the
     // span's words in uTaken (more than the batch's when words beyond the

@@ -853,13 +853,7 @@ int VD_Ethernet::syscal_inject(unsigned short wCode, unsigned short wSub, double
 void VD_Ethernet::init_buffers()
 {
     TCriticalSectionLocker Transaction(eth_mtx5);
-    {
-        TCriticalSectionLocker Locker(eth_mtx1);
-        buf_beg = buf_end = m_buf_end = 0;
-        buf_over = 0;
-        loss_marks.Clear();
-        eth_ring.Broadcast();
-    }
+    eth_EmptyDataRingAt(0);
     EmptyRing(eth_mtx2, crb, crb1, crb2, crb_over);
     EmptyRing(eth_mtx3, erb, erb1, erb2, erb_over);
 }
@@ -1037,6 +1031,15 @@ void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
     frame_num = ReadWord(pTrailer + 2);
     FollowSequence(wPacket);
     FileByKind(pDataRing, szLength);
+}
+
+void eth_EmptyDataRingAt(unsigned uPosition)
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    buf_beg = buf_end = m_buf_end = uPosition % ETH_DATA_RING_WORDS;
+    buf_over = 0;
+    loss_marks.Clear();
+    eth_ring.Broadcast();
 }
 
 void eth_SetOwnAddress(const unsigned char* pAddress)

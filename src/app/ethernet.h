@@ -255,6 +255,11 @@ extern std::atomic<void (*)()> g_pBeforeCaptureWait;
 // yet, no status, data accepted.
 void eth_BeginCollect();
 
+// Empties the data ring, its positions at uPosition: init_buffers sets them
+// to 0, and fuzzing starts them near the ring's end, where a long run's
+// data and loss marks wrap around it.
+void eth_EmptyDataRingAt(unsigned uPosition);
+
 // What the receiver does with one captured frame of szCapturedLength bytes,
 // szWireLength on the cable, filing data into the given ring. A frame it
 // cannot trust changes nothing: one not addressed to the unit, of another

@@ -12,16 +12,14 @@
 
 #include "app/ethernet.h"
 
-#include <algorithm>
+#include "fuzz_records.h"
+
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace
 {
-
-const uint8_t UNIT[ETH_ADDRESS_SIZE] = {0x02, 0, 0, 0, 0, 0x01};
 
 void Check(bool bHolds)
 {
@@ -70,42 +68,37 @@ void Consume(const std::vector<uint8_t>& Record, bool bPart)
     Check(Marks.Empty() == (uNext == 0) && !Marks.AnyIn(uNext, uWords));
 }
 
+// One record's operation, and the committed span checked after it.
+bool Operate(uint8_t cOperation, std::vector<uint8_t>& Record)
+{
+    switch (cOperation % 4)
+    {
+    case 0:
+        FileFrameToUnit(Record, (cOperation & 4) != 0);
+        break;
+    case 1:
+        g_Ethernet.read_answ();
+        g_Ethernet.read_err();
+        break;
+    case 2:
+        WalkElements();
+        break;
+    default:
+        Consume(Record, cOperation & 4);
+        break;
+    }
+    CheckCommittedSpan();
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t szSize)
 {
-    eth_SetOwnAddress(UNIT);
+    eth_SetOwnAddress(FUZZ_UNIT);
     g_Ethernet.init_buffers();
     eth_BeginCollect();
-    for (size_t szAt = 0; szAt + 3 <= szSize;)
-    {
-        const uint8_t cOperation = pData[szAt];
-        const size_t szLength =
-            std::min<size_t>(pData[szAt + 1] << 8 | pData[szAt + 2], szSize - szAt - 3);
-        std::vector<uint8_t> Frame(pData + szAt + 3, pData + szAt + 3 + szLength);
-        szAt += 3 + szLength;
-        switch (cOperation % 4)
-        {
-        case 0:
-            if (Frame.size() >= ETH_ADDRESS_SIZE)
-                memcpy(Frame.data(), UNIT, ETH_ADDRESS_SIZE);
-            eth_FileFrame(g_Ethernet.GetDataRing(), Frame.data(),
-                          static_cast<unsigned>(Frame.size()),
-                          static_cast<unsigned>(Frame.size()) + (cOperation & 4 ? 1 : 0));
-            break;
-        case 1:
-            g_Ethernet.read_answ();
-            g_Ethernet.read_err();
-            break;
-        case 2:
-            WalkElements();
-            break;
-        default:
-            Consume(Frame, cOperation & 4);
-            break;
-        }
-        CheckCommittedSpan();
-    }
+    ForEachRecord(pData, szSize, 0, Operate);
     for (int iType = 1; iType <= 5; ++iType)
         Check(g_Ethernet.check_error(iType) >= 0);
     return 0;

@@ -21,12 +21,12 @@
 #include "app/cu_link.h"
 #include "app/ethernet.h"
 
+#include "fuzz_records.h"
 #include "support/link_replay.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -34,7 +34,6 @@ namespace
 
 typedef T_CU_Link::TMeasElemEnum TEnum;
 
-const uint8_t UNIT[ETH_ADDRESS_SIZE] = {0x02, 0, 0, 0, 0, 0x01};
 const unsigned START_STEP_WORDS = 8;
 
 void Check(bool bHolds)
@@ -107,12 +106,6 @@ bool SeeBatch(TEnum& Enum, long, void* pUser)
     return true;
 }
 
-void File(const std::vector<uint8_t>& Bytes, unsigned uWireExtra = 0)
-{
-    const unsigned szLength = static_cast<unsigned>(Bytes.size());
-    eth_FileFrame(g_Ethernet.GetDataRing(), Bytes.data(), szLength, szLength + uWireExtra);
-}
-
 // Every batch committed so far; false once the run would end.
 bool HandOn(const T_CU_Link::TMeasSettings& Settings, TSeenRun& Run)
 {
@@ -154,47 +147,51 @@ void CheckLosses(const TSeenRun& Run)
     Check(Run.bTrace || !Losses.m_ulTraces);
 }
 
+// The run as the input chooses it, and whether it goes on.
+struct TFuzzRun
+{
+    T_CU_Link::TMeasSettings Settings;
+    TSeenRun Seen;
+    bool bGoesOn = true;
+};
+
+bool Operate(TFuzzRun& Run, uint8_t cOperation, std::vector<uint8_t>& Record)
+{
+    switch (cOperation % 3)
+    {
+    case 0:
+        FileFrameToUnit(Record, (cOperation & 4) != 0);
+        break;
+    case 1:
+        Run.bGoesOn = HandOn(Run.Settings, Run.Seen);
+        break;
+    default:
+        if (Record.size() >= 2)
+            TLinkReplay::StopSent(Link(), static_cast<unsigned short>(Record[0] << 8 | Record[1]));
+        break;
+    }
+    return Run.bGoesOn;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t szSize)
 {
     if (szSize < 2)
         return 0;
-    eth_SetOwnAddress(UNIT);
-    TSeenRun Run;
-    const T_CU_Link::TMeasSettings Settings = RunSettings(pData[0], Run);
+    eth_SetOwnAddress(FUZZ_UNIT);
+    TFuzzRun Run;
+    Run.Settings = RunSettings(pData[0], Run.Seen);
     g_Ethernet.init_buffers();
     eth_EmptyDataRingAt(ETH_DATA_RING_WORDS - 1 - START_STEP_WORDS * pData[1]);
     eth_BeginCollect();
-    TLinkReplay::Begin(Link(), Settings, 0);
-    bool bGoesOn = true;
-    for (size_t szAt = 2; bGoesOn && szAt + 3 <= szSize;)
-    {
-        const uint8_t cOperation = pData[szAt];
-        const size_t szLength =
-            std::min<size_t>(pData[szAt + 1] << 8 | pData[szAt + 2], szSize - szAt - 3);
-        std::vector<uint8_t> Record(pData + szAt + 3, pData + szAt + 3 + szLength);
-        szAt += 3 + szLength;
-        switch (cOperation % 3)
-        {
-        case 0:
-            if (Record.size() >= ETH_ADDRESS_SIZE)
-                memcpy(Record.data(), UNIT, ETH_ADDRESS_SIZE);
-            File(Record, cOperation & 4 ? 1 : 0);
-            break;
-        case 1:
-            bGoesOn = HandOn(Settings, Run);
-            break;
-        default:
-            if (Record.size() >= 2)
-                TLinkReplay::StopSent(Link(),
-                                      static_cast<unsigned short>(Record[0] << 8 | Record[1]));
-            break;
-        }
-    }
-    if (bGoesOn)
-        HandOn(Settings, Run);
+    TLinkReplay::Begin(Link(), Run.Settings, 0);
+    ForEachRecord(pData, szSize, 2,
+                  [&Run](uint8_t cOperation, std::vector<uint8_t>& Record)
+                  { return Operate(Run, cOperation, Record); });
+    if (Run.bGoesOn)
+        HandOn(Run.Settings, Run.Seen);
     TLinkReplay::End(Link());
-    CheckLosses(Run);
+    CheckLosses(Run.Seen);
     return 0;
 }

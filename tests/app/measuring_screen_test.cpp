@@ -9,6 +9,7 @@
 #include "app/2d_project_screen.h"
 #include "app/3d_project_screen.h"
 #include "app/cs_project_screen.h"
+#include "app/remote_control_handler.h"
 #include "app/resource_uses.h"
 
 #include "support/box_answers.h"
@@ -46,6 +47,7 @@ namespace
 using namespace measuring_bench;
 
 const unsigned short START_COMMAND = 12;
+const unsigned short BUTTONS_COMMAND = 93;
 const unsigned SAMPLES = 512;
 // The factory wheel.
 const double PULSES_PER_METRE = 1024;
@@ -125,6 +127,12 @@ protected:
         for (const TCuJournalEntry& Entry : Sim().Journal())
             Codes.push_back(Entry.wCode);
         return Codes;
+    }
+
+    size_t ButtonPolls()
+    {
+        const std::vector<unsigned short> Codes = Commands();
+        return static_cast<size_t>(std::count(Codes.begin(), Codes.end(), BUTTONS_COMMAND));
     }
 
     // A recording of the screen's own by its start/stop button, stopped once
@@ -548,6 +556,18 @@ private:
     std::thread m_Watch;
 };
 
+// The hand grip's remote control, polling as it does beside every screen
+// the main menu opens.
+class TRemoteControlPolls
+{
+public:
+    TRemoteControlPolls() { EXPECT_TRUE(g_RemoteControlHandler.Start()); }
+    ~TRemoteControlPolls() { g_RemoteControlHandler.Stop(); }
+
+    TRemoteControlPolls(const TRemoteControlPolls&) = delete;
+    TRemoteControlPolls& operator=(const TRemoteControlPolls&) = delete;
+};
+
 } // namespace
 
 // A quit request of the display (as Ctrl-C on the unit's run, or its
@@ -560,7 +580,11 @@ private:
 // hears none of the stops and streams on: the quit comes back once the
 // last stop has waited as long as a lost CU is waited for, and only then
 // are the stops let through. A quit still waiting for them at half the
-// hang limit has them let through, and fails.
+// hang limit has them let through, and fails. The hand grip's remote
+// control runs as in the program, and nothing is pressed after the quit
+// request: once the screen is gone the grip is polled again, so that the
+// key main then waits for may come from it, from a grid (which has the
+// grip to itself from its start on) as from a profile.
 TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
 {
     // Traces of a line of 100 points that its stop accepts.
@@ -632,6 +656,8 @@ TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
     // The grid's lines one spacing apart; the CS profile starts on the base
     // line whatever the spacing.
     S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
+    S.m_bRemoteControl = true;
+    const TRemoteControlPolls RemoteControl;
     for (const bool bStopsHeld : {false, true})
         for (const auto& Case : Cases)
         {
@@ -665,6 +691,9 @@ TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
             EXPECT_THROW(Case.Run(), TTerminationException);
             EXPECT_FALSE(LetThrough.Finish()) << "the quit waited for the stops";
             EXPECT_EQ("", Driver.Finish());
+            const size_t szPolls = ButtonPolls();
+            EXPECT_TRUE(Eventually([&] { return ButtonPolls() >= szPolls + 2; }))
+                << "the hand grip is not polled after the quit";
             if (bStopsHeld)
                 Sim().Request("release 13");
             EXPECT_TRUE(Eventually([this] { return Sim().Request("get streaming") == "0"; }));

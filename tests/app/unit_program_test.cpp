@@ -1159,7 +1159,8 @@ TEST_F(UnitProgram, AQuitWhileAGridLineRecordsHaltsAfterAKeyOfTheHandGrip)
         << "the line did not stop; the program wrote:\n"
         << Output();
     EXPECT_FALSE(PoweredOff()) << "the program waits for a key";
-    PressPolled({"button 1 click"});
+    // The CU keeps the click until the grip is read.
+    Sim().Request("button 1 click");
     EXPECT_TRUE(Eventually([&] { return PoweredOff(); }))
         << "the modules were not released; the program wrote:\n"
         << Output();

@@ -125,11 +125,14 @@ T_3D_ProjectScreen::T_3D_ProjectScreen() : TMeasuringScreen(GridTraits())
 }
 
 // A quit request unwinds a recording screen: its line ends as a stop ends
-// it, filled to its end when the stop would accept it.
+// it, filled to its end when the stop would accept it. The hand grip goes
+// back to the remote control however the screen ends: after a quit request
+// main waits for a key, which the grip gives only while it is polled.
 T_3D_ProjectScreen::~T_3D_ProjectScreen()
 {
     EndLeftRecording([this] { return FinishLeftLine(); });
     StopHF_ButThread();
+    ResumeRemoteControl();
 }
 
 bool T_3D_ProjectScreen::FinishLeftLine()
@@ -766,7 +769,6 @@ void T_3D_ProjectScreen::Leave()
                                       &m_Interface, CONTROL_NO, nullptr, nullptr) != CONTROL_YES)
         return;
     RemoveProject();
-    ResumeRemoteControl();
     m_Interface.Deactivate(1);
 }
 

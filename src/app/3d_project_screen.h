@@ -18,7 +18,8 @@
 // again makes it the first open line. Between lines a poller reads the
 // antenna handle's buttons: button 1 held moves to the next complete line,
 // a press of button 2 starts the current one. The remote control of the
-// hand grip is paused from the start of the grid on.
+// hand grip is paused from the start of the grid on, until the grid is
+// evaluated or the screen ends.
 //
 // Results: 1 after the exit (the project removed), 2 when a settings screen
 // was left, 6 after a reported error or a settings screen that returned 6.
@@ -69,8 +70,8 @@ class T_3D_ProjectScreen : public TMeasuringScreen
 public:
     // Sets the live acquisition mode to "Wheel"; it stays so.
     T_3D_ProjectScreen();
-    // Ends a line that records as its stop does, then stops both threads;
-    // neither removes the project nor resumes the remote control.
+    // Ends a line that records as its stop does, stops both threads and
+    // resumes the remote control; the project stays.
     ~T_3D_ProjectScreen() override;
 
     void OnActivate() override;

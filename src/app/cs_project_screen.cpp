@@ -259,13 +259,16 @@ void T_CS_ProjectScreen::SaveRunHeaders()
     UpdateInterruptedProfile();
 }
 
-// The thread has been stopped. A failure stays in the error text.
+// The thread has been stopped. A failure stays in the error text. The
+// report that follows waits for the profile's own files only: the shell's
+// "sync" of every disk, which the end of a profile runs, kept a lost CU's
+// box from the crew for as long as the disks took.
 bool T_CS_ProjectScreen::UpdateInterruptedProfile()
 {
     if (m_Project.m_Settings.m_szCS_ProfileIndex == 0)
         return true;
     const bool bUpdated = m_Project.UpdateHeaders();
-    RunSync();
+    m_Project.SyncDataFile();
     return bUpdated;
 }
 

@@ -72,7 +72,8 @@ private:
     // project error reported. bListed: the ".zep" may list the profile.
     void FailStart(bool bFirst, bool bListed);
     void RemoveProfile(bool bListed);
-    // The headers of the profile the run left; false after a failure.
+    // The headers of the profile the run left, its files flushed; false
+    // after a failure.
     bool UpdateInterruptedProfile();
     void Init();
     // Project settings and settings screens; false when the screen ends.

@@ -9,6 +9,7 @@
 #include "app/2d_project_screen.h"
 #include "app/3d_project_screen.h"
 #include "app/cs_project_screen.h"
+#include "app/remote_control_handler.h"
 #include "app/resource_uses.h"
 
 #include "support/box_answers.h"
@@ -46,6 +47,7 @@ namespace
 using namespace measuring_bench;
 
 const unsigned short START_COMMAND = 12;
+const unsigned short BUTTONS_COMMAND = 93;
 const unsigned SAMPLES = 512;
 // The factory wheel.
 const double PULSES_PER_METRE = 1024;
@@ -125,6 +127,28 @@ protected:
         for (const TCuJournalEntry& Entry : Sim().Journal())
             Codes.push_back(Entry.wCode);
         return Codes;
+    }
+
+    size_t ButtonPolls()
+    {
+        const std::vector<unsigned short> Codes = Commands();
+        return static_cast<size_t>(std::count(Codes.begin(), Codes.end(), BUTTONS_COMMAND));
+    }
+
+    // A recording of the screen, started by uStarts pushes of start/stop
+    // (a grid's: the grid's start and its first line's), whose CU goes mute
+    // once a few traces are stored; the screen's result.
+    template <class TScreen> int RecordUntilTheCU_IsLost(unsigned uStarts)
+    {
+        TAcceptedScreen<TScreen> Screen;
+        for (unsigned u = 0; u < uStarts; ++u)
+            Screen.m_Steps.push_back(
+                Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }));
+        Append(Screen.m_Steps, {[this] { return Sim().Request("get streaming") == "1"; },
+                                Do([this] { Sim().Request("wheel-speed 300"); }),
+                                [&Screen] { return Screen.TraceCount() >= 5; },
+                                Do([this] { Sim().Request("mute on"); })});
+        return Screen.Run();
     }
 
     // A recording of the screen's own by its start/stop button, stopped once
@@ -540,6 +564,18 @@ private:
     std::thread m_Watch;
 };
 
+// The hand grip's remote control, polling as it does beside every screen
+// the main menu opens.
+class TRemoteControlPolls
+{
+public:
+    TRemoteControlPolls() { EXPECT_TRUE(g_RemoteControlHandler.Start()); }
+    ~TRemoteControlPolls() { g_RemoteControlHandler.Stop(); }
+
+    TRemoteControlPolls(const TRemoteControlPolls&) = delete;
+    TRemoteControlPolls& operator=(const TRemoteControlPolls&) = delete;
+};
+
 } // namespace
 
 // A quit request of the display (as Ctrl-C on the unit's run, or its
@@ -552,7 +588,11 @@ private:
 // hears none of the stops and streams on: the quit comes back once the
 // last stop has waited as long as a lost CU is waited for, and only then
 // are the stops let through. A quit still waiting for them at half the
-// hang limit has them let through, and fails.
+// hang limit has them let through, and fails. The hand grip's remote
+// control runs as in the program, and nothing is pressed after the quit
+// request: once the screen is gone the grip is polled again, so that the
+// key main then waits for may come from it, from a grid (which has the
+// grip to itself from its start on) as from a profile.
 TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
 {
     // Traces of a line of 100 points that its stop accepts.
@@ -624,6 +664,8 @@ TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
     // The grid's lines one spacing apart; the CS profile starts on the base
     // line whatever the spacing.
     S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
+    S.m_bRemoteControl = true;
+    const TRemoteControlPolls RemoteControl;
     for (const bool bStopsHeld : {false, true})
         for (const auto& Case : Cases)
         {
@@ -657,10 +699,182 @@ TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
             EXPECT_THROW(Case.Run(), TTerminationException);
             EXPECT_FALSE(LetThrough.Finish()) << "the quit waited for the stops";
             EXPECT_EQ("", Driver.Finish());
+            const size_t szPolls = ButtonPolls();
+            EXPECT_TRUE(Eventually([&] { return ButtonPolls() >= szPolls + 2; }))
+                << "the hand grip is not polled after the quit";
             if (bStopsHeld)
                 Sim().Request("release 13");
             EXPECT_TRUE(Eventually([this] { return Sim().Request("get streaming") == "0"; }));
             EXPECT_EQ(std::to_string(Case.uTraces), Sim().Request("get traces"));
             Case.ExpectStored(Case.uTraces, uInterval);
         }
+}
+
+// ---------------------------------------------------------------------------
+// A lost CU
+
+namespace
+{
+
+using std::chrono::steady_clock;
+
+// Reads the CU's battery, as the status thread does, a millisecond after
+// each read ends. While a run records every read is refused at once, so
+// the first read after the run goes to the CU the moment the link has
+// given the run up; that moment is kept. A reader the machine held up
+// keeps a later one.
+class TIdleReads
+{
+public:
+    TIdleReads() : m_Reader([this] { Read(); }) {}
+    ~TIdleReads()
+    {
+        m_bEnd = true;
+        m_Reader.join();
+    }
+
+    TIdleReads(const TIdleReads&) = delete;
+    TIdleReads& operator=(const TIdleReads&) = delete;
+
+    // Until the reads have seen the run given up; false at the hang limit.
+    bool AwaitGiveUp() const
+    {
+        return Eventually([this] { return m_GiveUp != 0; });
+    }
+    steady_clock::time_point GiveUp() const
+    {
+        return steady_clock::time_point(steady_clock::duration(m_GiveUp));
+    }
+
+private:
+    static bool IsMeasuring()
+    {
+        TCriticalSectionLocker Locker(Link().m_StateLock);
+        return Link().m_bMeasuring;
+    }
+
+    void Read()
+    {
+        bool bRunSeen = false;
+        while (!m_bEnd)
+        {
+            const bool bMeasuring = IsMeasuring();
+            if (bRunSeen && !bMeasuring && m_GiveUp == 0)
+                m_GiveUp = steady_clock::now().time_since_epoch().count();
+            bRunSeen = bRunSeen || bMeasuring;
+            double dVolts = 0;
+            Link().GetBatteryState(dVolts);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::atomic<bool> m_bEnd{false};
+    std::atomic<steady_clock::rep> m_GiveUp{0};
+    std::thread m_Reader;
+};
+
+// When the first box under the caption was drawn, and the texts drawn from
+// then on; each box is answered with the push key.
+class TFirstBox
+{
+public:
+    explicit TFirstBox(const std::string& Caption)
+    {
+        g_SDL_TextWatcher = [this, Caption](const T_SDL_DrawnText& Drawn)
+        {
+            const std::string Said = Text(Drawn.m_Text);
+            if (Said == Caption)
+            {
+                if (!m_bShown)
+                    m_Shown = steady_clock::now();
+                m_bShown = true;
+                PushKeys({SDLK_RETURN});
+            }
+            if (m_bShown)
+                m_Texts += Said + " ";
+        };
+    }
+    ~TFirstBox() { g_SDL_TextWatcher = nullptr; }
+
+    TFirstBox(const TFirstBox&) = delete;
+    TFirstBox& operator=(const TFirstBox&) = delete;
+
+    bool m_bShown = false;
+    steady_clock::time_point m_Shown;
+    std::string m_Texts;
+};
+
+} // namespace
+
+// The CU goes mute while a 2D profile, a CS profile or a grid line records.
+// An idle read of it (the battery, as the status thread reads it) falls due
+// the moment the link gives the run up and waits for an answer that never
+// comes; meanwhile the box says that the CU was lost, up within half a
+// second of the give-up.
+TEST_F(RecordingScreens, TheCrewIsToldOfALostCuWhenTheRunIsGivenUp)
+{
+    const auto LIMIT = std::chrono::milliseconds(500);
+    const struct
+    {
+        const char* pszCase;
+        std::function<int()> Record;
+        // What the settings screens take.
+        std::vector<SDLKey> Keys;
+        const TWheel* pWheel;
+    } Cases[] = {
+        {"2D profile",
+         [this] { return RecordUntilTheCU_IsLost<T_2D_ProjectScreen>(1); },
+         {},
+         Live().m_pWheel},
+        {"CS profile",
+         [this] { return RecordUntilTheCU_IsLost<T_CS_ProjectScreen>(1); },
+         {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
+         Live().m_pWheel},
+        // The start of the grid and of its first line.
+        {"3D grid line",
+         [this] { return RecordUntilTheCU_IsLost<T_3D_ProjectScreen>(2); },
+         {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
+         FindWheel(GRID_WHEEL)},
+    };
+    GiveAirSignal(Live());
+    TSettings& S = Live();
+    S.m_bSmall3D_LengthUnits = false;
+    S.m_GridSizes[UNITS_SI][false] = TSize<double>(GRID_X, GRID_Y);
+    S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        EmptyDisk();
+        ASSERT_NE(nullptr, Case.pWheel);
+        S.m_pWheel = Case.pWheel;
+        const TFirstBox Box(String(STRING_ERROR_CAPTION));
+        int iResult = 0;
+        bool bGivenUp = false;
+        steady_clock::time_point GiveUp;
+        {
+            const TIdleReads Reads;
+            PushKeys(Case.Keys);
+            iResult = Case.Record();
+            bGivenUp = Reads.AwaitGiveUp();
+            GiveUp = Reads.GiveUp();
+        }
+        Sim().Request("mute off");
+        Sim().Request("wheel-speed 0");
+        EXPECT_EQ(6, iResult);
+        ASSERT_TRUE(bGivenUp) << "no idle read after the run";
+        ASSERT_TRUE(Box.m_bShown);
+        EXPECT_NE(std::string::npos, Box.m_Texts.find(FirstLine(String(STRING_CU_LINK_LOST))))
+            << Box.m_Texts;
+        EXPECT_LT(Box.m_Shown - GiveUp, LIMIT)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Box.m_Shown - GiveUp).count()
+            << " ms after the give-up";
+        // The CU never heard the stop: the next idle read stops its stream.
+        EXPECT_TRUE(Eventually(
+            [this]
+            {
+                double dVolts = 0;
+                Link().GetBatteryState(dVolts);
+                return Sim().Request("get streaming") == "0";
+            }));
+    }
 }

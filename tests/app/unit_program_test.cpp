@@ -1139,6 +1139,33 @@ TEST_F(UnitProgram, TheMainMenuOpensA3D_GridWhoseHandleMeasuresALine)
     EXPECT_GE(std::stoul(Sim().Request("get traces")), 201u);
 }
 
+// A quit request (SIGTERM) while a grid line records: the line ends as its
+// stop ends it, and the program then waits for a key as it does after a
+// quit from a profile. The grid had the hand grip to itself from its start
+// on and gives it back as it goes, so a key of the grip ends the wait and
+// the unit switches off.
+TEST_F(UnitProgram, AQuitWhileAGridLineRecordsHaltsAfterAKeyOfTheHandGrip)
+{
+    Start();
+    WaitForTheMainMenu();
+    StartANewGrid();
+    Sim().Request("wheel-speed 200");
+    Right();
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; }))
+        << "the line did not start; the program wrote:\n"
+        << Output();
+    ASSERT_EQ(0, kill(m_Pid, SIGTERM));
+    ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }))
+        << "the line did not stop; the program wrote:\n"
+        << Output();
+    EXPECT_FALSE(PoweredOff()) << "the program waits for a key";
+    // The CU keeps the click until the grip is read.
+    Sim().Request("button 1 click");
+    EXPECT_TRUE(Eventually([&] { return PoweredOff(); }))
+        << "the modules were not released; the program wrote:\n"
+        << Output();
+}
+
 // The program started while the CU streams, as a program killed while it
 // recorded leaves it: it connects as it always does, then stops the stream
 // it does not follow, and the hand grip works the unit from the main menu

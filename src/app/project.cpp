@@ -6,6 +6,7 @@
 #include "YRB_YTL/folders.h"
 #include "app/common.h"
 #include "app/directory.h"
+#include "app/disk_reserve.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,8 +19,6 @@
 #include <iterator>
 #include <new>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 const char* const PROJECT_FOLDER = "/mnt/hda1/";
 
@@ -67,35 +66,8 @@ unsigned PointsAlong(double dLength, double dStep)
     return static_cast<unsigned>(dPoints);
 }
 
-// What a disk holds: the size of its blocks and the bytes this process may
-// still fill. The program runs as the superuser, whose are the blocks kept
-// from the others.
-struct TDiskRoom
-{
-    uint64_t m_qwBlock;
-    uint64_t m_qwFree;
-};
-
-// The block size where the disk cannot be asked.
-const uint64_t DEFAULT_DISK_BLOCK = 4096;
 // How far a number of a header line may widen while a profile records.
 const uint64_t HEADER_LINE_GROWTH = 16;
-
-bool AskDisk(const char* pszPath, TDiskRoom& Room)
-{
-    struct statvfs Disk;
-    if (statvfs(pszPath, &Disk) != 0)
-        return false;
-    const uint64_t qwBlocks = geteuid() == 0 ? Disk.f_bfree : Disk.f_bavail;
-    Room.m_qwBlock = Disk.f_frsize;
-    Room.m_qwFree = qwBlocks * Disk.f_frsize;
-    return true;
-}
-
-uint64_t WholeBlocks(uint64_t qwBytes, uint64_t qwBlock)
-{
-    return (qwBytes + qwBlock - 1) / qwBlock * qwBlock;
-}
 
 void AllocateOffsetMap(TPtrHolder<unsigned, cpp_array_deleter>& Map, size_t szEntries)
 {

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -831,27 +830,17 @@ void TProject::KeepHeadersRoom()
     };
     const uint64_t qwOther =
         Room(m_Settings.m_ProjectType == PT_ZEP ? ZEHeaders(false) : AdditionalHeaders());
-    m_qwHeadersRoom = Room(CommonHeaders()) + qwOther + qwBlock;
-}
-
-// The traces fail as on a full disk where they would take the headers'
-// room: the trace file names the failure.
-void TProject::LeaveHeadersRoom(uint64_t qwBytes) const
-{
-    const YString Failure = YString("Error writing file \"") + m_DataFile.GetName() + "\"";
-    TDiskRoom Disk;
-    if (!AskDisk(m_DataFile.GetName(), Disk))
-        ThrowErrnoError(Failure, errno);
-    if (Disk.m_qwFree < m_qwHeadersRoom + WholeBlocks(qwBytes, Disk.m_qwBlock))
-        ThrowErrnoError(Failure, ENOSPC);
+    m_HeadersRoom.Keep(Room(CommonHeaders()) + qwOther + qwBlock);
 }
 
 // The traces in one write, so that the file holds every trace of a save that
-// returned.
+// returned. They fail as on a full disk where they would take the headers'
+// room: the trace file names the failure.
 void TProject::Save2DTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n)
 {
     const size_t szTraceSize = GetSamplesPerTrace() * sizeof(int16_t);
-    LeaveHeadersRoom(n * (szTraceSize + (HasEM() && pEM ? EM_RECORD_SIZE : 0)));
+    m_HeadersRoom.Take(m_DataFile.GetName(),
+                       n * (szTraceSize + (HasEM() && pEM ? EM_RECORD_SIZE : 0)));
     // A cross-section profile always writes at its end.
     if (m_bDataFileMoved || m_Settings.m_ProjectType == PT_ZEP)
     {
@@ -997,6 +986,8 @@ bool TProject::SetMarker(long lTrace)
 {
     const int iZSample = m_Settings.GetZSample(m_Settings.m_pAntenna, m_Settings.m_Depth);
     WriteRecord(m_MarkerFile, YString::Formatted("%ld\t%d\t1\t\r\n", lTrace, iZSample));
+    // Written by the user-interface thread, beside the saves of the traces.
+    DiskWrittenBeside();
     m_Settings.m_Markers.Add(1) = lTrace;
     return true;
 }
@@ -1032,12 +1023,14 @@ void TProject::SetGPSPosition()
     if (!g_GPSHandler.GetGPSData(m_GPSData, false) || !m_GPSData.m_szLatitude[0])
         return;
     const TGPSHandler::TGPSData& Fix = m_GPSData;
-    WriteRecord(m_GPSFile,
-                YString::Formatted("%ld\t%s\t%s\t%s\t%c\t%s\t%c\t%s\t%c\t%s\r\n",
-                                   static_cast<long>(m_szNTraces), static_cast<const char*>(m_Date),
-                                   Fix.m_szTime, Fix.m_szLatitude, Fix.m_cLatHemisphere,
-                                   Fix.m_szLongitude, Fix.m_cLonHemisphere, Fix.m_szAltitude,
-                                   Fix.m_cAltitudeUnit, Fix.m_szHDOP));
+    const YString Line = YString::Formatted(
+        "%ld\t%s\t%s\t%s\t%c\t%s\t%c\t%s\t%c\t%s\r\n", static_cast<long>(m_szNTraces),
+        static_cast<const char*>(m_Date), Fix.m_szTime, Fix.m_szLatitude, Fix.m_cLatHemisphere,
+        Fix.m_szLongitude, Fix.m_cLonHemisphere, Fix.m_szAltitude, Fix.m_cAltitudeUnit,
+        Fix.m_szHDOP);
+    WriteRecord(m_GPSFile, Line);
+    // On the thread that saves the traces, after each trace.
+    m_HeadersRoom.Count(Line.GetLength());
 }
 
 // ---------------------------------------------------------------------------

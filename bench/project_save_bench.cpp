@@ -25,7 +25,7 @@ namespace
 const char* const NAME = "2D_0001";
 const unsigned SAMPLES = 512;
 const double TRACES_A_SECOND = 1024;
-// 36 MB of the bench's disk of 256 MB.
+// 35 MB of the bench's disk of 256 MB.
 const benchmark::IterationCount TRACES = 32768;
 
 std::atomic<unsigned long> g_ulDiskQueries{0};

@@ -21,7 +21,7 @@ const uint64_t DEFAULT_DISK_BLOCK = 4096;
 bool AskDisk(const char* pszPath, TDiskRoom& Room);
 
 // Called at each question AskDisk puts to a disk; null in the program.
-// Tests count the questions.
+// Tests and the benchmarks count the questions.
 extern std::atomic<void (*)()> g_pDiskQueryHook;
 
 uint64_t WholeBlocks(uint64_t qwBytes, uint64_t qwBlock);

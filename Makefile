@@ -37,8 +37,9 @@ release: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # On the simulated unit, whose project disk the 3D volume's benchmarks record
-# their grid on; where the machine refuses the bench's namespaces (status 77)
-# the program runs on the host, and those rows are skipped.
+# their grid on and the save path's row a 2D profile; where the machine
+# refuses the bench's namespaces (status 77) the program runs on the host,
+# and those rows are skipped.
 bench: release
 	sim/bench --data $(RELEASE_DIR)/runtime/ -- $(RELEASE_DIR)/bench/yrb_bench; status=$$?; \
 	if [ $$status -eq 77 ]; then $(RELEASE_DIR)/bench/yrb_bench; else exit $$status; fi

@@ -12,18 +12,15 @@
 // (every block of the heap counted, heap_counter.h).
 
 #include "YRB_YTL/exceptions.h"
-#include "YRB_YTL/process.h"
 #include "app/3d_matrix.h"
 #include "app/project_device_globals.h"
-#include "sim/bench_state.h"
 
 #include "heap_counter.h"
+#include "project_unit.h"
 #include "support/grid_recording.h"
-#include "support/test_toolkit.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -46,13 +43,10 @@ double BytesInUse()
 class TRecordedGrid
 {
 public:
-    TRecordedGrid()
+    TRecordedGrid() : m_Error(bench::TProjectUnit::Get().Error())
     {
-        if (!IsOnBench())
-        {
-            m_Error = "the grid is recorded on the simulated unit's project disk: run make bench";
+        if (!m_Error.empty())
             return;
-        }
         try
         {
             Record();
@@ -64,12 +58,7 @@ public:
         }
     }
 
-    ~TRecordedGrid()
-    {
-        m_Project.Release();
-        if (m_bToolkit)
-            m_Toolkit.Stop();
-    }
+    ~TRecordedGrid() { m_Project.Release(); }
 
     TRecordedGrid(const TRecordedGrid&) = delete;
     TRecordedGrid& operator=(const TRecordedGrid&) = delete;
@@ -100,13 +89,6 @@ public:
 private:
     void Record()
     {
-        if (RunShellCommand("mount /dev/hdc1 /mnt/hda1") != 0)
-            ThrowErrorText("The project disk could not be mounted.");
-        g_ProjectDeviceGlobals.m_Cfg.Load("/root/mon1/main.conf");
-        g_ProjectDeviceGlobals.m_Settings.Load("/root/mon1/settings.conf");
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        m_Toolkit.Start(TSize<unsigned>(64, 48), 32);
-        m_bToolkit = true;
         TGridRecording Grid;
         Grid.m_Grid = {9.9, 10.0, 0.1, 0.02};
         Grid.m_Scene.m_Timing.m_uSamples = 512;
@@ -125,8 +107,6 @@ private:
         m_Project.m_Settings.m_iDelmeanValue = 20;
     }
 
-    TTestToolkit m_Toolkit;
-    bool m_bToolkit = false;
     std::string m_Error;
 };
 

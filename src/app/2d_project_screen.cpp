@@ -672,6 +672,7 @@ void T_2D_ProjectScreen::TakeScreenshot()
     WidenView();
     const TRect<int> Stamp = DrawTimeStamp();
     const bool bSaved = SaveImage(SCREENSHOT_FOLDER, m_Project.m_Settings.m_Name);
+    m_Project.DiskWrittenBeside();
     {
         const T_SDL_Clipper Clip(GetSDL_Screen(), Stamp);
         m_Interface.Redraw(true);

@@ -6,10 +6,10 @@
 #include "YRB_YTL/folders.h"
 #include "app/common.h"
 #include "app/directory.h"
+#include "app/disk_reserve.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -18,8 +18,6 @@
 #include <iterator>
 #include <new>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 const char* const PROJECT_FOLDER = "/mnt/hda1/";
 
@@ -67,35 +65,8 @@ unsigned PointsAlong(double dLength, double dStep)
     return static_cast<unsigned>(dPoints);
 }
 
-// What a disk holds: the size of its blocks and the bytes this process may
-// still fill. The program runs as the superuser, whose are the blocks kept
-// from the others.
-struct TDiskRoom
-{
-    uint64_t m_qwBlock;
-    uint64_t m_qwFree;
-};
-
-// The block size where the disk cannot be asked.
-const uint64_t DEFAULT_DISK_BLOCK = 4096;
 // How far a number of a header line may widen while a profile records.
 const uint64_t HEADER_LINE_GROWTH = 16;
-
-bool AskDisk(const char* pszPath, TDiskRoom& Room)
-{
-    struct statvfs Disk;
-    if (statvfs(pszPath, &Disk) != 0)
-        return false;
-    const uint64_t qwBlocks = geteuid() == 0 ? Disk.f_bfree : Disk.f_bavail;
-    Room.m_qwBlock = Disk.f_frsize;
-    Room.m_qwFree = qwBlocks * Disk.f_frsize;
-    return true;
-}
-
-uint64_t WholeBlocks(uint64_t qwBytes, uint64_t qwBlock)
-{
-    return (qwBytes + qwBlock - 1) / qwBlock * qwBlock;
-}
 
 void AllocateOffsetMap(TPtrHolder<unsigned, cpp_array_deleter>& Map, size_t szEntries)
 {
@@ -859,27 +830,17 @@ void TProject::KeepHeadersRoom()
     };
     const uint64_t qwOther =
         Room(m_Settings.m_ProjectType == PT_ZEP ? ZEHeaders(false) : AdditionalHeaders());
-    m_qwHeadersRoom = Room(CommonHeaders()) + qwOther + qwBlock;
-}
-
-// The traces fail as on a full disk where they would take the headers'
-// room: the trace file names the failure.
-void TProject::LeaveHeadersRoom(uint64_t qwBytes) const
-{
-    const YString Failure = YString("Error writing file \"") + m_DataFile.GetName() + "\"";
-    TDiskRoom Disk;
-    if (!AskDisk(m_DataFile.GetName(), Disk))
-        ThrowErrnoError(Failure, errno);
-    if (Disk.m_qwFree < m_qwHeadersRoom + WholeBlocks(qwBytes, Disk.m_qwBlock))
-        ThrowErrnoError(Failure, ENOSPC);
+    m_HeadersRoom.Keep(Room(CommonHeaders()) + qwOther + qwBlock);
 }
 
 // The traces in one write, so that the file holds every trace of a save that
-// returned.
+// returned. They fail as on a full disk where they would take the headers'
+// room: the trace file names the failure.
 void TProject::Save2DTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n)
 {
     const size_t szTraceSize = GetSamplesPerTrace() * sizeof(int16_t);
-    LeaveHeadersRoom(n * (szTraceSize + (HasEM() && pEM ? EM_RECORD_SIZE : 0)));
+    m_HeadersRoom.Take(m_DataFile.GetName(),
+                       n * (szTraceSize + (HasEM() && pEM ? EM_RECORD_SIZE : 0)));
     // A cross-section profile always writes at its end.
     if (m_bDataFileMoved || m_Settings.m_ProjectType == PT_ZEP)
     {
@@ -1025,6 +986,8 @@ bool TProject::SetMarker(long lTrace)
 {
     const int iZSample = m_Settings.GetZSample(m_Settings.m_pAntenna, m_Settings.m_Depth);
     WriteRecord(m_MarkerFile, YString::Formatted("%ld\t%d\t1\t\r\n", lTrace, iZSample));
+    // Written by the user-interface thread, beside the saves of the traces.
+    DiskWrittenBeside();
     m_Settings.m_Markers.Add(1) = lTrace;
     return true;
 }
@@ -1060,12 +1023,14 @@ void TProject::SetGPSPosition()
     if (!g_GPSHandler.GetGPSData(m_GPSData, false) || !m_GPSData.m_szLatitude[0])
         return;
     const TGPSHandler::TGPSData& Fix = m_GPSData;
-    WriteRecord(m_GPSFile,
-                YString::Formatted("%ld\t%s\t%s\t%s\t%c\t%s\t%c\t%s\t%c\t%s\r\n",
-                                   static_cast<long>(m_szNTraces), static_cast<const char*>(m_Date),
-                                   Fix.m_szTime, Fix.m_szLatitude, Fix.m_cLatHemisphere,
-                                   Fix.m_szLongitude, Fix.m_cLonHemisphere, Fix.m_szAltitude,
-                                   Fix.m_cAltitudeUnit, Fix.m_szHDOP));
+    const YString Line = YString::Formatted(
+        "%ld\t%s\t%s\t%s\t%c\t%s\t%c\t%s\t%c\t%s\r\n", static_cast<long>(m_szNTraces),
+        static_cast<const char*>(m_Date), Fix.m_szTime, Fix.m_szLatitude, Fix.m_cLatHemisphere,
+        Fix.m_szLongitude, Fix.m_cLonHemisphere, Fix.m_szAltitude, Fix.m_cAltitudeUnit,
+        Fix.m_szHDOP);
+    WriteRecord(m_GPSFile, Line);
+    // On the thread that saves the traces, after each trace.
+    m_HeadersRoom.Count(Line.GetLength());
 }
 
 // ---------------------------------------------------------------------------

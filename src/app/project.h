@@ -9,6 +9,7 @@
 #include "YRB_YTL/ystring.h"
 #include "app/cfg.h"
 #include "app/comdefs.h"
+#include "app/disk_reserve.h"
 #include "app/gps_handler.h"
 #include "app/settings.h"
 #include "app/unbuffer_file.h"
@@ -318,6 +319,11 @@ public:
     // Appends a coordinate line when the receiver has a fix not yet written.
     // A write failure throws.
     void SetGPSPosition();
+    // Something written to the project disk while a profile records, other
+    // than its traces and coordinate lines (a screenshot, a marker line of
+    // the user-interface thread): the next save of its traces asks the disk
+    // afresh for the headers' room. From any thread.
+    void DiskWrittenBeside() { m_HeadersRoom.Forget(); }
 
     // -----------------------------------------------------------------------
     // 3D lines
@@ -406,9 +412,6 @@ private:
     // The room the headers of a 2D or cross-section profile's end need, for
     // the profile that starts; the traces leave it free.
     void KeepHeadersRoom();
-    // A failure as on a full disk when a write of that many bytes would
-    // take the headers' room.
-    void LeaveHeadersRoom(uint64_t qwBytes) const;
     void Save2DTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n);
     void Save3DTraces(const int16_t* pTraces, const int16_t* pEM, unsigned n);
     void Load2DTraces(TSegment<unsigned> Traces, int16_t* pTraces, int16_t* pEM);
@@ -432,8 +435,8 @@ private:
 
     // Points of the selected line; 0 without one.
     unsigned m_szSelPoints = 0;
-    // Bytes of the disk the recording's traces leave for its headers.
-    uint64_t m_qwHeadersRoom = 0;
+    // The bytes of the disk the recording's traces leave for its headers.
+    TDiskReserve m_HeadersRoom;
 };
 
 // SaveHeaders for a caller that reports every failure alike: the ".add"

@@ -747,6 +747,63 @@ TEST_F(ProfileScreen, AFailedScreenshotEndsTheRecordingWithItsTracesKept)
     EXPECT_EQ(uWritten, Stored.m_szNTraces);
 }
 
+// A screenshot taken while a profile records that leaves the disk three
+// blocks, less than the profile's headers need beside its next trace: that
+// trace fails as on a full disk, naming the trace file, and the recording
+// ends with a header that counts the traces stored. The pictures are BMP,
+// whose size the display alone sets: a first one, on a disk with room,
+// measures it.
+TEST_F(ProfileScreen, AScreenshotThatTakesTheHeadersRoomEndsTheRecordingWithItsHeader)
+{
+    m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
+    ASSERT_TRUE(m_pSmallDisk->IsMounted());
+    Live().m_AcqMode = AM_WHEEL;
+    Live().m_ScreenshotExt = SE_BMP;
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    TBoxAnswers Answers(Error.c_str());
+    const TBoxLooks Looks(Error);
+    TProfileScreen& S = Screen();
+    // The wheel stands once the profile holds the traces: a walk from the
+    // stream's start counts the trace there, a later one does not.
+    const auto Walk = [this, &S](unsigned uWalked, unsigned uHeld)
+    {
+        S.Do([this, uWalked] { WalkTraces(Sim(), uWalked, 2000); });
+        S.Until([&S, uHeld] { return S.TraceCount() >= uHeld; });
+    };
+    S.Click(CONTROL_START_STOP);
+    S.Until([this] { return Sim().Request("get streaming") == "1"; });
+    Walk(20, 20);
+    uint64_t qwPicture = 0;
+    S.Do(
+        [&S, &qwPicture]
+        {
+            S.OnClick(S.m_Interface[CONTROL_SCREENSHOT]);
+            qwPicture = std::filesystem::file_size(DISK + "2D_0001_001.bmp");
+        });
+    Walk(21, 40);
+    S.Do(
+        [&S, &qwPicture]
+        {
+            const uint64_t qwBlock = TSmallDisk::Block();
+            TSmallDisk::LeaveFree((qwPicture + qwBlock - 1) / qwBlock * qwBlock + 3 * qwBlock);
+            S.OnClick(S.m_Interface[CONTROL_SCREENSHOT]);
+            ASSERT_TRUE(std::filesystem::exists(DISK + "2D_0001_002.bmp"));
+        });
+    S.Do([this] { WalkTraces(Sim(), 200, 2000); });
+    // The report closes the screen.
+    S.Until([] { return false; });
+    testing::internal::CaptureStdout();
+    const int iResult = S.Run();
+    const std::string Printed = testing::internal::GetCapturedStdout();
+    Sim().Request("wheel-speed 0");
+    EXPECT_EQ(6, iResult);
+    ASSERT_EQ(1u, Looks.m_Boxes.size()) << Answers.m_Texts;
+    ExpectFileErrorBox(Looks.m_Boxes[0], STRING_PROJECT_WRITE_FAILED, DISK + "2D_0001.qv3");
+    EXPECT_NE(std::string::npos, Printed.find("2D_0001.qv3\" (error code: 0x0000001C")) << Printed;
+    EXPECT_LE(40u, TracesOnDisk("2D_0001"));
+    EXPECT_EQ(long(TracesOnDisk("2D_0001")), HeaderLastTrace("2D_0001"));
+}
+
 // ---------------------------------------------------------------------------
 // Failures and the hand grip
 

@@ -1,15 +1,19 @@
+#include "app/disk_reserve.h"
 #include "app/project.h"
 
 #include "support/gps_receiver.h"
 #include "support/project_fixture.h"
+#include "support/small_disk.h"
 #include "support/ytl_text.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +204,93 @@ TEST_F(ProjectDataTest, SavesOfAReleasedProjectFail)
     EXPECT_NE(Text(GetErrorText()), "");
     GetErrorText() = "";
     EXPECT_EQ(Project.m_szNTraces, UINT_MAX);
+}
+
+// Counts the questions put to a disk while it lives.
+class TDiskQueries
+{
+public:
+    TDiskQueries()
+    {
+        s_uCount = 0;
+        g_pDiskQueryHook = [] { ++s_uCount; };
+    }
+    ~TDiskQueries() { g_pDiskQueryHook = nullptr; }
+
+    TDiskQueries(const TDiskQueries&) = delete;
+    TDiskQueries& operator=(const TDiskQueries&) = delete;
+
+    unsigned Count() const { return s_uCount; }
+
+private:
+    static inline std::atomic<unsigned> s_uCount{0};
+};
+
+// The room a profile keeps for its headers costs its recording a question
+// to the disk only when what it wrote since the last answer could have
+// reached that room: a few thousand traces saved one at a time, as a
+// recording saves them, on a disk with room ask it a handful of times
+// from the profile's start on, not once a trace.
+TEST_F(ProjectDataTest, ARecordingOnADiskWithRoomAsksItAHandfulOfTimes)
+{
+    const unsigned TRACES = 4096;
+    const unsigned HANDFUL = 4;
+    const TSmallDisk Disk("64m");
+    ASSERT_TRUE(Disk.IsMounted());
+    for (TProjectType Type : {PT_2D, PT_ZEP})
+    {
+        SCOPED_TRACE(Type);
+        const TDiskQueries Queries;
+        TProject Project;
+        StartRecording(Project, Type, Type == PT_2D ? "2D_0001" : "ZEP_0001");
+        for (unsigned t = 0; t < TRACES; ++t)
+            Save(Project, t, 1);
+        EXPECT_EQ(Project.m_szNTraces, TRACES);
+        EXPECT_LE(Queries.Count(), HANDFUL);
+    }
+}
+
+// What else reaches the disk while a profile records is seen by its next
+// save once the project hears of it: a marker line, which the user-interface
+// thread writes, or a screenshot, which its screen reports. On a disk left
+// with three blocks, less than the headers' room and a trace, the next trace
+// fails as on a full disk, naming the trace file, and the headers then fit
+// and count the traces saved.
+TEST_F(ProjectDataTest, WhatElseIsWrittenWhileRecordingIsSeenByTheNextSave)
+{
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void(TProject&)> Written;
+    } Cases[] = {
+        {"a marker", [](TProject& Project) { EXPECT_TRUE(Project.SetMarker(2)); }},
+        {"a screenshot", [](TProject& Project) { Project.DiskWrittenBeside(); }},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszWhat);
+        const TSmallDisk Disk("1m");
+        ASSERT_TRUE(Disk.IsMounted());
+        TProject Project;
+        StartRecording(Project, PT_2D, "2D_0001");
+        Save(Project, 0, 3);
+        TSmallDisk::LeaveFree(3 * TSmallDisk::Block());
+        Case.Written(Project);
+        const std::vector<int16_t> Samples = Traces(3, 1);
+        const std::vector<int16_t> EM = EMValues(3, 1);
+        EXPECT_FALSE(Project.SaveTraces(Samples.data(), EM.data(), 1));
+        const std::string Failure = Text(GetErrorText());
+        EXPECT_NE(
+            Failure.find("Error writing file \"" + DISK + "2D_0001.qv3\" (error code: 0x0000001C"),
+            std::string::npos)
+            << Failure;
+        GetErrorText() = "";
+        EXPECT_EQ(Project.m_szNTraces, 3u);
+        ASSERT_TRUE(TrySaveHeaders(Project, "", false)) << Text(GetErrorText());
+        TProject::THeaders Header;
+        Header.Load(DiskPath("2D_0001.qvh"));
+        EXPECT_EQ(Header.GetInt("LAST TRACE", "-1"), 3);
+    }
 }
 
 TEST_F(ProjectDataTest, MarkerLines)

@@ -57,13 +57,22 @@ public:
         ASSERT_EQ(0u, Available());
     }
 
+    // The bytes of a block of the disk.
+    static uint64_t Block() { return Asked().f_frsize; }
+
 private:
     static inline const std::string FOLDER = "/mnt/hda1";
 
-    static uint64_t Available()
+    static struct statvfs Asked()
     {
         struct statvfs Disk;
         EXPECT_EQ(0, statvfs(FOLDER.c_str(), &Disk));
+        return Disk;
+    }
+
+    static uint64_t Available()
+    {
+        const struct statvfs Disk = Asked();
         return uint64_t{Disk.f_bavail} * Disk.f_frsize;
     }
 

@@ -25,6 +25,11 @@
 # grip, plugs a stick or a GPS receiver in and takes screenshots, through the
 # run folder build/release/unit, a link to a folder in /tmp that the bench
 # shares with the host.
+#
+# For the bench's host tests, RUN_BUILT names a build folder whose programs
+# are taken as they are, nothing built, and RUN_KEEP the folder that keeps
+# the disks, the run folder's link and the screenshot instead (both as
+# absolute paths).
 set -euo pipefail
 
 # Ctrl-C is for the run alone. As a job of its own (job control gives it a
@@ -39,19 +44,23 @@ fi
 outer=$PPID
 cd "$(dirname "$0")/.."
 
-BUILD=build/release
-SCREENSHOT=$BUILD/screenshot.png
-RUN_LINK=$BUILD/unit
-DISKS=$BUILD/disks
+BUILD=${RUN_BUILT:-build/release}
+KEEP=${RUN_KEEP:-$BUILD}
+SCREENSHOT=$KEEP/screenshot.png
+RUN_LINK=$KEEP/unit
+DISKS=$KEEP/disks
 
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DYRB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" \
-    --target yrb_unit yrb_runtime cu_sim gps_receiver yrb_frame_buffer_png
+if [[ -z ${RUN_BUILT:-} ]]; then
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DYRB_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" \
+        --target yrb_unit yrb_runtime cu_sim gps_receiver yrb_frame_buffer_png
+fi
 
 program=$BUILD/src/yrb_unit
-cu_sim=$PWD/$BUILD/sim/cu_sim/cu_sim
-gps_receiver=$PWD/$BUILD/sim/gps_receiver/gps_receiver
-to_png=$PWD/$BUILD/sim/screenshot/yrb_frame_buffer_png
+built=$(realpath -- "$BUILD")
+cu_sim=$built/sim/cu_sim/cu_sim
+gps_receiver=$built/sim/gps_receiver/gps_receiver
+to_png=$built/sim/screenshot/yrb_frame_buffer_png
 field=$PWD/sim/cu_sim/calibrated_field.txt
 bench=(sim/bench --data "$BUILD/runtime/" --program "$program")
 if [[ ! -d $DISKS ]]; then
@@ -75,7 +84,7 @@ finish()
     rm -rf -- "$run"
 }
 trap finish EXIT
-inside=(bash scripts/run-unit-inside.sh "$cu_sim" "$gps_receiver" "$field" "$run" "$PWD/$DISKS")
+inside=(bash scripts/run-unit-inside.sh "$cu_sim" "$gps_receiver" "$field" "$run" "$(realpath -m -- "$DISKS")")
 
 display_reachable()
 {

@@ -19,7 +19,7 @@
 # down as a quit request of its display does, and the display goes last.
 # Either way the virtual display's last picture is in
 # build/release/screenshot.png, and the run ends with status 0 once the unit
-# is switched off.
+# is switched off, whatever its output goes to (see below for the Ctrl-C).
 #
 # While it runs, scripts/unit turns and pushes its knob, presses its hand
 # grip, plugs a stick or a GPS receiver in and takes screenshots, through the
@@ -32,14 +32,43 @@
 # absolute paths).
 set -euo pipefail
 
-# Ctrl-C is for the run alone. As a job of its own (job control gives it a
-# process group of its own and, on a terminal, the foreground), the run
-# takes the interrupt, and make, which would die of it whatever its recipe
-# did, never sees it.
+# Copies its input to its output, and once the output has gone, on into
+# nothing: no process of the run ever writes into a pipe whose reader is
+# gone, which would end it. The interrupt that ended that reader (a tee
+# beside make) is not the relay's.
+relay()
+{
+    trap '' INT PIPE
+    cat 2>/dev/null || cat >/dev/null
+}
+
+# Ctrl-C is for the run alone. On a terminal (standard error's), job control
+# makes the run a job of its own in the terminal's foreground: the run takes
+# the interrupt, and make, which would die of it whatever its recipe did,
+# never sees it. Elsewhere there is no foreground to hand over: the run
+# stays in the process group that the interrupt reaches, takes it there and
+# ends in order, and make reports it once the run has ended. Output that is
+# no terminal goes through a relay, waited for, so that a file is whole
+# when make run returns.
 if [[ ${1:-} != --job ]]; then
-    set -m
-    "$0" --job
-    exit
+    relays=()
+    if [[ ! -t 1 ]]; then
+        exec > >(relay)
+        relays+=("$!")
+    fi
+    if [[ ! -t 2 ]]; then
+        exec 2> >(relay >&2)
+        relays+=("$!")
+    else
+        set -m
+    fi
+    status=0
+    "$0" --job || status=$?
+    exec >&- 2>&-
+    for pid in "${relays[@]}"; do
+        wait "$pid" || true
+    done
+    exit "$status"
 fi
 outer=$PPID
 cd "$(dirname "$0")/.."
@@ -69,10 +98,15 @@ fi
 
 run=$(mktemp -d /tmp/yrb-unit.XXXXXX)
 ln -sfn -- "$run" "$RUN_LINK"
-watcher='' timer=''
+watcher='' timer='' bench_pid=''
 finish()
 {
     local job
+    # Whatever ended the script, it leaves nothing of the run behind.
+    if [[ -n $bench_pid ]] && kill -0 "$bench_pid" 2>/dev/null; then
+        end_run
+        wait "$bench_pid" || true
+    fi
     for job in $watcher $timer; do
         kill -TERM "$job" 2>/dev/null || true
     done

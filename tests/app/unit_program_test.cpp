@@ -7,6 +7,7 @@
 #include "support/calibrated_field.h"
 #include "support/cu_simulator_test.h"
 #include "support/grid_recording.h"
+#include "support/header_value.h"
 #include "support/live_settings.h"
 #include "support/picture_decoders.h"
 #include "support/stored_profile.h"
@@ -721,16 +722,6 @@ protected:
     static const unsigned short BATTERY_COMMAND = 77;
     static const size_t POLLS_AFTER_EM_QUERY = 3;
 };
-
-// The value of a header line "KEY:value".
-std::string HeaderValue(const std::string& Text, const std::string& Key)
-{
-    const size_t szAt = Text.find(Key + ":");
-    if (szAt == std::string::npos)
-        return "";
-    const size_t szValue = szAt + Key.size() + 1;
-    return Text.substr(szValue, Text.find('\r', szValue) - szValue);
-}
 
 } // namespace
 

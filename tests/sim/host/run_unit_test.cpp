@@ -1,6 +1,7 @@
 #include "sim/bench_state.h"
 #include "support/cu_simulator_test.h"
 #include "support/hang_limit.h"
+#include "support/header_value.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -36,16 +37,6 @@ std::string FileText(const std::string& Path)
 {
     std::ifstream File(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-}
-
-// The value of a header line "KEY:value".
-std::string HeaderValue(const std::string& Text, const std::string& Key)
-{
-    const size_t szAt = Text.find(Key + ":");
-    if (szAt == std::string::npos)
-        return "";
-    const size_t szValue = szAt + Key.size() + 1;
-    return Text.substr(szValue, Text.find('\r', szValue) - szValue);
 }
 
 // The processes whose environment holds the entry.
@@ -74,9 +65,15 @@ struct TOutput
     bool bPipe;
 };
 
+void PrintTo(const TOutput& Output, std::ostream* pStream)
+{
+    *pStream << Output.pszName;
+}
+
 class RunUnitScript : public TTempFolderTest, public testing::WithParamInterface<TOutput>
 {
 protected:
+    // What a failed test left of the run goes.
     void TearDown() override
     {
         for (const pid_t Pid : ProcessesWith(Mark()))
@@ -84,6 +81,8 @@ protected:
         for (const pid_t Pid : {m_Reader, m_Script})
             if (Pid > 0)
                 waitpid(Pid, nullptr, 0);
+        if (m_iLock >= 0)
+            close(m_iLock);
         TTempFolderTest::TearDown();
     }
 
@@ -94,6 +93,10 @@ protected:
     // reader in the job or into a file of the test's folder.
     void Start()
     {
+        // One run at a time: xvfb-run takes the first display number that
+        // no lock file holds, and two that start together may take the same.
+        m_iLock = open("/tmp/yrb_run_unit_test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_EQ(0, flock(m_iLock, LOCK_EX));
         int Pipe[2] = {-1, -1};
         ASSERT_EQ(0, pipe(Pipe));
         const std::vector<std::string> Environment = ScriptEnvironment();
@@ -228,6 +231,7 @@ protected:
             Eventually([&] { return m_pCU->Request("get traces") == std::to_string(TRACES); }));
     }
 
+    int m_iLock = -1;
     pid_t m_Script = -1;
     pid_t m_Job = -1;
     pid_t m_Reader = -1;

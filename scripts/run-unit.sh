@@ -102,7 +102,10 @@ watcher='' timer='' bench_pid=''
 finish()
 {
     local job
-    # Whatever ended the script, it leaves nothing of the run behind.
+    # Whatever ended the script (its terminal hung up, say), it leaves
+    # nothing of the run behind: the bench has a session of its own. A
+    # write to a terminal that has gone fails, and stops none of it.
+    set +e
     if [[ -n $bench_pid ]] && kill -0 "$bench_pid" 2>/dev/null; then
         end_run
         wait "$bench_pid" || true
@@ -118,7 +121,8 @@ finish()
     rm -rf -- "$run"
 }
 trap finish EXIT
-inside=(bash scripts/run-unit-inside.sh "$cu_sim" "$gps_receiver" "$field" "$run" "$(realpath -m -- "$DISKS")")
+inside=(bash scripts/run-unit-inside.sh "$cu_sim" "$gps_receiver" "$field" "$run"
+    "$(realpath -m -- "$DISKS")")
 
 display_reachable()
 {

@@ -31,6 +31,7 @@ namespace
 {
 
 const unsigned short BUTTONS_COMMAND = 93;
+const unsigned short WHEEL_MODE_COMMAND = 22;
 const unsigned TRACES = 40;
 
 std::string FileText(const std::string& Path)
@@ -215,21 +216,34 @@ protected:
         }
     }
 
-    // Pushed until a recording runs: the start screen takes no push (the
-    // remote control polls the hand grip already while it is up), the main
-    // menu's first entry opens the general settings of a new 2D profile
-    // (the air signal of the disks the run starts on is known), OK the
-    // profile screen, whose start/stop starts it. Then TRACES traces.
+    // Pushed until the profile screen sets the wheel mode: the start
+    // screen takes no push (the remote control polls the hand grip already
+    // while it is up), the main menu's first entry opens the general
+    // settings of a new 2D profile (the air signal of the disks the run
+    // starts on is known), and their OK the profile screen. A push the
+    // remote control took may still wait for its screen, so a push that
+    // came one too many starts the recording: it is started only where the
+    // screen, polling on, has not. Then TRACES traces.
     void RecordAProfile()
     {
+        const size_t szWheelModes = Count(WHEEL_MODE_COMMAND);
         const auto End = HangDeadline();
-        while (!Streaming() && !HasFatalFailure() && std::chrono::steady_clock::now() < End)
+        while (Count(WHEEL_MODE_COMMAND) == szWheelModes && !HasFatalFailure() &&
+               std::chrono::steady_clock::now() < End)
             Push();
-        ASSERT_TRUE(Streaming()) << Output();
-        WalkTraces(*m_pCU, TRACES, 2000);
+        ASSERT_GT(Count(WHEEL_MODE_COMMAND), szWheelModes) << Output();
+        const size_t szPolls = Count(BUTTONS_COMMAND);
         ASSERT_TRUE(
-            Eventually([&] { return m_pCU->Request("get traces") == std::to_string(TRACES); }));
+            Eventually([&] { return Count(BUTTONS_COMMAND) >= szPolls + 3 || Streaming(); }))
+            << Output();
+        if (!Streaming())
+            Push();
+        ASSERT_TRUE(Eventually([&] { return Streaming(); })) << Output();
+        WalkTraces(*m_pCU, TRACES, 2000);
+        ASSERT_TRUE(Eventually([&] { return TracesSent() >= TRACES; })) << TracesSent();
     }
+
+    unsigned long TracesSent() { return std::stoul(m_pCU->Request("get traces")); }
 
     int m_iLock = -1;
     pid_t m_Script = -1;
@@ -251,6 +265,7 @@ TEST_P(RunUnitScript, CtrlC_DuringARecordingKeepsItOnTheDisks)
         return;
     RecordAProfile();
     ASSERT_FALSE(HasFatalFailure());
+    const unsigned long ulTraces = TracesSent();
     ASSERT_EQ(0, killpg(m_Job, SIGINT));
     ASSERT_TRUE(Eventually([&] { return ScriptEnded(); })) << Output();
     EXPECT_EQ(0, m_iScriptStatus) << Output();
@@ -267,7 +282,7 @@ TEST_P(RunUnitScript, CtrlC_DuringARecordingKeepsItOnTheDisks)
         EXPECT_NE(std::string::npos, Output().find("make run: the display is in")) << Output();
     }
     const std::string Header = FileText(std::string(Path("disks")) + "/hdc1/2D_0001.qvh");
-    EXPECT_EQ(std::to_string(TRACES), HeaderValue(Header, "LAST TRACE")) << Header << Output();
+    EXPECT_EQ(std::to_string(ulTraces), HeaderValue(Header, "LAST TRACE")) << Header << Output();
     EXPECT_EQ(std::vector<pid_t>(), ProcessesWith(Mark())) << Output();
 }
 

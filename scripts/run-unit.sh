@@ -19,39 +19,77 @@
 # down as a quit request of its display does, and the display goes last.
 # Either way the virtual display's last picture is in
 # build/release/screenshot.png, and the run ends with status 0 once the unit
-# is switched off.
+# is switched off, whatever its output goes to (see below for the Ctrl-C).
 #
 # While it runs, scripts/unit turns and pushes its knob, presses its hand
 # grip, plugs a stick or a GPS receiver in and takes screenshots, through the
 # run folder build/release/unit, a link to a folder in /tmp that the bench
 # shares with the host.
+#
+# For the bench's host tests, RUN_BUILT names a build folder whose programs
+# are taken as they are, nothing built, and RUN_KEEP the folder that keeps
+# the disks, the run folder's link and the screenshot instead (both as
+# absolute paths).
 set -euo pipefail
 
-# Ctrl-C is for the run alone. As a job of its own (job control gives it a
-# process group of its own and, on a terminal, the foreground), the run
-# takes the interrupt, and make, which would die of it whatever its recipe
-# did, never sees it.
+# Copies its input to its output, and once the output has gone, on into
+# nothing: no process of the run ever writes into a pipe whose reader is
+# gone, which would end it. The interrupt that ended that reader (a tee
+# beside make) is not the relay's.
+relay()
+{
+    trap '' INT PIPE
+    cat 2>/dev/null || cat >/dev/null
+}
+
+# Ctrl-C is for the run alone. On a terminal (standard error's), job control
+# makes the run a job of its own in the terminal's foreground: the run takes
+# the interrupt, and make, which would die of it whatever its recipe did,
+# never sees it. Elsewhere there is no foreground to hand over: the run
+# stays in the process group that the interrupt reaches, takes it there and
+# ends in order, and make reports it once the run has ended. Output that is
+# no terminal goes through a relay, waited for, so that a file is whole
+# when make run returns.
 if [[ ${1:-} != --job ]]; then
-    set -m
-    "$0" --job
-    exit
+    relays=()
+    if [[ ! -t 1 ]]; then
+        exec > >(relay)
+        relays+=("$!")
+    fi
+    if [[ ! -t 2 ]]; then
+        exec 2> >(relay >&2)
+        relays+=("$!")
+    else
+        set -m
+    fi
+    status=0
+    "$0" --job || status=$?
+    exec >&- 2>&-
+    for pid in "${relays[@]}"; do
+        wait "$pid" || true
+    done
+    exit "$status"
 fi
 outer=$PPID
 cd "$(dirname "$0")/.."
 
-BUILD=build/release
-SCREENSHOT=$BUILD/screenshot.png
-RUN_LINK=$BUILD/unit
-DISKS=$BUILD/disks
+BUILD=${RUN_BUILT:-build/release}
+KEEP=${RUN_KEEP:-$BUILD}
+SCREENSHOT=$KEEP/screenshot.png
+RUN_LINK=$KEEP/unit
+DISKS=$KEEP/disks
 
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DYRB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" \
-    --target yrb_unit yrb_runtime cu_sim gps_receiver yrb_frame_buffer_png
+if [[ -z ${RUN_BUILT:-} ]]; then
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DYRB_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" \
+        --target yrb_unit yrb_runtime cu_sim gps_receiver yrb_frame_buffer_png
+fi
 
 program=$BUILD/src/yrb_unit
-cu_sim=$PWD/$BUILD/sim/cu_sim/cu_sim
-gps_receiver=$PWD/$BUILD/sim/gps_receiver/gps_receiver
-to_png=$PWD/$BUILD/sim/screenshot/yrb_frame_buffer_png
+built=$(realpath -- "$BUILD")
+cu_sim=$built/sim/cu_sim/cu_sim
+gps_receiver=$built/sim/gps_receiver/gps_receiver
+to_png=$built/sim/screenshot/yrb_frame_buffer_png
 field=$PWD/sim/cu_sim/calibrated_field.txt
 bench=(sim/bench --data "$BUILD/runtime/" --program "$program")
 if [[ ! -d $DISKS ]]; then
@@ -60,10 +98,18 @@ fi
 
 run=$(mktemp -d /tmp/yrb-unit.XXXXXX)
 ln -sfn -- "$run" "$RUN_LINK"
-watcher='' timer=''
+watcher='' timer='' bench_pid=''
 finish()
 {
     local job
+    # Whatever ended the script (its terminal hung up, say), it leaves
+    # nothing of the run behind: the bench has a session of its own. A
+    # write to a terminal that has gone fails, and stops none of it.
+    set +e
+    if [[ -n $bench_pid ]] && kill -0 "$bench_pid" 2>/dev/null; then
+        end_run
+        wait "$bench_pid" || true
+    fi
     for job in $watcher $timer; do
         kill -TERM "$job" 2>/dev/null || true
     done
@@ -75,7 +121,8 @@ finish()
     rm -rf -- "$run"
 }
 trap finish EXIT
-inside=(bash scripts/run-unit-inside.sh "$cu_sim" "$gps_receiver" "$field" "$run" "$PWD/$DISKS")
+inside=(bash scripts/run-unit-inside.sh "$cu_sim" "$gps_receiver" "$field" "$run"
+    "$(realpath -m -- "$DISKS")")
 
 display_reachable()
 {

@@ -87,6 +87,12 @@ TCuSimulator::TCuSimulator(const std::string& Interface, const std::string& Unit
     }
 }
 
+TCuSimulator::TCuSimulator(const std::string& SocketPath, TStartedElsewhere)
+    : m_SocketPath(SocketPath)
+{
+    Connect();
+}
+
 TCuSimulator::~TCuSimulator()
 {
     Stop();
@@ -108,7 +114,7 @@ void TCuSimulator::Connect()
         close(m_iFd);
         m_iFd = -1;
         int iStatus = 0;
-        if (waitpid(m_Pid, &iStatus, WNOHANG) == m_Pid)
+        if (m_Pid > 0 && waitpid(m_Pid, &iStatus, WNOHANG) == m_Pid)
         {
             m_Pid = -1;
             throw std::runtime_error("the CU simulator ended at its start with status " +
@@ -197,7 +203,8 @@ int TCuSimulator::Stop()
     {
         try
         {
-            Request("quit");
+            if (m_Pid > 0)
+                Request("quit");
         }
         catch (const std::runtime_error&)
         {

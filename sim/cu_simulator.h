@@ -46,6 +46,12 @@ public:
     explicit TCuSimulator(const std::string& Interface = "cu0",
                           const std::string& UnitInterface = "eth0",
                           const std::vector<std::string>& Options = {});
+    // A client of a simulator that another process started and ends (the
+    // one `make run` runs), on its control socket; it never asks it to quit.
+    struct TStartedElsewhere
+    {
+    };
+    TCuSimulator(const std::string& SocketPath, TStartedElsewhere);
     ~TCuSimulator();
     TCuSimulator(const TCuSimulator&) = delete;
     TCuSimulator& operator=(const TCuSimulator&) = delete;

@@ -91,10 +91,13 @@ TSimulatedCU::TSimulatedCU(TEndpoint& Endpoint, const TMac& Unit, bool bQuitOnPo
 {
 }
 
-// A power-off ends the simulator once every answer that was due has gone.
+// A power-off ends the simulator once every answer that was due has gone,
+// whatever the CU is doing: a stream's next tick, always due while it
+// streams, is none of them.
 bool TSimulatedCU::QuitRequested() const
 {
-    return m_bQuit || (m_bQuitOnPowerOff && m_Commands.PoweredOff() && m_Sends.empty());
+    const size_t szAnswersDue = m_Sends.size() - (m_bStreamTickDue ? 1 : 0);
+    return m_bQuit || (m_bQuitOnPowerOff && m_Commands.PoweredOff() && szAnswersDue == 0);
 }
 
 void TSimulatedCU::OnFrame(const uint8_t* pFrame, size_t szLength)

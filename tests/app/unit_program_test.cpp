@@ -7,6 +7,7 @@
 #include "support/calibrated_field.h"
 #include "support/cu_simulator_test.h"
 #include "support/grid_recording.h"
+#include "support/header_value.h"
 #include "support/live_settings.h"
 #include "support/picture_decoders.h"
 #include "support/stored_profile.h"
@@ -178,11 +179,16 @@ private:
     int m_iZeroRow = -1;
 };
 
-// A display of its own: an X server on the first free display number of a
-// mount namespace of its own, up once it has told that number, ended when
-// the object goes (or before). The host's temporary folders hold every X
-// server's display locks and sockets, and the keymaps they compile, named
-// by the display's number; another bench's server would share them.
+// A display of its own: an X server on the first free display number, up
+// once it has told that number, ended when the object goes (or before).
+// What belongs to it alone is kept apart from every other X server's, the
+// host's and another bench's, whose process numbers it cannot see: its
+// socket is only the abstract one, in the bench's network namespace; it
+// takes no lock in the shared temporary folder, where a lock of another
+// process namespace would look stale to it; and the keymaps it compiles,
+// named by the display's number, go to a folder of its own mount
+// namespace. Nothing else is hidden: the program on it sees the host's
+// folders, its build's among them, wherever they are.
 class TVirtualDisplay
 {
 public:
@@ -198,13 +204,14 @@ public:
             const int iNull = open("/dev/null", O_WRONLY);
             dup2(iNull, STDOUT_FILENO);
             dup2(iNull, STDERR_FILENO);
-            if (!OwnTemporaryFolders())
+            if (!OwnKeymapFolder())
                 _exit(126);
             const std::string Fd = std::to_string(Pipe[1]);
             // SDL looks at the display before it opens it: a server that
             // resets once that first client leaves may refuse the second.
-            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-noreset",
-                   "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-nolisten", "tcp", "-nolisten",
+                   "unix", "-nolock", "-noreset", "-screen", "0", "640x480x24",
+                   static_cast<char*>(nullptr));
             _exit(NO_SERVER_STATUS);
         }
         close(Pipe[1]);
@@ -226,15 +233,6 @@ public:
         return WIFEXITED(m_iStatus) && WEXITSTATUS(m_iStatus) == NO_SERVER_STATUS;
     }
 
-    // For a child process before it runs its program: from then on it sees
-    // the server's folders, so no name of the display leads elsewhere.
-    bool Enter() const
-    {
-        const std::string Namespace = "/proc/" + std::to_string(m_Pid) + "/ns/mnt";
-        const int iFd = open(Namespace.c_str(), O_RDONLY | O_CLOEXEC);
-        return iFd >= 0 && setns(iFd, CLONE_NEWNS) == 0;
-    }
-
     void End()
     {
         if (m_Pid <= 0)
@@ -247,19 +245,16 @@ public:
 private:
     static const int NO_SERVER_STATUS = 127;
 
-    // Empty folders over the host's, in the calling process's own mount
-    // namespace. Without a folder for keymaps the server writes them to
-    // its temporary folder.
-    static bool OwnTemporaryFolders()
+    // An empty keymap folder over the host's, in the calling process's own
+    // mount namespace. Debian's X server comes with the folder; one without
+    // it compiles its keymaps into the temporary folder.
+    static bool OwnKeymapFolder()
     {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return false;
-        for (const char* pszFolder : {"/tmp", "/var/lib/xkb"})
-            if (access(pszFolder, F_OK) == 0 &&
-                mount("display", pszFolder, "tmpfs", 0, "mode=1777") != 0)
-                return false;
-        return true;
+        const char* const pszKeymaps = "/var/lib/xkb";
+        return unshare(CLONE_NEWNS) == 0 &&
+               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               (access(pszKeymaps, F_OK) != 0 ||
+                mount("display", pszKeymaps, "tmpfs", 0, "mode=0755") == 0);
     }
 
     // The display's number and then the line's end come in two writes: the
@@ -318,12 +313,11 @@ protected:
     // the unit's tools that the program runs write to it as well.
     void Start() { Launch(environ, {STDOUT_FILENO}); }
 
-    // On the X display instead of SDL's dummy one, in the display's mount
-    // namespace (the mounts the program makes stay there); standard error
-    // goes to the file as well, for what the display's library and the
-    // sanitizers print. SDL may take no other driver: a program that could
-    // not open the display halts with SDL's error.
-    void StartOnDisplay(const TVirtualDisplay& Display)
+    // On the X display instead of SDL's dummy one; standard error goes to
+    // the file as well, for what the display's library and the sanitizers
+    // print. SDL may take no other driver: a program that could not open
+    // the display halts with SDL's error.
+    void StartOnDisplay(const TVirtualDisplay& Display, const std::string& Program)
     {
         std::vector<std::string> Environment = {"DISPLAY=" + Display.Name(), "SDL_VIDEODRIVER=x11"};
         for (char** ppszEntry = environ; *ppszEntry; ++ppszEntry)
@@ -334,11 +328,11 @@ protected:
         for (std::string& Entry : Environment)
             Pointers.push_back(&Entry[0]);
         Pointers.push_back(nullptr);
-        Launch(Pointers.data(), {STDOUT_FILENO, STDERR_FILENO}, &Display);
+        Launch(Pointers.data(), {STDOUT_FILENO, STDERR_FILENO}, Program);
     }
 
     void Launch(char** ppszEnvironment, const std::vector<int>& ToFile,
-                const TVirtualDisplay* pDisplay = nullptr)
+                const std::string& Program = YRB_UNIT_PROGRAM)
     {
         m_OutputFile = std::string(Path("stdout.txt"));
         m_Pid = fork();
@@ -349,24 +343,37 @@ protected:
             for (const int iTo : ToFile)
                 if (iFd < 0 || dup2(iFd, iTo) < 0)
                     _exit(126);
-            if ((pDisplay && !pDisplay->Enter()) || chdir(PROGRAM_FOLDER) != 0)
+            if (chdir(PROGRAM_FOLDER) != 0)
                 _exit(126);
-            execle(YRB_UNIT_PROGRAM, YRB_UNIT_PROGRAM, static_cast<char*>(nullptr),
-                   ppszEnvironment);
+            execle(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr), ppszEnvironment);
             _exit(127);
         }
     }
 
     std::string Output() const { return FileText(m_OutputFile); }
 
+    // How the program ended ("status N" or "signal N"), empty while it
+    // runs; it is left to be waited for.
+    std::string EndOfTheProgram() const
+    {
+        siginfo_t Info = {};
+        if (waitid(P_PID, static_cast<id_t>(m_Pid), &Info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            Info.si_pid != m_Pid)
+            return "";
+        return (Info.si_code == CLD_EXITED ? "status " : "signal ") +
+               std::to_string(Info.si_status);
+    }
+
     size_t ButtonPolls() { return CommandCount(BUTTONS_COMMAND); }
 
-    // The main menu is up once the remote control asks for the buttons.
+    // The main menu is up once the remote control asks for the buttons; a
+    // program that ended before fails the test at once.
     void WaitForTheMainMenu()
     {
-        ASSERT_TRUE(Eventually([&] { return ButtonPolls() >= 3; }))
+        ASSERT_TRUE(Eventually([&] { return ButtonPolls() >= 3 || !EndOfTheProgram().empty(); }))
             << "no button polls; the program wrote:\n"
             << Output();
+        ASSERT_EQ("", EndOfTheProgram()) << "the program ended; it wrote:\n" << Output();
     }
 
     // A change of the hand grip's buttons, once the program has read it:
@@ -716,16 +723,6 @@ protected:
     static const size_t POLLS_AFTER_EM_QUERY = 3;
 };
 
-// The value of a header line "KEY:value".
-std::string HeaderValue(const std::string& Text, const std::string& Key)
-{
-    const size_t szAt = Text.find(Key + ":");
-    if (szAt == std::string::npos)
-        return "";
-    const size_t szValue = szAt + Key.size() + 1;
-    return Text.substr(szValue, Text.find('\r', szValue) - szValue);
-}
-
 } // namespace
 
 TEST_F(UnitProgram, SwitchesOffFromTheHandGripSavingBothFilesAndTellingTheCU)
@@ -781,14 +778,20 @@ TEST_F(UnitProgram, ALostDisplayEndsItWithTheLibrarysStatusAndNoCrash)
     if (Display.Name().empty() && Display.Missing())
         GTEST_SKIP() << "no X server (Xvfb) to start";
     ASSERT_FALSE(Display.Name().empty()) << "the X server did not start";
-    StartOnDisplay(Display);
+    // Started from the test's folder, as from a build in the temporary
+    // folder: what keeps the display apart must hide neither.
+    const std::string Program(Path("yrb_unit"));
+    ASSERT_EQ(0, symlink(YRB_UNIT_PROGRAM, Program.c_str()));
+    StartOnDisplay(Display, Program);
     // One that could not open it halts at once, its display's module not
     // initialized.
     ASSERT_TRUE(Eventually(
         [&]
         {
-            return ButtonPolls() >= 3 || Output().find("failed to initialize") != std::string::npos;
+            return ButtonPolls() >= 3 || !EndOfTheProgram().empty() ||
+                   Output().find("failed to initialize") != std::string::npos;
         }));
+    ASSERT_EQ("", EndOfTheProgram()) << "the program ended; it wrote:\n" << Output();
     ASSERT_GE(ButtonPolls(), 3u) << "the program did not open the display; it wrote:\n" << Output();
     Display.End();
     int iStatus = 0;

@@ -638,6 +638,38 @@ TEST_F(CuSimulatorQuittingOnPowerOff, EndsOnceItHasAnsweredThePowerOff)
     EXPECT_TRUE(Eventually([this] { return Ended(); }));
 }
 
+// While it streams, as it does when the unit gave up a stop it never heard
+// ("next 13 silent"), the power-off ends it all the same once its answer
+// has gone, at once or late: the stream's next tick is no answer due.
+class CuSimulatorPoweredOffWhileItStreams : public CuSimulatorQuittingOnPowerOff,
+                                            public testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(CuSimulatorPoweredOffWhileItStreams, Ends)
+{
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 4, 0}, {6, 50, 0}, {22, 0, 0}});
+    Sim().Request("next 13 silent");
+    Send(Command(++wCounter, 12));
+    Send(Command(++wCounter, 13));
+    ArrivingUntil([](const std::vector<TCuFrame>& Seen) { return ElementCount(Seen, 'f') >= 3; });
+    ASSERT_EQ("1", Sim().Request("get streaming"));
+    if (*GetParam())
+        Sim().Request(GetParam());
+    Send(Command(++wCounter, 96, CU, {510}));
+    const std::vector<TCuFrame> Frames = ArrivingUntil(
+        [&](const std::vector<TCuFrame>& Seen)
+        { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
+    ASSERT_FALSE(Frames.empty()) << "no answer to the power-off";
+    EXPECT_TRUE(Eventually([this] { return Ended(); })) << "still running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answered, CuSimulatorPoweredOffWhileItStreams,
+                         testing::Values("", "next 96 delay 300"),
+                         [](const testing::TestParamInfo<const char*>& Info)
+                         { return *Info.param ? "Late" : "AtOnce"; });
+
 // Each command in turn, then the value it set.
 TEST_F(CuSimulatorTest, CommandsSetTheirState)
 {

@@ -1,0 +1,295 @@
+#include "sim/bench_state.h"
+#include "support/cu_simulator_test.h"
+#include "support/hang_limit.h"
+#include "support/header_value.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// The script of `make run` (scripts/run-unit.sh) as a user's shell runs it:
+// a job, a process group of its own, whose output goes through a pipe to a
+// reader of the same group or into a file; Ctrl-C is the interrupt the
+// terminal sends to that whole group. It takes the programs of this build
+// and keeps the run's disks in the test's folder.
+
+namespace
+{
+
+const unsigned short BUTTONS_COMMAND = 93;
+const unsigned short WHEEL_MODE_COMMAND = 22;
+const unsigned TRACES = 40;
+
+std::string FileText(const std::string& Path)
+{
+    std::ifstream File(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+
+// The processes whose environment holds the entry.
+std::vector<pid_t> ProcessesWith(const std::string& Entry)
+{
+    std::vector<pid_t> Found;
+    DIR* pProc = opendir("/proc");
+    if (!pProc)
+        return Found;
+    while (const dirent* pEntry = readdir(pProc))
+    {
+        const pid_t Pid = static_cast<pid_t>(atoi(pEntry->d_name));
+        const std::string Environment =
+            Pid > 0 ? FileText("/proc/" + std::to_string(Pid) + "/environ") : "";
+        if (Environment.find('\0' + Entry + '\0') != std::string::npos ||
+            Environment.compare(0, Entry.size() + 1, Entry + '\0') == 0)
+            Found.push_back(Pid);
+    }
+    closedir(pProc);
+    return Found;
+}
+
+struct TOutput
+{
+    const char* pszName;
+    bool bPipe;
+};
+
+void PrintTo(const TOutput& Output, std::ostream* pStream)
+{
+    *pStream << Output.pszName;
+}
+
+class RunUnitScript : public TTempFolderTest, public testing::WithParamInterface<TOutput>
+{
+protected:
+    // What a failed test left of the run goes.
+    void TearDown() override
+    {
+        for (const pid_t Pid : ProcessesWith(Mark()))
+            kill(Pid, SIGKILL);
+        for (const pid_t Pid : {m_Reader, m_Script})
+            if (Pid > 0)
+                waitpid(Pid, nullptr, 0);
+        if (m_iLock >= 0)
+            close(m_iLock);
+        TTempFolderTest::TearDown();
+    }
+
+    // Every process of the run inherits it.
+    std::string Mark() const { return "RUN_KEEP=" + std::string(Folder()); }
+
+    // The script as a job of its own; its output through a pipe to a
+    // reader in the job or into a file of the test's folder.
+    void Start()
+    {
+        // One run at a time: xvfb-run takes the first display number that
+        // no lock file holds, and two that start together may take the same.
+        m_iLock = open("/tmp/yrb_run_unit_test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_EQ(0, flock(m_iLock, LOCK_EX));
+        int Pipe[2] = {-1, -1};
+        ASSERT_EQ(0, pipe(Pipe));
+        const std::vector<std::string> Environment = ScriptEnvironment();
+        m_Script = fork();
+        ASSERT_GE(m_Script, 0);
+        if (m_Script == 0)
+        {
+            setpgid(0, 0);
+            const int iOut =
+                GetParam().bPipe ? Pipe[1] : open(Path("output.txt"), O_WRONLY | O_CREAT, 0644);
+            dup2(iOut, STDOUT_FILENO);
+            dup2(iOut, STDERR_FILENO);
+            close(Pipe[0]);
+            close(Pipe[1]);
+            Exec({SimFolder() + "../scripts/run-unit.sh"}, Environment);
+        }
+        setpgid(m_Script, m_Script);
+        m_Job = m_Script;
+        close(Pipe[1]);
+        if (GetParam().bPipe)
+            StartReader(Pipe[0]);
+        close(Pipe[0]);
+    }
+
+    // Reads the pipe into a file of the test's folder until the interrupt
+    // ends it.
+    void StartReader(int iPipe)
+    {
+        m_Reader = fork();
+        ASSERT_GE(m_Reader, 0);
+        if (m_Reader == 0)
+        {
+            setpgid(0, m_Script);
+            dup2(iPipe, STDIN_FILENO);
+            const int iFile = open(Path("output.txt"), O_WRONLY | O_CREAT, 0644);
+            dup2(iFile, STDOUT_FILENO);
+            Exec({"cat"}, {});
+        }
+        setpgid(m_Reader, m_Script);
+    }
+
+    static void Exec(std::vector<std::string> Arguments, std::vector<std::string> Environment)
+    {
+        std::vector<char*> Argv, Envp;
+        for (std::string& Argument : Arguments)
+            Argv.push_back(&Argument[0]);
+        for (std::string& Entry : Environment)
+            Envp.push_back(&Entry[0]);
+        Argv.push_back(nullptr);
+        Envp.push_back(nullptr);
+        execvpe(Argv[0], Argv.data(), Envp.data());
+        _exit(127);
+    }
+
+    // On a virtual display, the programs of this build.
+    std::vector<std::string> ScriptEnvironment() const
+    {
+        std::vector<std::string> Environment = {Mark(), "RUN_BUILT=" YRB_BUILD_FOLDER};
+        for (char** ppszEntry = environ; *ppszEntry; ++ppszEntry)
+        {
+            const std::string Entry = *ppszEntry;
+            const std::string Name = Entry.substr(0, Entry.find('='));
+            if (Name != "DISPLAY" && Name != "XAUTHORITY" && Name != "RUN_SECONDS")
+                Environment.push_back(Entry);
+        }
+        return Environment;
+    }
+
+    // The script's status once it has ended: 128 + N for signal N.
+    bool Ended(pid_t Pid, int& iStatus)
+    {
+        int iRaw = 0;
+        if (waitpid(Pid, &iRaw, WNOHANG) != Pid)
+            return false;
+        iStatus = WIFEXITED(iRaw) ? WEXITSTATUS(iRaw) : 128 + WTERMSIG(iRaw);
+        return true;
+    }
+
+    std::string Output() const { return FileText(std::string(Path("output.txt"))); }
+
+    // The run's CU simulator, once it answers on the run folder.
+    void ReachTheCU()
+    {
+        const std::string Socket = std::string(Path("unit")) + "/cu_sim.sock";
+        ASSERT_TRUE(Eventually([&] { return access(Socket.c_str(), F_OK) == 0 || ScriptEnded(); }))
+            << Output();
+        if (m_iScriptStatus == BENCH_REFUSED_STATUS)
+            GTEST_SKIP() << "the machine refuses the bench's namespaces";
+        ASSERT_FALSE(ScriptEnded()) << "status " << m_iScriptStatus << ":\n" << Output();
+        m_pCU.reset(new TCuSimulator(Socket, TCuSimulator::TStartedElsewhere()));
+    }
+
+    bool ScriptEnded()
+    {
+        if (m_Script > 0 && Ended(m_Script, m_iScriptStatus))
+            m_Script = -1;
+        return m_Script < 0;
+    }
+
+    size_t Count(unsigned short wCode) { return CountCommands(m_pCU->Journal(), wCode); }
+
+    bool Streaming() { return m_pCU->Request("get streaming") == "1"; }
+
+    // A push of the hand grip, taken once the remote control has polled
+    // twice after each change of the buttons, or once it started the
+    // recording, whose stream then carries the buttons.
+    void Push()
+    {
+        for (const char* pszLine : {"button both down", "button both up"})
+        {
+            const size_t szPolls = Count(BUTTONS_COMMAND);
+            m_pCU->Request(pszLine);
+            ASSERT_TRUE(
+                Eventually([&] { return Count(BUTTONS_COMMAND) >= szPolls + 2 || Streaming(); }))
+                << Output();
+        }
+    }
+
+    // Pushed until the profile screen sets the wheel mode: the start
+    // screen takes no push (the remote control polls the hand grip already
+    // while it is up), the main menu's first entry opens the general
+    // settings of a new 2D profile (the air signal of the disks the run
+    // starts on is known), and their OK the profile screen. A push the
+    // remote control took may still wait for its screen, so a push that
+    // came one too many starts the recording: it is started only where the
+    // screen, polling on, has not. Then TRACES traces.
+    void RecordAProfile()
+    {
+        const size_t szWheelModes = Count(WHEEL_MODE_COMMAND);
+        const auto End = HangDeadline();
+        while (Count(WHEEL_MODE_COMMAND) == szWheelModes && !HasFatalFailure() &&
+               std::chrono::steady_clock::now() < End)
+            Push();
+        ASSERT_GT(Count(WHEEL_MODE_COMMAND), szWheelModes) << Output();
+        const size_t szPolls = Count(BUTTONS_COMMAND);
+        ASSERT_TRUE(
+            Eventually([&] { return Count(BUTTONS_COMMAND) >= szPolls + 3 || Streaming(); }))
+            << Output();
+        if (!Streaming())
+            Push();
+        ASSERT_TRUE(Eventually([&] { return Streaming(); })) << Output();
+        WalkTraces(*m_pCU, TRACES, 2000);
+        ASSERT_TRUE(Eventually([&] { return TracesSent() >= TRACES; })) << TracesSent();
+    }
+
+    unsigned long TracesSent() { return std::stoul(m_pCU->Request("get traces")); }
+
+    int m_iLock = -1;
+    pid_t m_Script = -1;
+    pid_t m_Job = -1;
+    pid_t m_Reader = -1;
+    int m_iScriptStatus = -1;
+    std::unique_ptr<TCuSimulator> m_pCU;
+};
+
+// Ctrl-C during a recording: the unit ends it as its stop does and is
+// switched off, the disks are kept with the profile whose header counts its
+// traces, the script ends with status 0, and nothing of the run is left
+// running, whatever became of the output's reader.
+TEST_P(RunUnitScript, CtrlC_DuringARecordingKeepsItOnTheDisks)
+{
+    Start();
+    ReachTheCU();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    RecordAProfile();
+    ASSERT_FALSE(HasFatalFailure());
+    const unsigned long ulTraces = TracesSent();
+    ASSERT_EQ(0, killpg(m_Job, SIGINT));
+    ASSERT_TRUE(Eventually([&] { return ScriptEnded(); })) << Output();
+    EXPECT_EQ(0, m_iScriptStatus) << Output();
+    if (GetParam().bPipe)
+    {
+        int iReader = 0;
+        ASSERT_EQ(m_Reader, waitpid(m_Reader, &iReader, 0));
+        m_Reader = -1;
+        EXPECT_TRUE(WIFSIGNALED(iReader) && WTERMSIG(iReader) == SIGINT);
+    }
+    else
+    {
+        // Whole once the script has ended.
+        EXPECT_NE(std::string::npos, Output().find("make run: the display is in")) << Output();
+    }
+    const std::string Header = FileText(std::string(Path("disks")) + "/hdc1/2D_0001.qvh");
+    EXPECT_EQ(std::to_string(ulTraces), HeaderValue(Header, "LAST TRACE")) << Header << Output();
+    EXPECT_EQ(std::vector<pid_t>(), ProcessesWith(Mark())) << Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, RunUnitScript,
+                         testing::Values(TOutput{"ThroughAPipeItsReaderEndedByTheInterrupt", true},
+                                         TOutput{"IntoAFile", false}),
+                         [](const testing::TestParamInfo<TOutput>& Info)
+                         { return Info.param.pszName; });
+
+} // namespace

@@ -41,6 +41,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -137,8 +141,9 @@ protected:
 
     // A recording of the screen, started by uStarts pushes of start/stop
     // (a grid's: the grid's start and its first line's), whose CU goes mute
-    // once a few traces are stored; the screen's result.
-    template <class TScreen> int RecordUntilTheCU_IsLost(unsigned uStarts)
+    // once a few traces are stored, right after OnMute; the screen's result.
+    template <class TScreen>
+    int RecordUntilTheCU_IsLost(unsigned uStarts, const std::function<void()>& OnMute)
     {
         TAcceptedScreen<TScreen> Screen;
         for (unsigned u = 0; u < uStarts; ++u)
@@ -147,7 +152,12 @@ protected:
         Append(Screen.m_Steps, {[this] { return Sim().Request("get streaming") == "1"; },
                                 Do([this] { Sim().Request("wheel-speed 300"); }),
                                 [&Screen] { return Screen.TraceCount() >= 5; },
-                                Do([this] { Sim().Request("mute on"); })});
+                                Do(
+                                    [this, &OnMute]
+                                    {
+                                        OnMute();
+                                        Sim().Request("mute on");
+                                    })});
         return Screen.Run();
     }
 
@@ -721,8 +731,12 @@ using std::chrono::steady_clock;
 // Reads the CU's battery, as the status thread does, a millisecond after
 // each read ends. While a run records every read is refused at once, so
 // the first read after the run goes to the CU the moment the link has
-// given the run up; that moment is kept. A reader the machine held up
-// keeps a later one.
+// given the run up, and waits for an answer as long as a transaction
+// waits: the moments that read began and ended are kept.
+//
+// Once HoldTools was called, the stand-in tools' lock is held until that
+// read has ended: a tool the program runs meanwhile (the shell's sync of
+// every disk) waits as on a unit whose disks take long to write back.
 class TIdleReads
 {
 public:
@@ -731,22 +745,33 @@ public:
     {
         m_bEnd = true;
         m_Reader.join();
+        LetToolsGo();
     }
 
     TIdleReads(const TIdleReads&) = delete;
     TIdleReads& operator=(const TIdleReads&) = delete;
 
-    // Until the reads have seen the run given up; false at the hang limit.
-    bool AwaitGiveUp() const
+    // From the thread that runs the screen.
+    void HoldTools()
     {
-        return Eventually([this] { return m_GiveUp != 0; });
+        const std::string Lock = std::string(getenv("BENCH_STATE")) + "/lock";
+        m_iToolsLock = open(Lock.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        EXPECT_EQ(0, flock(m_iToolsLock, LOCK_EX)) << Lock;
     }
-    steady_clock::time_point GiveUp() const
+    // Until the first read after the run has ended; false at the hang limit.
+    bool AwaitReadAfterGiveUp() const
     {
-        return steady_clock::time_point(steady_clock::duration(m_GiveUp));
+        return Eventually([this] { return m_ReadEnded != 0; });
     }
+    steady_clock::time_point GiveUp() const { return At(m_GiveUp); }
+    steady_clock::time_point ReadEnded() const { return At(m_ReadEnded); }
 
 private:
+    static steady_clock::time_point At(steady_clock::rep Count)
+    {
+        return steady_clock::time_point(steady_clock::duration(Count));
+    }
+    static steady_clock::rep Now() { return steady_clock::now().time_since_epoch().count(); }
     static bool IsMeasuring()
     {
         TCriticalSectionLocker Locker(Link().m_StateLock);
@@ -759,17 +784,32 @@ private:
         while (!m_bEnd)
         {
             const bool bMeasuring = IsMeasuring();
-            if (bRunSeen && !bMeasuring && m_GiveUp == 0)
-                m_GiveUp = steady_clock::now().time_since_epoch().count();
+            const bool bFirstAfterRun = bRunSeen && !bMeasuring && m_GiveUp == 0;
+            if (bFirstAfterRun)
+                m_GiveUp = Now();
             bRunSeen = bRunSeen || bMeasuring;
             double dVolts = 0;
             Link().GetBatteryState(dVolts);
+            if (bFirstAfterRun)
+            {
+                m_ReadEnded = Now();
+                LetToolsGo();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
+    void LetToolsGo()
+    {
+        const int iLock = m_iToolsLock.exchange(-1);
+        if (iLock >= 0)
+            close(iLock);
+    }
+
     std::atomic<bool> m_bEnd{false};
     std::atomic<steady_clock::rep> m_GiveUp{0};
+    std::atomic<steady_clock::rep> m_ReadEnded{0};
+    std::atomic<int> m_iToolsLock{-1};
     std::thread m_Reader;
 };
 
@@ -809,30 +849,34 @@ public:
 // The CU goes mute while a 2D profile, a CS profile or a grid line records.
 // An idle read of it (the battery, as the status thread reads it) falls due
 // the moment the link gives the run up and waits for an answer that never
-// comes; meanwhile the box says that the CU was lost, up within half a
-// second of the give-up.
+// comes; the box that says the CU was lost is up before that read ends,
+// though the unit's disks take that long to write back: it waits for the
+// recording's own files alone.
 TEST_F(RecordingScreens, TheCrewIsToldOfALostCuWhenTheRunIsGivenUp)
 {
-    const auto LIMIT = std::chrono::milliseconds(500);
+    using TOnMute = std::function<void()>;
     const struct
     {
         const char* pszCase;
-        std::function<int()> Record;
+        std::function<int(const TOnMute&)> Record;
         // What the settings screens take.
         std::vector<SDLKey> Keys;
         const TWheel* pWheel;
     } Cases[] = {
         {"2D profile",
-         [this] { return RecordUntilTheCU_IsLost<T_2D_ProjectScreen>(1); },
+         [this](const TOnMute& OnMute)
+         { return RecordUntilTheCU_IsLost<T_2D_ProjectScreen>(1, OnMute); },
          {},
          Live().m_pWheel},
         {"CS profile",
-         [this] { return RecordUntilTheCU_IsLost<T_CS_ProjectScreen>(1); },
+         [this](const TOnMute& OnMute)
+         { return RecordUntilTheCU_IsLost<T_CS_ProjectScreen>(1, OnMute); },
          {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
          Live().m_pWheel},
         // The start of the grid and of its first line.
         {"3D grid line",
-         [this] { return RecordUntilTheCU_IsLost<T_3D_ProjectScreen>(2); },
+         [this](const TOnMute& OnMute)
+         { return RecordUntilTheCU_IsLost<T_3D_ProjectScreen>(2, OnMute); },
          {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
          FindWheel(GRID_WHEEL)},
     };
@@ -849,25 +893,28 @@ TEST_F(RecordingScreens, TheCrewIsToldOfALostCuWhenTheRunIsGivenUp)
         S.m_pWheel = Case.pWheel;
         const TFirstBox Box(String(STRING_ERROR_CAPTION));
         int iResult = 0;
-        bool bGivenUp = false;
-        steady_clock::time_point GiveUp;
+        bool bRead = false;
+        steady_clock::time_point GiveUp, ReadEnded;
         {
-            const TIdleReads Reads;
+            TIdleReads Reads;
             PushKeys(Case.Keys);
-            iResult = Case.Record();
-            bGivenUp = Reads.AwaitGiveUp();
+            iResult = Case.Record([&Reads] { Reads.HoldTools(); });
+            bRead = Reads.AwaitReadAfterGiveUp();
             GiveUp = Reads.GiveUp();
+            ReadEnded = Reads.ReadEnded();
         }
         Sim().Request("mute off");
         Sim().Request("wheel-speed 0");
         EXPECT_EQ(6, iResult);
-        ASSERT_TRUE(bGivenUp) << "no idle read after the run";
+        ASSERT_TRUE(bRead) << "no idle read after the run";
         ASSERT_TRUE(Box.m_bShown);
         EXPECT_NE(std::string::npos, Box.m_Texts.find(FirstLine(String(STRING_CU_LINK_LOST))))
             << Box.m_Texts;
-        EXPECT_LT(Box.m_Shown - GiveUp, LIMIT)
-            << std::chrono::duration_cast<std::chrono::milliseconds>(Box.m_Shown - GiveUp).count()
-            << " ms after the give-up";
+        const auto Since = [&GiveUp](steady_clock::time_point At)
+        { return std::chrono::duration_cast<std::chrono::milliseconds>(At - GiveUp).count(); };
+        EXPECT_LT(Box.m_Shown, ReadEnded) << "the box came " << Since(Box.m_Shown)
+                                          << " ms after the give-up, the read ended after "
+                                          << Since(ReadEnded) << " ms";
         // The CU never heard the stop: the next idle read stops its stream.
         EXPECT_TRUE(Eventually(
             [this]

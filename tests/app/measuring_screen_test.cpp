@@ -15,6 +15,7 @@
 #include "support/box_answers.h"
 #include "support/box_looks.h"
 #include "support/general_settings.h"
+#include "support/header_value.h"
 #include "support/key_driver.h"
 #include "support/live_settings.h"
 #include "support/lossy_cable.h"
@@ -117,12 +118,7 @@ protected:
     // The value of a header line "KEY:value" of the file; empty without one.
     static std::string HeaderValue(const std::string& Path, const std::string& Key)
     {
-        const std::string Text = FileText(Path);
-        const size_t szAt = Text.find(Key + ":");
-        if (szAt == std::string::npos)
-            return "";
-        const size_t szValue = szAt + Key.size() + 1;
-        return Text.substr(szValue, Text.find('\r', szValue) - szValue);
+        return ::HeaderValue(FileText(Path), Key);
     }
 
     std::vector<unsigned short> Commands()

@@ -806,7 +806,7 @@ TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
 {
     for (unsigned uUnheard = 0; uUnheard <= CU_STOP_REPEATS; ++uUnheard)
     {
-        SCOPED_TRACE(std::to_string(uUnheard) + " stops unheard");
+        SCOPED_TRACE("stops unheard: " + std::to_string(uUnheard));
         for (unsigned i = 0; i < uUnheard; ++i)
             Sim().Request("next 13 silent");
         Sim().Request("wheel-speed 8");

@@ -360,23 +360,20 @@ std::string Told(const T_CU_Link::TLosses& Losses)
     return Text;
 }
 
-// A gap in the CU's numbering that a reply showed, alone and with the
-// losses marked at its place of the data ring (no data came between them),
-// which make one mark with it: shown on a reply only where each of them
-// was, so that no reply explains a data loss away, with every packet
-// missing ahead of the last reply, whose counter it is judged by. A gap
-// ahead of the start's answer is none of the run's; one ahead of a stop's
-// is the run's where it is more than the stops before could have had
-// answers, or two packets or more, which may have held traces; one packet
-// where a stop went before is an answer or the stream's last position, no
-// trace. A time run, a trace every 2 ticks, whose start command carried the
-// counter 100 and its stops 101 on; a frame the capture cut is one of a
-// trace.
+// A gap in the CU's numbering that a reply showed, alone and merged with a
+// loss the receiver marked at the same place of the data ring (no data came
+// between them). The merged mark is shown on a reply only where each loss
+// in it was, as no reply explains data lost within a packet, and keeps
+// every packet missing, judged by the last reply's counter. A gap ahead of
+// the start's answer is none of the run's; one ahead of a stop's answer is
+// the run's where it is more than the stops sent before could have had
+// answers, or two packets or more, which may have held traces. A time run,
+// a trace every 2 ticks, its start command's counter 100 and its stops'
+// 101 on; the capture cuts a frame of a trace.
 TEST_F(EthernetReceiver, GapsShownOnRepliesAreJudgedWithTheLossesAtTheirPlace)
 {
     const unsigned short START = 100;
     const unsigned CAPTURED = 44;
-    const TCuFrame CutTrace = DataFrame(0, Trace(4, 100));
     struct TFiled
     {
         TCuFrame Frame;
@@ -384,12 +381,8 @@ TEST_F(EthernetReceiver, GapsShownOnRepliesAreJudgedWithTheLossesAtTheirPlace)
     };
     const auto Data = [](uint16_t wPacket, uint32_t dwTrace)
     { return TFiled{DataFrame(wPacket, Join({Trace(dwTrace, 2), TimePosition(dwTrace)}))}; };
-    const auto Cut = [&](uint16_t wPacket)
-    {
-        TFiled Filed{CutTrace, true};
-        Filed.Frame.wPacket = wPacket;
-        return Filed;
-    };
+    const auto Cut = [](uint16_t wPacket)
+    { return TFiled{DataFrame(wPacket, Trace(4, 100)), true}; };
     const auto Reply = [](uint16_t wPacket, uint16_t wCounter)
     { return TFiled{AnswerFrame(wPacket, wCounter)}; };
     const struct

@@ -1184,10 +1184,25 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken)
 }
 
 // The CU answers the start before it streams: a loss its reply (or the
-// reply to a command before it) showed lies before the stream. One that the
-// reply to a stop sent again showed, no larger than the replies of the stops
-// sent before it, is those replies: the CU that stopped at an earlier stop
-// sent its last data, then nothing but replies.
+// reply to a command before it) showed lies before the stream.
+//
+// A stop's reply comes after the stream: the CU that hears a stop sends the
+// traces still due, then the stream's last position in a packet of its own,
+// then the reply, and to each stop after that only its reply. So the packets
+// missing ahead of the reply to a stop are answers to earlier stops that the
+// CU heard and the cable lost, or the stream's last data, lost while the CU
+// streamed on past stops it did not hear, or some of each. More packets than
+// the stops sent before could have had answers are data for certain: the
+// run's, told whether they held traces or not. Otherwise the unit cannot
+// prove which they were: data that came after a stop went out may have left
+// the CU before the stop reached it (a unit that fell behind gets them
+// late), a stream that seemed to go quiet may have gone on with its packets
+// lost, and the numbers tell how many packets are missing, not which. How
+// many decides: a lost trace takes the last position after it with it, so
+// one missing packet held no trace, whether it was an answer or the last
+// position, while two or more may have held traces, however many stops went
+// out before. A reply to no stop of the run (the abort's own stop) is judged
+// as data.
 bool T_CU_Link::IsRunLoss(const TLossMark& Loss) const
 {
     if (!Loss.m_bOnReply)
@@ -1195,7 +1210,7 @@ bool T_CU_Link::IsRunLoss(const TLossMark& Loss) const
     if (static_cast<short>(Loss.m_wReplyCounter - m_wStartCounter) <= 0)
         return false;
     const unsigned uBefore = m_Stops.Before(Loss.m_wReplyCounter);
-    return uBefore == m_Stops.m_uSent || Loss.m_uPackets > uBefore;
+    return uBefore == m_Stops.m_uSent || Loss.m_uPackets > uBefore || Loss.m_uPackets > 1;
 }
 
 void T_CU_Link::NoteLoss()

@@ -369,7 +369,8 @@ private:
     // Follows the trace numbers, the positions and the loss marks of the
     // batch for GetLosses.
     void CountLostTraces(size_t szBytes, unsigned uTaken);
-    // Whether a loss the receiver marked can have taken data of the run.
+    // Whether a loss the receiver marked is the run's: data for certain, or
+    // a gap that may have held its traces.
     bool IsRunLoss(const TLossMark& Loss) const;
     void NoteLoss();
     void TraceCame(uint32_t dwNumber);

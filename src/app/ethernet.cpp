@@ -84,6 +84,10 @@ public:
         if (m_uCount)
         {
             TLossMark& Last = m_Marks[Slot(m_uCount - 1)];
+            // One place, one loss: shown on a reply only where each loss in
+            // it was, as a reply explains no data lost within a packet, and
+            // with every packet missing, all of them ahead of the last
+            // reply, whose counter it keeps.
             if (Last.m_uOffset == uPosition)
             {
                 Last.m_uPackets += Loss.m_uPackets;

@@ -795,6 +795,39 @@ TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
     }
 }
 
+// A CU that did not hear the stops before the one it heard streamed on
+// until that one: the packets missing ahead of its answer may be the
+// stream's last data rather than the answers to the stops before it, and a
+// loss there is told however many stops went unheard. A wheel run of a
+// trace a packet; at the stop the CU hears, the cable loses the packet sent
+// last before it, which the CU sends once a trace came after the loss was
+// set, and the stream's last position.
+TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
+{
+    for (unsigned uUnheard = 0; uUnheard <= CU_STOP_REPEATS; ++uUnheard)
+    {
+        SCOPED_TRACE("stops unheard: " + std::to_string(uUnheard));
+        for (unsigned i = 0; i < uUnheard; ++i)
+            Sim().Request("next 13 silent");
+        Sim().Request("wheel-speed 8");
+        TRecorder Recorder;
+        TMeasureRun Run(Recording(AM_WHEEL, 2, false), Recorder);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 5; }));
+        Sim().Request("lose at-stop");
+        const unsigned long ulSent = TracesSent();
+        ASSERT_TRUE(Eventually([&] { return TracesSent() > ulSent; }));
+        Frames(); // the set-up and the start
+        Run.Finish();
+        EXPECT_TRUE(Run.Result());
+        Sim().Request("wheel-speed 0");
+        Sim().Request("lose off");
+        EXPECT_EQ(TFrames(uUnheard + 1, "13/0 0 0 0 0 0"), Frames());
+        const T_CU_Link::TLosses Losses = Link().GetLosses();
+        EXPECT_TRUE(Losses.m_bAfterLastUncounted);
+        EXPECT_GE(TracesSent(), Recorder.Traces() + Losses.m_ulTraces);
+    }
+}
+
 // A unit that fell behind the CU still hands on, after the stop, what the
 // CU sent before the stop reached it: data that keep coming are the run's
 // for as long as they take, longer than every repeat of the stop waits,
@@ -1168,6 +1201,8 @@ TEST_F(CuLinkStreamOnBench, TracesLostAtARunsEdgesAreToldOrCounted)
     } Cases[] = {
         {"nothing lost", AM_TIME, 0, "ping", "ping", 0, false, false, false},
         {"an answer before the start", AM_TIME, 0, "next 20 lost", "ping", 0, false, false, false},
+        {"an answer before the start, by wheel", AM_WHEEL, 200, "next 20 lost", "ping", 0, false,
+         false, false},
         {"a packet of no data before the first trace, by time", AM_TIME, 0, "fault jump-data 1",
          "ping", 0, false, false, false},
         {"a packet of no data before the first trace, by wheel", AM_WHEEL, 200, "fault jump-data 1",

@@ -3,8 +3,11 @@
 // trust. The same rules over the cable, against the CU simulator, are in
 // tests/app/bench/.
 
+#include "app/cu_link.h"
 #include "app/ethernet.h"
+#include "support/link_replay.h"
 #include "support/loss_marks.h"
+#include "support/meas_elements.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +19,6 @@
 namespace
 {
 
-typedef std::vector<uint8_t> TBytes;
-
 const uint8_t UNIT[6] = {0x02, 0, 0, 0, 0, 0x01};
 const uint8_t CU[6] = {0x02, 0, 0, 0, 0, 0x02};
 const uint8_t OTHER[6] = {0x02, 0, 0, 0, 0, 0x07};
@@ -26,12 +27,6 @@ const uint8_t BROADCAST[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 const uint8_t ANSWER = 1;
 const uint8_t DATA = 2;
 const uint8_t ERROR_REPORT = 3;
-
-void PutWord(TBytes& Bytes, uint16_t wValue)
-{
-    Bytes.push_back(static_cast<uint8_t>(wValue >> 8));
-    Bytes.push_back(static_cast<uint8_t>(wValue));
-}
 
 // A frame as the CU sends it: header, payload, filler, then the trailer at
 // the very end.
@@ -69,14 +64,6 @@ struct TCuFrame
         return Frame;
     }
 };
-
-TBytes Words(std::initializer_list<uint16_t> Values)
-{
-    TBytes Bytes;
-    for (const uint16_t wValue : Values)
-        PutWord(Bytes, wValue);
-    return Bytes;
-}
 
 TBytes CountingWords(uint16_t wFirst, size_t szCount)
 {
@@ -145,6 +132,13 @@ protected:
     {
         for (const TCuFrame& Frame : Frames)
             File(Frame);
+    }
+    // As the capture cuts a frame longer than it takes.
+    static void FileCut(const TCuFrame& Frame, unsigned uCaptured)
+    {
+        const TBytes Whole = Frame.Bytes();
+        eth_FileFrame(g_Ethernet.GetDataRing(), Whole.data(), uCaptured,
+                      static_cast<unsigned>(Whole.size()));
     }
 
     static uint16_t RingWord(unsigned uPosition)
@@ -346,12 +340,105 @@ TEST_F(EthernetReceiver, CutFramesAreLosses)
     {
         SetUp();
         File(Case.Before);
-        const TBytes Whole = Case.Cut.Bytes();
-        eth_FileFrame(g_Ethernet.GetDataRing(), Whole.data(), CAPTURED,
-                      static_cast<unsigned>(Whole.size()));
+        FileCut(Case.Cut, CAPTURED);
         File(Case.After);
         EXPECT_EQ(Case.Committed, Committed()) << Case.pszName;
         EXPECT_EQ(Case.Losses, ConsumeCommittedLosses()) << Case.pszName;
+    }
+}
+
+// What the link tells of a time run's losses, in words.
+std::string Told(const T_CU_Link::TLosses& Losses)
+{
+    std::string Text = "lost " + std::to_string(Losses.m_ulTraces);
+    if (Losses.m_bBeforeFirst)
+        Text += ", lost before the first";
+    if (Losses.m_bMayBeforeFirst)
+        Text += ", may have lost before the first";
+    if (Losses.m_bAfterLastUncounted)
+        Text += ", may have lost after the last";
+    return Text;
+}
+
+// A gap in the CU's numbering that a reply showed, alone and merged with a
+// loss the receiver marked at the same place of the data ring (no data came
+// between them). The merged mark is shown on a reply only where each loss
+// in it was, as no reply explains data lost within a packet, and keeps
+// every packet missing, judged by the last reply's counter. A gap ahead of
+// the start's answer is none of the run's; one ahead of a stop's answer is
+// the run's where it is more than the stops sent before could have had
+// answers, or two packets or more, which may have held traces. A time run,
+// a trace every 2 ticks, its start command's counter 100 and its stops'
+// 101 on; the capture cuts a frame of a trace.
+TEST_F(EthernetReceiver, GapsShownOnRepliesAreJudgedWithTheLossesAtTheirPlace)
+{
+    const unsigned short START = 100;
+    const unsigned CAPTURED = 44;
+    struct TFiled
+    {
+        TCuFrame Frame;
+        bool bCut = false;
+    };
+    const auto Data = [](uint16_t wPacket, uint32_t dwTrace)
+    { return TFiled{DataFrame(wPacket, Join({Trace(dwTrace, 2), TimePosition(dwTrace)}))}; };
+    const auto Cut = [](uint16_t wPacket)
+    { return TFiled{DataFrame(wPacket, Trace(4, 100)), true}; };
+    const auto Reply = [](uint16_t wPacket, uint16_t wCounter)
+    { return TFiled{AnswerFrame(wPacket, wCounter)}; };
+    const struct
+    {
+        const char* pszName;
+        unsigned uStops;
+        std::vector<TFiled> Frames;
+        const char* pszTold;
+    } Cases[] = {
+        {"the first stop's answer one packet on",
+         1,
+         {Reply(1, START), Data(2, 0), Data(3, 2), Reply(5, START + 1)},
+         "lost 0, may have lost after the last"},
+        {"the second stop's answer one packet on",
+         2,
+         {Reply(1, START), Data(2, 0), Data(3, 2), Reply(5, START + 2)},
+         "lost 0"},
+        {"the third stop's answer two packets on",
+         3,
+         {Reply(1, START), Data(2, 0), Data(3, 2), Reply(6, START + 3)},
+         "lost 0, may have lost after the last"},
+        {"a frame cut, then the second stop's answer one packet on",
+         2,
+         {Reply(1, START), Data(2, 0), Data(3, 2), Cut(4), Reply(6, START + 2)},
+         "lost 0, may have lost after the last"},
+        {"the start's answer one packet on, then the run's first frame cut",
+         1,
+         {Reply(1, START - 1), Reply(3, START), Cut(4), Data(5, 2), Reply(6, START + 1)},
+         "lost 0, lost before the first"},
+        {"the first stop's answer two packets on, the third's one packet on",
+         3,
+         {Reply(1, START), Data(2, 0), Data(3, 2), Reply(6, START + 1), Reply(8, START + 3)},
+         "lost 0, may have lost after the last"},
+    };
+    T_CU_Link::TMeasSettings Settings{};
+    Settings.m_MeasMode = AM_TIME;
+    Settings.m_szInterval = 2;
+    const auto pLink = std::make_unique<T_CU_Link>();
+    const T_CU_Link::TMeasCallback Ignore = [](T_CU_Link::TMeasElemEnum&, long, void*)
+    { return true; };
+    for (const auto& Case : Cases)
+    {
+        SetUp();
+        TLinkReplay::Begin(*pLink, Settings, START);
+        for (unsigned i = 1; i <= Case.uStops; ++i)
+            TLinkReplay::StopSent(*pLink, static_cast<unsigned short>(START + i));
+        for (const TFiled& Filed : Case.Frames)
+        {
+            if (Filed.bCut)
+                FileCut(Filed.Frame, CAPTURED);
+            else
+                File(Filed.Frame);
+        }
+        EXPECT_TRUE(TLinkReplay::HandOn(*pLink, Settings, Ignore, nullptr)) << Case.pszName;
+        TLinkReplay::End(*pLink);
+        EXPECT_EQ(Case.pszTold, Told(pLink->GetLosses())) << Case.pszName;
     }
 }
 

@@ -549,6 +549,20 @@ const TWheel* FindWheel(const char* pszName)
     return nullptr;
 }
 
+// The air signal known, the grid's size and its lines one spacing apart
+// (the CS profile starts on the base line whatever the spacing), and the
+// hand grip's remote control on or off; the settings.
+TSettings& GridSettings(bool bRemoteControl)
+{
+    GiveAirSignal(Live());
+    TSettings& S = Live();
+    S.m_bSmall3D_LengthUnits = false;
+    S.m_GridSizes[UNITS_SI][false] = TSize<double>(GRID_X, GRID_Y);
+    S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
+    S.m_bRemoteControl = bRemoteControl;
+    return S;
+}
+
 // The stops the CU holds let through once half the hang limit passed, so
 // that a screen whose quit waits for them fails the test instead of
 // hanging it.
@@ -682,14 +696,7 @@ TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
              EXPECT_EQ(0u, nEmpty) << "points of the line without a trace";
          }},
     };
-    GiveAirSignal(Live());
-    TSettings& S = Live();
-    S.m_bSmall3D_LengthUnits = false;
-    S.m_GridSizes[UNITS_SI][false] = TSize<double>(GRID_X, GRID_Y);
-    // The grid's lines one spacing apart; the CS profile starts on the base
-    // line whatever the spacing.
-    S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
-    S.m_bRemoteControl = true;
+    TSettings& S = GridSettings(true);
     const TRemoteControlPolls RemoteControl;
     for (const bool bStopsHeld : {false, true})
         for (const auto& Case : Cases)
@@ -895,11 +902,7 @@ TEST_F(RecordingScreens, TheCrewIsToldOfALostCuWhenTheRunIsGivenUp)
          {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
          FindWheel(GRID_WHEEL)},
     };
-    GiveAirSignal(Live());
-    TSettings& S = Live();
-    S.m_bSmall3D_LengthUnits = false;
-    S.m_GridSizes[UNITS_SI][false] = TSize<double>(GRID_X, GRID_Y);
-    S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
+    TSettings& S = GridSettings(false);
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
@@ -978,12 +981,7 @@ TEST_F(RecordingScreens, AStopTheCuNeverHearsEndsTheRunAsALostCu)
          FindWheel(GRID_WHEEL),
          ""},
     };
-    GiveAirSignal(Live());
-    TSettings& S = Live();
-    S.m_bSmall3D_LengthUnits = false;
-    S.m_GridSizes[UNITS_SI][false] = TSize<double>(GRID_X, GRID_Y);
-    S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
-    S.m_bRemoteControl = true;
+    TSettings& S = GridSettings(true);
     const TRemoteControlPolls RemoteControl;
     const std::string Error = String(STRING_ERROR_CAPTION);
     for (const auto& Case : Cases)

@@ -961,8 +961,11 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
 // After the stop, data that keep coming are the run's and are handed on;
 // its answer is looked for once they went quiet. A stop may be lost on the
 // cable, and so may its answer: one not answered in a transaction's time
-// goes out again, whether data come or not. The wait for data gives way to
-// a stop or an abort asked for meanwhile, as when the data stall.
+// goes out again, whether data come or not. Once the last has waited as
+// long as a lost CU is waited for, data that still reach the unit show a
+// CU that heard none of the stops: the run ends as for a lost CU. The wait
+// for data gives way to a stop or an abort asked for meanwhile, as when
+// the data stall.
 bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                           void* hFinish, void* hAbort, TStreamEnd& End)
 {
@@ -987,7 +990,8 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
             if (!SendStop())
                 return End.As(TStreamEnd::LOST);
         }
-        else if (StopUnanswered() && DataQuietFor(LOST_CU_WAIT))
+        else if (StopUnanswered() &&
+                 (DataQuietFor(LOST_CU_WAIT) || DataArrivedAfterStop(LOST_CU_WAIT)))
             return End.As(TStreamEnd::LOST);
         unsigned uPolls = DATA_POLLS_RUNNING;
         if (m_Stops.m_uSent)
@@ -1048,6 +1052,14 @@ bool T_CU_Link::MayRepeatStop() const
 bool T_CU_Link::DataQuietFor(std::chrono::milliseconds Wait) const
 {
     return std::chrono::steady_clock::now() - m_Stops.m_LastData >= Wait;
+}
+
+// Data that reached the unit long after the last stop went out show a CU
+// that heard none of the stops and streams on; what a unit that fell
+// behind still hands on reached it before.
+bool T_CU_Link::DataArrivedAfterStop(std::chrono::milliseconds Wait) const
+{
+    return g_Ethernet.data_arrived() - m_Stops.m_LastSent >= Wait;
 }
 
 bool T_CU_Link::StopUnanswered() const

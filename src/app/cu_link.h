@@ -33,7 +33,8 @@ const unsigned MEAS_BUFFER_WORDS = 100000;
 // A stop the CU leaves unanswered for a transaction's time-out goes out
 // again, this many times at most: all of them wait about as long as a lost
 // CU is waited for. After the last, the run ends as a lost CU once no data
-// came for that long.
+// came for that long, or once data reach the unit that long after it: the
+// CU heard none of the stops and streams on.
 const unsigned CU_STOP_REPEATS = 4;
 
 // The level byte the CU takes for a display brightness in percent: 255 -
@@ -242,11 +243,12 @@ public:
     // acknowledged the stop, which goes out again while it is not
     // answered. Setting hAbort ends it at once with false. Also false when
     // the set-up, the callback or an element fails, when the CU reports an
-    // error, when no data came for about 4 s or no stop was answered (a
-    // lost CU). Every end of a stream, an exception from the callback
-    // included, stops the CU and clears the flag. When the wait button is
-    // not held at the start, hFinish is set and the answer is true without
-    // any stream.
+    // error, when no data came for about 4 s, or when no stop was answered
+    // and the data went quiet or still reach the unit about 4 s after the
+    // last (a lost CU). Every end of a stream, an exception from the
+    // callback included, stops the CU and clears the flag. When the wait
+    // button is not held at the start, hFinish is set and the answer is true
+    // without any stream.
     bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
                  void* hAbort);
     // While a measurement runs: the stop went out as often as it may, and
@@ -350,6 +352,8 @@ private:
     bool StopUnanswered() const;
     // No data were handed on for that long.
     bool DataQuietFor(std::chrono::milliseconds Wait) const;
+    // Data reached the unit that long after the last stop sent.
+    bool DataArrivedAfterStop(std::chrono::milliseconds Wait) const;
     // Takes one error report, if one came: false when it fails the run. One
     // that answers a stop sent again acknowledges the stop: the CU had
     // stopped at an earlier one, whose answer was lost.

@@ -167,6 +167,8 @@ int buf_over = 0;
 // waits for the reader to make room instead of dropping its packet.
 bool data_kept = false;
 TLossQueue loss_marks;
+// When the last data frame of the CU reached the unit, on the steady clock.
+std::atomic<std::chrono::steady_clock::rep> data_arrival{0};
 
 TAnswerEntry crb[ETH_RING_ENTRIES];
 unsigned crb1 = 0;
@@ -614,6 +616,16 @@ void FileByKind(unsigned short* pRing, unsigned szLength)
     }
 }
 
+// The capture stamps a frame by the system clock as it comes: on the
+// steady clock, the frame is as much older than now.
+std::chrono::steady_clock::time_point ArrivalOf(const timeval& Stamp)
+{
+    using namespace std::chrono;
+    const system_clock::time_point Captured(seconds(Stamp.tv_sec) + microseconds(Stamp.tv_usec));
+    const auto Age = std::max(system_clock::now() - Captured, system_clock::duration::zero());
+    return steady_clock::now() - duration_cast<steady_clock::duration>(Age);
+}
+
 void ReadOneFrame(unsigned short* pRing)
 {
     if (!handle)
@@ -637,7 +649,7 @@ void ReadOneFrame(unsigned short* pRing)
         rec_error_1 = CAPTURE_FAILED;
     }
     else
-        eth_FileFrame(pRing, pData, pHeader->caplen, pHeader->len);
+        eth_FileFrame(pRing, pData, pHeader->caplen, pHeader->len, ArrivalOf(pHeader->ts));
 }
 
 } // namespace
@@ -907,6 +919,11 @@ bool VD_Ethernet::loss_after_data(TLossMarks* pLosses)
     return buf_beg == buf_end && loss_marks.Take(buf_beg, 1, pLosses);
 }
 
+std::chrono::steady_clock::time_point VD_Ethernet::data_arrived() const
+{
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(data_arrival));
+}
+
 void VD_Ethernet::keep_data(bool bKeep)
 {
     TCriticalSectionLocker Locker(eth_mtx1);
@@ -1011,7 +1028,8 @@ void eth_BeginCollect()
 }
 
 void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
-                   unsigned szCapturedLength, unsigned szWireLength)
+                   unsigned szCapturedLength, unsigned szWireLength,
+                   std::chrono::steady_clock::time_point Arrived)
 {
     const unsigned szLength =
         szCapturedLength < sizeof frame ? szCapturedLength : static_cast<unsigned>(sizeof frame);
@@ -1021,6 +1039,8 @@ void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
     header.len = szWireLength;
     if (szLength < FRAME_OVERHEAD || !IsForUnit(frame) || !IsFromCU(frame))
         return;
+    if (frame[OFFSET_KIND] == ETH_KIND_DATA)
+        data_arrival = Arrived.time_since_epoch().count();
     const unsigned short wPacket = ReadWord(frame + OFFSET_PACKET);
     if (szLength < szWireLength)
     {

@@ -11,6 +11,7 @@
 #include "YRB_YTL/critical_section.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -180,6 +181,10 @@ public:
     // dropping its packet. Not kept, the ring drops a packet that does not
     // fit, and a waiting frame goes on. Closing and opening end the keeping.
     void keep_data(bool bKeep);
+    // When the last data frame of the CU reached the unit: one that waited
+    // in the capture while the receiver could not read came before it was
+    // filed. The steady clock's start before the first.
+    std::chrono::steady_clock::time_point data_arrived() const;
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
     // when its length is below 2 or odd.
@@ -267,9 +272,12 @@ void eth_EmptyDataRingAt(unsigned uPosition);
 // exceeds its payload, or one from another source once the CU is known
 // (except the CU's answer to an outstanding search, which is how a
 // replaced CU is found). A frame of the CU that the capture cut short is a
-// loss.
-void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
-                   unsigned szCapturedLength, unsigned szWireLength);
+// loss. Arrived is when the frame reached the unit: the capture stamps the
+// frames the receiver reads.
+void eth_FileFrame(
+    unsigned short* pDataRing, const unsigned char* pFrame, unsigned szCapturedLength,
+    unsigned szWireLength,
+    std::chrono::steady_clock::time_point Arrived = std::chrono::steady_clock::now());
 
 // The unit's own address; eth_Init sets it from "eth0".
 void eth_SetOwnAddress(const unsigned char* pAddress);

@@ -320,10 +320,11 @@ void TMeasuringScreen::EndLeftRecording(const std::function<bool()>& Finish)
     GetErrorText() = Unwinding;
 }
 
-// A CU that hears none of the stops streams on, and the link hands on what
-// it sends for as long as it comes: the program that is quitting aborts the
-// run once the last stop has waited as long as a lost CU is waited for.
-// What came meanwhile is stored.
+// A unit that fell behind the CU hands on what the CU sent before it heard
+// the stop for as long as that takes: the program that is quitting aborts
+// the run once the last stop has waited as long as a lost CU is waited
+// for, when the link gives up a CU that heard none of the stops. What came
+// meanwhile is stored.
 void TMeasuringScreen::AwaitLeftRun()
 {
     const T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;

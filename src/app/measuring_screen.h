@@ -446,10 +446,11 @@ protected:
     // For the destructor of a screen left while it records, as a quit
     // request leaves it while its exception unwinds: the run ends as its
     // stop ends it, the thread asked to stop and joined once it has handed
-    // on what the CU still sent (aborted when the CU heard none of the
-    // stops), then Finish (the stop's own end, without a box). Nothing
-    // throws: a failure is printed, and the calling thread's error text, the
-    // unwinding exception's, is kept. Nothing without a thread.
+    // on what the CU still sent (given up once the last stop has waited as
+    // long as a lost CU is waited for), then Finish (the stop's own end,
+    // without a box). Nothing throws: a failure is printed, and the calling
+    // thread's error text, the unwinding exception's, is kept. Nothing
+    // without a thread.
     void EndLeftRecording(const std::function<bool()>& Finish);
 
 private:

@@ -747,7 +747,8 @@ void ExpectNoLoss(const T_CU_Link::TLosses& Losses)
 // one sent again (the CU had already stopped), with every trace and the
 // stream's last position, which only that reply's packet commits, and
 // nothing lost. When none is answered, the run fails once the last has
-// waited its time, with one more stop.
+// waited its time, with one more stop: so also when the CU heard none of
+// them and streams on.
 TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
 {
     std::vector<std::string> Unheard(CU_STOP_REPEATS, "silent");
@@ -766,6 +767,10 @@ TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
         {"first answer after the repeat", {"delay 1200", "silent"}, 2, true},
         {"repeat refused", {"lost", "error-only 5"}, 2, true},
         {"never answered", Unheard, CU_STOP_REPEATS + 2, false},
+        {"last repeat heard", std::vector<std::string>(CU_STOP_REPEATS, "silent"),
+         CU_STOP_REPEATS + 1, true},
+        {"never heard, the CU streaming on",
+         std::vector<std::string>(CU_STOP_REPEATS + 1, "silent"), CU_STOP_REPEATS + 2, false},
     };
     for (const auto& Case : Cases)
     {
@@ -830,15 +835,16 @@ TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
 
 // A unit that fell behind the CU still hands on, after the stop, what the
 // CU sent before the stop reached it: data that keep coming are the run's
-// for as long as they take, longer than every repeat of the stop waits,
-// and the stop's answer, which comes after them, ends the run well. The
-// callback holds the run until the CU has sent thousands of traces, and
-// then takes its time over each batch, as a slow unit does.
+// for as long as they take, longer than every repeat of the stop and the
+// lost CU's wait after the last, for they reached the unit before the CU
+// heard the stop; and the stop's answer, which comes after them, ends the
+// run well. The callback holds the run until the CU has sent thousands of
+// traces, and then takes its time over each batch, as a slow unit does.
 TEST_F(CuLinkStreamOnBench, ABacklogOutlastingTheStopsRepeatsIsHandedOnWhole)
 {
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 1, false, 512);
     const unsigned long TRACES_BEFORE_THE_STOP = 3000;
-    const milliseconds SLOW_BATCH(600);
+    const milliseconds SLOW_BATCH(1500);
     TRecorder Recorder;
     bool bBehind = false;
     Recorder.m_BeforeBatch = [&]

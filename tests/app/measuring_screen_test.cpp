@@ -136,10 +136,11 @@ protected:
     }
 
     // A recording of the screen, started by uStarts pushes of start/stop
-    // (a grid's: the grid's start and its first line's), whose CU goes mute
-    // once a few traces are stored, right after OnMute; the screen's result.
+    // (a grid's: the grid's start and its first line's), the wheel walking
+    // on, and once a few traces are stored, Then(Screen): the screen's
+    // result. A screen still up at the hang limit fails the test.
     template <class TScreen>
-    int RecordUntilTheCU_IsLost(unsigned uStarts, const std::function<void()>& OnMute)
+    int RecordUntil(unsigned uStarts, const std::function<void(TAcceptedScreen<TScreen>&)>& Then)
     {
         TAcceptedScreen<TScreen> Screen;
         for (unsigned u = 0; u < uStarts; ++u)
@@ -148,13 +149,31 @@ protected:
         Append(Screen.m_Steps, {[this] { return Sim().Request("get streaming") == "1"; },
                                 Do([this] { Sim().Request("wheel-speed 300"); }),
                                 [&Screen] { return Screen.TraceCount() >= 5; },
-                                Do(
-                                    [this, &OnMute]
+                                Do([&Screen, &Then] { Then(Screen); }), [] { return false; }});
+        return Screen.Run();
+    }
+
+    // The CU goes mute right after OnMute.
+    template <class TScreen>
+    int RecordUntilTheCU_IsLost(unsigned uStarts, const std::function<void()>& OnMute)
+    {
+        return RecordUntil<TScreen>(uStarts,
+                                    [this, &OnMute](TAcceptedScreen<TScreen>&)
                                     {
                                         OnMute();
                                         Sim().Request("mute on");
-                                    })});
-        return Screen.Run();
+                                    });
+    }
+
+    // The crew pushes Stop; the CU's stream, its interval into uInterval.
+    template <class TScreen> int RecordAndStop(unsigned uStarts, unsigned& uInterval)
+    {
+        return RecordUntil<TScreen>(uStarts,
+                                    [this, &uInterval](TAcceptedScreen<TScreen>& Screen)
+                                    {
+                                        uInterval = std::stoul(Sim().Request("get interval"));
+                                        Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]);
+                                    });
     }
 
     // A recording of the screen's own by its start/stop button, stopped once
@@ -530,6 +549,20 @@ const TWheel* FindWheel(const char* pszName)
     return nullptr;
 }
 
+// The air signal known, the grid's size and its lines one spacing apart
+// (the CS profile starts on the base line whatever the spacing), and the
+// hand grip's remote control on or off; the settings.
+TSettings& GridSettings(bool bRemoteControl)
+{
+    GiveAirSignal(Live());
+    TSettings& S = Live();
+    S.m_bSmall3D_LengthUnits = false;
+    S.m_GridSizes[UNITS_SI][false] = TSize<double>(GRID_X, GRID_Y);
+    S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
+    S.m_bRemoteControl = bRemoteControl;
+    return S;
+}
+
 // The stops the CU holds let through once half the hang limit passed, so
 // that a screen whose quit waits for them fails the test instead of
 // hanging it.
@@ -663,14 +696,7 @@ TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
              EXPECT_EQ(0u, nEmpty) << "points of the line without a trace";
          }},
     };
-    GiveAirSignal(Live());
-    TSettings& S = Live();
-    S.m_bSmall3D_LengthUnits = false;
-    S.m_GridSizes[UNITS_SI][false] = TSize<double>(GRID_X, GRID_Y);
-    // The grid's lines one spacing apart; the CS profile starts on the base
-    // line whatever the spacing.
-    S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
-    S.m_bRemoteControl = true;
+    TSettings& S = GridSettings(true);
     const TRemoteControlPolls RemoteControl;
     for (const bool bStopsHeld : {false, true})
         for (const auto& Case : Cases)
@@ -876,11 +902,7 @@ TEST_F(RecordingScreens, TheCrewIsToldOfALostCuWhenTheRunIsGivenUp)
          {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
          FindWheel(GRID_WHEEL)},
     };
-    GiveAirSignal(Live());
-    TSettings& S = Live();
-    S.m_bSmall3D_LengthUnits = false;
-    S.m_GridSizes[UNITS_SI][false] = TSize<double>(GRID_X, GRID_Y);
-    S.m_dLineSpacings[UNITS_SI][false] = GRID_X;
+    TSettings& S = GridSettings(false);
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
@@ -919,5 +941,73 @@ TEST_F(RecordingScreens, TheCrewIsToldOfALostCuWhenTheRunIsGivenUp)
                 Link().GetBatteryState(dVolts);
                 return Sim().Request("get streaming") == "0";
             }));
+    }
+}
+
+// The crew pushes Stop while a 2D profile, a CS profile or a grid line
+// records, and the CU hears none of the stops the run sends (as when the
+// cable breaks toward it) while it streams on. The run ends once the last
+// stop has waited as long as a lost CU is waited for: one box says that the
+// CU was lost and the data saved, the screen leaves, a profile's header
+// counts the traces stored, and the hand grip is polled again, after a grid
+// (which has the grip to itself from its start on) as after a profile. The
+// stop the link sends as the run ends is heard.
+TEST_F(RecordingScreens, AStopTheCuNeverHearsEndsTheRunAsALostCu)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::function<int(unsigned&)> Record;
+        // What the settings screens take.
+        std::vector<SDLKey> Keys;
+        const TWheel* pWheel;
+        // The profile's files; none for a grid line.
+        std::string Stem;
+    } Cases[] = {
+        {"2D profile",
+         [this](unsigned& uInterval) { return RecordAndStop<T_2D_ProjectScreen>(1, uInterval); },
+         {},
+         Live().m_pWheel,
+         DISK + "2D_0001"},
+        {"CS profile",
+         [this](unsigned& uInterval) { return RecordAndStop<T_CS_ProjectScreen>(1, uInterval); },
+         {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
+         Live().m_pWheel,
+         DISK + "ZEP_0001/ZEP_0001_P01"},
+        // The start of the grid and of its first line.
+        {"3D grid line",
+         [this](unsigned& uInterval) { return RecordAndStop<T_3D_ProjectScreen>(2, uInterval); },
+         {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
+         FindWheel(GRID_WHEEL),
+         ""},
+    };
+    TSettings& S = GridSettings(true);
+    const TRemoteControlPolls RemoteControl;
+    const std::string Error = String(STRING_ERROR_CAPTION);
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        EmptyDisk();
+        ASSERT_NE(nullptr, Case.pWheel);
+        S.m_pWheel = Case.pWheel;
+        // The run's stop and its repeats.
+        for (unsigned i = 0; i <= CU_STOP_REPEATS; ++i)
+            Sim().Request("next 13 silent");
+        TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        unsigned uInterval = 0;
+        PushKeys(Case.Keys);
+        const int iResult = Case.Record(uInterval);
+        const size_t szPolls = ButtonPolls();
+        EXPECT_TRUE(Eventually([&] { return ButtonPolls() >= szPolls + 2; }))
+            << "the hand grip is not polled after the run";
+        EXPECT_TRUE(Eventually([this] { return Sim().Request("get streaming") == "0"; }));
+        Sim().Request("wheel-speed 0");
+        EXPECT_EQ(6, iResult);
+        ASSERT_EQ(1u, Looks.m_Boxes.size()) << Answers.m_Texts;
+        Looks.Check();
+        EXPECT_EQ(ResourceLines(STRING_CU_LINK_LOST), Looks.m_Boxes[0].m_Lines);
+        if (!Case.Stem.empty())
+            ExpectHeaderCountsTheStoredTraces(Case.Stem, uInterval);
     }
 }

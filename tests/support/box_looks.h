@@ -110,22 +110,28 @@ private:
     bool m_bOpen = false;
 };
 
+// The lines of the resource string uText, as a box draws them apart.
+inline std::vector<std::string> ResourceLines(unsigned uText)
+{
+    std::vector<std::string> Lines;
+    const std::string Said = Text(g_ProjectDeviceGlobals.m_Resources.GetString(uText));
+    for (size_t szAt = 0;;)
+    {
+        const size_t szEnd = Said.find('\n', szAt);
+        Lines.push_back(Said.substr(szAt, szEnd - szAt));
+        if (szEnd == std::string::npos)
+            return Lines;
+        szAt = szEnd + 1;
+    }
+}
+
 // The box tells a failure to write or open a file as the program tells it:
 // the lines of the resource string uText first, then, on lines of their
 // own, the failure, which holds File (the file's name as the failure says
 // it) and not the system's error code.
 inline void ExpectFileErrorBox(const TBoxLooks::TBox& Box, unsigned uText, const std::string& File)
 {
-    std::vector<std::string> Expected;
-    const std::string Said = Text(g_ProjectDeviceGlobals.m_Resources.GetString(uText));
-    for (size_t szAt = 0;;)
-    {
-        const size_t szEnd = Said.find('\n', szAt);
-        Expected.push_back(Said.substr(szAt, szEnd - szAt));
-        if (szEnd == std::string::npos)
-            break;
-        szAt = szEnd + 1;
-    }
+    const std::vector<std::string> Expected = ResourceLines(uText);
     std::string All;
     for (const std::string& Line : Box.m_Lines)
         All += Line + "\n";

@@ -1,10 +1,11 @@
 #ifndef FUZZ_FUZZ_RECORDS_H
 #define FUZZ_FUZZ_RECORDS_H
 
-// What the CU link's fuzz targets share: their inputs are runs of records
-// (one operation byte, a 16-bit big-endian length and that many bytes, as
-// many as are left), and their frames come from the CU to the unit, whose
-// address the fuzzer need not find.
+// What the CU link's fuzz targets share: the frames they file come from
+// the CU to the unit, whose address the fuzzer need not find; and the
+// receiver's target reads its input as runs of records (one operation
+// byte, a 16-bit big-endian length and that many bytes, as many as are
+// left).
 
 #include "app/ethernet.h"
 

@@ -114,6 +114,28 @@ bool ParseCommand(const uint8_t* pFrame, size_t szLength, TCommand& Command)
     return true;
 }
 
+TPacket AnswerPacket(uint16_t wCode, uint16_t wCounter, const TBytes& Payload)
+{
+    TPacket Packet;
+    Packet.cKind = KIND_ANSWER;
+    Packet.cCode = static_cast<uint8_t>(wCode);
+    Packet.wCounter = wCounter;
+    Packet.Payload = Payload;
+    Packet.Payload.resize(ANSWER_PAYLOAD, 0);
+    return Packet;
+}
+
+TPacket ErrorPacket(uint16_t wCode, uint16_t wCounter, uint16_t wError)
+{
+    TPacket Packet;
+    Packet.cKind = KIND_ERROR;
+    Packet.cCode = static_cast<uint8_t>(wCode);
+    Packet.wCounter = wCounter;
+    PutWord(Packet.Payload, wCode);
+    PutWord(Packet.Payload, wError);
+    return Packet;
+}
+
 bool TFramer::SetMaxFrame(size_t szBytes, size_t szLargest)
 {
     if (szBytes < MIN_FRAME || szBytes > szLargest)

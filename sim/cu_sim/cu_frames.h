@@ -79,6 +79,13 @@ struct TPacket
     TBytes Payload;
 };
 
+// The CU's replies to a command: its answer, whose payload is padded with
+// zeros to ANSWER_PAYLOAD bytes, and its error report, which carries the
+// command's code and the error code. A reply's code byte is the low byte of
+// the command's code.
+TPacket AnswerPacket(uint16_t wCode, uint16_t wCounter, const TBytes& Payload);
+TPacket ErrorPacket(uint16_t wCode, uint16_t wCounter, uint16_t wError);
+
 // What makes a frame one the CU would never send. Such a frame takes the
 // number the CU's next packet will carry, but the CU's numbering does not
 // move, so a unit that took it would see the next real packet as a jump.

@@ -281,28 +281,14 @@ void TSimulatedCU::Answer(const TCommand& Command, const TBytes& Payload, const 
     }
 }
 
-// The code byte of a reply is the low byte of the command's code.
 void TSimulatedCU::SendAnswer(const TCommand& Command, uint16_t wCounter, const TBytes& Payload)
 {
-    TPacket Packet;
-    Packet.cKind = KIND_ANSWER;
-    Packet.cCode = static_cast<uint8_t>(Command.wCode);
-    Packet.wCounter = wCounter;
-    Packet.Payload = Payload;
-    Packet.Payload.resize(ANSWER_PAYLOAD, 0);
-    SendPacket(Packet, Command.Source);
+    SendPacket(AnswerPacket(Command.wCode, wCounter, Payload), Command.Source);
 }
 
-// An error report carries the command's code and the error code.
 void TSimulatedCU::SendError(const TCommand& Command, uint16_t wError)
 {
-    TPacket Packet;
-    Packet.cKind = KIND_ERROR;
-    Packet.cCode = static_cast<uint8_t>(Command.wCode);
-    Packet.wCounter = Command.wCounter;
-    PutWord(Packet.Payload, Command.wCode);
-    PutWord(Packet.Payload, wError);
-    SendPacket(Packet, Command.Source);
+    SendPacket(ErrorPacket(Command.wCode, Command.wCounter, wError), Command.Source);
 }
 
 // A data frame lost on the cable is sent all the same, as far as the CU

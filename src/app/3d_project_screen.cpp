@@ -463,7 +463,8 @@ void T_3D_ProjectScreen::FinishLine()
 // every point filled with a zero trace was lost on the way, also where the
 // link saw no loss. What the link lost once the line was full, of the
 // traces the CU sends until it hears the stop, is none of the line's; a
-// line not full lost those after its last trace up to its last point.
+// line not full lost those after its last trace up to its last point, and
+// may have lost more only where the count did not reach that point.
 T_CU_Link::TLosses T_3D_ProjectScreen::LineLosses(const T_CU_Link::TLosses& Link) const
 {
     T_CU_Link::TLosses Line;
@@ -473,10 +474,10 @@ T_CU_Link::TLosses T_3D_ProjectScreen::LineLosses(const T_CU_Link::TLosses& Link
     const unsigned uRecorded = m_Project.m_szNTraces;
     if (uRecorded < m_szLinePoints)
     {
-        Line.m_ulAfterLast =
-            std::min<unsigned long>(Link.m_ulAfterLast, m_szLinePoints - uRecorded);
+        const unsigned long ulLeft = m_szLinePoints - uRecorded;
+        Line.m_ulAfterLast = std::min<unsigned long>(Link.m_ulAfterLast, ulLeft);
         Line.m_ulTraces += Line.m_ulAfterLast;
-        Line.m_bAfterLastUncounted = Link.m_bAfterLastUncounted;
+        Line.m_bAfterLastUncounted = Link.m_bAfterLastUncounted && Link.m_ulAfterLast < ulLeft;
     }
     return Line;
 }

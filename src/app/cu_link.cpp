@@ -1254,19 +1254,18 @@ void T_CU_Link::TraceCame(uint32_t dwNumber)
 }
 
 // A position stands for the number of the trace due there: traces count
-// in the measuring direction, the wheel in its own. Before the first trace
-// and any loss it tells where the traces start; after a loss since the last
-// trace, up to where they fell due.
+// in the measuring direction, the wheel in its own. After a loss since the
+// last trace, the furthest position tells up to where traces fell due: a
+// wheel may have turned back since. Before the first trace a position tells
+// nothing: a wheel's traces fall due from the count it stood at when the
+// run started, and one that turned back stands behind it.
 void T_CU_Link::PositionCame(long lPosition)
 {
     TStreamNumbers& Numbers = m_Numbers;
     const uint32_t dwPosition = static_cast<uint32_t>(lPosition * Numbers.m_iPositionSign);
-    if (!Numbers.m_bTraceSeen && !Numbers.m_bLossSinceTrace)
-    {
-        Numbers.m_bStartKnown = true;
-        Numbers.m_dwStart = dwPosition;
-    }
-    else if (Numbers.m_bTraceSeen && Numbers.m_bLossSinceTrace)
+    if (Numbers.m_bTraceSeen && Numbers.m_bLossSinceTrace &&
+        (!Numbers.m_bPositionSince ||
+         static_cast<int32_t>(dwPosition - Numbers.m_dwPosition) > 0))
     {
         Numbers.m_bPositionSince = true;
         Numbers.m_dwPosition = dwPosition;
@@ -1274,9 +1273,11 @@ void T_CU_Link::PositionCame(long lPosition)
     Numbers.m_bLossSinceElement = false;
 }
 
-// The traces due up to the last position after the loss were lost; a loss
-// after the last trace or position is only told, as it may have taken
-// traces or none. A loss with no trace at all counts as one before the
+// The traces due up to the furthest position after the loss were lost; a
+// loss after the last trace or position is only told, as it may have taken
+// traces or none, and so is any loss of a wheel's after its last trace: it
+// may have turned on and back while the packets were lost, where no
+// position shows. A loss with no trace at all counts as one before the
 // first. A run that handed on all the CU sent may have lost its last
 // packets: the stop's answer after them tells.
 void T_CU_Link::CountLossAtEnd()
@@ -1300,7 +1301,7 @@ void T_CU_Link::CountLossAtEnd()
         m_ulLostTraces += ulLost;
         m_ulLostAfterLast += ulLost;
     }
-    if (Numbers.m_bLossSinceElement)
+    if (Numbers.m_bLossSinceElement || Numbers.m_PositionKind == MEK_WHEEL_POSITION)
         m_bLostAfterLast = true;
 }
 

@@ -262,7 +262,7 @@ public:
         // Every number missing from its stream where the transport lost data
         // (a frame or packet lost or cut on the cable, dropped by the
         // capture or by the data ring), those after its last trace counted
-        // from the stream's last position.
+        // up to the furthest position after them.
         unsigned long m_ulTraces = 0;
         // Of those, the ones after the last trace.
         unsigned long m_ulAfterLast = 0;
@@ -272,8 +272,9 @@ public:
         // A loss before the first trace that may have taken traces or not:
         // the stream tells neither where it started nor what was due.
         bool m_bMayBeforeFirst = false;
-        // A loss after the last trace with no position after it: whether it
-        // took traces, and how many, is not known.
+        // A loss after the last trace with no position after it, or a
+        // wheel's, which may have turned on and back meanwhile: whether it
+        // took traces, or more than were counted, is not known.
         bool m_bAfterLastUncounted = false;
     };
     TLosses GetLosses() const;
@@ -392,9 +393,10 @@ private:
     bool m_bBacklightDimmed = false;
     // What the run's numbers tell of its losses: the last trace number,
     // once one came, the losses since that trace (or since the start) and
-    // since the last trace or position, the last position that came after
-    // such a loss, and, until the first trace, the number after which the
-    // traces fell due once it is known; the measuring thread's.
+    // since the last trace or position, the furthest position that came
+    // after such a loss, and, until the first trace, the number after which
+    // the traces fell due where it is known (by time); the measuring
+    // thread's.
     struct TStreamNumbers
     {
         // What the run's settings make of the numbers: the interval between

@@ -1182,10 +1182,12 @@ unsigned long MissingBetween(const std::vector<TSeen>& Traces, unsigned uInterva
 // the start showed is none of the run's. Traces lost after the last trace
 // are counted from the stream's last position, which the CU sends after
 // them at the stop (the wheel's counted against a reversed measuring
-// direction), and a loss after the last trace or position is told as one
-// that may have taken traces. The answer to a stop lost on the cable takes
-// nothing: the stop goes out again, and the CU answers it. Every trace the
-// CU sent arrives or is counted, but those lost before the first. A trace
+// direction), and a loss after the last trace or position, or any of a
+// wheel's after its last trace (it may have turned on and back), is told as
+// one that may have taken traces. The answer to a stop lost on the cable
+// takes nothing: the stop goes out again, and the CU answers it. Every
+// trace the CU sent arrives or is counted, but those lost before the first
+// and, where the stream's last position was lost, after the last. A trace
 // every 2 ticks or pulses, each in a packet of its own: the stream never
 // pauses while the wheel turns, so the packet before the stop holds a
 // trace.
@@ -1220,7 +1222,7 @@ TEST_F(CuLinkStreamOnBench, TracesLostAtARunsEdgesAreToldOrCounted)
         {"the packet before the stop", AM_TIME, 0, "ping", "lose before-stop", 0, false, false,
          false},
         {"the packet before the stop, the wheel reversed", AM_WHEEL, -200, "ping",
-         "lose before-stop", 0, false, false, false},
+         "lose before-stop", 0, false, false, true},
         {"the packet before the stop and the last position", AM_TIME, 0, "ping", "lose at-stop", 0,
          false, false, true},
         {"the stop's answer", AM_TIME, 0, "next 13 lost", "ping", 0, false, false, false},
@@ -1246,7 +1248,7 @@ TEST_F(CuLinkStreamOnBench, TracesLostAtARunsEdgesAreToldOrCounted)
         EXPECT_EQ(Case.bMayBeforeFirst, Losses.m_bMayBeforeFirst);
         EXPECT_EQ(Case.bAfterLastUncounted, Losses.m_bAfterLastUncounted);
         const unsigned long ulAccounted = Recorder.Traces() + Losses.m_ulTraces + Case.ulLostFirst;
-        if (Case.bAfterLastUncounted)
+        if (Case.pszLoseLast == std::string("lose at-stop"))
             EXPECT_GE(TracesSent(), ulAccounted);
         else
             EXPECT_EQ(TracesSent(), ulAccounted);

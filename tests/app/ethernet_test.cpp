@@ -347,7 +347,7 @@ TEST_F(EthernetReceiver, CutFramesAreLosses)
     }
 }
 
-// What the link tells of a time run's losses, in words.
+// What the link tells of a run's losses, in words.
 std::string Told(const T_CU_Link::TLosses& Losses)
 {
     std::string Text = "lost " + std::to_string(Losses.m_ulTraces);
@@ -360,6 +360,64 @@ std::string Told(const T_CU_Link::TLosses& Losses)
     return Text;
 }
 
+// A run's start command carries the counter 100, its stops 101 on.
+const unsigned short RUN_START = 100;
+
+// A frame of a replayed run, whole or cut short by the capture.
+struct TFiled
+{
+    TCuFrame Frame;
+    bool bCut = false;
+};
+
+TFiled Reply(uint16_t wPacket, uint16_t wCounter)
+{
+    return TFiled{AnswerFrame(wPacket, wCounter)};
+}
+
+// The link's judgment of a run without a CU: what the receiver files of the
+// frames, handed on as the run does once it sent uStops stops.
+class EthernetReplayedRun : public EthernetReceiver
+{
+protected:
+    std::string ToldOf(const T_CU_Link::TMeasSettings& Settings, unsigned uStops,
+                       const std::vector<TFiled>& Frames)
+    {
+        SetUp();
+        TLinkReplay::Begin(*m_pLink, Settings, RUN_START);
+        for (unsigned i = 1; i <= uStops; ++i)
+            TLinkReplay::StopSent(*m_pLink, static_cast<unsigned short>(RUN_START + i));
+        for (const TFiled& Filed : Frames)
+        {
+            if (Filed.bCut)
+                FileCut(Filed.Frame, CUT_CAPTURE);
+            else
+                File(Filed.Frame);
+        }
+        const T_CU_Link::TMeasCallback Ignore = [](T_CU_Link::TMeasElemEnum&, long, void*)
+        { return true; };
+        EXPECT_TRUE(TLinkReplay::HandOn(*m_pLink, Settings, Ignore, nullptr));
+        TLinkReplay::End(*m_pLink);
+        return Told(m_pLink->GetLosses());
+    }
+
+    static T_CU_Link::TMeasSettings Run(TAcqMode Mode, unsigned uInterval)
+    {
+        T_CU_Link::TMeasSettings Settings{};
+        Settings.m_MeasMode = Mode;
+        Settings.m_szInterval = uInterval;
+        Settings.m_iDirection = 1;
+        return Settings;
+    }
+
+    // What the capture keeps of a cut frame: its header and the first of
+    // its payload.
+    static const unsigned CUT_CAPTURE = 44;
+
+private:
+    const std::unique_ptr<T_CU_Link> m_pLink = std::make_unique<T_CU_Link>();
+};
+
 // A gap in the CU's numbering that a reply showed, alone and merged with a
 // loss the receiver marked at the same place of the data ring (no data came
 // between them). The merged mark is shown on a reply only where each loss
@@ -368,23 +426,14 @@ std::string Told(const T_CU_Link::TLosses& Losses)
 // the start's answer is none of the run's; one ahead of a stop's answer is
 // the run's where it is more than the stops sent before could have had
 // answers, or two packets or more, which may have held traces. A time run,
-// a trace every 2 ticks, its start command's counter 100 and its stops'
-// 101 on; the capture cuts a frame of a trace.
-TEST_F(EthernetReceiver, GapsShownOnRepliesAreJudgedWithTheLossesAtTheirPlace)
+// a trace every 2 ticks; the capture cuts a frame of a trace.
+TEST_F(EthernetReplayedRun, GapsShownOnRepliesAreJudgedWithTheLossesAtTheirPlace)
 {
-    const unsigned short START = 100;
-    const unsigned CAPTURED = 44;
-    struct TFiled
-    {
-        TCuFrame Frame;
-        bool bCut = false;
-    };
+    const unsigned short START = RUN_START;
     const auto Data = [](uint16_t wPacket, uint32_t dwTrace)
     { return TFiled{DataFrame(wPacket, Join({Trace(dwTrace, 2), TimePosition(dwTrace)}))}; };
     const auto Cut = [](uint16_t wPacket)
     { return TFiled{DataFrame(wPacket, Trace(4, 100)), true}; };
-    const auto Reply = [](uint16_t wPacket, uint16_t wCounter)
-    { return TFiled{AnswerFrame(wPacket, wCounter)}; };
     const struct
     {
         const char* pszName;
@@ -417,29 +466,67 @@ TEST_F(EthernetReceiver, GapsShownOnRepliesAreJudgedWithTheLossesAtTheirPlace)
          {Reply(1, START), Data(2, 0), Data(3, 2), Reply(6, START + 1), Reply(8, START + 3)},
          "lost 0, may have lost after the last"},
     };
-    T_CU_Link::TMeasSettings Settings{};
-    Settings.m_MeasMode = AM_TIME;
-    Settings.m_szInterval = 2;
-    const auto pLink = std::make_unique<T_CU_Link>();
-    const T_CU_Link::TMeasCallback Ignore = [](T_CU_Link::TMeasElemEnum&, long, void*)
-    { return true; };
     for (const auto& Case : Cases)
+        EXPECT_EQ(Case.pszTold, ToldOf(Run(AM_TIME, 2), Case.uStops, Case.Frames)) << Case.pszName;
+}
+
+// Positions after a loss past the last trace count the traces due up to the
+// furthest of them. Time only goes on, so the position after a loss closes
+// it; a wheel may have turned on and back while its packets were lost, so
+// no position tells how far it got, and the loss is told as one that may
+// have taken more. Before the first trace the count the wheel's traces fall
+// due from is the one it stood at when the run started, which a wheel that
+// turned back stands behind: its position tells nothing of a loss there. A
+// trace every tick or pulse, in a packet of its own with its position; the
+// CU's last position comes at the stop in a packet of its own.
+TEST_F(EthernetReplayedRun, PositionsAfterALossTellNoMoreThanTheyShow)
+{
+    const auto Data = [](uint16_t wPacket, TAcqMode Mode, uint32_t dwTrace)
     {
-        SetUp();
-        TLinkReplay::Begin(*pLink, Settings, START);
-        for (unsigned i = 1; i <= Case.uStops; ++i)
-            TLinkReplay::StopSent(*pLink, static_cast<unsigned short>(START + i));
-        for (const TFiled& Filed : Case.Frames)
-        {
-            if (Filed.bCut)
-                FileCut(Filed.Frame, CAPTURED);
-            else
-                File(Filed.Frame);
-        }
-        EXPECT_TRUE(TLinkReplay::HandOn(*pLink, Settings, Ignore, nullptr)) << Case.pszName;
-        TLinkReplay::End(*pLink);
-        EXPECT_EQ(Case.pszTold, Told(pLink->GetLosses())) << Case.pszName;
-    }
+        const TBytes Position = Mode == AM_TIME ? TimePosition(dwTrace) : WheelPosition(dwTrace);
+        return TFiled{DataFrame(wPacket, Join({Trace(dwTrace, 2), Position}))};
+    };
+    const auto At = [](uint16_t wPacket, TAcqMode Mode, int32_t lPosition)
+    {
+        const uint32_t dwPosition = static_cast<uint32_t>(lPosition);
+        return TFiled{DataFrame(wPacket, Mode == AM_TIME ? TimePosition(dwPosition)
+                                                         : WheelPosition(dwPosition))};
+    };
+    const struct
+    {
+        const char* pszName;
+        TAcqMode Mode;
+        std::vector<TFiled> Frames;
+        const char* pszTold;
+    } Cases[] = {
+        {"by time, the packet before the last position lost",
+         AM_TIME,
+         {Reply(1, RUN_START), Data(2, AM_TIME, 4), Data(3, AM_TIME, 5), At(5, AM_TIME, 7),
+          Reply(6, RUN_START + 1)},
+         "lost 2"},
+        {"by wheel, the packet before the last position lost",
+         AM_WHEEL,
+         {Reply(1, RUN_START), Data(2, AM_WHEEL, 4), Data(3, AM_WHEEL, 5), At(5, AM_WHEEL, 7),
+          Reply(6, RUN_START + 1)},
+         "lost 2, may have lost after the last"},
+        {"by wheel, turned back after a trace's packet was lost",
+         AM_WHEEL,
+         {Reply(1, RUN_START), Data(2, AM_WHEEL, 4), Data(3, AM_WHEEL, 5), At(5, AM_WHEEL, 3),
+          Reply(6, RUN_START + 1)},
+         "lost 0, may have lost after the last"},
+        {"by wheel, turned back past a position after the loss",
+         AM_WHEEL,
+         {Reply(1, RUN_START), Data(2, AM_WHEEL, 4), Data(3, AM_WHEEL, 5), At(5, AM_WHEEL, 6),
+          At(6, AM_WHEEL, 3), Reply(7, RUN_START + 1)},
+         "lost 1, may have lost after the last"},
+        {"by wheel, turned back before the first trace, a packet lost there",
+         AM_WHEEL,
+         {Reply(1, RUN_START), At(2, AM_WHEEL, -3), Data(4, AM_WHEEL, 0), Data(5, AM_WHEEL, 1),
+          At(6, AM_WHEEL, 1), Reply(7, RUN_START + 1)},
+         "lost 0, may have lost before the first"},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(Case.pszTold, ToldOf(Run(Case.Mode, 1), 1, Case.Frames)) << Case.pszName;
 }
 
 // A frame of the next packet commits everything received before it;

@@ -153,7 +153,9 @@ inline unsigned long ExpectNumberedOrZero(const std::vector<std::vector<int16_t>
 // one that may have. A run that stores what comes up to its stop
 // (bToTheStop: not a grid line, which ends once full) lost the traces sent
 // after its last stored one: counted from the stream's last position, or
-// told where that was lost with them. Nothing is told of a lost answer.
+// told where that was lost with them; by wheel told as well, as a wheel may
+// have turned on and back while they were lost. Nothing is told of a lost
+// answer.
 inline T_CU_Link::TLosses ExpectedLosses(const TCableLoss& Loss,
                                          const std::vector<std::vector<int16_t>>& Stored,
                                          unsigned long ulSent, uint32_t uStep, bool bToTheStop,
@@ -173,7 +175,8 @@ inline T_CU_Link::TLosses ExpectedLosses(const TCableLoss& Loss,
     const unsigned long ulAfterLast = ulSent - uFirst / uStep - Stored.size();
     Expected.m_ulAfterLast = bPositionLost ? 0 : ulAfterLast;
     Expected.m_ulTraces += Expected.m_ulAfterLast;
-    Expected.m_bAfterLastUncounted = bPositionLost;
+    Expected.m_bAfterLastUncounted =
+        bPositionLost || (!bByTime && Loss.m_Where == TCableLoss::AT_STOP);
     return Expected;
 }
 

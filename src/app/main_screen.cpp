@@ -15,6 +15,7 @@
 #include "app/system_menu_screen.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -124,15 +125,17 @@ void TMainScreen::AskSwitchOff()
 }
 
 // A menu that changed the language asks for a new one, built from the new
-// texts. Either way the start screen then connects again and builds a new
-// main menu.
+// texts, which keeps a date and time entered and not yet set. Either way
+// the start screen then connects again and builds a new main menu.
 void TMainScreen::RunSystemMenu()
 {
     int iResult = SYSTEM_MENU_AGAIN;
+    int64_t qwDT_Offset = 0;
     while (iResult == SYSTEM_MENU_AGAIN)
     {
-        TSystemMenuScreen Menu;
+        TSystemMenuScreen Menu(qwDT_Offset);
         iResult = Menu.m_Interface.Activate(Menu, &m_Interface);
+        qwDT_Offset = Menu.m_qwDT_Offset;
     }
     m_Interface.Deactivate(iResult == 6 ? 6 : 5);
 }

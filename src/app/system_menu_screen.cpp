@@ -270,7 +270,8 @@ bool LoadUserCopies()
 
 } // namespace
 
-TSystemMenuScreen::TSystemMenuScreen() : m_HighlightManager(m_Interface)
+TSystemMenuScreen::TSystemMenuScreen(int64_t qwDT_Offset)
+    : m_HighlightManager(m_Interface), m_qwDT_Offset(qwDT_Offset)
 {
     m_Interface.Setup(g_ProjectDeviceGlobals.m_Resources.GetInterfaceDef(SCREEN_SYSTEM_MENU));
     m_pMessage = dynamic_cast<TMessageSDL_Control*>(m_Interface[CONTROL_SM_MESSAGE]);
@@ -284,7 +285,6 @@ void TSystemMenuScreen::OnActivate()
     m_Settings = Live();
     m_szMenu = 0;
     UpdateMenu();
-    m_qwDT_Offset = 0;
     const TCfg& Cfg = g_ProjectDeviceGlobals.m_Cfg;
     m_szLanguageCancelItem = FillChoiceList(m_Interface, CONTROL_SM_LANGUAGE_LIST, Cfg.m_Languages,
                                             m_Settings.m_pLanguage);
@@ -654,20 +654,23 @@ void TSystemMenuScreen::ChooseLanguage()
         SwitchLanguage(*pLanguage);
 }
 
-// Everything pending is saved with the language; the caller opens a new
-// menu, built from the new resources. This menu and the screens beneath it
-// go on drawing from the resources they were built from, which the load
-// retires rather than frees.
+// Everything pending is saved with the language.
 void TSystemMenuScreen::SwitchLanguage(const TLanguage& Language)
 {
     m_Settings.m_pLanguage = &Language;
-    ShowNotice(String(STRING_PLEASE_WAIT), false);
-    {
-        const TStatusThreadPause Pause;
-        g_ProjectDeviceGlobals.LoadInterfaceConfig(Language.m_FileName);
-    }
+    LoadLanguage(Language);
     SaveSettings();
     m_Interface.Deactivate(RESULT_LANGUAGE_CHANGED);
+}
+
+// The caller opens a new menu, built from the new resources. This menu and
+// the screens beneath it go on drawing from the resources they were built
+// from, which the load retires rather than frees.
+void TSystemMenuScreen::LoadLanguage(const TLanguage& Language)
+{
+    ShowNotice(String(STRING_PLEASE_WAIT), false);
+    const TStatusThreadPause Pause;
+    g_ProjectDeviceGlobals.LoadInterfaceConfig(Language.m_FileName);
 }
 
 // Takes effect only when the menu is saved.
@@ -680,11 +683,13 @@ void TSystemMenuScreen::ChooseColormap()
 }
 
 // A failed write of "settings.conf" is shown and the live settings keep
-// what was copied into them.
+// what was copied into them. A new menu the caller opens has no date and
+// time pending.
 void TSystemMenuScreen::SaveSettings()
 {
     if (m_qwDT_Offset != 0)
         SetSystemClock(m_qwDT_Offset);
+    m_qwDT_Offset = 0;
     TSettings& Settings = Live();
     const bool bWasJPEG = Settings.m_ScreenshotExt == SE_JPEG;
     TSettings Saved = m_Settings;
@@ -819,14 +824,21 @@ void TSystemMenuScreen::TakeStickSettings()
     TakeLiveSettings();
 }
 
-// The date and time the menu holds stay.
+// The date and time the menu holds stay. Restored settings of another
+// language are shown in it at once, as a language chosen in the list is;
+// they are on the disk already.
 void TSystemMenuScreen::RestoreFromCopy(TRestoreType Type)
 {
+    const YString Shown = Live().m_pLanguage->m_FileName;
     if (RestoreSettings(Type, true))
         ShowMessage("", String(STRING_SETTINGS_RESTORED), &m_Interface, nullptr);
     else
         ShowError(String(STRING_RESTORE_FAILED), m_Interface);
     TakeLiveSettings();
+    if (Live().m_pLanguage->m_FileName == Shown)
+        return;
+    LoadLanguage(*Live().m_pLanguage);
+    m_Interface.Deactivate(RESULT_LANGUAGE_CHANGED);
 }
 
 void TSystemMenuScreen::TakeLiveSettings()

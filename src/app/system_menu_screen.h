@@ -25,13 +25,15 @@ struct TLanguage;
 // step by step, so that the battery indicator and the display follow the
 // edit. The system clock changes only when the menu is saved. Results: 1
 // saved, 2 left without saving, 3 saved at the leave question, 5 saved
-// after a language was chosen (the caller opens a new menu). Formatting the
-// project disk and installing a new system restart the unit from inside the
-// menu.
+// after a language was chosen, or restored with the settings in another
+// language (the caller opens a new menu, handing it m_qwDT_Offset).
+// Formatting the project disk and installing a new system restart the unit
+// from inside the menu.
 class TSystemMenuScreen : public T_SDL_InterfaceEventSink
 {
 public:
-    TSystemMenuScreen();
+    // qwDT_Offset: a date and time entered in a menu before, not yet set.
+    explicit TSystemMenuScreen(int64_t qwDT_Offset = 0);
 
     void OnActivate() override;
     bool OnPush(T_SDL_Control* pControl) override;
@@ -115,6 +117,8 @@ private:
     size_t ChooseFromList(unsigned uButton, unsigned uList);
     void ChooseLanguage();
     void SwitchLanguage(const TLanguage& Language);
+    // The interface resources of the language, the notice up meanwhile.
+    void LoadLanguage(const TLanguage& Language);
     void ChooseColormap();
     void Leave();
 

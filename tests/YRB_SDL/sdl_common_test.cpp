@@ -367,6 +367,7 @@ TEST_F(SDLMessageLoop, OverlappingPushKeysGiveOnePressAndOneRelease)
         ASSERT_EQ(SDL_PushEvent(&Event), 0);
     };
     Run(m_Sink, bRun);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(m_Target.m_Codes, (std::vector<unsigned>{SDL_KNOB_PUSH_DOWN, SDL_KNOB_PUSH_UP}));
     EXPECT_TRUE(HasReceivedSDLEvent());
 }
@@ -435,6 +436,8 @@ TEST_F(SDLMessageLoop, ExitFlagEndsOnlyTheInnermostLoop)
     Inner.m_Idle = [&](unsigned)
     {
         bool* pExitFlag = T_SDL_TLS_Item::Get().m_pExitFlag;
+        // Without the flag the loop would never end.
+        bInnerRun = pExitFlag != nullptr;
         ASSERT_NE(pExitFlag, nullptr);
         *pExitFlag = true;
     };
@@ -450,6 +453,7 @@ TEST_F(SDLMessageLoop, ExitFlagEndsOnlyTheInnermostLoop)
         bRun = uCycle < 2;
     };
     Run(m_Sink, bRun);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Inner.m_uCycles, 1u);
     EXPECT_EQ(m_Sink.m_uCycles, 2u);
     EXPECT_TRUE(bInnerRun);

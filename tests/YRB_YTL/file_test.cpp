@@ -688,6 +688,7 @@ TEST_F(ReplaceFileTest, ReplacesTheWholeFileAndKeepsItsKind)
     for (const TCase& Case : Cases)
     {
         Case.Prepare();
+        ASSERT_FALSE(HasFatalFailure()) << Case.pszWhat;
         ms_szFolderSyncs = 0;
         Replace(Case.pszName, "new");
         EXPECT_EQ(ReadBytes(Case.pszWritten), "new") << Case.pszWhat;

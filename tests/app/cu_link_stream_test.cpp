@@ -1324,6 +1324,7 @@ TEST_F(CuLinkStreamOnBench, ALossAfterTheLastTraceOrPositionIsToldAsOneThatMayHa
         ASSERT_TRUE(Eventually(
             [&] { return PositionsAfterTheLastTrace(Recorder.SeenSoFar()).szCount >= 2; }));
         Case.Lose(Recorder);
+        ASSERT_FALSE(HasFatalFailure());
         Run.Finish();
         EXPECT_TRUE(Run.Result());
         Sim().Request("wheel-speed 0");

@@ -754,11 +754,13 @@ using std::chrono::steady_clock;
 // each read ends. While a run records every read is refused at once, so
 // the first read after the run goes to the CU the moment the link has
 // given the run up, and waits for an answer as long as a transaction
-// waits: the moments that read began and ended are kept.
+// waits.
 //
-// Once HoldTools was called, the stand-in tools' lock is held until that
-// read has ended: a tool the program runs meanwhile (the shell's sync of
-// every disk) waits as on a unit whose disks take long to write back.
+// From HoldTools on, the stand-in tools' lock is held until LetToolsGo: a
+// tool the program runs meanwhile (the shell's sync of every disk) waits as
+// on a unit whose disks take long to write back. Half the hang limit lets
+// the tools go in any case, so that a screen that waits for a tool fails
+// the test instead of hanging it.
 class TIdleReads
 {
 public:
@@ -777,23 +779,24 @@ public:
     void HoldTools()
     {
         const std::string Lock = std::string(getenv("BENCH_STATE")) + "/lock";
+        m_ToolsLimit = (steady_clock::now() + HANG_LIMIT / 2).time_since_epoch().count();
         m_iToolsLock = open(Lock.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         EXPECT_EQ(0, flock(m_iToolsLock, LOCK_EX)) << Lock;
     }
-    // Until the first read after the run has ended; false at the hang limit.
+    void LetToolsGo()
+    {
+        const int iLock = m_iToolsLock.exchange(-1);
+        if (iLock >= 0)
+            close(iLock);
+    }
+    // Until a read after the run has ended; false at the hang limit.
     bool AwaitReadAfterGiveUp() const
     {
-        return Eventually([this] { return m_ReadEnded != 0; });
+        return Eventually([this] { return m_bReadAfterRun.load(); });
     }
-    steady_clock::time_point GiveUp() const { return At(m_GiveUp); }
-    steady_clock::time_point ReadEnded() const { return At(m_ReadEnded); }
+    bool ToolsLetGoAtTheLimit() const { return m_bToolsLetGoAtTheLimit; }
 
 private:
-    static steady_clock::time_point At(steady_clock::rep Count)
-    {
-        return steady_clock::time_point(steady_clock::duration(Count));
-    }
-    static steady_clock::rep Now() { return steady_clock::now().time_since_epoch().count(); }
     static bool IsMeasuring()
     {
         TCriticalSectionLocker Locker(Link().m_StateLock);
@@ -806,49 +809,42 @@ private:
         while (!m_bEnd)
         {
             const bool bMeasuring = IsMeasuring();
-            const bool bFirstAfterRun = bRunSeen && !bMeasuring && m_GiveUp == 0;
-            if (bFirstAfterRun)
-                m_GiveUp = Now();
+            const bool bAfterRun = bRunSeen && !bMeasuring;
             bRunSeen = bRunSeen || bMeasuring;
             double dVolts = 0;
             Link().GetBatteryState(dVolts);
-            if (bFirstAfterRun)
+            m_bReadAfterRun = m_bReadAfterRun || bAfterRun;
+            if (m_iToolsLock >= 0 && steady_clock::now().time_since_epoch().count() > m_ToolsLimit)
             {
-                m_ReadEnded = Now();
+                m_bToolsLetGoAtTheLimit = true;
                 LetToolsGo();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
-    void LetToolsGo()
-    {
-        const int iLock = m_iToolsLock.exchange(-1);
-        if (iLock >= 0)
-            close(iLock);
-    }
-
     std::atomic<bool> m_bEnd{false};
-    std::atomic<steady_clock::rep> m_GiveUp{0};
-    std::atomic<steady_clock::rep> m_ReadEnded{0};
+    std::atomic<bool> m_bReadAfterRun{false};
+    std::atomic<steady_clock::rep> m_ToolsLimit{0};
     std::atomic<int> m_iToolsLock{-1};
+    std::atomic<bool> m_bToolsLetGoAtTheLimit{false};
     std::thread m_Reader;
 };
 
-// When the first box under the caption was drawn, and the texts drawn from
-// then on; each box is answered with the push key.
+// The texts drawn from the first box under the caption on; each box is
+// answered with the push key, the first one once OnFirst has run.
 class TFirstBox
 {
 public:
-    explicit TFirstBox(const std::string& Caption)
+    TFirstBox(const std::string& Caption, const std::function<void()>& OnFirst)
     {
-        g_SDL_TextWatcher = [this, Caption](const T_SDL_DrawnText& Drawn)
+        g_SDL_TextWatcher = [this, Caption, OnFirst](const T_SDL_DrawnText& Drawn)
         {
             const std::string Said = Text(Drawn.m_Text);
             if (Said == Caption)
             {
                 if (!m_bShown)
-                    m_Shown = steady_clock::now();
+                    OnFirst();
                 m_bShown = true;
                 PushKeys({SDLK_RETURN});
             }
@@ -862,7 +858,6 @@ public:
     TFirstBox& operator=(const TFirstBox&) = delete;
 
     bool m_bShown = false;
-    steady_clock::time_point m_Shown;
     std::string m_Texts;
 };
 
@@ -871,9 +866,9 @@ public:
 // The CU goes mute while a 2D profile, a CS profile or a grid line records.
 // An idle read of it (the battery, as the status thread reads it) falls due
 // the moment the link gives the run up and waits for an answer that never
-// comes; the box that says the CU was lost is up before that read ends,
-// though the unit's disks take that long to write back: it waits for the
-// recording's own files alone.
+// comes. The box that says the CU was lost comes up while the stand-in tools
+// are held from the mute on, as disks slow to write back would hold them: it
+// waits for the recording's own files alone, never for a tool.
 TEST_F(RecordingScreens, TheCrewIsToldOfALostCuWhenTheRunIsGivenUp)
 {
     using TOnMute = std::function<void()>;
@@ -909,30 +904,29 @@ TEST_F(RecordingScreens, TheCrewIsToldOfALostCuWhenTheRunIsGivenUp)
         EmptyDisk();
         ASSERT_NE(nullptr, Case.pWheel);
         S.m_pWheel = Case.pWheel;
-        const TFirstBox Box(String(STRING_ERROR_CAPTION));
         int iResult = 0;
         bool bRead = false;
-        steady_clock::time_point GiveUp, ReadEnded;
+        bool bToolsWaited = false;
+        bool bShown = false;
+        std::string Texts;
         {
             TIdleReads Reads;
+            const TFirstBox Box(String(STRING_ERROR_CAPTION), [&Reads] { Reads.LetToolsGo(); });
             PushKeys(Case.Keys);
             iResult = Case.Record([&Reads] { Reads.HoldTools(); });
             bRead = Reads.AwaitReadAfterGiveUp();
-            GiveUp = Reads.GiveUp();
-            ReadEnded = Reads.ReadEnded();
+            bToolsWaited = Reads.ToolsLetGoAtTheLimit();
+            bShown = Box.m_bShown;
+            Texts = Box.m_Texts;
         }
         Sim().Request("mute off");
         Sim().Request("wheel-speed 0");
         EXPECT_EQ(6, iResult);
         ASSERT_TRUE(bRead) << "no idle read after the run";
-        ASSERT_TRUE(Box.m_bShown);
-        EXPECT_NE(std::string::npos, Box.m_Texts.find(FirstLine(String(STRING_CU_LINK_LOST))))
-            << Box.m_Texts;
-        const auto Since = [&GiveUp](steady_clock::time_point At)
-        { return std::chrono::duration_cast<std::chrono::milliseconds>(At - GiveUp).count(); };
-        EXPECT_LT(Box.m_Shown, ReadEnded) << "the box came " << Since(Box.m_Shown)
-                                          << " ms after the give-up, the read ended after "
-                                          << Since(ReadEnded) << " ms";
+        ASSERT_TRUE(bShown);
+        EXPECT_FALSE(bToolsWaited) << "the box came only once half the hang limit had let the "
+                                      "tools go: it waited for a tool";
+        EXPECT_NE(std::string::npos, Texts.find(FirstLine(String(STRING_CU_LINK_LOST)))) << Texts;
         // The CU never heard the stop: the next idle read stops its stream.
         EXPECT_TRUE(Eventually(
             [this]

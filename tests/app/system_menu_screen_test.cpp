@@ -48,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -828,17 +829,18 @@ TEST_F(SystemMenu, AWheelDeletedInTheListGivesWayToTheFirstOne)
 // ---------------------------------------------------------------------------
 // From the main menu
 
+// From the main menu's switch-off button: switch off asked, then the hidden
+// sequence keyed.
+std::vector<SDLKey> OpenKeys()
+{
+    return Then({SDLK_RETURN}, SequenceKeys(SERVICE_SEQUENCE_SYSTEM_MENU));
+}
+
 // The main menu as the program runs it, its keys given all at once: each
 // loop that opens takes them in order.
 class SystemMenuFromTheMainMenu : public SystemMenu
 {
 protected:
-    // Switch off asked, then the hidden sequence keyed.
-    static std::vector<SDLKey> OpenKeys()
-    {
-        return Then({SDLK_RETURN}, SequenceKeys(SERVICE_SEQUENCE_SYSTEM_MENU));
-    }
-
     // The main menu's result once the keys are taken; those left over are
     // dropped and counted.
     int RunMainMenu(const std::vector<SDLKey>& Keys, int& nLeft)
@@ -881,12 +883,18 @@ TEST_F(SystemMenuFromTheMainMenu, TheHiddenSequenceOpensTheMenuAndSavingSetsTheC
     EXPECT_TRUE(Saved());
 }
 
-// A menu that chose another language asks for a new one, which the main
-// menu opens at once; leaving that one closes the main menu with 5.
+// A menu that chose another language, a date entered before, asks for a
+// new one, which the main menu opens at once; the date was set with the
+// language, once, and leaving the new menu asks nothing and closes the main
+// menu with 5.
 TEST_F(SystemMenuFromTheMainMenu, AChosenLanguageOpensANewMenu)
 {
     std::vector<SDLKey> Keys = OpenKeys();
-    Keys = Then(Keys, AndPush(MenuTurns(CONTROL_SM_REMOTE_CONTROL, CONTROL_SM_LANGUAGE)));
+    Keys = Then(Keys, AndPush(MenuTurns(CONTROL_SM_REMOTE_CONTROL, CONTROL_SM_DATE_TIME)));
+    Keys = Then(Keys, DateKeys(true));
+    // Right turns walk the focus back to the language.
+    const size_t szBack = MenuTurns(CONTROL_SM_LANGUAGE, CONTROL_SM_DATE_TIME).size();
+    Keys = Then(Keys, AndPush(std::vector<SDLKey>(szBack, SDLK_RIGHT)));
     // The instruction, the next row, the choice.
     Keys = Then(Keys, {SDLK_RETURN, SDLK_LEFT, SDLK_RETURN});
     // The new menu, left unchanged.
@@ -895,6 +903,10 @@ TEST_F(SystemMenuFromTheMainMenu, AChosenLanguageOpensANewMenu)
     EXPECT_EQ(5, RunMainMenu(Keys, nLeft));
     EXPECT_EQ(0, nLeft);
     EXPECT_EQ("Deutsch", SavedValue("Language"));
+    const std::vector<std::string> Journal = NewJournalLines();
+    EXPECT_EQ(1,
+              std::count_if(Journal.begin(), Journal.end(),
+                            [](const std::string& Line) { return Line.rfind("date ", 0) == 0; }));
 }
 
 // ---------------------------------------------------------------------------
@@ -1617,6 +1629,100 @@ TEST_F(SystemMenuMaintenance, RestoresCopyTheFilesAndLoadThem)
         EXPECT_EQ(Case.bCfgLoaded, pFirstWheel != FirstWheel());
         EXPECT_EQ(Case.bCfgLoaded && Case.UserCfg == OTHER_CFG, HasWheel("Preset wheel"));
         EXPECT_EQ(Case.bKillswitch, Live().m_bKillswitchActive);
+        std::filesystem::remove(SAVED_CFG);
+        std::filesystem::remove(SAVED_SETTINGS);
+        ASSERT_EQ("", LoadShippedSettings());
+        Live().m_bRemoteControl = false;
+    }
+}
+
+namespace
+{
+
+// Whether a line of text was drawn since the watch began; a key driver's
+// thread asks.
+class TLineDrawn
+{
+public:
+    explicit TLineDrawn(const std::string& Line)
+    {
+        g_SDL_TextWatcher = [this, Line](const T_SDL_DrawnText& Drawn)
+        {
+            if (Text(Drawn.m_Text) == Line)
+                m_bDrawn = true;
+        };
+    }
+    ~TLineDrawn() { g_SDL_TextWatcher = nullptr; }
+    TLineDrawn(const TLineDrawn&) = delete;
+    TLineDrawn& operator=(const TLineDrawn&) = delete;
+
+    std::atomic<bool> m_bDrawn{false};
+};
+
+} // namespace
+
+// A German unit restored to the preset copy, whose settings are English,
+// under the main menu: the restore opens the menu anew in English at once,
+// as a language chosen in the list does. Nothing else changes: the restored
+// "settings.conf" stays as it came, and a date and time entered before the
+// restore is still pending in the new menu, whose Back asks and whose yes
+// sets the clock.
+TEST_F(SystemMenuMaintenance, ARestoreThatBringsAnotherLanguageOpensTheMenuInIt)
+{
+    const std::string FACTORY_SETTINGS = Factory("settings.conf");
+    const std::string EnglishOff = String(STRING_OFF);
+    const std::vector<SDLKey> Back = AndPush(MenuTurns(CONTROL_SM_REMOTE_CONTROL, CONTROL_CANCEL));
+    for (const bool bDated : {false, true})
+    {
+        SCOPED_TRACE(bDated ? "a date entered" : "nothing pending");
+        // The records of the configuration each case loads anew.
+        Live().m_pLanguage = FindRecord<TLanguage>(Cfg().m_Languages, "Deutsch", nullptr);
+        ASSERT_NE(nullptr, Live().m_pLanguage);
+        ASSERT_EQ("", ErrorTextOf([] { LoadInterfaceFile("interface_de.conf"); }));
+        LayPredefined(Factory("main.conf"), FACTORY_SETTINGS);
+        Tools();
+        // From the main menu's first button round to switching off; the
+        // restore and its box.
+        std::vector<SDLKey> Keys = Then({SDLK_RIGHT}, OpenKeys());
+        unsigned uFocus = CONTROL_SM_REMOTE_CONTROL;
+        if (bDated)
+        {
+            Keys = Then(Keys, AndPush(MenuTurns(uFocus, CONTROL_SM_DATE_TIME)));
+            Keys = Then(Keys, DateKeys(true));
+            uFocus = CONTROL_SM_DATE_TIME;
+        }
+        Keys = Then(Keys, AndPush(MenuTurns(uFocus, CONTROL_SM_RESTORE_PREDEFINED)));
+        Keys.push_back(SDLK_RETURN);
+        PushKeys(Keys);
+        // Back in the new menu, and yes to its question.
+        const std::vector<SDLKey> Leave = bDated ? Then(Back, {SDLK_RIGHT, SDLK_RETURN}) : Back;
+        const TLineDrawn English(EnglishOff);
+        TKeyDriver Driver(
+            {{"the menu anew in English", [&English] { return English.m_bDrawn.load(); },
+              [Leave] { PushKeys(Leave); }}},
+            HANG_LIMIT / 2);
+        int iResult = -1;
+        EXPECT_NO_THROW(iResult = RunMainScreen());
+        EXPECT_EQ("", Driver.Finish());
+        EXPECT_EQ(5, iResult);
+        EXPECT_EQ(0, TMenu::DropKeys());
+        EXPECT_EQ(EnglishOff, String(STRING_OFF));
+        EXPECT_EQ("English", Text(Live().m_pLanguage->m_Name));
+        const std::vector<std::string> Ran = Tools();
+        const auto Date =
+            std::find_if(Ran.begin(), Ran.end(),
+                         [](const std::string& Line) { return Line.rfind("date ", 0) == 0; });
+        if (bDated)
+        {
+            ASSERT_TRUE(Date != Ran.end()) << "the clock was not set";
+            EXPECT_EQ(std::to_string(ThisYear() + 1), Date->substr(Date->size() - 4)) << *Date;
+        }
+        else
+        {
+            EXPECT_TRUE(Date == Ran.end()) << *Date;
+            // Nothing was saved over the restored copy.
+            EXPECT_EQ(FACTORY_SETTINGS, User("settings.conf"));
+        }
         std::filesystem::remove(SAVED_CFG);
         std::filesystem::remove(SAVED_SETTINGS);
         ASSERT_EQ("", LoadShippedSettings());

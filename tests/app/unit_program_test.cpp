@@ -456,6 +456,29 @@ protected:
 
     bool PoweredOff() { return Sim().Request("get power-off") == "1"; }
 
+    // After a quit request the program waits for a key: the hand grip is
+    // polled again and again while no disk has been let go and the CU is
+    // still on, where a program that went on would stop the polls, unmount
+    // its disks and switch the CU off. szTools: the tool journal's length
+    // at the quit request.
+    void ExpectWaitingForAKey(size_t szTools)
+    {
+        const auto Unmounted = [&]
+        {
+            const std::vector<std::string> Journal = ToolJournal();
+            return std::any_of(Journal.begin() + static_cast<long>(szTools), Journal.end(),
+                               [](const std::string& Line)
+                               { return Line.rfind("umount ", 0) == 0; });
+        };
+        const size_t szPolls = ButtonPolls();
+        EXPECT_TRUE(
+            Eventually([&] { return ButtonPolls() >= szPolls + 3 || Unmounted() || PoweredOff(); }))
+            << "the hand grip is no longer polled; the program wrote:\n"
+            << Output();
+        EXPECT_FALSE(Unmounted()) << "the program let its disks go";
+        EXPECT_FALSE(PoweredOff()) << "the program switched the CU off";
+    }
+
     // The whole process, or its main thread alone.
     TProcessSample Sample(bool bMainThread) const
     {
@@ -750,11 +773,9 @@ TEST_F(UnitProgram, AQuitEventInTheMainMenuHaltsSilentlyAfterAKeyOfTheHandGrip)
     Start();
     WaitForTheMainMenu();
     const std::string Before = Output();
+    const size_t szTools = ToolJournal().size();
     ASSERT_EQ(0, kill(m_Pid, SIGTERM));
-    // Nothing happens until a key comes, while the hand grip is polled on.
-    const size_t szPollsBefore = ButtonPolls();
-    ASSERT_TRUE(Eventually([&] { return ButtonPolls() >= szPollsBefore + 3; }));
-    EXPECT_FALSE(PoweredOff());
+    ExpectWaitingForAKey(szTools);
     Sim().Request("button 1 click");
     ASSERT_TRUE(Eventually([&] { return PoweredOff(); }))
         << "the modules were not released; the program wrote:\n"
@@ -954,6 +975,7 @@ TEST_F(UnitProgram, AQuitWhileAProfileRecordsLeavesItsHeaderCountingItsTraces)
     OpenNew2D_Profile();
     StartRecording(TRACES);
     const std::string HeaderPath = ProjectDiskPath("2D_0001.qvh");
+    const size_t szTools = ToolJournal().size();
     ASSERT_EQ(0, kill(m_Pid, SIGTERM));
     ASSERT_TRUE(Eventually(
         [&] { return HeaderValue(FileText(HeaderPath), "LAST TRACE") == std::to_string(TRACES); }))
@@ -966,7 +988,7 @@ TEST_F(UnitProgram, AQuitWhileAProfileRecordsLeavesItsHeaderCountingItsTraces)
     const double dMetres = TRACES * std::stod(Sim().Request("get interval")) / 1024;
     EXPECT_NEAR(dMetres, std::atof(HeaderValue(FileText(HeaderPath), "STOP POSITION").c_str()),
                 1e-6);
-    EXPECT_FALSE(PoweredOff()) << "the program waits for a key";
+    ExpectWaitingForAKey(szTools);
 }
 
 // The whole program stopped while it records a 2D profile at the unit's
@@ -1157,11 +1179,12 @@ TEST_F(UnitProgram, AQuitWhileAGridLineRecordsHaltsAfterAKeyOfTheHandGrip)
     ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "1"; }))
         << "the line did not start; the program wrote:\n"
         << Output();
+    const size_t szTools = ToolJournal().size();
     ASSERT_EQ(0, kill(m_Pid, SIGTERM));
     ASSERT_TRUE(Eventually([&] { return Sim().Request("get streaming") == "0"; }))
         << "the line did not stop; the program wrote:\n"
         << Output();
-    EXPECT_FALSE(PoweredOff()) << "the program waits for a key";
+    ExpectWaitingForAKey(szTools);
     // The CU keeps the click until the grip is read.
     Sim().Request("button 1 click");
     EXPECT_TRUE(Eventually([&] { return PoweredOff(); }))

@@ -2,6 +2,7 @@
 #include "support/cu_simulator_test.h"
 #include "support/hang_limit.h"
 #include "support/header_value.h"
+#include "support/profile_screen_up.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -31,7 +33,8 @@ namespace
 {
 
 const unsigned short BUTTONS_COMMAND = 93;
-const unsigned short WHEEL_MODE_COMMAND = 22;
+const unsigned short BEEP_COMMAND = 20;
+const unsigned short START_COMMAND = 12;
 const unsigned TRACES = 40;
 
 std::string FileText(const std::string& Path)
@@ -199,48 +202,70 @@ protected:
 
     size_t Count(unsigned short wCode) { return CountCommands(m_pCU->Journal(), wCode); }
 
-    bool Streaming() { return m_pCU->Request("get streaming") == "1"; }
-
-    // A push of the hand grip, taken once the remote control has polled
-    // twice after each change of the buttons, or once it started the
-    // recording, whose stream then carries the buttons.
-    void Push()
+    // The hand grip's button 1, 2 or both pressed and let go: a turn left
+    // or right, or a push. Each change is taken once the remote control
+    // has polled twice after it, or once a recording has started, whose
+    // stream then carries the buttons.
+    void Press(const std::string& Buttons)
     {
-        for (const char* pszLine : {"button both down", "button both up"})
+        for (const char* pszChange : {" down", " up"})
         {
             const size_t szPolls = Count(BUTTONS_COMMAND);
-            m_pCU->Request(pszLine);
-            ASSERT_TRUE(
-                Eventually([&] { return Count(BUTTONS_COMMAND) >= szPolls + 2 || Streaming(); }))
+            m_pCU->Request("button " + Buttons + pszChange);
+            ASSERT_TRUE(Eventually(
+                [&] { return Count(BUTTONS_COMMAND) >= szPolls + 2 || Count(START_COMMAND) > 0; }))
                 << Output();
         }
     }
 
-    // Pushed until the profile screen sets the wheel mode: the start
-    // screen takes no push (the remote control polls the hand grip already
-    // while it is up), the main menu's first entry opens the general
-    // settings of a new 2D profile (the air signal of the disks the run
-    // starts on is known), and their OK the profile screen. A push the
-    // remote control took may still wait for its screen, so a push that
-    // came one too many starts the recording: it is started only where the
-    // screen, polling on, has not. Then TRACES traces.
+    void Turn(const char* pszButton, int iTimes)
+    {
+        for (int i = 0; i < iTimes && !HasFatalFailure(); ++i)
+            Press(pszButton);
+    }
+
+    // A push, and then what it does where the CU's journal shows it.
+    void PushFor(const char* pszWhat, const std::function<bool()>& Done)
+    {
+        Press("both");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Eventually(Done)) << pszWhat << " did not come; the unit wrote:\n" << Output();
+    }
+
+    // The screens take the grip's turns and pushes as keys in the order the
+    // remote control read them, however late each screen comes up: where
+    // the recording starts depends on their number alone, and a push too
+    // many stops it or begins another. So the way to a recording takes no
+    // step that a timer may take instead (the notice that OK gives without
+    // an air signal closes by itself after a while, and a push meant for it
+    // would then open the search), and each push waits for what it does
+    // where the CU's journal shows it. Then TRACES traces.
     void RecordAProfile()
     {
-        const size_t szWheelModes = Count(WHEEL_MODE_COMMAND);
-        const auto End = HangDeadline();
-        while (Count(WHEEL_MODE_COMMAND) == szWheelModes && !HasFatalFailure() &&
-               std::chrono::steady_clock::now() < End)
-            Push();
-        ASSERT_GT(Count(WHEEL_MODE_COMMAND), szWheelModes) << Output();
-        const size_t szPolls = Count(BUTTONS_COMMAND);
-        ASSERT_TRUE(
-            Eventually([&] { return Count(BUTTONS_COMMAND) >= szPolls + 3 || Streaming(); }))
-            << Output();
-        if (!Streaming())
-            Push();
-        ASSERT_TRUE(Eventually([&] { return Streaming(); })) << Output();
+        // The remote control polls from the main menu on; its first entry
+        // opens the general settings of a new 2D profile, the focus on OK.
+        ASSERT_TRUE(Eventually([&] { return Count(BUTTONS_COMMAND) > 0; })) << Output();
+        Press("both");
+        // Past Cancel, the antenna, the depth range and the material to the
+        // air signal's search (the run's new disks know none), whose
+        // instruction a push closes. The search takes single traces and
+        // beeps once it found the signal.
+        Turn("1", 5);
+        Press("both");
+        ASSERT_FALSE(HasFatalFailure());
+        const size_t szBeeps = Count(BEEP_COMMAND);
+        PushFor("the air signal search's beep", [&] { return Count(BEEP_COMMAND) > szBeeps; });
+        // Back to OK, which opens the profile screen.
+        Turn("2", 5);
+        ASSERT_FALSE(HasFatalFailure());
+        PushFor("the profile screen", [&] { return ProfileScreenIsUp(m_pCU->Journal()); });
+        ASSERT_FALSE(HasFatalFailure());
+        if (Count(START_COMMAND) == 0)
+            PushFor("the recording's start", [&] { return Count(START_COMMAND) > 0; });
+        ASSERT_FALSE(HasFatalFailure());
         WalkTraces(*m_pCU, TRACES, 2000);
         ASSERT_TRUE(Eventually([&] { return TracesSent() >= TRACES; })) << TracesSent();
+        ASSERT_EQ(1u, Count(START_COMMAND)) << "recordings were started";
     }
 
     unsigned long TracesSent() { return std::stoul(m_pCU->Request("get traces")); }

@@ -32,7 +32,8 @@
 // The script of `make run` (scripts/run-unit.sh) as a user's shell runs it:
 // a job, a process group of its own, whose output goes through a pipe to a
 // reader of the same group or into a file; Ctrl-C is the interrupt the
-// terminal sends to that whole group. It takes the programs of this build
+// terminal sends to that whole group, a supervisor or a closing terminal
+// session sends SIGTERM or SIGHUP to it. It takes the programs of this build
 // and keeps the run's disks in the test's folder.
 
 namespace
@@ -97,18 +98,22 @@ std::string LockHolders(int iFile)
     return Holders.empty() ? "no process /proc/locks names" : Holders;
 }
 
-struct TOutput
+// How the run is ended during its recording: by the row's signal, to the
+// script's whole job or to the script alone.
+struct TEnding
 {
     const char* pszName;
     bool bPipe;
+    int iSignal;
+    bool bToTheJob;
 };
 
-void PrintTo(const TOutput& Output, std::ostream* pStream)
+void PrintTo(const TEnding& Ending, std::ostream* pStream)
 {
-    *pStream << Output.pszName;
+    *pStream << Ending.pszName;
 }
 
-class RunUnitScript : public TTempFolderTest, public testing::WithParamInterface<TOutput>
+class RunUnitScript : public TTempFolderTest, public testing::WithParamInterface<TEnding>
 {
 protected:
     // What a failed test left of the run goes.
@@ -183,7 +188,7 @@ protected:
         }
     }
 
-    // Reads the pipe into a file of the test's folder until the interrupt
+    // Reads the pipe into a file of the test's folder until the signal
     // ends it.
     void StartReader(int iPipe)
     {
@@ -209,6 +214,11 @@ protected:
             Envp.push_back(&Entry[0]);
         Argv.push_back(nullptr);
         Envp.push_back(nullptr);
+        // With the signals at their defaults, as a user's shell starts a
+        // job, whatever the test inherited (one started in the background
+        // ignores the interrupt).
+        for (const int iSignal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+            signal(iSignal, SIG_DFL);
         execvpe(Argv[0], Argv.data(), Envp.data());
         _exit(127);
     }
@@ -336,11 +346,12 @@ protected:
     std::unique_ptr<TCuSimulator> m_pCU;
 };
 
-// Ctrl-C during a recording: the unit ends it as its stop does and is
-// switched off, the disks are kept with the profile whose header counts its
-// traces, the script ends with status 0, and nothing of the run is left
-// running, whatever became of the output's reader.
-TEST_P(RunUnitScript, CtrlC_DuringARecordingKeepsItOnTheDisks)
+// Ctrl-C, SIGTERM or SIGHUP during a recording, to the job or to the script
+// alone: the unit ends the recording as its stop does and is switched off,
+// the disks are kept with the profile whose header counts its traces, the
+// script ends with status 0, and nothing of the run is left running,
+// whatever became of the output's reader.
+TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
 {
     Start();
     if (!HasFatalFailure())
@@ -350,15 +361,16 @@ TEST_P(RunUnitScript, CtrlC_DuringARecordingKeepsItOnTheDisks)
     RecordAProfile();
     ASSERT_FALSE(HasFatalFailure());
     const unsigned long ulTraces = TracesSent();
-    ASSERT_EQ(0, killpg(m_Job, SIGINT));
+    const TEnding& Ending = GetParam();
+    ASSERT_EQ(0, Ending.bToTheJob ? killpg(m_Job, Ending.iSignal) : kill(m_Script, Ending.iSignal));
     ASSERT_TRUE(Eventually([&] { return ScriptEnded(); })) << Output();
     EXPECT_EQ(0, m_iScriptStatus) << Output();
-    if (GetParam().bPipe)
+    if (Ending.bPipe)
     {
         int iReader = 0;
         ASSERT_EQ(m_Reader, waitpid(m_Reader, &iReader, 0));
         m_Reader = -1;
-        EXPECT_TRUE(WIFSIGNALED(iReader) && WTERMSIG(iReader) == SIGINT);
+        EXPECT_TRUE(WIFSIGNALED(iReader) && WTERMSIG(iReader) == Ending.iSignal);
     }
     else
     {
@@ -370,10 +382,14 @@ TEST_P(RunUnitScript, CtrlC_DuringARecordingKeepsItOnTheDisks)
     EXPECT_EQ(std::vector<pid_t>(), ProcessesWith(Mark())) << Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Output, RunUnitScript,
-                         testing::Values(TOutput{"ThroughAPipeItsReaderEndedByTheInterrupt", true},
-                                         TOutput{"IntoAFile", false}),
-                         [](const testing::TestParamInfo<TOutput>& Info)
-                         { return Info.param.pszName; });
+INSTANTIATE_TEST_SUITE_P(
+    Ending, RunUnitScript,
+    testing::Values(TEnding{"CtrlC_ThroughAPipeItsReaderEndedByTheInterrupt", true, SIGINT, true},
+                    TEnding{"CtrlC_IntoAFile", false, SIGINT, true},
+                    TEnding{"SigTerm_ThroughAPipeItsReaderEndedByIt", true, SIGTERM, true},
+                    TEnding{"SigTerm_IntoAFile", false, SIGTERM, true},
+                    TEnding{"SigHup_ThroughAPipeItsReaderEndedByIt", true, SIGHUP, true},
+                    TEnding{"SigTermToTheScriptAlone_IntoAFile", false, SIGTERM, false}),
+    [](const testing::TestParamInfo<TEnding>& Info) { return Info.param.pszName; });
 
 } // namespace

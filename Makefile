@@ -67,14 +67,17 @@ fuzz-smoke: fuzz
 
 # xdotool carries the keys of scripts/unit to the unit's virtual display.
 # The unit keeps its disks in $(RELEASE_DIR)/disks from one run to the next;
-# run-clean starts it on fresh ones, as the first run does.
+# run-clean starts it on fresh ones, as the first run does. The recipe's
+# shell gives way to the script: a SIGTERM or SIGHUP to make's process group
+# would end the shell at once, and make with it, while the run still ends;
+# make waits for the script it started itself.
 run:
 	./scripts/install-deps.sh xdotool
-	@JOBS=$(JOBS) ./scripts/run-unit.sh
+	@JOBS=$(JOBS) exec ./scripts/run-unit.sh
 
 run-clean:
 	rm -rf $(RELEASE_DIR)/disks
-	@$(MAKE) --no-print-directory run
+	@exec $(MAKE) --no-print-directory run
 
 clean:
 	rm -rf build

@@ -14,12 +14,12 @@
 # (xvfb-run).
 #
 # The run ends when the unit is switched off (the CU simulator ends on the
-# power-off), or on Ctrl-C, SIGTERM or after RUN_SECONDS seconds when that is
-# set: then the virtual display's picture is saved first, the unit is shut
-# down as a quit request of its display does, and the display goes last.
+# power-off), or on Ctrl-C, SIGTERM, SIGHUP or after RUN_SECONDS seconds when
+# that is set: then the virtual display's picture is saved first, the unit is
+# shut down as a quit request of its display does, and the display goes last.
 # Either way the virtual display's last picture is in
 # build/release/screenshot.png, and the run ends with status 0 once the unit
-# is switched off, whatever its output goes to (see below for the Ctrl-C).
+# is switched off, whatever its output goes to (see below for the signals).
 #
 # While it runs, scripts/unit turns and pushes its knob, presses its hand
 # grip, plugs a stick or a GPS receiver in and takes screenshots, through the
@@ -34,43 +34,64 @@ set -euo pipefail
 
 # Copies its input to its output, and once the output has gone, on into
 # nothing: no process of the run ever writes into a pipe whose reader is
-# gone, which would end it. The interrupt that ended that reader (a tee
-# beside make) is not the relay's.
+# gone, which would end it. The signal that ended that reader (a tee beside
+# make, hit by Ctrl-C or by a SIGTERM or SIGHUP to the whole job) is not the
+# relay's.
 relay()
 {
-    trap '' INT PIPE
+    trap '' INT TERM HUP PIPE
     cat 2>/dev/null || cat >/dev/null
 }
 
-# Ctrl-C is for the run alone. On a terminal (standard error's), job control
-# makes the run a job of its own in the terminal's foreground: the run takes
-# the interrupt, and make, which would die of it whatever its recipe did,
-# never sees it. Elsewhere there is no foreground to hand over: the run
-# stays in the process group that the interrupt reaches, takes it there and
-# ends in order, and make reports it once the run has ended. Output that is
-# no terminal goes through a relay, waited for, so that a file is whole
-# when make run returns.
+# Ctrl-C, SIGTERM and SIGHUP end the run in order, and this script once the
+# run has ended. On a terminal (standard error's), job control makes the run
+# a job of its own in the terminal's foreground: the run takes the
+# interrupt, and make, which would die of it whatever its recipe did, never
+# sees it. A shell of its own does the job control, since a shell that
+# waits for its foreground job takes no signal until the job has ended.
+# Elsewhere there is no foreground to hand over: the run stays in the
+# process group that the interrupt reaches and takes it there. Whatever
+# reaches this script, or make's process group, ends the watch the run
+# keeps on it. Output that is no terminal goes through a relay, waited
+# for, so that a file is whole when make run returns.
 if [[ ${1:-} != --job ]]; then
     relays=()
     if [[ ! -t 1 ]]; then
         exec > >(relay)
         relays+=("$!")
     fi
+    launch=()
     if [[ ! -t 2 ]]; then
         exec 2> >(relay >&2)
         relays+=("$!")
     else
-        set -m
+        launch=(bash -c 'trap "" INT TERM HUP; set -m; "$@"; exit "$?"' job-control)
     fi
+    tail --pid="$$" -f /dev/null </dev/null >/dev/null 2>&1 &
+    watch=$!
+    trap 'kill "$watch" 2>/dev/null || true' INT TERM HUP
+    # A command run in the background ignores the interrupt; the run takes
+    # the signals itself.
+    launch+=(env "--default-signal=INT,QUIT,TERM,HUP" "$0" --job "$watch")
+    "${launch[@]}" <&0 &
+    job=$!
+    # Not the wait builtin: a signal that interrupts it as a child ends (the
+    # watch, which the signal ends as well) may leave that child's end
+    # unrecorded, and a wait for it would never return.
+    while kill -0 "$job" 2>/dev/null; do
+        sleep 0.2 || true
+    done
     status=0
-    "$0" --job || status=$?
+    wait "$job" || status=$?
+    kill "$watch" 2>/dev/null || true
+    wait "$watch" || true
     exec >&- 2>&-
     for pid in "${relays[@]}"; do
         wait "$pid" || true
     done
     exit "$status"
 fi
-outer=$PPID
+watch=${2:?}
 cd "$(dirname "$0")/.."
 
 BUILD=${RUN_BUILT:-build/release}
@@ -157,7 +178,8 @@ save_screenshot()
 {
     if [[ -z $saved && -f $1 ]] && "$to_png" "$1" "$SCREENSHOT"; then
         saved=1
-        echo "make run: the display is in $SCREENSHOT"
+        # Into a terminal that has hung up, perhaps.
+        echo "make run: the display is in $SCREENSHOT" || true
     fi
 }
 
@@ -182,10 +204,10 @@ end_run()
 # this job reaches the display or the unit but through end_run.
 setsid -w "${display[@]}" "${bench[@]}" "${keep[@]}" -- "${inside[@]}" &
 bench_pid=$!
-trap end_run INT TERM
-# The run also ends in order once the process that started it is gone, and
-# after RUN_SECONDS.
-tail --pid="$outer" -f /dev/null &
+trap end_run INT TERM HUP
+# The run also ends in order once the watch on the script that started it
+# has ended, and after RUN_SECONDS.
+tail --pid="$watch" -f /dev/null &
 watcher=$!
 if [[ -n ${RUN_SECONDS:-} ]]; then
     sleep "$RUN_SECONDS" &

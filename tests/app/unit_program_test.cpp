@@ -9,6 +9,7 @@
 #include "support/grid_recording.h"
 #include "support/header_value.h"
 #include "support/live_settings.h"
+#include "support/profile_screen_up.h"
 #include "support/picture_decoders.h"
 #include "support/stored_profile.h"
 #include "support/test_toolkit.h"
@@ -604,23 +605,6 @@ protected:
         return FileText(ProjectDiskPath(pszName)).size() / (512 * 2);
     }
 
-    // The 2D profile screen is up: its EM query (65) is the CU's last
-    // command but for the button polls and battery reads. The general
-    // settings follow each of theirs with the EM switch (96) at most a poll
-    // later, so the query must stand a few polls back.
-    bool ProfileScreenIsUp()
-    {
-        const std::vector<TCuJournalEntry> Journal = Sim().Journal();
-        size_t szPolls = 0;
-        for (auto Entry = Journal.rbegin(); Entry != Journal.rend(); ++Entry)
-        {
-            szPolls += Entry->wCode == BUTTONS_COMMAND;
-            if (Entry->wCode != BUTTONS_COMMAND && Entry->wCode != BATTERY_COMMAND)
-                return Entry->wCode == EM_PRESENCE_COMMAND && szPolls >= POLLS_AFTER_EM_QUERY;
-        }
-        return false;
-    }
-
     // In the general settings of a new project without a stored air signal:
     // OK refused (notice), the notice closed (focus on the search), its
     // instruction closed, the search run: it ends with a beep, and the focus
@@ -664,7 +648,7 @@ protected:
         Return();
         SearchTheAirSignal();
         Return();
-        ASSERT_TRUE(Eventually([&] { return ProfileScreenIsUp(); }))
+        ASSERT_TRUE(Eventually([&] { return ProfileScreenIsUp(Sim().Journal()); }))
             << "the 2D profile screen did not open; the program wrote:\n"
             << Output() << "\nthe CU got:\n"
             << Codes();
@@ -741,9 +725,6 @@ protected:
     // 4.5 m of the calibrated field's wheel at a point interval of 1 cm,
     // which the radargram shows whole.
     static const unsigned PROFILE_TRACES = 460;
-    static const unsigned short EM_PRESENCE_COMMAND = 65;
-    static const unsigned short BATTERY_COMMAND = 77;
-    static const size_t POLLS_AFTER_EM_QUERY = 3;
 };
 
 } // namespace

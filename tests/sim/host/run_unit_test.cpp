@@ -2,37 +2,48 @@
 #include "support/cu_simulator_test.h"
 #include "support/hang_limit.h"
 #include "support/header_value.h"
+#include "support/profile_screen_up.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 // The script of `make run` (scripts/run-unit.sh) as a user's shell runs it:
 // a job, a process group of its own, whose output goes through a pipe to a
 // reader of the same group or into a file; Ctrl-C is the interrupt the
-// terminal sends to that whole group. It takes the programs of this build
+// terminal sends to that whole group, a supervisor or a closing terminal
+// session sends SIGTERM or SIGHUP to it. It takes the programs of this build
 // and keeps the run's disks in the test's folder.
 
 namespace
 {
 
 const unsigned short BUTTONS_COMMAND = 93;
-const unsigned short WHEEL_MODE_COMMAND = 22;
+const unsigned short BEEP_COMMAND = 20;
+const unsigned short START_COMMAND = 12;
 const unsigned TRACES = 40;
+const char* const LOCK_FILE = "/tmp/yrb_run_unit_test.lock";
 
 std::string FileText(const std::string& Path)
 {
@@ -60,18 +71,49 @@ std::vector<pid_t> ProcessesWith(const std::string& Entry)
     return Found;
 }
 
-struct TOutput
+// The processes that hold a lock on the open file, as /proc/locks names
+// them ("1: FLOCK  ADVISORY  WRITE PID MAJOR:MINOR:INODE 0 EOF"; a waiter's
+// line has "->" after the number), each with its command line.
+std::string LockHolders(int iFile)
+{
+    struct stat Status = {};
+    if (fstat(iFile, &Status) != 0)
+        return "(the lock file cannot be looked at)";
+    char szFile[64];
+    snprintf(szFile, sizeof szFile, "%02x:%02x:%lu", major(Status.st_dev), minor(Status.st_dev),
+             static_cast<unsigned long>(Status.st_ino));
+    std::ifstream Locks("/proc/locks");
+    std::string Line, Holders;
+    while (std::getline(Locks, Line))
+    {
+        std::istringstream Fields(Line);
+        std::string Number, Kind, Mode, Access, Pid, File;
+        Fields >> Number >> Kind >> Mode >> Access >> Pid >> File;
+        if (Kind == "->" || File != szFile)
+            continue;
+        std::string Command = FileText("/proc/" + Pid + "/cmdline");
+        std::replace(Command.begin(), Command.end(), '\0', ' ');
+        Holders += "pid " + Pid + " (" + Command + ") ";
+    }
+    return Holders.empty() ? "no process /proc/locks names" : Holders;
+}
+
+// How the run is ended during its recording: by the row's signal, to the
+// script's whole job or to the script alone.
+struct TEnding
 {
     const char* pszName;
     bool bPipe;
+    int iSignal;
+    bool bToTheJob;
 };
 
-void PrintTo(const TOutput& Output, std::ostream* pStream)
+void PrintTo(const TEnding& Ending, std::ostream* pStream)
 {
-    *pStream << Output.pszName;
+    *pStream << Ending.pszName;
 }
 
-class RunUnitScript : public TTempFolderTest, public testing::WithParamInterface<TOutput>
+class RunUnitScript : public TTempFolderTest, public testing::WithParamInterface<TEnding>
 {
 protected:
     // What a failed test left of the run goes.
@@ -94,10 +136,9 @@ protected:
     // reader in the job or into a file of the test's folder.
     void Start()
     {
-        // One run at a time: xvfb-run takes the first display number that
-        // no lock file holds, and two that start together may take the same.
-        m_iLock = open("/tmp/yrb_run_unit_test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        ASSERT_EQ(0, flock(m_iLock, LOCK_EX));
+        TakeTurn();
+        if (HasFatalFailure())
+            return;
         int Pipe[2] = {-1, -1};
         ASSERT_EQ(0, pipe(Pipe));
         const std::vector<std::string> Environment = ScriptEnvironment();
@@ -122,7 +163,32 @@ protected:
         close(Pipe[0]);
     }
 
-    // Reads the pipe into a file of the test's folder until the interrupt
+    // One run at a time: xvfb-run takes the first display number that no
+    // lock file holds, and two that start together may take the same. The
+    // runs of other tests, here or in another checkout, take their turns
+    // meanwhile; one that holds the lock past the hang limit is named.
+    void TakeTurn()
+    {
+        m_iLock = open(LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(m_iLock, 0) << LOCK_FILE;
+        std::string Holders = LockHolders(m_iLock);
+        auto End = HangDeadline();
+        while (flock(m_iLock, LOCK_EX | LOCK_NB) != 0)
+        {
+            const std::string Now = LockHolders(m_iLock);
+            if (Now != Holders)
+            {
+                Holders = Now;
+                End = HangDeadline();
+            }
+            else if (std::chrono::steady_clock::now() > End)
+                FAIL() << LOCK_FILE << " has been held for " << HANG_LIMIT.count() << " s by "
+                       << Holders;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    // Reads the pipe into a file of the test's folder until the signal
     // ends it.
     void StartReader(int iPipe)
     {
@@ -148,6 +214,11 @@ protected:
             Envp.push_back(&Entry[0]);
         Argv.push_back(nullptr);
         Envp.push_back(nullptr);
+        // With the signals at their defaults, as a user's shell starts a
+        // job, whatever the test inherited (one started in the background
+        // ignores the interrupt).
+        for (const int iSignal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+            signal(iSignal, SIG_DFL);
         execvpe(Argv[0], Argv.data(), Envp.data());
         _exit(127);
     }
@@ -199,48 +270,70 @@ protected:
 
     size_t Count(unsigned short wCode) { return CountCommands(m_pCU->Journal(), wCode); }
 
-    bool Streaming() { return m_pCU->Request("get streaming") == "1"; }
-
-    // A push of the hand grip, taken once the remote control has polled
-    // twice after each change of the buttons, or once it started the
-    // recording, whose stream then carries the buttons.
-    void Push()
+    // The hand grip's button 1, 2 or both pressed and let go: a turn left
+    // or right, or a push. Each change is taken once the remote control
+    // has polled twice after it, or once a recording has started, whose
+    // stream then carries the buttons.
+    void Press(const std::string& Buttons)
     {
-        for (const char* pszLine : {"button both down", "button both up"})
+        for (const char* pszChange : {" down", " up"})
         {
             const size_t szPolls = Count(BUTTONS_COMMAND);
-            m_pCU->Request(pszLine);
-            ASSERT_TRUE(
-                Eventually([&] { return Count(BUTTONS_COMMAND) >= szPolls + 2 || Streaming(); }))
+            m_pCU->Request("button " + Buttons + pszChange);
+            ASSERT_TRUE(Eventually(
+                [&] { return Count(BUTTONS_COMMAND) >= szPolls + 2 || Count(START_COMMAND) > 0; }))
                 << Output();
         }
     }
 
-    // Pushed until the profile screen sets the wheel mode: the start
-    // screen takes no push (the remote control polls the hand grip already
-    // while it is up), the main menu's first entry opens the general
-    // settings of a new 2D profile (the air signal of the disks the run
-    // starts on is known), and their OK the profile screen. A push the
-    // remote control took may still wait for its screen, so a push that
-    // came one too many starts the recording: it is started only where the
-    // screen, polling on, has not. Then TRACES traces.
+    void Turn(const char* pszButton, int iTimes)
+    {
+        for (int i = 0; i < iTimes && !HasFatalFailure(); ++i)
+            Press(pszButton);
+    }
+
+    // A push, and then what it does where the CU's journal shows it.
+    void PushFor(const char* pszWhat, const std::function<bool()>& Done)
+    {
+        Press("both");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Eventually(Done)) << pszWhat << " did not come; the unit wrote:\n" << Output();
+    }
+
+    // The screens take the grip's turns and pushes as keys in the order the
+    // remote control read them, however late each screen comes up: where
+    // the recording starts depends on their number alone, and a push too
+    // many stops it or begins another. So the way to a recording takes no
+    // step that a timer may take instead (the notice that OK gives without
+    // an air signal closes by itself after a while, and a push meant for it
+    // would then open the search), and each push waits for what it does
+    // where the CU's journal shows it. Then TRACES traces.
     void RecordAProfile()
     {
-        const size_t szWheelModes = Count(WHEEL_MODE_COMMAND);
-        const auto End = HangDeadline();
-        while (Count(WHEEL_MODE_COMMAND) == szWheelModes && !HasFatalFailure() &&
-               std::chrono::steady_clock::now() < End)
-            Push();
-        ASSERT_GT(Count(WHEEL_MODE_COMMAND), szWheelModes) << Output();
-        const size_t szPolls = Count(BUTTONS_COMMAND);
-        ASSERT_TRUE(
-            Eventually([&] { return Count(BUTTONS_COMMAND) >= szPolls + 3 || Streaming(); }))
-            << Output();
-        if (!Streaming())
-            Push();
-        ASSERT_TRUE(Eventually([&] { return Streaming(); })) << Output();
+        // The remote control polls from the main menu on; its first entry
+        // opens the general settings of a new 2D profile, the focus on OK.
+        ASSERT_TRUE(Eventually([&] { return Count(BUTTONS_COMMAND) > 0; })) << Output();
+        Press("both");
+        // Past Cancel, the antenna, the depth range and the material to the
+        // air signal's search (the run's new disks know none), whose
+        // instruction a push closes. The search takes single traces and
+        // beeps once it found the signal.
+        Turn("1", 5);
+        Press("both");
+        ASSERT_FALSE(HasFatalFailure());
+        const size_t szBeeps = Count(BEEP_COMMAND);
+        PushFor("the air signal search's beep", [&] { return Count(BEEP_COMMAND) > szBeeps; });
+        // Back to OK, which opens the profile screen.
+        Turn("2", 5);
+        ASSERT_FALSE(HasFatalFailure());
+        PushFor("the profile screen", [&] { return ProfileScreenIsUp(m_pCU->Journal()); });
+        ASSERT_FALSE(HasFatalFailure());
+        if (Count(START_COMMAND) == 0)
+            PushFor("the recording's start", [&] { return Count(START_COMMAND) > 0; });
+        ASSERT_FALSE(HasFatalFailure());
         WalkTraces(*m_pCU, TRACES, 2000);
         ASSERT_TRUE(Eventually([&] { return TracesSent() >= TRACES; })) << TracesSent();
+        ASSERT_EQ(1u, Count(START_COMMAND)) << "recordings were started";
     }
 
     unsigned long TracesSent() { return std::stoul(m_pCU->Request("get traces")); }
@@ -253,28 +346,31 @@ protected:
     std::unique_ptr<TCuSimulator> m_pCU;
 };
 
-// Ctrl-C during a recording: the unit ends it as its stop does and is
-// switched off, the disks are kept with the profile whose header counts its
-// traces, the script ends with status 0, and nothing of the run is left
-// running, whatever became of the output's reader.
-TEST_P(RunUnitScript, CtrlC_DuringARecordingKeepsItOnTheDisks)
+// Ctrl-C, SIGTERM or SIGHUP during a recording, to the job or to the script
+// alone: the unit ends the recording as its stop does and is switched off,
+// the disks are kept with the profile whose header counts its traces, the
+// script ends with status 0, and nothing of the run is left running,
+// whatever became of the output's reader.
+TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
 {
     Start();
-    ReachTheCU();
+    if (!HasFatalFailure())
+        ReachTheCU();
     if (IsSkipped() || HasFatalFailure())
         return;
     RecordAProfile();
     ASSERT_FALSE(HasFatalFailure());
     const unsigned long ulTraces = TracesSent();
-    ASSERT_EQ(0, killpg(m_Job, SIGINT));
+    const TEnding& Ending = GetParam();
+    ASSERT_EQ(0, Ending.bToTheJob ? killpg(m_Job, Ending.iSignal) : kill(m_Script, Ending.iSignal));
     ASSERT_TRUE(Eventually([&] { return ScriptEnded(); })) << Output();
     EXPECT_EQ(0, m_iScriptStatus) << Output();
-    if (GetParam().bPipe)
+    if (Ending.bPipe)
     {
         int iReader = 0;
         ASSERT_EQ(m_Reader, waitpid(m_Reader, &iReader, 0));
         m_Reader = -1;
-        EXPECT_TRUE(WIFSIGNALED(iReader) && WTERMSIG(iReader) == SIGINT);
+        EXPECT_TRUE(WIFSIGNALED(iReader) && WTERMSIG(iReader) == Ending.iSignal);
     }
     else
     {
@@ -286,10 +382,14 @@ TEST_P(RunUnitScript, CtrlC_DuringARecordingKeepsItOnTheDisks)
     EXPECT_EQ(std::vector<pid_t>(), ProcessesWith(Mark())) << Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Output, RunUnitScript,
-                         testing::Values(TOutput{"ThroughAPipeItsReaderEndedByTheInterrupt", true},
-                                         TOutput{"IntoAFile", false}),
-                         [](const testing::TestParamInfo<TOutput>& Info)
-                         { return Info.param.pszName; });
+INSTANTIATE_TEST_SUITE_P(
+    Ending, RunUnitScript,
+    testing::Values(TEnding{"CtrlC_ThroughAPipeItsReaderEndedByTheInterrupt", true, SIGINT, true},
+                    TEnding{"CtrlC_IntoAFile", false, SIGINT, true},
+                    TEnding{"SigTerm_ThroughAPipeItsReaderEndedByIt", true, SIGTERM, true},
+                    TEnding{"SigTerm_IntoAFile", false, SIGTERM, true},
+                    TEnding{"SigHup_ThroughAPipeItsReaderEndedByIt", true, SIGHUP, true},
+                    TEnding{"SigTermToTheScriptAlone_IntoAFile", false, SIGTERM, false}),
+    [](const testing::TestParamInfo<TEnding>& Info) { return Info.param.pszName; });
 
 } // namespace

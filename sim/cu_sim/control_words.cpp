@@ -17,6 +17,17 @@ TWords SplitWords(const std::string& Line)
     return Words;
 }
 
+std::string TextAfterVerb(const std::string& Line)
+{
+    const char* const pszBlanks = " \t\r\n";
+    const size_t szVerb = Line.find_first_not_of(pszBlanks);
+    const size_t szAfterVerb = Line.find_first_of(pszBlanks, szVerb);
+    const size_t szText = Line.find_first_not_of(pszBlanks, szAfterVerb);
+    if (szText == std::string::npos)
+        return std::string();
+    return Line.substr(szText, Line.find_last_not_of(pszBlanks) + 1 - szText);
+}
+
 unsigned long Number(const std::string& Text, unsigned long ulLargest, const char* pszWhat)
 {
     char* pEnd = nullptr;

@@ -24,6 +24,9 @@ struct TBadLine : std::runtime_error
 
 // The words of the line, split at blanks.
 TWords SplitWords(const std::string& Line);
+// All of the line after its verb, blanks and all but those around it: a
+// file's name, which may hold blanks.
+std::string TextAfterVerb(const std::string& Line);
 
 // A number from 0 to ulLargest; pszWhat names it in the error.
 unsigned long Number(const std::string& Text, unsigned long ulLargest, const char* pszWhat);

@@ -413,7 +413,7 @@ std::string TSimulatedCU::Control(const std::string& Line)
         if (Verb == "wheel-speed" || Verb == "stream")
             return OkReply(m_Measurement.Control(Words, TClock::now()));
         if (Verb == "run")
-            return ExpectWords(Words, 2, 2), RunFile(Words[1]);
+            return ExpectWords(Words, 2, Words.size()), RunFile(TextAfterVerb(Line));
         throw TBadLine("unknown command \"" + Verb + "\"");
     }
     catch (const TBadLine& Bad)

@@ -1496,9 +1496,10 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
 
 // A file of control lines sets the simulator up in one step: comments and
 // blank lines say nothing, and the first refused line stops it and is named.
+// Its name may hold blanks, as a checkout's folder may.
 TEST_F(CuSimulatorTest, AFileOfControlLinesIsCarriedOutUpToALineItRefuses)
 {
-    const std::string Good = std::string(Path("good.txt"));
+    const std::string Good = std::string(Path("good  set-up.txt"));
     std::ofstream(Good) << "# the battery\n\nset battery 300\n  \nset wheel -5\n";
     EXPECT_EQ("2", Sim().Request("run " + Good));
     EXPECT_EQ("300", Sim().Request("get battery"));

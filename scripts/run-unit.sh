@@ -124,7 +124,7 @@ finish()
 {
     local job
     # Whatever ended the script (its terminal hung up, say), it leaves
-    # nothing of the run behind: the bench has a session of its own. A
+    # nothing of the run behind: the bench has a process group of its own. A
     # write to a terminal that has gone fails, and stops none of it.
     set +e
     if [[ -n $bench_pid ]] && kill -0 "$bench_pid" 2>/dev/null; then
@@ -200,10 +200,16 @@ end_run()
     fi
 }
 
-# A session of its own: neither the terminal's interrupt nor a signal of
-# this job reaches the display or the unit but through end_run.
-setsid -w "${display[@]}" "${bench[@]}" "${keep[@]}" -- "${inside[@]}" &
+# A process group of its own, in the background: neither the terminal's
+# interrupt nor a signal of this job reaches the display or the unit but
+# through end_run. Not a session of its own: the scheduler gives each
+# session a share of its own, and on a loaded machine it has been seen to
+# leave a new session's share without the processor for minutes while the
+# busy session that started it ran on.
+set -m
+"${display[@]}" "${bench[@]}" "${keep[@]}" -- "${inside[@]}" </dev/null &
 bench_pid=$!
+set +m
 trap end_run INT TERM HUP
 # The run also ends in order once the watch on the script that started it
 # has ended, and after RUN_SECONDS.

@@ -164,9 +164,10 @@ protected:
     }
 
     // One run at a time: xvfb-run takes the first display number that no
-    // lock file holds, and two that start together may take the same. The
-    // runs of other tests, here or in another checkout, take their turns
-    // meanwhile; one that holds the lock past the hang limit is named.
+    // lock file holds, and two that start together may take the same. CTest
+    // runs this build's cases one after another; a run of another checkout
+    // takes its turn meanwhile, and one that holds the lock past the hang
+    // limit is named.
     void TakeTurn()
     {
         m_iLock = open(LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0666);

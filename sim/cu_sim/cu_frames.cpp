@@ -223,6 +223,11 @@ void TWireLoss::Set(const TLossPattern& Pattern)
 
 bool TWireLoss::AwaitsStop() const
 {
+    return TakesPacketBeforeStop() || m_Pattern.Kind == TLossPattern::STOP_END;
+}
+
+bool TWireLoss::TakesPacketBeforeStop() const
+{
     return m_Pattern.Kind == TLossPattern::BEFORE_STOP || m_Pattern.Kind == TLossPattern::AT_STOP;
 }
 

@@ -188,7 +188,10 @@ struct TLossPattern
         // the last, the stream's last position (BEFORE_STOP), or all of them
         // (AT_STOP).
         BEFORE_STOP,
-        AT_STOP
+        AT_STOP,
+        // At the next stop of a stream, the data packets it sends ahead of
+        // its answer, the packet before it kept.
+        STOP_END
     } Kind = NONE;
     unsigned uFrame = 0;
     // Every uEvery-th data frame, or packet the pattern fits; 0 the next
@@ -208,6 +211,8 @@ public:
     unsigned long LostFrames() const { return m_ulLost; }
     // The loss waits for the next stop of a stream.
     bool AwaitsStop() const;
+    // And takes the data packet sent last before the stop with it.
+    bool TakesPacketBeforeStop() const;
     // The stop came, with szPackets data packets to send in turn, the one
     // sent last before it first: those the loss takes are lost whole as
     // they are sent, and the loss is done.

@@ -93,7 +93,12 @@ std::vector<TBytes> TMeasurement::Stop(TClock::time_point Now)
                                             : int32_t(std::min(Ticks(Now), m_llNextTrace - 1)));
     Packets.push_back(Last);
     m_bStreaming = false;
-    return Packets;
+    if (!m_bEndJoined)
+        return Packets;
+    TBytes Joined;
+    for (const TBytes& Elements : Packets)
+        Joined.insert(Joined.end(), Elements.begin(), Elements.end());
+    return std::vector<TBytes>(1, Joined);
 }
 
 TBytes TMeasurement::SingleTrace(TClock::time_point Now)
@@ -293,8 +298,12 @@ std::string TMeasurement::StreamControl(const TWords& Words)
     else if (Words.size() == 3 && Words[1] == "samples" &&
              (Words[2] == "radar" || Words[2] == "numbered"))
         m_bNumbered = Words[2] == "numbered";
+    else if (Words.size() == 3 && Words[1] == "end" &&
+             (Words[2] == "apart" || Words[2] == "joined"))
+        m_bEndJoined = Words[2] == "joined";
     else
-        throw TBadLine("stream drop N, stream pack N or stream samples radar|numbered");
+        throw TBadLine("stream drop N, stream pack N, stream samples radar|numbered or stream end "
+                       "apart|joined");
     return std::string();
 }
 

@@ -34,7 +34,8 @@ public:
 
     // Command 12: the stream (re)starts now.
     void Start(TClock::time_point Now);
-    // Command 13: what was still due and a last position; the stream ends.
+    // Command 13: what was still due and a last position, the position in
+    // a packet of its own or, joined, all in one packet; the stream ends.
     std::vector<TBytes> Stop(TClock::time_point Now);
     // Command 14: one trace element.
     TBytes SingleTrace(TClock::time_point Now);
@@ -46,8 +47,8 @@ public:
     void TurnWheel(TClock::time_point Now);
 
     // "wheel-speed PULSES_PER_SECOND [LENGTH]", "stream drop N", "stream
-    // pack N" and "stream samples radar|numbered"; the reply's text after
-    // "ok".
+    // pack N", "stream samples radar|numbered" and "stream end
+    // apart|joined"; the reply's text after "ok".
     std::string Control(const TWords& Words, TClock::time_point Now);
     // Values for "get": streaming, traces, single-traces.
     std::string Get(const std::string& Name) const;
@@ -97,6 +98,8 @@ private:
     unsigned m_uHeldTraces = 0;
     TBytes m_Held;
     bool m_bNumbered = false;
+    // The stop's last data go out as one packet.
+    bool m_bEndJoined = false;
     unsigned long m_ulTraces = 0;
     uint32_t m_uSingleTraces = 0;
 

@@ -174,7 +174,7 @@ void TSimulatedCU::SendData(const std::vector<TBytes>& Packets)
         return;
     for (const TBytes& Elements : Packets)
     {
-        if (!m_Loss.AwaitsStop())
+        if (!m_Loss.TakesPacketBeforeStop())
         {
             SendDataPacket(Elements);
             continue;
@@ -541,23 +541,28 @@ std::string TSimulatedCU::Fault(const TWords& Words)
     return "ok";
 }
 
-// "lose off", what the next stop loses ("before-stop", "at-stop"), or what
-// is lost ("data-frame", "packet", "frame K|last", "splice K") and when
-// ("every N" or "once").
+// "lose off", what the next stop loses ("before-stop", "at-stop",
+// "stop-end"), or what is lost ("data-frame", "packet", "frame K|last",
+// "splice K") and when ("every N" or "once").
 std::string TSimulatedCU::Lose(const TWords& Words)
 {
     ExpectWords(Words, 2, 5);
     TLossPattern Pattern;
     const std::string& Kind = Words[1];
-    if (Kind == "off" || Kind == "before-stop" || Kind == "at-stop")
+    const std::map<std::string, TLossPattern::TKind> AT_THE_STOP = {
+        {"off", TLossPattern::NONE},
+        {"before-stop", TLossPattern::BEFORE_STOP},
+        {"at-stop", TLossPattern::AT_STOP},
+        {"stop-end", TLossPattern::STOP_END}};
+    const auto AtTheStop = AT_THE_STOP.find(Kind);
+    if (AtTheStop != AT_THE_STOP.end())
     {
         ExpectWords(Words, 2, 2);
         // A packet withheld for a loss at the stop goes out now.
         if (!m_Withheld.empty() && !m_bMuted)
             SendDataPacket(m_Withheld);
         m_Withheld.clear();
-        if (Kind != "off")
-            Pattern.Kind = Kind == "at-stop" ? TLossPattern::AT_STOP : TLossPattern::BEFORE_STOP;
+        Pattern.Kind = AtTheStop->second;
         m_Loss.Set(Pattern);
         return "ok";
     }

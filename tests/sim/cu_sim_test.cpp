@@ -1199,9 +1199,9 @@ TEST_F(CuSimulatorTest, LossesTakeTheDataFramesTheirPatternFits)
 
 // A loss at the stop takes the data packet sent last before the stop and
 // those the stop sends ahead of its answer, but the stream's last position
-// when it loses only what comes before it; every packet keeps its number,
-// so the rest arrive numbered on without a gap. "lose off" sends a packet
-// withheld for it.
+// when it loses only what comes before it, or only what the stop sends;
+// every packet keeps its number, so the rest arrive numbered on without a
+// gap. "lose off" sends a packet withheld for it.
 TEST_F(CuSimulatorTest, ALossAtTheStopTakesThePacketBeforeItAndTheStopsData)
 {
     const struct
@@ -1212,10 +1212,12 @@ TEST_F(CuSimulatorTest, ALossAtTheStopTakesThePacketBeforeItAndTheStopsData)
         // Packets lost just ahead of the stop's answer.
         std::vector<uint16_t> Lost;
         const char* pszLostFrames;
+        bool bLastPositionArrives;
     } Cases[] = {
-        {"lose before-stop", "ping", {2}, "1"},
-        {"lose at-stop", "ping", {2, 1}, "2"},
-        {"lose before-stop", "lose off", {}, "0"},
+        {"lose before-stop", "ping", {2}, "1", true},
+        {"lose at-stop", "ping", {2, 1}, "2", false},
+        {"lose stop-end", "ping", {1}, "1", false},
+        {"lose before-stop", "lose off", {}, "0", true},
     };
     uint16_t wCounter = 0;
     Configure(wCounter, {{1, 16, 0}, {6, 10, 0}, {22, 1, 0}});
@@ -1253,7 +1255,7 @@ TEST_F(CuSimulatorTest, ALossAtTheStopTakesThePacketBeforeItAndTheStopsData)
         ASSERT_NE(Frames.rend(), LastData);
         const std::vector<TElement> Last = DataElements({*LastData});
         const bool bLastPosition = Last.size() == 1 && Last[0].cType == ':';
-        EXPECT_EQ(Case.Lost.size() != 2, bLastPosition) << "the stream's last position arrives";
+        EXPECT_EQ(Case.bLastPositionArrives, bLastPosition) << "the stream's last position arrives";
     }
 }
 
@@ -1396,6 +1398,59 @@ TEST_F(CuSimulatorTest, AStreamBehindTheClockHearsTheStopBeforeItCatchesUp)
     EXPECT_EQ(LastOf('f'), LastOf(';')) << "the last position";
 }
 
+// The traces still due at a stop and the stream's last position come as
+// packets of their own, or joined in one last packet. Held up for a second
+// while the wheel turns, the stream owes hundreds of traces when the stop
+// comes, more than its next look makes: some are due at the stop.
+TEST_F(CuSimulatorTest, AStopSendsItsLastPositionApartOrJoinedWithTheTracesDue)
+{
+    const struct
+    {
+        const char* pszEnd;
+        bool bJoined;
+    } Cases[] = {{"stream end apart", false}, {"stream end joined", true}};
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 4, 0}, {6, 1, 0}, {22, 1, 0}});
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszEnd);
+        Sim().Request(Case.pszEnd);
+        Sim().Request("set wheel 0");
+        Send(Command(++wCounter, 12));
+        ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                      { return ElementCount(Seen, 'f') >= 1; });
+        Sim().Request("wheel-speed 1000");
+        ASSERT_EQ(0, kill(Sim().Pid(), SIGSTOP));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const uint16_t wStop = ++wCounter;
+        Send(Command(wStop, 13));
+        ASSERT_EQ(0, kill(Sim().Pid(), SIGCONT));
+        const std::vector<TCuFrame> Stopped = ArrivingUntil(
+            [wStop](const std::vector<TCuFrame>& Seen)
+            { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wStop; });
+        Sim().Request("wheel-speed 0");
+        ASSERT_GE(Stopped.size(), 2u);
+        // The stop's data: the packets after the last one a look sent,
+        // which ends with a trace's position.
+        const uint16_t wLastPacket = Stopped[Stopped.size() - 2].wPacket;
+        std::vector<TCuFrame> LastPacket;
+        for (const TCuFrame& Frame : Stopped)
+            if (Frame.wPacket == wLastPacket)
+                LastPacket.push_back(Frame);
+        const std::vector<TElement> Last = DataElements(LastPacket);
+        ASSERT_FALSE(Last.empty());
+        EXPECT_EQ(':', Last.back().cType);
+        const std::vector<TElement> All = DataElements(Stopped);
+        const auto LastTrace = std::find_if(
+            All.rbegin(), All.rend(), [](const TElement& Element) { return Element.cType == 'f'; });
+        ASSERT_NE(All.rend(), LastTrace);
+        EXPECT_EQ(Long(LastTrace->Payload, 0), Long(Last.back().Payload, 0))
+            << "the stream's last position, that of its last trace";
+        EXPECT_EQ(Case.bJoined, ElementCount(LastPacket, 'f') > 0)
+            << "traces due at the stop in the last position's packet";
+    }
+}
+
 TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
 {
     const char* const Lines[] = {
@@ -1459,6 +1514,8 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
         "stream drop -1",
         "stream pack 0",
         "stream pack 101",
+        "stream end",
+        "stream end sideways",
         "stream samples",
         "stream samples noisy",
         "lose",
@@ -1475,6 +1532,7 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
         "lose splice 0 every 3",
         "lose splice last once",
         "lose at-stop once",
+        "lose stop-end once",
     };
     for (const char* pszLine : Lines)
     {

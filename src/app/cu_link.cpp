@@ -962,10 +962,11 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
 // its answer is looked for once they went quiet. A stop may be lost on the
 // cable, and so may its answer: one not answered in a transaction's time
 // goes out again, whether data come or not. Once the last has waited as
-// long as a lost CU is waited for, data that still reach the unit show a
-// CU that heard none of the stops: the run ends as for a lost CU. The wait
-// for data gives way to a stop or an abort asked for meanwhile, as when
-// the data stall.
+// long as a lost CU is waited for, the run is given up: when nothing
+// reached the unit for that long, or when data that reached it after that
+// deadline show a CU that heard none of the stops. The wait for data
+// gives way to a stop or an abort asked for meanwhile, as when the data
+// stall.
 bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                           void* hFinish, void* hAbort, TStreamEnd& End)
 {
@@ -977,22 +978,24 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
         if (IsSet(hAbort))
             return End.As(TStreamEnd::ABORTED);
         // A unit that stalled past a stop's time may find its answer there
-        // already: it is read before the stop is judged unanswered.
+        // already: it is read before the stop is judged unanswered, and
+        // after the CU is judged lost, so that an answer that reached the
+        // unit before what shows the CU lost is never missed.
         if (StopUnanswered())
         {
+            const bool bLost = !MayRepeatStop() && CuLost();
             if (!TakeErrorReport())
                 return false;
             if (StopAcknowledged())
                 return EndRunStopped(Settings, pCallback, pUser, End);
+            if (bLost)
+                return GiveUp(Settings, pCallback, pUser, End);
         }
         if ((!m_Stops.m_uSent && IsSet(hFinish)) || (StopUnanswered() && MayRepeatStop()))
         {
             if (!SendStop())
-                return End.As(TStreamEnd::LOST);
+                return GiveUp(Settings, pCallback, pUser, End);
         }
-        else if (StopUnanswered() &&
-                 (DataQuietFor(LOST_CU_WAIT) || DataArrivedAfterStop(LOST_CU_WAIT)))
-            return End.As(TStreamEnd::LOST);
         unsigned uPolls = DATA_POLLS_RUNNING;
         if (m_Stops.m_uSent)
             uPolls = bQuiet ? 1 : DATA_POLLS_STOPPING;
@@ -1004,7 +1007,6 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
         {
             if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
                 return false;
-            m_Stops.m_LastData = std::chrono::steady_clock::now();
             continue;
         }
         if (!m_Stops.m_uSent)
@@ -1021,6 +1023,8 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
     }
 }
 
+// The last stop sets the deadline of the run's data: what reaches the unit
+// after it has waited as long as a lost CU is waited for is no run's.
 bool T_CU_Link::SendStop()
 {
     unsigned short wCounter = 0;
@@ -1029,7 +1033,10 @@ bool T_CU_Link::SendStop()
     m_Stops.m_Counters[m_Stops.m_uSent++] = wCounter;
     m_Stops.m_LastSent = std::chrono::steady_clock::now();
     if (!MayRepeatStop())
+    {
         m_LastStopSent = m_Stops.m_LastSent.time_since_epoch().count();
+        g_Ethernet.set_data_deadline(m_Stops.m_LastSent + LOST_CU_WAIT);
+    }
     return true;
 }
 
@@ -1046,26 +1053,40 @@ bool T_CU_Link::MayRepeatStop() const
     return m_Stops.m_uSent <= CU_STOP_REPEATS;
 }
 
-// Data still coming after the last stop may have waited in the capture
-// since before the CU got a stop, as on a unit that fell behind: they are
-// the run's, and the answer comes after them.
-bool T_CU_Link::DataQuietFor(std::chrono::milliseconds Wait) const
+bool T_CU_Link::CuLost() const
 {
-    return std::chrono::steady_clock::now() - m_Stops.m_LastData >= Wait;
+    return g_Ethernet.data_deadline_passed() || DataQuietFor(LOST_CU_WAIT);
 }
 
-// Data that reached the unit long after the last stop went out show a CU
-// that heard none of the stops and streams on; what a unit that fell
-// behind still hands on reached it before.
-bool T_CU_Link::DataArrivedAfterStop(std::chrono::milliseconds Wait) const
+// Quiet as far as the unit can tell: a receiver held up has not yet seen
+// what waits in the capture, the CU's answer perhaps, so the data are
+// quiet only up to when it last found the capture empty.
+bool T_CU_Link::DataQuietFor(std::chrono::milliseconds Wait) const
 {
-    return g_Ethernet.data_arrived() - m_Stops.m_LastSent >= Wait;
+    const std::chrono::steady_clock::time_point Last =
+        std::max(g_Ethernet.data_arrived(), m_Stops.m_Begun);
+    return g_Ethernet.capture_emptied() - Last >= Wait;
 }
 
 bool T_CU_Link::StopUnanswered() const
 {
     return m_Stops.m_uSent && !m_Stops.m_bAcknowledged &&
            std::chrono::steady_clock::now() - m_Stops.m_LastSent >= STOP_ANSWER_LIMIT;
+}
+
+// A run given up keeps every trace that reached the unit before it: a unit
+// held up meanwhile hands on what it had not yet, up to where the data
+// that came after the deadline begin, or up to what was committed when
+// the CU was given up.
+bool T_CU_Link::GiveUp(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                       TStreamEnd& End)
+{
+    unsigned uBegin = 0, uLast = 0, uEnd = 0;
+    for (bool bMore = g_Ethernet.data_come(uBegin, uLast); bMore;
+         bMore = g_Ethernet.data_come(uBegin, uEnd) && uBegin != uLast)
+        if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uLast))
+            return false;
+    return End.As(TStreamEnd::LOST);
 }
 
 // The callback's refusal, a malformed element or a CU error report end the
@@ -1095,10 +1116,12 @@ bool T_CU_Link::TakeErrorReport()
 }
 
 // The acknowledgement's packet commits the data packet sent ahead of it,
-// the stream's last: handed on before the run ends.
+// the stream's last: handed on before the run ends. Whatever the CU sent
+// before it answered is the run's, however late it came.
 bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                               TStreamEnd& End)
 {
+    g_Ethernet.end_data_deadline();
     unsigned uBegin = 0, uEnd = 0;
     while (g_Ethernet.data_come(uBegin, uEnd))
         if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
@@ -1196,33 +1219,18 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken)
 }
 
 // The CU answers the start before it streams: a loss its reply (or the
-// reply to a command before it) showed lies before the stream.
-//
-// A stop's reply comes after the stream: the CU that hears a stop sends the
-// traces still due, then the stream's last position in a packet of its own,
-// then the reply, and to each stop after that only its reply. So the packets
-// missing ahead of the reply to a stop are answers to earlier stops that the
-// CU heard and the cable lost, or the stream's last data, lost while the CU
-// streamed on past stops it did not hear, or some of each. More packets than
-// the stops sent before could have had answers are data for certain: the
-// run's, told whether they held traces or not. Otherwise the unit cannot
-// prove which they were: data that came after a stop went out may have left
-// the CU before the stop reached it (a unit that fell behind gets them
-// late), a stream that seemed to go quiet may have gone on with its packets
-// lost, and the numbers tell how many packets are missing, not which. How
-// many decides: a lost trace takes the last position after it with it, so
-// one missing packet held no trace, whether it was an answer or the last
-// position, while two or more may have held traces, however many stops went
-// out before. A reply to no stop of the run (the abort's own stop) is judged
-// as data.
+// reply to a command before it) showed lies before the stream. A stop's
+// reply comes after the stream, but how the CU packs the end of its stream
+// is its own: the packets missing ahead of the reply may be answers to
+// earlier stops that the CU heard and the cable lost, or the stream's last
+// data, lost while the CU streamed on past stops it did not hear, and a
+// single packet may hold the traces still due with the last position. The
+// unit cannot tell them apart, so every such gap is the run's: told as one
+// that may have taken traces. A reply to no stop of the run (the abort's
+// own stop) is judged as data.
 bool T_CU_Link::IsRunLoss(const TLossMark& Loss) const
 {
-    if (!Loss.m_bOnReply)
-        return true;
-    if (static_cast<short>(Loss.m_wReplyCounter - m_wStartCounter) <= 0)
-        return false;
-    const unsigned uBefore = m_Stops.Before(Loss.m_wReplyCounter);
-    return uBefore == m_Stops.m_uSent || Loss.m_uPackets > uBefore || Loss.m_uPackets > 1;
+    return !Loss.m_bOnReply || static_cast<short>(Loss.m_wReplyCounter - m_wStartCounter) > 0;
 }
 
 void T_CU_Link::NoteLoss()
@@ -1327,12 +1335,6 @@ bool T_CU_Link::TStops::Carried(unsigned short wCounter, unsigned uFirst) const
 {
     const unsigned short* pEnd = m_Counters + m_uSent;
     return uFirst < m_uSent && std::find(m_Counters + uFirst, pEnd, wCounter) != pEnd;
-}
-
-unsigned T_CU_Link::TStops::Before(unsigned short wCounter) const
-{
-    return static_cast<unsigned>(std::find(m_Counters, m_Counters + m_uSent, wCounter) -
-                                 m_Counters);
 }
 
 // The command lock is held from the parameters to the decoded trace, so two

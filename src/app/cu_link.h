@@ -245,10 +245,11 @@ public:
     // the set-up, the callback or an element fails, when the CU reports an
     // error, when no data came for about 4 s, or when no stop was answered
     // and the data went quiet or still reach the unit about 4 s after the
-    // last (a lost CU). Every end of a stream, an exception from the
-    // callback included, stops the CU and clears the flag. When the wait
-    // button is not held at the start, hFinish is set and the answer is true
-    // without any stream.
+    // last (a lost CU), once what reached the unit before that was handed
+    // on. Every end of a stream, an exception from the callback included,
+    // stops the CU and clears the flag. When the wait button is not held
+    // at the start, hFinish is set and the answer is true without any
+    // stream.
     bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
                  void* hAbort);
     // While a measurement runs: the stop went out as often as it may, and
@@ -350,10 +351,16 @@ private:
     bool MayRepeatStop() const;
     // The last stop sent has waited a transaction's time for its answer.
     bool StopUnanswered() const;
-    // No data were handed on for that long.
+    // Once the last stop went out: no data reached the unit for as long as
+    // a lost CU is waited for, or data reached it after that wait.
+    bool CuLost() const;
+    // No data reached the unit for that long, as far as the receiver has
+    // looked at the capture.
     bool DataQuietFor(std::chrono::milliseconds Wait) const;
-    // Data reached the unit that long after the last stop sent.
-    bool DataArrivedAfterStop(std::chrono::milliseconds Wait) const;
+    // Ends a run whose CU is lost, once what reached the unit before it
+    // was given up has been handed on.
+    bool GiveUp(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                TStreamEnd& End);
     // Takes one error report, if one came: false when it fails the run. One
     // that answers a stop sent again acknowledges the stop: the CU had
     // stopped at an earlier one, whose answer was lost.
@@ -424,23 +431,20 @@ private:
     std::atomic<bool> m_bLostAfterLast{false};
     // The loss marks of the last batch's span; the measuring thread's.
     TLossMarks m_BatchLosses;
-    // The stops sent to end the run, their counters and when the last went
-    // out, when data were last handed on, and whether the CU acknowledged
-    // a stop; the measuring thread's.
+    // When the stream began, the stops sent to end the run, their counters
+    // and when the last went out, and whether the CU acknowledged a stop;
+    // the measuring thread's.
     struct TStops
     {
+        std::chrono::steady_clock::time_point m_Begun = std::chrono::steady_clock::now();
         unsigned m_uSent = 0;
         unsigned short m_Counters[1 + CU_STOP_REPEATS] = {};
         std::chrono::steady_clock::time_point m_LastSent;
-        std::chrono::steady_clock::time_point m_LastData = std::chrono::steady_clock::now();
         bool m_bAcknowledged = false;
 
         // Whether one of the stops sent, from the uFirst-th on, carried the
         // counter.
         bool Carried(unsigned short wCounter, unsigned uFirst = 0) const;
-        // How many stops went out before the one that carried the counter;
-        // m_uSent when none did.
-        unsigned Before(unsigned short wCounter) const;
     } m_Stops;
     // When the last stop the run may send went out, as the steady clock
     // counts; 0 before it did.

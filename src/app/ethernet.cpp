@@ -86,11 +86,9 @@ public:
             TLossMark& Last = m_Marks[Slot(m_uCount - 1)];
             // One place, one loss: shown on a reply only where each loss in
             // it was, as a reply explains no data lost within a packet, and
-            // with every packet missing, all of them ahead of the last
-            // reply, whose counter it keeps.
+            // all of it ahead of the last reply, whose counter it keeps.
             if (Last.m_uOffset == uPosition)
             {
-                Last.m_uPackets += Loss.m_uPackets;
                 Last.m_bOnReply = Last.m_bOnReply && Loss.m_bOnReply;
                 Last.m_wReplyCounter = Loss.m_wReplyCounter;
                 return;
@@ -167,8 +165,16 @@ int buf_over = 0;
 // waits for the reader to make room instead of dropping its packet.
 bool data_kept = false;
 TLossQueue loss_marks;
-// When the last data frame of the CU reached the unit, on the steady clock.
+// When the last data frame of the CU reached the unit, and when the
+// receiver last found the capture empty, on the steady clock.
 std::atomic<std::chrono::steady_clock::rep> data_arrival{0};
+std::atomic<std::chrono::steady_clock::rep> capture_empty{0};
+// The data's deadline, while one is set, and where the data that arrived
+// at or after it begin, once such data came.
+bool data_deadline_set = false;
+std::chrono::steady_clock::time_point data_deadline;
+bool data_deadline_cut = false;
+unsigned data_cut_at = 0;
 
 TAnswerEntry crb[ETH_RING_ENTRIES];
 unsigned crb1 = 0;
@@ -454,10 +460,9 @@ void NoteSequenceError(int iError, const TLossMark& Loss = TLossMark())
 
 // The packets missing ahead of the frame's packet, whose number jumped; a
 // reply's first frame tells the command it answers.
-TLossMark PacketJump(unsigned short wPacket)
+TLossMark PacketJump()
 {
     TLossMark Loss;
-    Loss.m_uPackets = static_cast<unsigned short>(wPacket - prev_pn);
     const unsigned char cKind = frame[OFFSET_KIND];
     Loss.m_bOnReply = frame_num == 1 && (cKind == ETH_KIND_ANSWER || cKind == ETH_KIND_ERROR);
     Loss.m_wReplyCounter = ReadWord(frame + OFFSET_COUNTER);
@@ -533,7 +538,7 @@ void FollowSequence(unsigned short wPacket)
     }
     if (wPacket != prev_pn)
     {
-        NoteSequenceError(SEQUENCE_PACKET_JUMP, PacketJump(wPacket));
+        NoteSequenceError(SEQUENCE_PACKET_JUMP, PacketJump());
         prev_pn = wPacket;
     }
     if (prev_fn != frame_num)
@@ -626,6 +631,24 @@ std::chrono::steady_clock::time_point ArrivalOf(const timeval& Stamp)
     return steady_clock::now() - duration_cast<steady_clock::duration>(Age);
 }
 
+// A data frame of the CU that arrived at or after the deadline begins
+// what is no run's: the packet it belongs to, which begins where the
+// committed data end once the frame took its place in the sequence, and
+// everything after it. A frame the receiver does not trust changes
+// nothing.
+void NoteDataDeadline(std::chrono::steady_clock::time_point Arrived)
+{
+    if (frame[OFFSET_KIND] != ETH_KIND_DATA)
+        return;
+    TCriticalSectionLocker Locker(eth_mtx1);
+    if (!data_deadline_set || data_deadline_cut || Arrived < data_deadline)
+        return;
+    data_deadline_cut = true;
+    data_cut_at = buf_end;
+}
+
+// A capture found empty when the wait began holds nothing that reached
+// the unit before then: it has all been filed.
 void ReadOneFrame(unsigned short* pRing)
 {
     if (!handle)
@@ -636,13 +659,17 @@ void ReadOneFrame(unsigned short* pRing)
     }
     if (void (*pWait)() = g_pBeforeCaptureWait)
         pWait();
+    const std::chrono::steady_clock::time_point Looked = std::chrono::steady_clock::now();
     pollfd Wait = {pcap_get_selectable_fd(handle), POLLIN, 0};
     pcap_pkthdr* pHeader = nullptr;
     const unsigned char* pData = nullptr;
     const int iRead =
         poll(&Wait, 1, READ_TIME_OUT_MS) > 0 ? pcap_next_ex(handle, &pHeader, &pData) : 0;
     if (iRead == 0)
+    {
         rec_error_1 = CAPTURE_TIMED_OUT;
+        capture_empty = Looked.time_since_epoch().count();
+    }
     else if (iRead < 0)
     {
         SleepRealTime(READ_ERROR_PAUSE_MS);
@@ -884,14 +911,38 @@ int VD_Ethernet::read_err()
     return TakeFromRing(eth_mtx3, erb, erb1, erb2, m_Error);
 }
 
+// The reader never passes the deadline's cut: it lies between the read
+// and the commit position.
 bool VD_Ethernet::data_come(unsigned& uBegin, unsigned& uEnd)
 {
     TCriticalSectionLocker Locker(eth_mtx1);
-    if (buf_beg == buf_end)
+    const unsigned uCommitted = data_deadline_cut ? data_cut_at : buf_end;
+    if (buf_beg == uCommitted)
         return false;
     uBegin = buf_beg;
-    uEnd = buf_end;
+    uEnd = uCommitted;
     return true;
+}
+
+void VD_Ethernet::set_data_deadline(std::chrono::steady_clock::time_point Deadline)
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    data_deadline_set = true;
+    data_deadline = Deadline;
+    data_deadline_cut = false;
+}
+
+void VD_Ethernet::end_data_deadline()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    data_deadline_set = false;
+    data_deadline_cut = false;
+}
+
+bool VD_Ethernet::data_deadline_passed()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    return data_deadline_cut;
 }
 
 void VD_Ethernet::set_buf_beg(unsigned uPosition, TLossMarks* pLosses)
@@ -922,6 +973,12 @@ bool VD_Ethernet::loss_after_data(TLossMarks* pLosses)
 std::chrono::steady_clock::time_point VD_Ethernet::data_arrived() const
 {
     return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(data_arrival));
+}
+
+std::chrono::steady_clock::time_point VD_Ethernet::capture_emptied() const
+{
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(capture_empty));
 }
 
 void VD_Ethernet::keep_data(bool bKeep)
@@ -1045,6 +1102,7 @@ void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
     if (szLength < szWireLength)
     {
         FileCutFrame(wPacket);
+        NoteDataDeadline(Arrived);
         return;
     }
     if (!IsWhole(frame, szLength))
@@ -1054,6 +1112,7 @@ void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,
     last_frame = pTrailer[1];
     frame_num = ReadWord(pTrailer + 2);
     FollowSequence(wPacket);
+    NoteDataDeadline(Arrived);
     FileByKind(pDataRing, szLength);
 }
 
@@ -1063,6 +1122,8 @@ void eth_EmptyDataRingAt(unsigned uPosition)
     buf_beg = buf_end = m_buf_end = uPosition % ETH_DATA_RING_WORDS;
     buf_over = 0;
     loss_marks.Clear();
+    data_deadline_set = false;
+    data_deadline_cut = false;
     eth_ring.Broadcast();
 }
 

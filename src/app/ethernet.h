@@ -41,18 +41,16 @@ const unsigned ETH_DEFAULT_TIME_OUT = 100;
 const unsigned ETH_ANSWER_POLL_MS = 8;
 
 // A loss the receiver marked in the data ring, and what showed it. A packet
-// whose number jumped tells how many packets are missing from the CU's
-// numbering ahead of it; when it is a reply (an answer or an error report),
-// what was lost lies before the CU's reply to that command. A loss within
-// a packet (a frame lost or cut, a packet without room in the ring) is one
-// of data. Losses marked at one place add up: their packets, and whether
-// each showed on a reply, the last one's counter kept.
+// whose number jumped shows packets missing from the CU's numbering ahead
+// of it; when it is a reply (an answer or an error report), what was lost
+// lies before the CU's reply to that command. A loss within a packet (a
+// frame lost or cut, a packet without room in the ring) is one of data.
+// Losses marked at one place add up: shown on a reply only where each was,
+// the last one's counter kept.
 struct TLossMark
 {
     // From the start of the span that the reader consumed.
     unsigned m_uOffset = 0;
-    // Packets missing from the numbering; none for a loss within a packet.
-    unsigned m_uPackets = 0;
     bool m_bOnReply = false;
     unsigned short m_wReplyCounter = 0;
 };
@@ -164,8 +162,18 @@ public:
     int read_answ();
     int read_err();
     // False when no data is committed; else the committed span [begin, end)
-    // of the data ring, which may wrap past its end.
+    // of the data ring, which may wrap past its end. Once a data frame that
+    // arrived at or after the data's deadline was filed, the span ends
+    // where that frame's packet begins.
     bool data_come(unsigned& uBegin, unsigned& uEnd);
+    // Data that reach the unit from then on are no run's: the first data
+    // frame that arrives at or after the deadline and everything after it
+    // stay out of what data_come gives. Emptying the data ring ends the
+    // deadline, and so does end_data_deadline.
+    void set_data_deadline(std::chrono::steady_clock::time_point Deadline);
+    void end_data_deadline();
+    // Whether a data frame that arrived at or after the deadline was filed.
+    bool data_deadline_passed();
     // The reader consumed everything before this position, which lies in
     // the committed span or at its end. The loss marks of the span it
     // consumed are taken with it: into *pLosses when given (and only
@@ -185,6 +193,10 @@ public:
     // in the capture while the receiver could not read came before it was
     // filed. The steady clock's start before the first.
     std::chrono::steady_clock::time_point data_arrived() const;
+    // When the receiver last found the capture empty: every frame that
+    // reached the unit before then has been filed. The steady clock's start
+    // before the first.
+    std::chrono::steady_clock::time_point capture_emptied() const;
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
     // when its length is below 2 or odd.

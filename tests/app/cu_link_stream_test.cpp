@@ -188,6 +188,10 @@ public:
     void Finish() { SetEvent(m_Finish); }
     void Abort() { SetEvent(m_Abort); }
     bool Finished() const { return WaitForSingleObject(m_Finish, 0) == WAIT_OBJECT_0; }
+    bool Ended() const
+    {
+        return m_Result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
 
     // The result, once the run ended; a test failure (and the run aborted)
     // when it hangs.
@@ -740,15 +744,22 @@ void ExpectNoLoss(const T_CU_Link::TLosses& Losses)
     EXPECT_FALSE(Losses.m_bAfterLastUncounted);
 }
 
+// The two ways a CU may end its stream at a stop: the stream's last
+// position in a packet of its own after the traces still due, or all of
+// them in one last packet. The link is told neither.
+const char* const STREAM_ENDS[] = {"stream end apart", "stream end joined"};
+
 // A stop whose answer does not come within a transaction's time goes out
 // again: a CU under load may answer late, and a stop or its answer may be
 // lost on the cable, while the CU streams on or has stopped. The answer to
 // any of the stops sent ends the run well, and so does an error report to
 // one sent again (the CU had already stopped), with every trace and the
-// stream's last position, which only that reply's packet commits, and
-// nothing lost. When none is answered, the run fails once the last has
-// waited its time, with one more stop: so also when the CU heard none of
-// them and streams on.
+// stream's last position, which only that reply's packet commits. Nothing
+// is lost; where the first answer was lost, the gap ahead of the reply
+// that came may as well have been the stream's last data, so the crew is
+// told that traces may have been lost after the last. When none is
+// answered, the run fails once the last has waited its time, with one
+// more stop: so also when the CU heard none of them and streams on.
 TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
 {
     std::vector<std::string> Unheard(CU_STOP_REPEATS, "silent");
@@ -760,77 +771,106 @@ TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
         std::vector<std::string> Replies;
         size_t szStops;
         bool bAnswered;
+        // A reply lost ahead of the one that came.
+        bool bReplyLost;
     } Cases[] = {
-        {"late answer", {"delay 300"}, 1, true},
-        {"stop ignored", {"silent"}, 2, true},
-        {"answer lost", {"lost"}, 2, true},
-        {"first answer after the repeat", {"delay 1200", "silent"}, 2, true},
-        {"repeat refused", {"lost", "error-only 5"}, 2, true},
-        {"never answered", Unheard, CU_STOP_REPEATS + 2, false},
+        {"late answer", {"delay 300"}, 1, true, false},
+        {"stop ignored", {"silent"}, 2, true, false},
+        {"answer lost", {"lost"}, 2, true, true},
+        {"first answer after the repeat", {"delay 1200", "silent"}, 2, true, false},
+        {"repeat refused", {"lost", "error-only 5"}, 2, true, true},
+        {"never answered", Unheard, CU_STOP_REPEATS + 2, false, false},
         {"last repeat heard", std::vector<std::string>(CU_STOP_REPEATS, "silent"),
-         CU_STOP_REPEATS + 1, true},
+         CU_STOP_REPEATS + 1, true, false},
         {"never heard, the CU streaming on",
-         std::vector<std::string>(CU_STOP_REPEATS + 1, "silent"), CU_STOP_REPEATS + 2, false},
+         std::vector<std::string>(CU_STOP_REPEATS + 1, "silent"), CU_STOP_REPEATS + 2, false,
+         false},
     };
-    for (const auto& Case : Cases)
-    {
-        SCOPED_TRACE(Case.pszName);
-        for (const std::string& Reply : Case.Replies)
-            Sim().Request("next 13 " + Reply);
-        T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
-        Settings.m_bStopBeep = true;
-        TRecorder Recorder;
-        TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
-        Frames(); // the set-up and the start
-        Run.Finish();
-        EXPECT_EQ(Case.bAnswered, Run.Result());
-        TFrames Expected(Case.szStops, "13/0 0 0 0 0 0");
-        if (Case.bAnswered)
-            Expected.push_back("20/0 3 0 0 0 0");
-        EXPECT_EQ(Expected, Frames());
-        EXPECT_FALSE(IsMeasuring());
-        if (!Case.bAnswered)
-            continue;
-        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
-        ExpectNoLoss(Link().GetLosses());
-        EXPECT_EQ(Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).size() + 1,
-                  Only(Recorder.m_Seen, T_CU_Link::MEK_TIME_POSITION).size())
-            << "the stream's last position";
-    }
+    for (const char* pszEnd : STREAM_ENDS)
+        for (const auto& Case : Cases)
+        {
+            SCOPED_TRACE(std::string(pszEnd) + ", " + Case.pszName);
+            Sim().Request(pszEnd);
+            for (const std::string& Reply : Case.Replies)
+                Sim().Request("next 13 " + Reply);
+            T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+            Settings.m_bStopBeep = true;
+            TRecorder Recorder;
+            TMeasureRun Run(Settings, Recorder);
+            ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3 || Run.Ended(); }));
+            ASSERT_FALSE(Run.Ended())
+                << "the run ended before its stop, with " << Recorder.Traces() << " traces";
+            Frames(); // the set-up and the start
+            Run.Finish();
+            EXPECT_EQ(Case.bAnswered, Run.Result());
+            TFrames Expected(Case.szStops, "13/0 0 0 0 0 0");
+            if (Case.bAnswered)
+                Expected.push_back("20/0 3 0 0 0 0");
+            EXPECT_EQ(Expected, Frames());
+            EXPECT_FALSE(IsMeasuring());
+            if (!Case.bAnswered)
+                continue;
+            ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
+            const T_CU_Link::TLosses Losses = Link().GetLosses();
+            EXPECT_EQ(0u, Losses.m_ulTraces);
+            EXPECT_EQ(Case.bReplyLost, Losses.m_bAfterLastUncounted);
+            EXPECT_EQ(Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE).size() + 1,
+                      Only(Recorder.m_Seen, T_CU_Link::MEK_TIME_POSITION).size())
+                << "the stream's last position";
+        }
 }
 
 // A CU that did not hear the stops before the one it heard streamed on
 // until that one: the packets missing ahead of its answer may be the
 // stream's last data rather than the answers to the stops before it, and a
-// loss there is told however many stops went unheard. A wheel run of a
-// trace a packet; at the stop the CU hears, the cable loses the packet sent
-// last before it, which the CU sends once a trace came after the loss was
-// set, and the stream's last position.
+// loss there is told however many stops went unheard and however the CU
+// packs the end of its stream. Packed with its last position, the traces
+// due at the stop are lost with a single packet.
 TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
 {
-    for (unsigned uUnheard = 0; uUnheard <= CU_STOP_REPEATS; ++uUnheard)
+    const struct
     {
-        SCOPED_TRACE("stops unheard: " + std::to_string(uUnheard));
-        for (unsigned i = 0; i < uUnheard; ++i)
-            Sim().Request("next 13 silent");
-        Sim().Request("wheel-speed 8");
-        TRecorder Recorder;
-        TMeasureRun Run(Recording(AM_WHEEL, 2, false), Recorder);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 5; }));
-        Sim().Request("lose at-stop");
-        const unsigned long ulSent = TracesSent();
-        ASSERT_TRUE(Eventually([&] { return TracesSent() > ulSent; }));
-        Frames(); // the set-up and the start
-        Run.Finish();
-        EXPECT_TRUE(Run.Result());
-        Sim().Request("wheel-speed 0");
-        Sim().Request("lose off");
-        EXPECT_EQ(TFrames(uUnheard + 1, "13/0 0 0 0 0 0"), Frames());
-        const T_CU_Link::TLosses Losses = Link().GetLosses();
-        EXPECT_TRUE(Losses.m_bAfterLastUncounted);
-        EXPECT_GE(TracesSent(), Recorder.Traces() + Losses.m_ulTraces);
-    }
+        const char* pszLoss;
+        TAcqMode Mode;
+        unsigned uInterval;
+        const char* pszPack;
+        const char* pszWheel;
+    } Losses[] = {
+        // A wheel run of a trace a packet: the packet sent last before the
+        // stop, which the CU sends once a trace came after the loss was
+        // set, and the stop's data.
+        {"lose at-stop", AM_WHEEL, 2, "stream pack 1", "wheel-speed 8"},
+        // A run by time at the CU's finest interval, its traces packed, so
+        // that some are held or due when the stop comes: only the stop's
+        // data.
+        {"lose stop-end", AM_TIME, 1, "stream pack 20", "wheel-speed 0"},
+    };
+    for (const char* pszEnd : STREAM_ENDS)
+        for (const auto& Loss : Losses)
+            for (unsigned uUnheard = 0; uUnheard <= CU_STOP_REPEATS; ++uUnheard)
+            {
+                SCOPED_TRACE(std::string(pszEnd) + ", " + Loss.pszLoss +
+                             ", stops unheard: " + std::to_string(uUnheard));
+                for (const char* pszLine : {pszEnd, Loss.pszPack, Loss.pszWheel})
+                    Sim().Request(pszLine);
+                for (unsigned i = 0; i < uUnheard; ++i)
+                    Sim().Request("next 13 silent");
+                TRecorder Recorder;
+                TMeasureRun Run(Recording(Loss.Mode, Loss.uInterval, false), Recorder);
+                ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 5; }));
+                Sim().Request(Loss.pszLoss);
+                const unsigned long ulSent = TracesSent();
+                ASSERT_TRUE(Eventually([&] { return TracesSent() > ulSent; }));
+                Frames(); // the set-up and the start
+                Run.Finish();
+                EXPECT_TRUE(Run.Result());
+                Sim().Request("wheel-speed 0");
+                Sim().Request("lose off");
+                EXPECT_EQ(TFrames(uUnheard + 1, "13/0 0 0 0 0 0"), Frames());
+                const T_CU_Link::TLosses Losses = Link().GetLosses();
+                EXPECT_TRUE(Losses.m_bAfterLastUncounted);
+                EXPECT_GE(TracesSent(), Recorder.Traces() + Losses.m_ulTraces);
+            }
 }
 
 // A unit that fell behind the CU still hands on, after the stop, what the
@@ -1089,6 +1129,110 @@ TEST_F(CuLinkStreamOnBench, DataHeldUpPastTheStopIsHandedOnWhole)
     EXPECT_EQ(0u, Link().GetLostTraces());
 }
 
+// What the unit holds up across the deadline of a run whose stops the CU
+// never hears: the measuring thread, within a batch, or the receiver.
+// While it is held, the data wait in the data ring or in the capture.
+struct THoldUp
+{
+    const char* pszName;
+    bool bReceiver;
+};
+const THoldUp HOLD_UPS[] = {{"measuring thread held", false}, {"receiver held", true}};
+
+// A CU that hears none of the stops streams on: the run is given up once
+// the last stop has waited as long as a lost CU is waited for. A unit held
+// up across that deadline still hands on every trace that reached it
+// before the deadline, and none that came after, with nothing told lost:
+// only when it caught up can it see which data came before. The traces the
+// CU had sent while the last stop had not yet waited that long reached the
+// unit before the deadline; those it sent after the unit saw the wait over
+// reached it after.
+TEST_F(CuLinkStreamOnBench, AGivenUpRunHandsOnEveryTraceThatCameBeforeTheDeadline)
+{
+    for (const THoldUp& HoldUp : HOLD_UPS)
+    {
+        SCOPED_TRACE(HoldUp.pszName);
+        for (unsigned i = 0; i <= CU_STOP_REPEATS; ++i)
+            Sim().Request("next 13 silent");
+        THeldReceiver Receiver;
+        std::atomic<bool> bHoldThread{false};
+        TRecorder Recorder;
+        Recorder.m_BeforeBatch = [&]
+        {
+            while (bHoldThread)
+                std::this_thread::sleep_for(milliseconds(1));
+        };
+        const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+        TMeasureRun Run(Settings, Recorder);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+        Frames(); // the set-up and the start
+        Run.Finish();
+        ASSERT_TRUE(Eventually([&] { return CommandCount(13) == CU_STOP_REPEATS + 1; }));
+        if (HoldUp.bReceiver)
+            Receiver.Hold();
+        else
+            bHoldThread = true;
+        unsigned long ulBefore = 0;
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                const unsigned long ulSent = TracesSent();
+                if (Link().StopsUnheard() || Run.Ended())
+                    return true;
+                ulBefore = ulSent;
+                return false;
+            }));
+        ASSERT_FALSE(Run.Ended()) << "given up while the unit was held up";
+        const unsigned long ulAfter = TracesSent();
+        EXPECT_TRUE(Eventually([&] { return TracesSent() >= ulAfter + 20; }))
+            << "the CU streams on past the deadline";
+        Receiver.Release();
+        bHoldThread = false;
+        EXPECT_FALSE(Run.Result());
+        EXPECT_LE(ulBefore, Recorder.Traces());
+        EXPECT_GE(ulAfter, Recorder.Traces());
+        ExpectComplete(Recorder.m_Seen, Recorder.Traces(), Settings, HoldUp.pszName);
+        ExpectNoLoss(Link().GetLosses());
+    }
+}
+
+// A CU that hears the stop answers it at once, while the receiver is held
+// from before the stop on, as a busy unit's may be, for as long as the
+// stop takes to go out again as often as it may, or as long as a lost CU
+// is waited for after that: the answer waits in the capture, so the CU is
+// not given up. Once the receiver reads again, the run ends as stopped
+// with every trace.
+TEST_F(CuLinkStreamOnBench, AStopHeardWhileTheReceiverIsHeldEndsTheRunAsStopped)
+{
+    const struct
+    {
+        const char* pszName;
+        std::function<bool()> Release;
+    } Cases[] = {
+        {"until the stop went out as often as it may",
+         [this] { return CommandCount(13) > CU_STOP_REPEATS; }},
+        {"until the last stop waited as long as a lost CU", [] { return Link().StopsUnheard(); }},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        THeldReceiver Receiver;
+        const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+        TRecorder Recorder;
+        TMeasureRun Run(Settings, Recorder);
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+        Frames(); // the set-up and the start
+        Receiver.Hold();
+        ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
+        Run.Finish();
+        EXPECT_TRUE(Eventually([&] { return Case.Release() || Run.Ended(); }));
+        Receiver.Release();
+        EXPECT_TRUE(Run.Result());
+        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
+        ExpectNoLoss(Link().GetLosses());
+    }
+}
+
 // A control line that sends one data packet of traces of four samples,
 // numbered as given.
 std::string TracePacket(std::initializer_list<unsigned> Numbers)
@@ -1185,7 +1329,9 @@ unsigned long MissingBetween(const std::vector<TSeen>& Traces, unsigned uInterva
 // direction), and a loss after the last trace or position, or any of a
 // wheel's after its last trace (it may have turned on and back), is told as
 // one that may have taken traces. The answer to a stop lost on the cable
-// takes nothing: the stop goes out again, and the CU answers it. Every
+// takes no trace: the stop goes out again, and the CU answers it; but the
+// gap ahead of that answer may as well have been the stream's last data,
+// so it is told as one that may have taken traces. Every
 // trace the CU sent arrives or is counted, but those lost before the first
 // and, where the stream's last position was lost, after the last. A trace
 // every 2 ticks or pulses, each in a packet of its own: the stream never
@@ -1225,7 +1371,7 @@ TEST_F(CuLinkStreamOnBench, TracesLostAtARunsEdgesAreToldOrCounted)
          "lose before-stop", 0, false, false, true},
         {"the packet before the stop and the last position", AM_TIME, 0, "ping", "lose at-stop", 0,
          false, false, true},
-        {"the stop's answer", AM_TIME, 0, "next 13 lost", "ping", 0, false, false, false},
+        {"the stop's answer", AM_TIME, 0, "next 13 lost", "ping", 0, false, false, true},
     };
     for (const auto& Case : Cases)
     {

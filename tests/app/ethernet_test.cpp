@@ -423,10 +423,10 @@ private:
 // between them). The merged mark is shown on a reply only where each loss
 // in it was, as no reply explains data lost within a packet, and keeps
 // every packet missing, judged by the last reply's counter. A gap ahead of
-// the start's answer is none of the run's; one ahead of a stop's answer is
-// the run's where it is more than the stops sent before could have had
-// answers, or two packets or more, which may have held traces. A time run,
-// a trace every 2 ticks; the capture cuts a frame of a trace.
+// the start's answer is none of the run's; one ahead of any stop's answer
+// is the run's, as the answers to earlier stops that the cable lost cannot
+// be told from the stream's last data, which a single packet may hold. A
+// time run, a trace every 2 ticks; the capture cuts a frame of a trace.
 TEST_F(EthernetReplayedRun, GapsShownOnRepliesAreJudgedWithTheLossesAtTheirPlace)
 {
     const unsigned short START = RUN_START;
@@ -448,7 +448,7 @@ TEST_F(EthernetReplayedRun, GapsShownOnRepliesAreJudgedWithTheLossesAtTheirPlace
         {"the second stop's answer one packet on",
          2,
          {Reply(1, START), Data(2, 0), Data(3, 2), Reply(5, START + 2)},
-         "lost 0"},
+         "lost 0, may have lost after the last"},
         {"the third stop's answer two packets on",
          3,
          {Reply(1, START), Data(2, 0), Data(3, 2), Reply(6, START + 3)},

@@ -154,8 +154,10 @@ inline unsigned long ExpectNumberedOrZero(const std::vector<std::vector<int16_t>
 // (bToTheStop: not a grid line, which ends once full) lost the traces sent
 // after its last stored one: counted from the stream's last position, or
 // told where that was lost with them; by wheel told as well, as a wheel may
-// have turned on and back while they were lost. Nothing is told of a lost
-// answer.
+// have turned on and back while they were lost. A lost answer to the stop
+// takes no trace, but is told as a loss that may have taken some: the gap
+// ahead of the answer that came may as well have been the stream's last
+// data.
 inline T_CU_Link::TLosses ExpectedLosses(const TCableLoss& Loss,
                                          const std::vector<std::vector<int16_t>>& Stored,
                                          unsigned long ulSent, uint32_t uStep, bool bToTheStop,
@@ -175,8 +177,8 @@ inline T_CU_Link::TLosses ExpectedLosses(const TCableLoss& Loss,
     const unsigned long ulAfterLast = ulSent - uFirst / uStep - Stored.size();
     Expected.m_ulAfterLast = bPositionLost ? 0 : ulAfterLast;
     Expected.m_ulTraces += Expected.m_ulAfterLast;
-    Expected.m_bAfterLastUncounted =
-        bPositionLost || (!bByTime && Loss.m_Where == TCableLoss::AT_STOP);
+    Expected.m_bAfterLastUncounted = bPositionLost || Loss.m_Where == TCableLoss::AT_STOP_ANSWER ||
+                                     (!bByTime && Loss.m_Where == TCableLoss::AT_STOP);
     return Expected;
 }
 

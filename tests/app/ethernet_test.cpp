@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -290,6 +291,85 @@ TEST_F(EthernetReceiver, SequenceRules)
         EXPECT_EQ(Case.iError, SequenceError()) << Case.pszName;
         EXPECT_EQ(Case.Losses, ConsumeCommittedLosses()) << Case.pszName;
     }
+}
+
+// Once the data's deadline is set, the committed data end where the packet
+// of the first data frame that arrived at or after it begins: a packet
+// that arrived before it is the run's although only a later frame
+// committed it, and so is one whose late frame was not a data frame; a
+// packet that began before the deadline and ended after it is not. Ending
+// the deadline or emptying the ring lifts the cut.
+TEST_F(EthernetReceiver, DataThatArrivedAfterTheDeadlineStayOut)
+{
+    const auto Deadline = std::chrono::steady_clock::now();
+    const auto Early = Deadline - std::chrono::milliseconds(1), Late = Deadline;
+    struct TArriving
+    {
+        TCuFrame Frame;
+        std::chrono::steady_clock::time_point Arrived;
+    };
+    const struct
+    {
+        const char* pszName;
+        std::vector<TArriving> Frames;
+        std::vector<uint16_t> Committed;
+        bool bPassed;
+    } Cases[] = {
+        {"no data after the deadline",
+         {{DataFrame(1, Words({1})), Early}, {AnswerFrame(2, 9), Late}},
+         {1},
+         false},
+        {"a late data packet commits the one before it",
+         {{DataFrame(1, Words({1})), Early},
+          {DataFrame(2, Words({2})), Late},
+          {DataFrame(3, Words({3})), Late},
+          {AnswerFrame(4, 9), Late}},
+         {1},
+         true},
+        {"a late answer commits the data before it",
+         {{DataFrame(1, Words({1})), Early},
+          {AnswerFrame(2, 9), Late},
+          {DataFrame(3, Words({3})), Late},
+          {AnswerFrame(4, 9), Late}},
+         {1},
+         true},
+        {"a packet whose last frame came late",
+         {{DataFrame(1, Words({1})), Early},
+          {DataFrame(2, CountingWords(10, 20), 1, false), Early},
+          {DataFrame(2, Words({2}), 2), Late},
+          {AnswerFrame(3, 9), Late}},
+         {1},
+         true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        SetUp();
+        g_Ethernet.set_data_deadline(Deadline);
+        for (const TArriving& Arriving : Case.Frames)
+        {
+            const TBytes Bytes = Arriving.Frame.Bytes();
+            const unsigned szLength = static_cast<unsigned>(Bytes.size());
+            eth_FileFrame(g_Ethernet.GetDataRing(), Bytes.data(), szLength, szLength,
+                          Arriving.Arrived);
+        }
+        EXPECT_EQ(Case.Committed, Committed());
+        EXPECT_EQ(Case.bPassed, g_Ethernet.data_deadline_passed());
+    }
+    // Filed now, after the deadline.
+    const std::vector<TCuFrame> Frames = {DataFrame(1, Words({1})), DataFrame(2, Words({2})),
+                                          AnswerFrame(3, 9)};
+    SetUp();
+    g_Ethernet.set_data_deadline(Deadline);
+    File(Frames);
+    EXPECT_TRUE(Committed().empty());
+    g_Ethernet.end_data_deadline();
+    EXPECT_EQ((std::vector<uint16_t>{1, 2}), Committed()) << "the deadline ended";
+    SetUp();
+    g_Ethernet.set_data_deadline(Deadline);
+    g_Ethernet.init_buffers();
+    File(Frames);
+    EXPECT_EQ((std::vector<uint16_t>{1, 2}), Committed()) << "the ring emptied";
 }
 
 // A frame the capture cut short has no trailer to read: it is a loss. The

@@ -73,6 +73,9 @@ public:
     int Stop();
 
     pid_t Pid() const { return m_Pid; }
+    // Where another client reaches the same simulator (TStartedElsewhere),
+    // for a thread of its own.
+    const std::string& SocketPath() const { return m_SocketPath; }
 
 private:
     void Connect();

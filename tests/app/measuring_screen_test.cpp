@@ -16,6 +16,7 @@
 #include "support/box_looks.h"
 #include "support/general_settings.h"
 #include "support/header_value.h"
+#include "support/held_receiver.h"
 #include "support/key_driver.h"
 #include "support/live_settings.h"
 #include "support/lossy_cable.h"
@@ -72,10 +73,22 @@ std::set<std::string> DiskEntries()
     return Entries;
 }
 
+// While set, the measuring thread of a recording screen is held before it
+// takes the next batch, as a busy unit's may be.
+std::atomic<bool> g_bMeasuringHeld{false};
+
 // A recording screen whose general settings are accepted at once; the CS
 // settings run as they are, on keys the test pushed before.
 template <class TScreen> class TAcceptedScreen : public TScriptedMeasScreen<TScreen>
 {
+public:
+    bool MeasCallback(T_CU_Link::TMeasElemEnum& Enum, long lInterval) override
+    {
+        while (g_bMeasuringHeld)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return TScriptedMeasScreen<TScreen>::MeasCallback(Enum, lInterval);
+    }
+
 protected:
     int RunGeneralSettings() override { return 1; }
 };
@@ -1003,5 +1016,74 @@ TEST_F(RecordingScreens, AStopTheCuNeverHearsEndsTheRunAsALostCu)
         EXPECT_EQ(ResourceLines(STRING_CU_LINK_LOST), Looks.m_Boxes[0].m_Lines);
         if (!Case.Stem.empty())
             ExpectHeaderCountsTheStoredTraces(Case.Stem, uInterval);
+    }
+}
+
+// The crew pushes Stop while a 2D profile records, and the CU hears none of
+// the stops while it streams on. From the last stop on, the unit is held
+// up, its measuring thread or its receiver, until the CU has streamed well
+// past the run's deadline, when that stop has waited as long as a lost CU
+// is waited for. The profile that the lost CU ends keeps every trace that
+// reached the unit before the deadline and none that came after, and its
+// header counts them: the traces the CU had sent while the wait was not
+// yet over reached the unit before it; those it sent after the unit saw
+// the wait over reached it after.
+TEST_F(RecordingScreens, AProfileGivenUpKeepsEveryTraceThatCameBeforeTheDeadline)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bReceiver;
+    } Cases[] = {{"measuring thread held", false}, {"receiver held", true}};
+    TCuSimulator Watcher(Sim().SocketPath(), TCuSimulator::TStartedElsewhere());
+    const auto Sent = [&Watcher] { return std::stoul(Watcher.Request("get traces")); };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        EmptyDisk();
+        Sim().Request("clear-journal");
+        for (unsigned i = 0; i <= CU_STOP_REPEATS; ++i)
+            Sim().Request("next 13 silent");
+        const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+        THeldReceiver Receiver;
+        unsigned long ulBefore = 0, ulAfter = 0;
+        std::thread HoldUp(
+            [&]
+            {
+                EXPECT_TRUE(Eventually(
+                    [&] { return CountCommands(Watcher.Journal(), 13) > CU_STOP_REPEATS; }));
+                if (Case.bReceiver)
+                    Receiver.Hold();
+                else
+                    g_bMeasuringHeld = true;
+                EXPECT_TRUE(Eventually(
+                    [&]
+                    {
+                        const unsigned long ulSent = Sent();
+                        if (Link().StopsUnheard() || !IsMeasuring())
+                            return true;
+                        ulBefore = ulSent;
+                        return false;
+                    }));
+                EXPECT_TRUE(IsMeasuring()) << "given up while the unit was held up";
+                ulAfter = Sent();
+                EXPECT_TRUE(Eventually([&] { return Sent() >= ulAfter + 20 || !IsMeasuring(); }))
+                    << "the CU streams on past the deadline";
+                Receiver.Release();
+                g_bMeasuringHeld = false;
+            });
+        unsigned uInterval = 0;
+        const int iResult = RecordAndStop<T_2D_ProjectScreen>(1, uInterval);
+        HoldUp.join();
+        Sim().Request("wheel-speed 0");
+        EXPECT_EQ(6, iResult);
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(FirstLine(String(STRING_CU_LINK_LOST))))
+            << Answers.m_Texts;
+        const std::string Stem = DISK + "2D_0001";
+        const uintmax_t Stored =
+            std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        EXPECT_LE(ulBefore, Stored);
+        EXPECT_GE(ulAfter, Stored);
+        ExpectHeaderCountsTheStoredTraces(Stem, uInterval);
     }
 }

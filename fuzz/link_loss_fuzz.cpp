@@ -15,18 +15,22 @@
 // - The oracle knows what was lost: every trace the CU sent that the unit
 //   did not hand on must be counted or told by a "may" or "were lost"
 //   flag, and nothing may be counted or told as fact that was not lost.
+//   A run into which the input filed frames of its own makes no such
+//   promise; it must still end without a fault.
 //
 // The input is read from the front, as zeros once it is used up. Ten
 // bytes choose the run (ChooseRun): bit 0 of the first a wheel run, bit 1
 // a reversed wheel, bit 2 the EM channel, bits 3-4 one to four traces a
-// packet, bit 5 a run by time at 64 times the interval; the second's low
+// packet, bit 5 a run by time at 64 times the interval, bit 6 a CU that
+// ends its stream with the traces still due and its last position in one
+// packet (else the position in a packet of its own); the second's low
 // nibble the interval less one, its high one the samples a trace; the
 // third the CU's largest frame (below 200: 60 bytes and that many more);
 // the fourth how far before the ring's end it starts (modulo 128 words,
 // so that runs of a few traces cross the end already); the fifth the wheel
 // at the start (signed); a 16-bit start counter; a 16-bit first packet
 // number; a byte whose bit i loses the answer to the set-up's i-th
-// command. Then ops, an op byte modulo 5 and its bytes (TRun::Play):
+// command. Then ops, an op byte modulo 6 and its bytes (TRun::Play):
 //   0 ms pulses  the CU's next look, its clock ms on, the wheel turned by
 //                pulses (signed);
 //   1            the unit hands on what the receiver committed;
@@ -36,7 +40,11 @@
 //   3 skip count of the frames the CU sends from now on, count after the
 //                first skip lost; count 0: every data frame up to the
 //                next reply;
-//   4 skip       the frame after the first skip cut short.
+//   4 skip       the frame after the first skip cut short;
+//   5 n bytes    a frame of the CU's to the unit, its n bytes after the
+//                EtherType the input's own: numbers, kind, elements and
+//                trailer, however malformed, meet the receiver, the ring's
+//                wrap and the loss accounting.
 // The run ends once a reply to a stop reaches the unit; at the input's
 // end the unit sends its remaining stops, which the CU hears. A run whose
 // stops all went unanswered ends with the CU lost, which the crew is told
@@ -135,6 +143,8 @@ struct TRunChoice
     uint16_t wFirstPacket = 1;
     // Bit i: the answer to the i-th command of the set-up is lost.
     uint8_t cSetUpLost = 0;
+    // The stop's last data go out as one packet.
+    bool bEndJoined = false;
 };
 
 TRunChoice ChooseRun(TInput& Input)
@@ -145,6 +155,7 @@ TRunChoice ChooseRun(TInput& Input)
     Choice.iDirection = Choice.bWheel && (cRun & 2) ? -1 : 1;
     Choice.bEM = cRun & 4;
     Choice.uTracesAPacket = 1 + (cRun >> 3 & 3);
+    Choice.bEndJoined = cRun & 0x40;
     const uint8_t cTraces = Input.Byte();
     Choice.uInterval = (1 + cTraces % 16) * (!Choice.bWheel && (cRun & 0x20) ? 64 : 1);
     Choice.uSamples = cTraces >> 4;
@@ -240,6 +251,7 @@ public:
         m_Framer.SetMaxFrame(Choice.szMaxFrame, cusim::MAX_FRAME);
         m_Measurement.Control({"stream", "pack", std::to_string(Choice.uTracesAPacket)}, m_Now);
         m_Measurement.Control({"stream", "samples", "numbered"}, m_Now);
+        m_Measurement.Control({"stream", "end", Choice.bEndJoined ? "joined" : "apart"}, m_Now);
     }
 
     // The commands that set the run up, each answered (those the choice
@@ -388,6 +400,8 @@ struct THandedOn
         size_t szAt = m_szCount ? m_szLast + 1 : 0;
         while (szAt < m_Sent.size() && m_Sent[szAt].dwNumber != dwNumber)
             ++szAt;
+        if (m_bForged && szAt == m_Sent.size())
+            return;
         Check(szAt < m_Sent.size(), "a trace handed on that the CU did not send, or twice");
         if (!m_szCount)
             m_szFirst = szAt;
@@ -409,6 +423,8 @@ struct THandedOn
     }
 
     const std::vector<TSentTrace>& m_Sent;
+    // The input filed frames of its own: what they held the CU never sent.
+    bool m_bForged = false;
     T_CU_Link::TMeasElemKind m_PositionKind = T_CU_Link::MEK_TIME_POSITION;
     int m_iSign = 1;
     size_t m_szCount = 0;
@@ -436,11 +452,28 @@ public:
         TLinkReplay::Begin(Link(), m_Settings, m_wStartCounter);
     }
 
-    void HandOn()
+    // False when the link ends the run on what it was handed, which only
+    // frames of the input's own may make it do.
+    bool HandOn()
     {
-        Check(TLinkReplay::HandOn(Link(), m_Settings, SeeBatch, &m_Handed),
-              "the link ended the run on what the CU sent");
+        const bool bGoesOn = TLinkReplay::HandOn(Link(), m_Settings, SeeBatch, &m_Handed);
+        Check(bGoesOn || m_Handed.m_bForged, "the link ended the run on what the CU sent");
+        return bGoesOn;
     }
+
+    // The bytes after the EtherType of a frame from the CU, as the
+    // receiver files it.
+    void FileOwnFrame(const std::vector<uint8_t>& Bytes)
+    {
+        m_Handed.m_bForged = true;
+        std::vector<uint8_t> Frame(FUZZ_UNIT, FUZZ_UNIT + ETH_ADDRESS_SIZE);
+        Frame.insert(Frame.end(), CU.begin(), CU.end());
+        Frame.push_back(ETH_TYPE_CU >> 8);
+        Frame.push_back(ETH_TYPE_CU & 0xFF);
+        Frame.insert(Frame.end(), Bytes.begin(), Bytes.end());
+        FileFrameToUnit(Frame, false);
+    }
+    bool Forged() const { return m_Handed.m_bForged; }
 
     // The next stop, while the unit may send one; its counter.
     bool SendStop(uint16_t& wCounter)
@@ -487,9 +520,9 @@ public:
 
     void Play(TInput& Input)
     {
-        while (!m_bAnswered && !Input.Empty())
+        while (!m_bAnswered && !m_bEnded && !Input.Empty())
         {
-            switch (Input.Byte() % 5)
+            switch (Input.Byte() % 6)
             {
             case 0:
             {
@@ -499,7 +532,7 @@ public:
                 break;
             }
             case 1:
-                m_Unit.HandOn();
+                m_bEnded = !m_Unit.HandOn();
                 break;
             case 2:
                 Stop(Input.Byte());
@@ -514,17 +547,28 @@ public:
                     m_Cable.LoseDataToReply();
                 break;
             }
-            default:
+            case 4:
                 m_Cable.Cut(Input.Byte());
                 break;
+            default:
+            {
+                std::vector<uint8_t> Bytes(Input.Byte());
+                for (uint8_t& cByte : Bytes)
+                    cByte = Input.Byte();
+                m_Unit.FileOwnFrame(Bytes);
+                break;
+            }
             }
         }
     }
 
     // The unit's remaining stops, which the CU hears, until one is
-    // answered; whether none was: the CU is lost.
+    // answered; whether none was: the CU is lost. A run the link ended
+    // has no stops left to send.
     bool Finish()
     {
+        if (m_bEnded)
+            return false;
         HearLateStops();
         uint16_t wCounter = 0;
         while (!m_bAnswered && m_Unit.SendStop(wCounter))
@@ -571,6 +615,8 @@ private:
     TUnit& m_Unit;
     std::deque<TStop> m_LateStops;
     bool m_bAnswered = false;
+    // The link ended the run on a frame of the input's own.
+    bool m_bEnded = false;
 };
 
 // What the run's losses must be, from the traces the CU sent and those the
@@ -649,6 +695,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t szSize)
     TRun Run(Cu, Cable, Unit);
     Run.Play(Input);
     const bool bCuLost = Run.Finish();
-    CheckLosses(Cu, Unit, bCuLost);
+    if (!Unit.Forged())
+        CheckLosses(Cu, Unit, bCuLost);
     return 0;
 }

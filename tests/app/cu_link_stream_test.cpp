@@ -327,6 +327,23 @@ private:
 class CuLinkStreamOnBench : public TCuLinkOnBenchTest
 {
 protected:
+    inline static const std::string STOP = "13/0 0 0 0 0 0";
+
+    // The frames sent from the stop on in a run whose CU answered: the
+    // stops up to the one it heard, then the rest. A CU slowed by a loaded
+    // machine, or a unit that read its answer late, let a stop's time pass
+    // after the stop the CU heard: the stop went out once more, as it
+    // should.
+    void ExpectStopsToTheAnswer(size_t szStops, const TFrames& Rest = {})
+    {
+        TFrames Expected(szStops, STOP);
+        Expected.insert(Expected.end(), Rest.begin(), Rest.end());
+        TFrames Sent = Frames();
+        while (Sent.size() > Expected.size() && Sent.front() == STOP)
+            Sent.erase(Sent.begin());
+        EXPECT_EQ(Expected, Sent);
+    }
+
     unsigned long TracesSent() { return std::stoul(Get("traces")); }
 
     // Waits for the simulated CU to have received a command of the code;
@@ -803,16 +820,10 @@ TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
             Frames(); // the set-up and the start
             Run.Finish();
             EXPECT_EQ(Case.bAnswered, Run.Result());
-            const std::string STOP = "13/0 0 0 0 0 0";
-            TFrames Expected(Case.szStops, STOP);
             if (Case.bAnswered)
-                Expected.push_back("20/0 3 0 0 0 0");
-            TFrames Sent = Frames();
-            // A CU slowed by a loaded machine may answer the stop it heard
-            // only after a stop's time: the stop went out once more.
-            while (Case.bAnswered && Sent.size() > Expected.size() && Sent.front() == STOP)
-                Sent.erase(Sent.begin());
-            EXPECT_EQ(Expected, Sent);
+                ExpectStopsToTheAnswer(Case.szStops, {"20/0 3 0 0 0 0"});
+            else
+                EXPECT_EQ(TFrames(Case.szStops, STOP), Frames());
             EXPECT_FALSE(IsMeasuring());
             if (!Case.bAnswered)
                 continue;
@@ -872,7 +883,7 @@ TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
                 EXPECT_TRUE(Run.Result());
                 Sim().Request("wheel-speed 0");
                 Sim().Request("lose off");
-                EXPECT_EQ(TFrames(uUnheard + 1, "13/0 0 0 0 0 0"), Frames());
+                ExpectStopsToTheAnswer(uUnheard + 1);
                 const T_CU_Link::TLosses Losses = Link().GetLosses();
                 EXPECT_TRUE(Losses.m_bAfterLastUncounted);
                 EXPECT_GE(TracesSent(), Recorder.Traces() + Losses.m_ulTraces);

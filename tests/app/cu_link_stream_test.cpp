@@ -1592,8 +1592,10 @@ TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
         bool Pressed[2] = {}, Latched[2] = {};
         ASSERT_TRUE(Link().GetHF_ButtonsState(Pressed, nullptr));
         Frames();
-        // The stream runs at once; the link takes it only after the answer.
-        Sim().Request("next 12 delay 500");
+        // The stream runs at once; the link takes it only after the answer,
+        // which comes well inside the start's transaction time even when a
+        // loaded machine holds the simulator up.
+        Sim().Request("next 12 delay 300");
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_TIME, 10, false), Recorder);
         std::vector<unsigned> Sent;
@@ -1608,7 +1610,8 @@ TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
         EXPECT_EQ(bHeld, Pressed[0]);
         EXPECT_EQ(bHeld, Pressed[1]);
         EXPECT_FALSE(Latched[0] || Latched[1]) << "the read before the start took the presses";
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
+        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1 || Run.Ended(); }));
+        ASSERT_FALSE(Run.Ended()) << "the run ended before its first trace";
         Run.Finish();
         EXPECT_TRUE(Run.Result());
     }

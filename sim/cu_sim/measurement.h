@@ -42,6 +42,8 @@ public:
     // The packets the stream owes by now; none while it is off.
     std::vector<TBytes> Due(TClock::time_point Now);
     bool Streaming() const { return m_bStreaming; }
+    // The traces the stream sent since its start.
+    unsigned long Traces() const { return m_ulTraces; }
 
     // Moves the wheel by its speed up to now.
     void TurnWheel(TClock::time_point Now);

@@ -124,7 +124,8 @@ void TSimulatedCU::OnCommand(const TCommand& Command)
     TAction Action;
     const bool bScripted = TakeAction(Command.wCode, Action);
     if (bScripted && Action.Kind == TAction::HOLD)
-        m_Held[Command.wCode].push_back(Command);
+        m_Held[Command.wCode].push_back(
+            {Command, Action.uValue ? m_Measurement.Traces() + Action.uValue : 0});
     else
         React(Command, bScripted ? &Action : nullptr);
 }
@@ -218,6 +219,7 @@ void TSimulatedCU::StreamTick()
     if (!m_Measurement.Streaming())
         return;
     SendData(m_Measurement.Due(TClock::now()));
+    ReleaseAfterTraces();
     ScheduleStreamTick();
 }
 
@@ -480,7 +482,7 @@ std::string TSimulatedCU::Next(const TWords& Words)
     else if (Kind == "error-only")
         ExpectWords(Words, 4, 4), Action.Kind = TAction::ERROR_ONLY;
     else if (Kind == "hold")
-        ExpectWords(Words, 3, 3), Action.Kind = TAction::HOLD;
+        ExpectWords(Words, 3, 4), Action.Kind = TAction::HOLD;
     else if (Kind == "lost")
         ExpectWords(Words, 3, 3), Action.Kind = TAction::LOST;
     else
@@ -497,11 +499,23 @@ std::string TSimulatedCU::Next(const TWords& Words)
 std::string TSimulatedCU::Release(const TWords& Words)
 {
     ExpectWords(Words, 2, 2);
-    std::deque<TCommand> Held;
+    std::deque<THeld> Held;
     Held.swap(m_Held[Word16(Words[1], "code")]);
-    for (const TCommand& Command : Held)
-        React(Command, nullptr);
+    for (const THeld& Command : Held)
+        React(Command.Command, nullptr);
     return OkReply(std::to_string(Held.size()));
+}
+
+// Held commands go in the order they came: one waiting for the stream
+// holds back those after it.
+void TSimulatedCU::ReleaseAfterTraces()
+{
+    for (auto& Code : m_Held)
+        for (std::deque<THeld>& Held = Code.second;
+             !Held.empty() && Held.front().ulUntilTraces &&
+             m_Measurement.Traces() >= Held.front().ulUntilTraces;
+             Held.pop_front())
+            React(Held.front().Command, nullptr);
 }
 
 std::string TSimulatedCU::Get(const TWords& Words) const

@@ -88,6 +88,8 @@ private:
     std::string Lose(const TWords& Words);
     std::string Send(const TWords& Words);
     std::string Release(const TWords& Words);
+    // Carries out the held commands whose traces the stream has sent.
+    void ReleaseAfterTraces();
     std::string Get(const TWords& Words) const;
     std::string RunFile(const std::string& Path);
 
@@ -107,8 +109,15 @@ private:
     // out only when the next one does, so that the one before the stop is
     // there to lose; empty when none waits.
     TBytes m_Withheld;
+    struct THeld
+    {
+        TCommand Command;
+        // The stream's trace count that releases it; 0: only a release
+        // does.
+        unsigned long ulUntilTraces;
+    };
     // Commands held back by "next CODE hold", by code, until released.
-    std::map<uint16_t, std::deque<TCommand>> m_Held;
+    std::map<uint16_t, std::deque<THeld>> m_Held;
     // Answer payloads by command code, instead of the command set's.
     std::map<uint16_t, TBytes> m_Payloads;
     // Scripted actions by command code, ANY_CODE for any command.

@@ -193,6 +193,18 @@ public:
         return m_Result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
 
+    // The recorder holds the run's first traces; else says whether the run
+    // ended before they came or stalled.
+    testing::AssertionResult Brought(const TRecorder& Recorder, unsigned long ulTraces) const
+    {
+        const bool bCame = Eventually([&] { return Recorder.Traces() >= ulTraces || Ended(); });
+        if (Recorder.Traces() >= ulTraces)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << (bCame ? "the run ended" : "the run stalled") << " with " << Recorder.Traces()
+               << " of the first " << ulTraces << " traces";
+    }
+
     // The result, once the run ended; a test failure (and the run aborted)
     // when it hangs.
     bool Result()
@@ -684,7 +696,7 @@ TEST_F(CuLinkStreamOnBench, LostCuEndsTheRun)
 {
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_TIME, 50, false), Recorder);
-    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+    ASSERT_TRUE(Run.Brought(Recorder, 3));
     Sim().Request("mute on");
     const auto Lost = steady_clock::now();
     EXPECT_FALSE(Run.Result());
@@ -721,7 +733,7 @@ TEST_F(CuLinkStreamOnBench, FailuresEndTheRun)
         // The wheel stands: after the first trace only the status comes.
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
+        ASSERT_TRUE(Run.Brought(Recorder, 1));
         const auto Failed = steady_clock::now();
         Case.Fail(Run, Recorder);
         if (Case.pszName == std::string("refusal"))
@@ -745,7 +757,7 @@ TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, true);
     Sim().Request(EM_VALUES_LINE);
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 25; }));
+    ASSERT_TRUE(Run.Brought(Recorder, 25));
     EXPECT_TRUE(Run.Finished());
     EXPECT_EQ("1", Get("streaming")) << "the stop is held back";
     EXPECT_EQ("1", Sim().Request("release 13"));
@@ -814,9 +826,7 @@ TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
             Settings.m_bStopBeep = true;
             TRecorder Recorder;
             TMeasureRun Run(Settings, Recorder);
-            ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3 || Run.Ended(); }));
-            ASSERT_FALSE(Run.Ended())
-                << "the run ended before its stop, with " << Recorder.Traces() << " traces";
+            ASSERT_TRUE(Run.Brought(Recorder, 3));
             Frames(); // the set-up and the start
             Run.Finish();
             EXPECT_EQ(Case.bAnswered, Run.Result());
@@ -874,7 +884,7 @@ TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
                     Sim().Request("next 13 silent");
                 TRecorder Recorder;
                 TMeasureRun Run(Recording(Loss.Mode, Loss.uInterval, false), Recorder);
-                ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 5; }));
+                ASSERT_TRUE(Run.Brought(Recorder, 5));
                 Sim().Request(Loss.pszLoss);
                 const unsigned long ulSent = TracesSent();
                 ASSERT_TRUE(Eventually([&] { return TracesSent() > ulSent; }));
@@ -961,7 +971,7 @@ TEST_F(CuLinkStreamOnBench, AStopAnsweredDuringAStallIsNotSentAgain)
         EXPECT_TRUE(Eventually([&] { return CommittedDataEndWith(AFTER_THE_ANSWER); }));
     };
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+    ASSERT_TRUE(Run.Brought(Recorder, 3));
     Frames(); // the set-up and the start
     Run.Finish();
     EXPECT_TRUE(Run.Result());
@@ -981,7 +991,7 @@ TEST_F(CuLinkStreamOnBench, AStopPushedInADataStallGoesOutAtOnce)
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
     TRecorder Recorder;
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+    ASSERT_TRUE(Run.Brought(Recorder, 3));
     Sim().Request("lose data-frame every 1");
     const unsigned long ulBeforeTheStall = TracesSent();
     ASSERT_TRUE(Eventually([&] { return TracesSent() >= ulBeforeTheStall + 3; }));
@@ -1006,7 +1016,7 @@ TEST_F(CuLinkStreamOnBench, StopsUnheardAreTheirRunsOnly)
     {
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+        ASSERT_TRUE(Run.Brought(Recorder, 3));
         Run.Finish();
         ASSERT_TRUE(Eventually([] { return Link().StopsUnheard(); }));
         Run.Abort();
@@ -1038,7 +1048,7 @@ TEST_F(CuLinkStreamOnBench, AnAbortAfterAnUnansweredStopSendsItAgain)
         Sim().Request("next 13 silent");
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
-    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+    ASSERT_TRUE(Run.Brought(Recorder, 3));
     Run.Finish();
     ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
     const size_t szStops = CommandCount(13);
@@ -1114,32 +1124,34 @@ TEST_F(CuLinkStreamOnBench, BacklogComesInWholeBatches)
     EXPECT_EQ(0u, static_cast<unsigned>(g_Ethernet.check_error(2))) << "the ring never overflowed";
 }
 
-// The receiver held once the stop went out, while the CU runs on before it
-// stops and answers, as a CU under load may: the data goes quiet after the
-// stop, so the link looks for the answer, and what the capture then
-// delivers ahead of the answer, more than the data ring holds, is still the
-// run's: handed on whole, none of it lost.
+// The receiver held across the stop, while the CU runs on before it stops
+// and answers, as a CU under load may: the data goes quiet after the stop,
+// so the link looks for the answer, and what the capture then delivers
+// ahead of the answer, more than the data ring holds, is still the run's:
+// handed on whole, none of it lost. The CU ends its stream on its own, well
+// before the last stop's wait for a lost CU is over, however late the test
+// itself gets to look.
 TEST_F(CuLinkStreamOnBench, DataHeldUpPastTheStopIsHandedOnWhole)
 {
     THeldReceiver Receiver;
     const T_CU_Link::TMeasSettings Settings =
         Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
-    // Half as many again as the data ring holds.
+    // Half as many again as the data ring holds: well over a second at 128
+    // traces a second, so the link's wait for data after its stop is long
+    // over.
     const unsigned long ulPastTheStop = ETH_DATA_RING_WORDS * 3 / 2 / NSAMPLES_LIMITS.m_Last;
+    // Traces that show their number cost the simulator next to nothing, so
+    // that it keeps its pace on a loaded machine.
+    Sim().Request("stream samples numbered");
     TRecorder Recorder;
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 20; }));
-    Sim().Request("next 13 hold");
+    ASSERT_TRUE(Run.Brought(Recorder, 20));
+    Sim().Request("next 13 hold " + std::to_string(ulPastTheStop));
     IgnoreStopRepeats(Sim());
-    Run.Finish();
-    ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
     Receiver.Hold();
     ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
-    // Well over a second at 128 traces a second: the link's wait for data
-    // after its stop is long over.
-    const unsigned long ulSentAtStop = TracesSent();
-    ASSERT_TRUE(Eventually([&] { return TracesSent() >= ulSentAtStop + ulPastTheStop; }));
-    EXPECT_EQ("1", Sim().Request("release 13"));
+    Run.Finish();
+    ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0 && Get("streaming") == "0"; }));
     Receiver.Release();
     EXPECT_TRUE(Run.Result());
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "held past the stop");
@@ -1181,7 +1193,7 @@ TEST_F(CuLinkStreamOnBench, AGivenUpRunHandsOnEveryTraceThatCameBeforeTheDeadlin
         };
         const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+        ASSERT_TRUE(Run.Brought(Recorder, 3));
         Frames(); // the set-up and the start
         Run.Finish();
         ASSERT_TRUE(Eventually([&] { return CommandCount(13) == CU_STOP_REPEATS + 1; }));
@@ -1237,7 +1249,7 @@ TEST_F(CuLinkStreamOnBench, AStopHeardWhileTheReceiverIsHeldEndsTheRunAsStopped)
         const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 3; }));
+        ASSERT_TRUE(Run.Brought(Recorder, 3));
         Frames(); // the set-up and the start
         Receiver.Hold();
         ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
@@ -1314,7 +1326,7 @@ TEST_F(CuLinkStreamOnBench, TracesLostOnTheLinkAreCountedWhole)
         SCOPED_TRACE(Case.pszName);
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_WHEEL, 2, false), Recorder);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
+        ASSERT_TRUE(Run.Brought(Recorder, 1));
         for (const std::string& Line : Case.Lines)
             Sim().Request(Line);
         ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1 + Case.szArriving; }));
@@ -1400,9 +1412,9 @@ TEST_F(CuLinkStreamOnBench, TracesLostAtARunsEdgesAreToldOrCounted)
         Settings.m_bStartBeep = true;
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 20; }));
+        ASSERT_TRUE(Run.Brought(Recorder, 20));
         Sim().Request(Case.pszLoseLast);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 30; }));
+        ASSERT_TRUE(Run.Brought(Recorder, 30));
         Run.Finish();
         EXPECT_TRUE(Run.Result());
         Sim().Request("wheel-speed 0");
@@ -1482,7 +1494,7 @@ TEST_F(CuLinkStreamOnBench, ALossAfterTheLastTraceOrPositionIsToldAsOneThatMayHa
         Sim().Request("wheel-speed 200");
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 20; }));
+        ASSERT_TRUE(Run.Brought(Recorder, 20));
         Sim().Request("wheel-speed 0");
         ASSERT_TRUE(Eventually(
             [&] { return PositionsAfterTheLastTrace(Recorder.SeenSoFar()).szCount >= 2; }));
@@ -1563,7 +1575,7 @@ TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
 {
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
-    ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
+    ASSERT_TRUE(Run.Brought(Recorder, 1));
     Frames();
     Sim().Request("button 1 down");
     ASSERT_TRUE(Eventually([&] { return Recorder.SawButton1(); }));
@@ -1610,8 +1622,7 @@ TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
         EXPECT_EQ(bHeld, Pressed[0]);
         EXPECT_EQ(bHeld, Pressed[1]);
         EXPECT_FALSE(Latched[0] || Latched[1]) << "the read before the start took the presses";
-        ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1 || Run.Ended(); }));
-        ASSERT_FALSE(Run.Ended()) << "the run ended before its first trace";
+        ASSERT_TRUE(Run.Brought(Recorder, 1));
         Run.Finish();
         EXPECT_TRUE(Run.Result());
     }

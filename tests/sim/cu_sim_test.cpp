@@ -904,8 +904,8 @@ TEST_F(CuSimulatorTest, WheelModeStream)
 }
 
 // A single trace comes as data ahead of its answer. A held command is
-// carried out and answered only when released; a held stop lets the
-// stream run on.
+// carried out and answered only when released, or once the stream has sent
+// the traces it was held for; a held stop lets the stream run on.
 TEST_F(CuSimulatorTest, SingleTracesAndHeldCommands)
 {
     uint16_t wCounter = 0;
@@ -950,6 +950,20 @@ TEST_F(CuSimulatorTest, SingleTracesAndHeldCommands)
     ASSERT_FALSE(Stopped.empty());
     EXPECT_EQ(1, Stopped.back().cKind);
     EXPECT_EQ(wCounter, Stopped.back().wCounter);
+
+    // Held for a count of traces, the stop lets the stream send them and
+    // then ends it, answered with no release.
+    Sim().Request("next 13 hold 20");
+    Send(Command(++wCounter, 12));
+    Send(Command(++wCounter, 13));
+    const std::vector<TCuFrame> Counted = ArrivingUntil(
+        [&](const std::vector<TCuFrame>& Seen)
+        { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
+    ASSERT_FALSE(Counted.empty());
+    EXPECT_EQ(wCounter, Counted.back().wCounter) << "the stop answered";
+    EXPECT_LE(20ul, std::stoul(Sim().Request("get traces")));
+    EXPECT_EQ("0", Sim().Request("get streaming"));
+    EXPECT_EQ("0", Sim().Request("release 13"));
 }
 
 // What the CU refuses or does not answer leaves its state as it was; a
@@ -1488,7 +1502,8 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
         "get colour",
         "button 3 down",
         "button 1 sideways",
-        "next 13 hold 5",
+        "next 13 hold x",
+        "next 13 hold 5 6",
         "release",
         "release 65536",
         "radar",

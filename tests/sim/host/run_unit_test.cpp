@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,13 +16,8 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -43,7 +35,6 @@ const unsigned short BUTTONS_COMMAND = 93;
 const unsigned short BEEP_COMMAND = 20;
 const unsigned short START_COMMAND = 12;
 const unsigned TRACES = 40;
-const char* const LOCK_FILE = "/tmp/yrb_run_unit_test.lock";
 
 std::string FileText(const std::string& Path)
 {
@@ -69,33 +60,6 @@ std::vector<pid_t> ProcessesWith(const std::string& Entry)
     }
     closedir(pProc);
     return Found;
-}
-
-// The processes that hold a lock on the open file, as /proc/locks names
-// them ("1: FLOCK  ADVISORY  WRITE PID MAJOR:MINOR:INODE 0 EOF"; a waiter's
-// line has "->" after the number), each with its command line.
-std::string LockHolders(int iFile)
-{
-    struct stat Status = {};
-    if (fstat(iFile, &Status) != 0)
-        return "(the lock file cannot be looked at)";
-    char szFile[64];
-    snprintf(szFile, sizeof szFile, "%02x:%02x:%lu", major(Status.st_dev), minor(Status.st_dev),
-             static_cast<unsigned long>(Status.st_ino));
-    std::ifstream Locks("/proc/locks");
-    std::string Line, Holders;
-    while (std::getline(Locks, Line))
-    {
-        std::istringstream Fields(Line);
-        std::string Number, Kind, Mode, Access, Pid, File;
-        Fields >> Number >> Kind >> Mode >> Access >> Pid >> File;
-        if (Kind == "->" || File != szFile)
-            continue;
-        std::string Command = FileText("/proc/" + Pid + "/cmdline");
-        std::replace(Command.begin(), Command.end(), '\0', ' ');
-        Holders += "pid " + Pid + " (" + Command + ") ";
-    }
-    return Holders.empty() ? "no process /proc/locks names" : Holders;
 }
 
 // How the run is ended during its recording: by the row's signal, to the
@@ -124,8 +88,6 @@ protected:
         for (const pid_t Pid : {m_Reader, m_Script})
             if (Pid > 0)
                 waitpid(Pid, nullptr, 0);
-        if (m_iLock >= 0)
-            close(m_iLock);
         TTempFolderTest::TearDown();
     }
 
@@ -136,9 +98,6 @@ protected:
     // reader in the job or into a file of the test's folder.
     void Start()
     {
-        TakeTurn();
-        if (HasFatalFailure())
-            return;
         int Pipe[2] = {-1, -1};
         ASSERT_EQ(0, pipe(Pipe));
         const std::vector<std::string> Environment = ScriptEnvironment();
@@ -161,32 +120,6 @@ protected:
         if (GetParam().bPipe)
             StartReader(Pipe[0]);
         close(Pipe[0]);
-    }
-
-    // One run at a time: xvfb-run takes the first display number that no
-    // lock file holds, and two that start together may take the same. CTest
-    // runs this build's cases one after another; a run of another checkout
-    // takes its turn meanwhile, and one that holds the lock past the hang
-    // limit is named.
-    void TakeTurn()
-    {
-        m_iLock = open(LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        ASSERT_GE(m_iLock, 0) << LOCK_FILE;
-        std::string Holders = LockHolders(m_iLock);
-        auto End = HangDeadline();
-        while (flock(m_iLock, LOCK_EX | LOCK_NB) != 0)
-        {
-            const std::string Now = LockHolders(m_iLock);
-            if (Now != Holders)
-            {
-                Holders = Now;
-                End = HangDeadline();
-            }
-            else if (std::chrono::steady_clock::now() > End)
-                FAIL() << LOCK_FILE << " has been held for " << HANG_LIMIT.count() << " s by "
-                       << Holders;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
     }
 
     // Reads the pipe into a file of the test's folder until the signal
@@ -339,7 +272,6 @@ protected:
 
     unsigned long TracesSent() { return std::stoul(m_pCU->Request("get traces")); }
 
-    int m_iLock = -1;
     pid_t m_Script = -1;
     pid_t m_Job = -1;
     pid_t m_Reader = -1;

@@ -32,6 +32,7 @@ namespace
 {
 
 const unsigned short BUTTONS_COMMAND = 93;
+const unsigned short BATTERY_COMMAND = 77;
 const unsigned short BEEP_COMMAND = 20;
 const unsigned short START_COMMAND = 12;
 const unsigned TRACES = 40;
@@ -204,16 +205,35 @@ protected:
 
     size_t Count(unsigned short wCode) { return CountCommands(m_pCU->Journal(), wCode); }
 
+    // The codes of the commands the CU took, a run of one code as "CODE xN".
+    std::string JournalCodes()
+    {
+        std::string Text;
+        const std::vector<TCuJournalEntry> Journal = m_pCU->Journal();
+        for (size_t szAt = 0, szRun = 1; szAt < Journal.size(); szAt += szRun, szRun = 1)
+        {
+            while (szAt + szRun < Journal.size() &&
+                   Journal[szAt + szRun].wCode == Journal[szAt].wCode)
+                ++szRun;
+            Text += std::to_string(Journal[szAt].wCode);
+            Text += szRun > 1 ? " x" + std::to_string(szRun) + "\n" : "\n";
+        }
+        return Text;
+    }
+
     // The hand grip's button 1, 2 or both pressed and let go: a turn left
     // or right, or a push. Each change is taken once the remote control
-    // has polled twice after it, or once a recording has started, whose
-    // stream then carries the buttons.
+    // has polled twice since the CU made it, or once a recording has
+    // started, whose stream then carries the buttons. A poll the CU had
+    // taken before may have read the state before the change, and a read
+    // whose answer came too late for the unit is no read: the first poll
+    // after the change has then ended, and the second reads it again.
     void Press(const std::string& Buttons)
     {
         for (const char* pszChange : {" down", " up"})
         {
-            const size_t szPolls = Count(BUTTONS_COMMAND);
             m_pCU->Request("button " + Buttons + pszChange);
+            const size_t szPolls = Count(BUTTONS_COMMAND);
             ASSERT_TRUE(Eventually(
                 [&] { return Count(BUTTONS_COMMAND) >= szPolls + 2 || Count(START_COMMAND) > 0; }))
                 << Output();
@@ -226,12 +246,37 @@ protected:
             Press(pszButton);
     }
 
-    // A push, and then what it does where the CU's journal shows it.
+    // The CU's button polls since the later of its first szFrom commands
+    // and the last command other than a poll or a battery read: how long
+    // the unit has done nothing but wait for a key.
+    size_t IdlePolls(size_t szFrom)
+    {
+        const std::vector<TCuJournalEntry> Journal = m_pCU->Journal();
+        size_t szPolls = 0;
+        for (size_t szAt = Journal.size(); szAt > szFrom; --szAt)
+            if (Journal[szAt - 1].wCode == BUTTONS_COMMAND)
+                ++szPolls;
+            else if (Journal[szAt - 1].wCode != BATTERY_COMMAND)
+                break;
+        return szPolls;
+    }
+
+    // A push, and then what it does where the CU's journal shows it. A push
+    // that the unit has read and that leaves it waiting for a key went
+    // astray (a turn lost on the way, say, so that it hit Cancel): the way
+    // from the push to what it does gives the CU another command within a
+    // poll or so, also on a loaded machine, and fifty polls are far more.
     void PushFor(const char* pszWhat, const std::function<bool()>& Done)
     {
+        const size_t IDLE_POLLS = 50;
         Press("both");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(Eventually(Done)) << pszWhat << " did not come; the unit wrote:\n" << Output();
+        const size_t szRead = m_pCU->Journal().size();
+        bool bDone = false;
+        Eventually([&] { return (bDone = Done()) || IdlePolls(szRead) >= IDLE_POLLS; });
+        ASSERT_TRUE(bDone) << pszWhat << " did not come; the CU took:\n"
+                           << JournalCodes() << "the unit wrote:\n"
+                           << Output();
     }
 
     // The screens take the grip's turns and pushes as keys in the order the

@@ -64,13 +64,15 @@ std::vector<pid_t> ProcessesWith(const std::string& Entry)
 }
 
 // How the run is ended during its recording: by the row's signal, to the
-// script's whole job or to the script alone.
+// script's whole job or to the script alone, or to make alone where make
+// started the script as `make run` does.
 struct TEnding
 {
     const char* pszName;
     bool bPipe;
     int iSignal;
     bool bToTheJob;
+    bool bThroughMake;
 };
 
 void PrintTo(const TEnding& Ending, std::ostream* pStream)
@@ -95,8 +97,9 @@ protected:
     // Every process of the run inherits it.
     std::string Mark() const { return "RUN_KEEP=" + std::string(Folder()); }
 
-    // The script as a job of its own; its output through a pipe to a
-    // reader in the job or into a file of the test's folder.
+    // The script, or make that starts it, as a job of its own; its output
+    // through a pipe to a reader in the job or into a file of the test's
+    // folder.
     void Start()
     {
         int Pipe[2] = {-1, -1};
@@ -113,6 +116,9 @@ protected:
             dup2(iOut, STDERR_FILENO);
             close(Pipe[0]);
             close(Pipe[1]);
+            if (GetParam().bThroughMake)
+                Exec({"make", "-C", SimFolder() + "..", "--no-print-directory", "run"},
+                     Environment);
             Exec({SimFolder() + "../scripts/run-unit.sh"}, Environment);
         }
         setpgid(m_Script, m_Script);
@@ -325,10 +331,11 @@ protected:
 };
 
 // Ctrl-C, SIGTERM or SIGHUP during a recording, to the job or to the script
-// alone: the unit ends the recording as its stop does and is switched off,
-// the disks are kept with the profile whose header counts its traces, the
-// script ends with status 0, and nothing of the run is left running,
-// whatever became of the output's reader.
+// or make alone: the unit ends the recording as its stop does and is
+// switched off, the disks are kept with the profile whose header counts its
+// traces, the script ends with status 0 (make as the signal ended it), and
+// nothing of the run is left running once it has ended, whatever became of
+// the output's reader.
 TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
 {
     Start();
@@ -342,7 +349,7 @@ TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
     const TEnding& Ending = GetParam();
     ASSERT_EQ(0, Ending.bToTheJob ? killpg(m_Job, Ending.iSignal) : kill(m_Script, Ending.iSignal));
     ASSERT_TRUE(Eventually([&] { return ScriptEnded(); })) << Output();
-    EXPECT_EQ(0, m_iScriptStatus) << Output();
+    EXPECT_EQ(Ending.bThroughMake ? 128 + Ending.iSignal : 0, m_iScriptStatus) << Output();
     if (Ending.bPipe)
     {
         int iReader = 0;
@@ -362,12 +369,14 @@ TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
 
 INSTANTIATE_TEST_SUITE_P(
     Ending, RunUnitScript,
-    testing::Values(TEnding{"CtrlC_ThroughAPipeItsReaderEndedByTheInterrupt", true, SIGINT, true},
-                    TEnding{"CtrlC_IntoAFile", false, SIGINT, true},
-                    TEnding{"SigTerm_ThroughAPipeItsReaderEndedByIt", true, SIGTERM, true},
-                    TEnding{"SigTerm_IntoAFile", false, SIGTERM, true},
-                    TEnding{"SigHup_ThroughAPipeItsReaderEndedByIt", true, SIGHUP, true},
-                    TEnding{"SigTermToTheScriptAlone_IntoAFile", false, SIGTERM, false}),
+    testing::Values(TEnding{"CtrlC_ThroughAPipeItsReaderEndedByTheInterrupt", true, SIGINT, true,
+                            false},
+                    TEnding{"CtrlC_IntoAFile", false, SIGINT, true, false},
+                    TEnding{"SigTerm_ThroughAPipeItsReaderEndedByIt", true, SIGTERM, true, false},
+                    TEnding{"SigTerm_IntoAFile", false, SIGTERM, true, false},
+                    TEnding{"SigHup_ThroughAPipeItsReaderEndedByIt", true, SIGHUP, true, false},
+                    TEnding{"SigTermToTheScriptAlone_IntoAFile", false, SIGTERM, false, false},
+                    TEnding{"SigTermToMakeAlone_IntoAFile", false, SIGTERM, false, true}),
     [](const testing::TestParamInfo<TEnding>& Info) { return Info.param.pszName; });
 
 } // namespace

@@ -23,9 +23,8 @@ endfunction()
 # ON_BENCH runs the program on the simulated unit (sim/bench), for listing
 # its cases as well as for running each one; those cases carry the label
 # "bench" and count as skipped where the machine refuses namespaces.
-# ONE_AT_A_TIME names a gtest filter of cases that ctest never runs at once.
 function(yrb_test_folder name dir)
-  cmake_parse_arguments(ARG "ON_BENCH" "ONE_AT_A_TIME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ON_BENCH" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*_test.cpp")
   if(NOT sources)
     return()
@@ -49,16 +48,5 @@ function(yrb_test_folder name dir)
   # the namespaces first): a loaded two-core machine needs minutes, not the
   # default five seconds.
   set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600)
-  if(NOT ARG_ONE_AT_A_TIME)
-    gtest_discover_tests(${name} ${discovery} PROPERTIES ${properties})
-    return()
-  endif()
-  # The cases of that filter take turns at something only one of them can
-  # hold: ctest runs them one after another, so that none spends its time
-  # limit waiting for another's turn to end.
-  gtest_discover_tests(${name} ${discovery} TEST_FILTER "-${ARG_ONE_AT_A_TIME}"
-                       PROPERTIES ${properties})
-  gtest_discover_tests(${name} ${discovery} TEST_FILTER "${ARG_ONE_AT_A_TIME}"
-                       TEST_LIST ${name}_one_at_a_time
-                       PROPERTIES ${properties} RESOURCE_LOCK ${name}_one_at_a_time)
+  gtest_discover_tests(${name} ${discovery} PROPERTIES ${properties})
 endfunction()

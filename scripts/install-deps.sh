@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev \
 libsdl1.2-dev libsdl-sge-dev libjpeg-dev libpng-dev libtiff-dev libpcap-dev \
-fonts-dejavu-core xvfb xauth \
+fonts-dejavu-core xvfb \
 bash util-linux mount iproute2 tar gzip $*"
 
 missing=""

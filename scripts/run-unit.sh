@@ -11,7 +11,7 @@
 # local X server, whose socket in /tmp/.X11-unix the bench shares (its own
 # network namespace hides abstract and TCP sockets, so a display forwarded
 # over SSH is out of reach). Otherwise the program runs on a virtual display
-# (xvfb-run).
+# (Xvfb).
 #
 # The run ends when the unit is switched off (the CU simulator ends on the
 # power-off), or on Ctrl-C, SIGTERM, SIGHUP or after RUN_SECONDS seconds when
@@ -150,6 +150,32 @@ display_reachable()
     [[ ${DISPLAY:-} =~ ^(unix)?:([0-9]+)(\.[0-9]+)?$ ]] && [[ -S /tmp/.X11-unix/X${BASH_REMATCH[2]} ]]
 }
 
+# The command on a virtual display whose frame buffer file is kept in the
+# run folder, the display ended once the command has. The X server takes
+# the first display number whose lock it can create itself, so runs started
+# together never share one, where a number chosen for it beforehand may
+# have been taken meanwhile. Without -noreset the server resets once its
+# first client leaves, and SDL's look at the display is such a client: the
+# program's own connection right after it found the server resetting now
+# and then.
+on_virtual_display()
+{
+    local number server status=0
+    mkfifo -- "$run/display-number"
+    Xvfb -displayfd 3 -screen 0 640x480x24 -fbdir "$run" -nolisten tcp -noreset \
+        3>"$run/display-number" 2>"$run/display.log" &
+    server=$!
+    if ! read -r number <"$run/display-number"; then
+        cat -- "$run/display.log" >&2
+        echo "make run: the virtual display did not start" >&2
+        return 1
+    fi
+    env -u XAUTHORITY "DISPLAY=:$number" "$@" || status=$?
+    kill -TERM "$server" 2>/dev/null || true
+    wait "$server" || true
+    return "$status"
+}
+
 display=() keep=()
 if display_reachable; then
     # The bench lays its own /root, /mnt and /run over the host's: an
@@ -162,10 +188,7 @@ if display_reachable; then
     fi
     echo "make run: the unit runs on $DISPLAY; Ctrl-C ends it"
 else
-    # Without -noreset the server resets once its first client leaves, and
-    # SDL's look at the display is such a client: the program's own
-    # connection right after it found the server resetting now and then.
-    display=(xvfb-run -a -s "-screen 0 640x480x24 -fbdir $run -nolisten tcp -noreset")
+    display=(on_virtual_display)
     echo "make run: no display the bench can reach; the unit runs on a virtual display"
     echo "make run: scripts/unit steers it and takes screenshots; Ctrl-C ends it"
 fi

@@ -178,13 +178,17 @@ protected:
                                     });
     }
 
-    // The crew pushes Stop; the CU's stream, its interval into uInterval.
-    template <class TScreen> int RecordAndStop(unsigned uStarts, unsigned& uInterval)
+    // The crew pushes Stop, right after the CU's control line AtStop where
+    // one is given; the CU's stream, its interval into uInterval.
+    template <class TScreen>
+    int RecordAndStop(unsigned uStarts, unsigned& uInterval, const std::string& AtStop = "")
     {
         return RecordUntil<TScreen>(uStarts,
-                                    [this, &uInterval](TAcceptedScreen<TScreen>& Screen)
+                                    [this, &uInterval, &AtStop](TAcceptedScreen<TScreen>& Screen)
                                     {
                                         uInterval = std::stoul(Sim().Request("get interval"));
+                                        if (!AtStop.empty())
+                                            Sim().Request(AtStop);
                                         Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]);
                                     });
     }
@@ -562,6 +566,22 @@ const TWheel* FindWheel(const char* pszName)
     return nullptr;
 }
 
+// Whether each point of the grid's first line parallel to Y holds a trace.
+std::vector<bool> FirstLinePoints()
+{
+    TProject Grid;
+    std::vector<bool> Points;
+    EXPECT_TRUE(Grid.Open("3D_0001", Live(), PT_3D)) << Text(GetErrorText());
+    Grid.SelectVertProfile(0, TProject::WHOLE_LINE);
+    std::vector<int16_t> Trace(SAMPLES);
+    for (unsigned u = 0; u < Grid.GetGridGeometry().m_szNP; ++u)
+    {
+        EXPECT_TRUE(Grid.LoadTraces(TSegment<unsigned>(u, u + 1), Trace.data(), nullptr));
+        Points.push_back(std::any_of(Trace.begin(), Trace.end(), [](int16_t n) { return n != 0; }));
+    }
+    return Points;
+}
+
 // The air signal known, the grid's size and its lines one spacing apart
 // (the CS profile starts on the base line whatever the spacing), and the
 // hand grip's remote control on or off; the settings.
@@ -691,22 +711,9 @@ TEST_F(RecordingScreens, AQuitWhileRecordingEndsTheRecordingAsItsStopDoes)
          {SDLK_RETURN, SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN},
          FindWheel(GRID_WHEEL),
          GRID_TRACES,
-         [](unsigned, unsigned)
-         {
-             TProject Grid;
-             ASSERT_TRUE(Grid.Open("3D_0001", Live(), PT_3D)) << Text(GetErrorText());
-             const unsigned uPoints = Grid.GetGridGeometry().m_szNP;
-             ASSERT_EQ(100u, uPoints);
-             Grid.SelectVertProfile(0, TProject::WHOLE_LINE);
-             unsigned nEmpty = 0;
-             std::vector<int16_t> Trace(SAMPLES);
-             for (unsigned u = 0; u < uPoints; ++u)
-             {
-                 ASSERT_TRUE(Grid.LoadTraces(TSegment<unsigned>(u, u + 1), Trace.data(), nullptr));
-                 nEmpty +=
-                     std::all_of(Trace.begin(), Trace.end(), [](int16_t n) { return n == 0; });
-             }
-             EXPECT_EQ(0u, nEmpty) << "points of the line without a trace";
+         [](unsigned, unsigned) {
+             EXPECT_EQ(std::vector<bool>(100, true), FirstLinePoints())
+                 << "the points holding a trace";
          }},
     };
     TSettings& S = GridSettings(true);
@@ -956,9 +963,10 @@ TEST_F(RecordingScreens, TheCrewIsToldOfALostCuWhenTheRunIsGivenUp)
 // cable breaks toward it) while it streams on. The run ends once the last
 // stop has waited as long as a lost CU is waited for: one box says that the
 // CU was lost and the data saved, the screen leaves, a profile's header
-// counts the traces stored, and the hand grip is polled again, after a grid
-// (which has the grip to itself from its start on) as after a profile. The
-// stop the link sends as the run ends is heard.
+// counts the traces stored, a grid line holds every trace the CU sent, and
+// the hand grip is polled again, after a grid (which has the grip to itself
+// from its start on) as after a profile. The stop the link sends as the run
+// ends is heard.
 TEST_F(RecordingScreens, AStopTheCuNeverHearsEndsTheRunAsALostCu)
 {
     const struct
@@ -968,25 +976,38 @@ TEST_F(RecordingScreens, AStopTheCuNeverHearsEndsTheRunAsALostCu)
         // What the settings screens take.
         std::vector<SDLKey> Keys;
         const TWheel* pWheel;
-        // The profile's files; none for a grid line.
-        std::string Stem;
+        // What is stored, given the CU's interval.
+        std::function<void(unsigned)> ExpectStored;
     } Cases[] = {
         {"2D profile",
          [this](unsigned& uInterval) { return RecordAndStop<T_2D_ProjectScreen>(1, uInterval); },
          {},
          Live().m_pWheel,
-         DISK + "2D_0001"},
+         [](unsigned uInterval)
+         { ExpectHeaderCountsTheStoredTraces(DISK + "2D_0001", uInterval); }},
         {"CS profile",
          [this](unsigned& uInterval) { return RecordAndStop<T_CS_ProjectScreen>(1, uInterval); },
          {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
          Live().m_pWheel,
-         DISK + "ZEP_0001/ZEP_0001_P01"},
-        // The start of the grid and of its first line.
+         [](unsigned uInterval)
+         { ExpectHeaderCountsTheStoredTraces(DISK + "ZEP_0001/ZEP_0001_P01", uInterval); }},
+        // The start of the grid and of its first line. The wheel stands 20
+        // traces after the Stop, long before the last stop has waited as
+        // long as a lost CU is waited for: every trace the CU sent came in
+        // time, one a point from the line's first on.
         {"3D grid line",
-         [this](unsigned& uInterval) { return RecordAndStop<T_3D_ProjectScreen>(2, uInterval); },
+         [this](unsigned& uInterval)
+         { return RecordAndStop<T_3D_ProjectScreen>(2, uInterval, "wheel-speed 300 500"); },
          {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
          FindWheel(GRID_WHEEL),
-         ""},
+         [this](unsigned)
+         {
+             std::vector<bool> Expected(100, false);
+             const unsigned long ulSent = std::stoul(Sim().Request("get traces"));
+             ASSERT_LT(ulSent, Expected.size());
+             std::fill_n(Expected.begin(), ulSent, true);
+             EXPECT_EQ(Expected, FirstLinePoints()) << "the points holding a trace";
+         }},
     };
     TSettings& S = GridSettings(true);
     const TRemoteControlPolls RemoteControl;
@@ -1014,8 +1035,7 @@ TEST_F(RecordingScreens, AStopTheCuNeverHearsEndsTheRunAsALostCu)
         ASSERT_EQ(1u, Looks.m_Boxes.size()) << Answers.m_Texts;
         Looks.Check();
         EXPECT_EQ(ResourceLines(STRING_CU_LINK_LOST), Looks.m_Boxes[0].m_Lines);
-        if (!Case.Stem.empty())
-            ExpectHeaderCountsTheStoredTraces(Case.Stem, uInterval);
+        Case.ExpectStored(uInterval);
     }
 }
 

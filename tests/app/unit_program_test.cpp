@@ -460,10 +460,13 @@ protected:
     // After a quit request the program waits for a key: the hand grip is
     // polled again and again while no disk has been let go and the CU is
     // still on, where a program that went on would stop the polls, unmount
-    // its disks and switch the CU off. szTools: the tool journal's length
-    // at the quit request.
+    // its disks and switch the CU off. Without the wait, the quit path gets
+    // there within a poll of the quit's evidence the callers wait for
+    // (measured, also on a loaded machine): twenty polls leave it no room.
+    // szTools: the tool journal's length at the quit request.
     void ExpectWaitingForAKey(size_t szTools)
     {
+        const size_t WATCHED_POLLS = 20;
         const auto Unmounted = [&]
         {
             const std::vector<std::string> Journal = ToolJournal();
@@ -472,8 +475,9 @@ protected:
                                { return Line.rfind("umount ", 0) == 0; });
         };
         const size_t szPolls = ButtonPolls();
-        EXPECT_TRUE(
-            Eventually([&] { return ButtonPolls() >= szPolls + 3 || Unmounted() || PoweredOff(); }))
+        EXPECT_TRUE(Eventually(
+            [&]
+            { return ButtonPolls() >= szPolls + WATCHED_POLLS || Unmounted() || PoweredOff(); }))
             << "the hand grip is no longer polled; the program wrote:\n"
             << Output();
         EXPECT_FALSE(Unmounted()) << "the program let its disks go";

@@ -339,6 +339,34 @@ TEST(WheelChanges, NeedAChosenEditableWheelAndAnotherOneLeftToDelete)
     EXPECT_EQ(0u, WheelChangeRefusal(Cfg, 0, false));
 }
 
+// The factory's Standard and Cart wheels stay as they are, neither
+// calibrated again nor deleted; its User wheel may be either.
+TEST(WheelChanges, TheFactoryStandardAndCartWheelsAreKept)
+{
+    TCfg Factory;
+    Factory.Load((std::string(YRB_DATA_FOLDER) + "main.conf").c_str());
+    const struct
+    {
+        const char* pszName;
+        unsigned uRefusal;
+    } Cases[] = {
+        {"Standard wheel", STRING_WHEEL_NOT_EDITABLE},
+        {"Cart wheel", STRING_WHEEL_NOT_EDITABLE},
+        {"User wheel", 0},
+    };
+    for (const auto& Case : Cases)
+    {
+        size_t szRow = 0;
+        TListConstIterator<TWheel> Wheel = Factory.m_Wheels.GetFirst();
+        for (; Wheel.IsValid() && !(Wheel->m_Name == Case.pszName); Wheel = Wheel.GetNext())
+            ++szRow;
+        ASSERT_TRUE(Wheel.IsValid()) << Case.pszName;
+        for (const bool bDelete : {false, true})
+            EXPECT_EQ(Case.uRefusal, WheelChangeRefusal(Factory, szRow, bDelete))
+                << Case.pszName << (bDelete ? " deleted" : " calibrated again");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The list
 

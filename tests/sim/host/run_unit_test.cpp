@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,13 +16,8 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,10 +32,10 @@ namespace
 {
 
 const unsigned short BUTTONS_COMMAND = 93;
+const unsigned short BATTERY_COMMAND = 77;
 const unsigned short BEEP_COMMAND = 20;
 const unsigned short START_COMMAND = 12;
 const unsigned TRACES = 40;
-const char* const LOCK_FILE = "/tmp/yrb_run_unit_test.lock";
 
 std::string FileText(const std::string& Path)
 {
@@ -71,41 +63,16 @@ std::vector<pid_t> ProcessesWith(const std::string& Entry)
     return Found;
 }
 
-// The processes that hold a lock on the open file, as /proc/locks names
-// them ("1: FLOCK  ADVISORY  WRITE PID MAJOR:MINOR:INODE 0 EOF"; a waiter's
-// line has "->" after the number), each with its command line.
-std::string LockHolders(int iFile)
-{
-    struct stat Status = {};
-    if (fstat(iFile, &Status) != 0)
-        return "(the lock file cannot be looked at)";
-    char szFile[64];
-    snprintf(szFile, sizeof szFile, "%02x:%02x:%lu", major(Status.st_dev), minor(Status.st_dev),
-             static_cast<unsigned long>(Status.st_ino));
-    std::ifstream Locks("/proc/locks");
-    std::string Line, Holders;
-    while (std::getline(Locks, Line))
-    {
-        std::istringstream Fields(Line);
-        std::string Number, Kind, Mode, Access, Pid, File;
-        Fields >> Number >> Kind >> Mode >> Access >> Pid >> File;
-        if (Kind == "->" || File != szFile)
-            continue;
-        std::string Command = FileText("/proc/" + Pid + "/cmdline");
-        std::replace(Command.begin(), Command.end(), '\0', ' ');
-        Holders += "pid " + Pid + " (" + Command + ") ";
-    }
-    return Holders.empty() ? "no process /proc/locks names" : Holders;
-}
-
 // How the run is ended during its recording: by the row's signal, to the
-// script's whole job or to the script alone.
+// script's whole job or to the script alone, or to make alone where make
+// started the script as `make run` does.
 struct TEnding
 {
     const char* pszName;
     bool bPipe;
     int iSignal;
     bool bToTheJob;
+    bool bThroughMake;
 };
 
 void PrintTo(const TEnding& Ending, std::ostream* pStream)
@@ -124,21 +91,17 @@ protected:
         for (const pid_t Pid : {m_Reader, m_Script})
             if (Pid > 0)
                 waitpid(Pid, nullptr, 0);
-        if (m_iLock >= 0)
-            close(m_iLock);
         TTempFolderTest::TearDown();
     }
 
     // Every process of the run inherits it.
     std::string Mark() const { return "RUN_KEEP=" + std::string(Folder()); }
 
-    // The script as a job of its own; its output through a pipe to a
-    // reader in the job or into a file of the test's folder.
+    // The script, or make that starts it, as a job of its own; its output
+    // through a pipe to a reader in the job or into a file of the test's
+    // folder.
     void Start()
     {
-        TakeTurn();
-        if (HasFatalFailure())
-            return;
         int Pipe[2] = {-1, -1};
         ASSERT_EQ(0, pipe(Pipe));
         const std::vector<std::string> Environment = ScriptEnvironment();
@@ -153,6 +116,9 @@ protected:
             dup2(iOut, STDERR_FILENO);
             close(Pipe[0]);
             close(Pipe[1]);
+            if (GetParam().bThroughMake)
+                Exec({"make", "-C", SimFolder() + "..", "--no-print-directory", "run"},
+                     Environment);
             Exec({SimFolder() + "../scripts/run-unit.sh"}, Environment);
         }
         setpgid(m_Script, m_Script);
@@ -161,32 +127,6 @@ protected:
         if (GetParam().bPipe)
             StartReader(Pipe[0]);
         close(Pipe[0]);
-    }
-
-    // One run at a time: xvfb-run takes the first display number that no
-    // lock file holds, and two that start together may take the same. CTest
-    // runs this build's cases one after another; a run of another checkout
-    // takes its turn meanwhile, and one that holds the lock past the hang
-    // limit is named.
-    void TakeTurn()
-    {
-        m_iLock = open(LOCK_FILE, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        ASSERT_GE(m_iLock, 0) << LOCK_FILE;
-        std::string Holders = LockHolders(m_iLock);
-        auto End = HangDeadline();
-        while (flock(m_iLock, LOCK_EX | LOCK_NB) != 0)
-        {
-            const std::string Now = LockHolders(m_iLock);
-            if (Now != Holders)
-            {
-                Holders = Now;
-                End = HangDeadline();
-            }
-            else if (std::chrono::steady_clock::now() > End)
-                FAIL() << LOCK_FILE << " has been held for " << HANG_LIMIT.count() << " s by "
-                       << Holders;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
     }
 
     // Reads the pipe into a file of the test's folder until the signal
@@ -271,16 +211,35 @@ protected:
 
     size_t Count(unsigned short wCode) { return CountCommands(m_pCU->Journal(), wCode); }
 
+    // The codes of the commands the CU took, a run of one code as "CODE xN".
+    std::string JournalCodes()
+    {
+        std::string Text;
+        const std::vector<TCuJournalEntry> Journal = m_pCU->Journal();
+        for (size_t szAt = 0, szRun = 1; szAt < Journal.size(); szAt += szRun, szRun = 1)
+        {
+            while (szAt + szRun < Journal.size() &&
+                   Journal[szAt + szRun].wCode == Journal[szAt].wCode)
+                ++szRun;
+            Text += std::to_string(Journal[szAt].wCode);
+            Text += szRun > 1 ? " x" + std::to_string(szRun) + "\n" : "\n";
+        }
+        return Text;
+    }
+
     // The hand grip's button 1, 2 or both pressed and let go: a turn left
     // or right, or a push. Each change is taken once the remote control
-    // has polled twice after it, or once a recording has started, whose
-    // stream then carries the buttons.
+    // has polled twice since the CU made it, or once a recording has
+    // started, whose stream then carries the buttons. A poll the CU had
+    // taken before may have read the state before the change, and a read
+    // whose answer came too late for the unit is no read: the first poll
+    // after the change has then ended, and the second reads it again.
     void Press(const std::string& Buttons)
     {
         for (const char* pszChange : {" down", " up"})
         {
-            const size_t szPolls = Count(BUTTONS_COMMAND);
             m_pCU->Request("button " + Buttons + pszChange);
+            const size_t szPolls = Count(BUTTONS_COMMAND);
             ASSERT_TRUE(Eventually(
                 [&] { return Count(BUTTONS_COMMAND) >= szPolls + 2 || Count(START_COMMAND) > 0; }))
                 << Output();
@@ -293,12 +252,37 @@ protected:
             Press(pszButton);
     }
 
-    // A push, and then what it does where the CU's journal shows it.
+    // The CU's button polls since the later of its first szFrom commands
+    // and the last command other than a poll or a battery read: how long
+    // the unit has done nothing but wait for a key.
+    size_t IdlePolls(size_t szFrom)
+    {
+        const std::vector<TCuJournalEntry> Journal = m_pCU->Journal();
+        size_t szPolls = 0;
+        for (size_t szAt = Journal.size(); szAt > szFrom; --szAt)
+            if (Journal[szAt - 1].wCode == BUTTONS_COMMAND)
+                ++szPolls;
+            else if (Journal[szAt - 1].wCode != BATTERY_COMMAND)
+                break;
+        return szPolls;
+    }
+
+    // A push, and then what it does where the CU's journal shows it. A push
+    // that the unit has read and that leaves it waiting for a key went
+    // astray (a turn lost on the way, say, so that it hit Cancel): the way
+    // from the push to what it does gives the CU another command within a
+    // poll or so, also on a loaded machine, and fifty polls are far more.
     void PushFor(const char* pszWhat, const std::function<bool()>& Done)
     {
+        const size_t IDLE_POLLS = 50;
         Press("both");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(Eventually(Done)) << pszWhat << " did not come; the unit wrote:\n" << Output();
+        const size_t szRead = m_pCU->Journal().size();
+        bool bDone = false;
+        Eventually([&] { return (bDone = Done()) || IdlePolls(szRead) >= IDLE_POLLS; });
+        ASSERT_TRUE(bDone) << pszWhat << " did not come; the CU took:\n"
+                           << JournalCodes() << "the unit wrote:\n"
+                           << Output();
     }
 
     // The screens take the grip's turns and pushes as keys in the order the
@@ -339,7 +323,6 @@ protected:
 
     unsigned long TracesSent() { return std::stoul(m_pCU->Request("get traces")); }
 
-    int m_iLock = -1;
     pid_t m_Script = -1;
     pid_t m_Job = -1;
     pid_t m_Reader = -1;
@@ -348,10 +331,11 @@ protected:
 };
 
 // Ctrl-C, SIGTERM or SIGHUP during a recording, to the job or to the script
-// alone: the unit ends the recording as its stop does and is switched off,
-// the disks are kept with the profile whose header counts its traces, the
-// script ends with status 0, and nothing of the run is left running,
-// whatever became of the output's reader.
+// or make alone: the unit ends the recording as its stop does and is
+// switched off, the disks are kept with the profile whose header counts its
+// traces, the script ends with status 0 (make as the signal ended it), and
+// nothing of the run is left running once it has ended, whatever became of
+// the output's reader.
 TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
 {
     Start();
@@ -365,7 +349,7 @@ TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
     const TEnding& Ending = GetParam();
     ASSERT_EQ(0, Ending.bToTheJob ? killpg(m_Job, Ending.iSignal) : kill(m_Script, Ending.iSignal));
     ASSERT_TRUE(Eventually([&] { return ScriptEnded(); })) << Output();
-    EXPECT_EQ(0, m_iScriptStatus) << Output();
+    EXPECT_EQ(Ending.bThroughMake ? 128 + Ending.iSignal : 0, m_iScriptStatus) << Output();
     if (Ending.bPipe)
     {
         int iReader = 0;
@@ -385,12 +369,14 @@ TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
 
 INSTANTIATE_TEST_SUITE_P(
     Ending, RunUnitScript,
-    testing::Values(TEnding{"CtrlC_ThroughAPipeItsReaderEndedByTheInterrupt", true, SIGINT, true},
-                    TEnding{"CtrlC_IntoAFile", false, SIGINT, true},
-                    TEnding{"SigTerm_ThroughAPipeItsReaderEndedByIt", true, SIGTERM, true},
-                    TEnding{"SigTerm_IntoAFile", false, SIGTERM, true},
-                    TEnding{"SigHup_ThroughAPipeItsReaderEndedByIt", true, SIGHUP, true},
-                    TEnding{"SigTermToTheScriptAlone_IntoAFile", false, SIGTERM, false}),
+    testing::Values(TEnding{"CtrlC_ThroughAPipeItsReaderEndedByTheInterrupt", true, SIGINT, true,
+                            false},
+                    TEnding{"CtrlC_IntoAFile", false, SIGINT, true, false},
+                    TEnding{"SigTerm_ThroughAPipeItsReaderEndedByIt", true, SIGTERM, true, false},
+                    TEnding{"SigTerm_IntoAFile", false, SIGTERM, true, false},
+                    TEnding{"SigHup_ThroughAPipeItsReaderEndedByIt", true, SIGHUP, true, false},
+                    TEnding{"SigTermToTheScriptAlone_IntoAFile", false, SIGTERM, false, false},
+                    TEnding{"SigTermToMakeAlone_IntoAFile", false, SIGTERM, false, true}),
     [](const testing::TestParamInfo<TEnding>& Info) { return Info.param.pszName; });
 
 } // namespace

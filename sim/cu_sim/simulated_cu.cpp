@@ -31,6 +31,17 @@ TBytes Counting(unsigned long ulWords)
     return Bytes;
 }
 
+// The traces among a packet's elements: a big-endian length of what
+// follows, then the type.
+unsigned long TraceCount(const TBytes& Elements)
+{
+    unsigned long ulTraces = 0;
+    for (size_t szAt = 0; szAt + 3 <= Elements.size();
+         szAt += 2 + (size_t(Elements[szAt]) << 8 | Elements[szAt + 1]))
+        ulTraces += Elements[szAt + 2] == 'f';
+    return ulTraces;
+}
+
 bool IsOption(const std::string& Word)
 {
     return Word.find('=') != std::string::npos || Word == "nopad";
@@ -153,6 +164,7 @@ std::vector<TBytes> TSimulatedCU::Measure(const TCommand& Command)
     {
     case CODE_START:
         m_Measurement.Start(Now);
+        m_ulTracesSent = 0;
         ScheduleStreamTick();
         return std::vector<TBytes>();
     case CODE_STOP:
@@ -188,10 +200,21 @@ void TSimulatedCU::SendData(const std::vector<TBytes>& Packets)
 
 void TSimulatedCU::SendDataPacket(const TBytes& Elements)
 {
+    if (m_bMuted)
+        return;
     TPacket Packet;
     Packet.cKind = KIND_DATA;
     Packet.Payload = Elements;
-    SendPacket(Packet, m_Unit);
+    const unsigned long ulTraces = TraceCount(Elements);
+    const bool bMutes = m_ulMuteAt && ulTraces && m_ulTracesSent + ulTraces >= m_ulMuteAt;
+    const bool bCutShort = bMutes && m_bMuteCuts;
+    SendPacket(Packet, m_Unit, TForgery(), bCutShort);
+    if (!bCutShort)
+        m_ulTracesSent += ulTraces;
+    if (!bMutes)
+        return;
+    m_bMuted = true;
+    m_ulMuteAt = 0;
 }
 
 std::vector<TBytes> TSimulatedCU::StopData(std::vector<TBytes> Packets)
@@ -295,9 +318,12 @@ void TSimulatedCU::SendError(const TCommand& Command, uint16_t wError)
 
 // A data frame lost on the cable is sent all the same, as far as the CU
 // knows.
-bool TSimulatedCU::SendPacket(const TPacket& Packet, const TMac& To, const TForgery& Forgery)
+bool TSimulatedCU::SendPacket(const TPacket& Packet, const TMac& To, const TForgery& Forgery,
+                              bool bCutShort)
 {
     std::vector<TBytes> Frames = m_Framer.Frames(Packet, To, Forgery);
+    if (bCutShort)
+        Frames.pop_back();
     if (Packet.cKind == KIND_DATA)
         m_Loss.Apply(Frames);
     for (const TBytes& Frame : Frames)
@@ -359,13 +385,7 @@ std::string TSimulatedCU::Control(const std::string& Line)
             return Text;
         }
         if (Verb == "mute")
-        {
-            ExpectWords(Words, 2, 2);
-            if (Words[1] != "on" && Words[1] != "off")
-                throw TBadLine("mute on or off");
-            m_bMuted = Words[1] == "on";
-            return "ok";
-        }
+            return Mute(Words);
         if (Verb == "payload")
         {
             ExpectWords(Words, 3, 3);
@@ -465,6 +485,28 @@ std::string TSimulatedCU::Journal() const
     return Reply;
 }
 
+// "mute on" and "mute off" at once; "mute after TRACES [cut]" once the
+// stream has sent that many traces more, with the packet that holds the
+// last of them, or before that packet's last frame.
+std::string TSimulatedCU::Mute(const TWords& Words)
+{
+    ExpectWords(Words, 2, 4);
+    if (Words.size() == 2 && (Words[1] == "on" || Words[1] == "off"))
+    {
+        m_bMuted = Words[1] == "on";
+        m_ulMuteAt = 0;
+        return "ok";
+    }
+    if (Words[1] != "after" || Words.size() < 3 || (Words.size() == 4 && Words[3] != "cut"))
+        throw TBadLine("mute on, mute off or mute after TRACES [cut]");
+    const unsigned long ulTraces = Number(Words[2], 1000000, "traces");
+    if (ulTraces == 0)
+        throw TBadLine("mute after 1 trace or more");
+    m_ulMuteAt = m_ulTracesSent + ulTraces;
+    m_bMuteCuts = Words.size() == 4;
+    return "ok";
+}
+
 std::string TSimulatedCU::Next(const TWords& Words)
 {
     ExpectWords(Words, 3, 5);
@@ -523,6 +565,8 @@ std::string TSimulatedCU::Get(const TWords& Words) const
     ExpectWords(Words, 2, 2);
     if (Words[1] == "lost-frames")
         return OkReply(std::to_string(m_Loss.LostFrames()));
+    if (Words[1] == "traces-sent")
+        return OkReply(std::to_string(m_ulTracesSent));
     if (m_Measurement.Knows(Words[1]))
         return OkReply(m_Measurement.Get(Words[1]));
     return OkReply(m_Commands.Get(Words));

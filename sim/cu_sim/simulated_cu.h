@@ -68,6 +68,8 @@ private:
     // goes ahead of the answer.
     std::vector<TBytes> Measure(const TCommand& Command);
     void SendData(const std::vector<TBytes>& Packets);
+    // One data packet, unless the CU is mute; the packet that reaches the
+    // traces of a mute that waits for them is the last it sends.
     void SendDataPacket(const TBytes& Elements);
     // The stop's data packets, the one withheld for a loss at the stop
     // ahead of them.
@@ -77,12 +79,15 @@ private:
     void Answer(const TCommand& Command, const TBytes& Payload, const TAction* pAction);
     void SendAnswer(const TCommand& Command, uint16_t wCounter, const TBytes& Payload);
     void SendError(const TCommand& Command, uint16_t wError);
-    // False when the interface refused a frame.
-    bool SendPacket(const TPacket& Packet, const TMac& To, const TForgery& Forgery = TForgery());
+    // False when the interface refused a frame. Cut short, the packet's
+    // last frame never goes out.
+    bool SendPacket(const TPacket& Packet, const TMac& To, const TForgery& Forgery = TForgery(),
+                    bool bCutShort = false);
     void Schedule(unsigned uMS, std::function<void()> Send);
     bool TakeAction(uint16_t wCode, TAction& Action);
 
     std::string Journal() const;
+    std::string Mute(const TWords& Words);
     std::string Next(const TWords& Words);
     std::string Fault(const TWords& Words);
     std::string Lose(const TWords& Words);
@@ -99,6 +104,13 @@ private:
     TMac m_Unit;
     std::vector<TCommand> m_Journal;
     bool m_bMuted = false;
+    // The traces of the stream's data packets that went out whole, as far
+    // as the CU knows (the cable may lose them).
+    unsigned long m_ulTracesSent = 0;
+    // A mute due once that count reaches m_ulMuteAt, 0 for none; the packet
+    // that reaches it cut short when m_bMuteCuts.
+    unsigned long m_ulMuteAt = 0;
+    bool m_bMuteCuts = false;
     bool m_bQuit = false;
     bool m_bQuitOnPowerOff;
     TCommandSet m_Commands;

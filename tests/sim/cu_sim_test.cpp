@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -1316,6 +1317,49 @@ TEST_F(CuSimulatorTest, PackedTracesShareAPacketAndNumberedSamplesTellThemApart)
     EXPECT_EQ((std::vector<uint32_t>{0, 10, 20, 30, 40, 50}), Numbers);
 }
 
+// A mute that waits for traces lets the data packet that holds the last of
+// them go whole, or cuts it short before its last frame, as a CU whose power
+// goes mid-packet; then nothing more comes. The traces sent count those of
+// the packets that went out whole. The wheel jumps ahead by five traces: a
+// packet of four (three frames) and one of one.
+TEST_F(CuSimulatorTest, AMuteAfterTracesEndsWithTheirPacketWholeOrCutShort)
+{
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 512, 0}, {6, 10, 0}, {22, 1, 0}});
+    Sim().Request("stream pack 4");
+    for (const bool bCut : {false, true})
+    {
+        SCOPED_TRACE(bCut ? "cut short" : "whole");
+        Sim().Request("set wheel 0");
+        Send(Command(++wCounter, 12));
+        ArrivingUntil([](const std::vector<TCuFrame>& Seen) { return ElementCount(Seen, 'f') >= 1; });
+        ASSERT_TRUE(Eventually([this] { return Sim().Request("get traces-sent") == "1"; }));
+        Sim().Request(std::string("mute after 2") + (bCut ? " cut" : ""));
+        Sim().Request("set wheel 50");
+        ASSERT_TRUE(Eventually([this] { return Sim().Request("get traces") == "6"; }));
+        // A status packet may have gone out before the traces.
+        std::map<uint16_t, std::vector<TCuFrame>> Packets;
+        for (const TCuFrame& Frame : Arriving(0))
+            if (Frame.cKind == 2)
+                Packets[Frame.wPacket].push_back(Frame);
+        std::vector<size_t> FramesWithTraces;
+        for (const auto& Packet : Packets)
+            if (ElementCount(Packet.second, 'f'))
+            {
+                FramesWithTraces.push_back(Packet.second.size());
+                EXPECT_EQ(!bCut, Packet.second.back().cLast != 0);
+            }
+        EXPECT_EQ(std::vector<size_t>{bCut ? 2u : 3u}, FramesWithTraces);
+        EXPECT_EQ(bCut ? "1" : "5", Sim().Request("get traces-sent"));
+        Sim().Request("set wheel 100");
+        ASSERT_TRUE(Eventually([this] { return Sim().Request("get traces") == "11"; }));
+        EXPECT_TRUE(Arriving(0).empty()) << "a muted CU sends nothing";
+        Sim().Request("mute off");
+        Send(Command(++wCounter, 13));
+        Arriving(1);
+    }
+}
+
 // The CU's frames grow up to what its end of the cable takes: the MTU and
 // the Ethernet header.
 TEST_F(CuSimulatorTest, FramesGrowUpToWhatTheLinkTakes)
@@ -1472,6 +1516,8 @@ TEST_F(CuSimulatorTest, ControlLinesThatMakeNoSenseAreRefused)
         "frobnicate",
         "ping now",
         "mute maybe",
+        "mute after 0",
+        "mute after 3 whole",
         "payload 61 0",
         "payload 61 00000000000000000000000000000000000000000000000000",
         "payload 65536 00",

@@ -218,18 +218,18 @@ enum TWaited
     WAITED_INTERRUPTED
 };
 
-// Polls for committed data every 10 ms, uPolls times at most, and only as
-// long as nothing interrupts the wait.
-template <class TInterrupts>
-TWaited WaitForData(unsigned uPolls, unsigned& uBegin, unsigned& uEnd, TInterrupts Interrupts)
+// Polls for committed data every 10 ms, as long as nothing interrupts the
+// wait and until it is over.
+template <class TInterrupts, class TOver>
+TWaited WaitForData(unsigned& uBegin, unsigned& uEnd, TInterrupts Interrupts, TOver Over)
 {
-    for (unsigned uPoll = 1;; ++uPoll)
+    for (;;)
     {
         if (g_Ethernet.data_come(uBegin, uEnd))
             return WAITED_DATA;
         if (Interrupts())
             return WAITED_INTERRUPTED;
-        if (uPoll >= uPolls)
+        if (Over())
             return WAITED_NONE;
         SleepRealTime(DATA_POLL_MS);
     }
@@ -958,15 +958,16 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     return RunStream(Settings, pCallback, pUser, hFinish, hAbort, End);
 }
 
-// After the stop, data that keep coming are the run's and are handed on;
-// its answer is looked for once they went quiet. A stop may be lost on the
-// cable, and so may its answer: one not answered in a transaction's time
-// goes out again, whether data come or not. Once the last has waited as
-// long as a lost CU is waited for, the run is given up: when nothing
-// reached the unit for that long, or when data that reached it after that
-// deadline show a CU that heard none of the stops. The wait for data
-// gives way to a stop or an abort asked for meanwhile, as when the data
-// stall.
+// While running, the CU is lost once nothing reached the unit for as long
+// as a lost CU is waited for. After the stop, data that keep coming are
+// the run's and are handed on; its answer is looked for once they went
+// quiet. A stop may be lost on the cable, and so may its answer: one not
+// answered in a transaction's time goes out again, whether data come or
+// not. Once the last has waited as long as a lost CU is waited for, the
+// run is given up: when nothing reached the unit for that long, or when
+// data that reached it after that deadline show a CU that heard none of
+// the stops. The wait for data gives way to a stop or an abort asked for
+// meanwhile, as when the data stall.
 bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                           void* hFinish, void* hAbort, TStreamEnd& End)
 {
@@ -996,11 +997,12 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
             if (!SendStop())
                 return GiveUp(Settings, pCallback, pUser, End);
         }
-        unsigned uPolls = DATA_POLLS_RUNNING;
-        if (m_Stops.m_uSent)
-            uPolls = bQuiet ? 1 : DATA_POLLS_STOPPING;
+        const unsigned uPolls = bQuiet ? 1 : DATA_POLLS_STOPPING;
+        unsigned uPoll = 0;
+        const auto Over = [&]
+        { return m_Stops.m_uSent ? ++uPoll >= uPolls : DataQuietFor(LOST_CU_WAIT); };
         unsigned uBegin = 0, uEnd = 0;
-        const TWaited Waited = WaitForData(uPolls, uBegin, uEnd, Interrupts);
+        const TWaited Waited = WaitForData(uBegin, uEnd, Interrupts, Over);
         if (Waited == WAITED_INTERRUPTED)
             continue;
         if (Waited == WAITED_DATA)
@@ -1010,7 +1012,7 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
             continue;
         }
         if (!m_Stops.m_uSent)
-            return End.As(TStreamEnd::LOST);
+            return GiveUp(Settings, pCallback, pUser, End);
         if (!TakeErrorReport())
             return false;
         if (StopAcknowledged())
@@ -1077,10 +1079,11 @@ bool T_CU_Link::StopUnanswered() const
 // A run given up keeps every trace that reached the unit before it: a unit
 // held up meanwhile hands on what it had not yet, up to where the data
 // that came after the deadline begin, or up to what was committed when
-// the CU was given up.
+// the CU was given up, the last packet that came whole included.
 bool T_CU_Link::GiveUp(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                        TStreamEnd& End)
 {
+    g_Ethernet.data_given_up();
     unsigned uBegin = 0, uLast = 0, uEnd = 0;
     for (bool bMore = g_Ethernet.data_come(uBegin, uLast); bMore;
          bMore = g_Ethernet.data_come(uBegin, uEnd) && uBegin != uLast)

@@ -243,13 +243,13 @@ public:
     // acknowledged the stop, which goes out again while it is not
     // answered. Setting hAbort ends it at once with false. Also false when
     // the set-up, the callback or an element fails, when the CU reports an
-    // error, when no data came for about 4 s, or when no stop was answered
-    // and the data went quiet or still reach the unit about 4 s after the
-    // last (a lost CU), once what reached the unit before that was handed
-    // on. Every end of a stream, an exception from the callback included,
-    // stops the CU and clears the flag. When the wait button is not held
-    // at the start, hFinish is set and the answer is true without any
-    // stream.
+    // error, when no data reached the unit for about 4 s, or when no stop
+    // was answered and the data went quiet or still reach the unit about
+    // 4 s after the last (a lost CU), once what reached the unit before that
+    // was handed on. Every end of a stream, an exception from the callback
+    // included, stops the CU and clears the flag. When the wait button is
+    // not held at the start, hFinish is set and the answer is true without
+    // any stream.
     bool Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser, void* hFinish,
                  void* hAbort);
     // While a measurement runs: the stop went out as often as it may, and

@@ -164,6 +164,8 @@ int buf_over = 0;
 // While set (a measurement runs), a data frame that finds the ring full
 // waits for the reader to make room instead of dropping its packet.
 bool data_kept = false;
+// The words after the commit position are a packet whose last frame came.
+bool packet_ended = false;
 TLossQueue loss_marks;
 // When the last data frame of the CU reached the unit, and when the
 // receiver last found the capture empty, on the steady clock.
@@ -473,12 +475,14 @@ void DiscardUncommitted()
 {
     TCriticalSectionLocker Locker(eth_mtx1);
     m_buf_end = buf_end;
+    packet_ended = false;
 }
 
 void CommitPacket()
 {
     TCriticalSectionLocker Locker(eth_mtx1);
     buf_end = m_buf_end;
+    packet_ended = false;
 }
 
 // The words received of the packet go, and so do the rest of its frames.
@@ -576,8 +580,9 @@ void WaitForRoom(unsigned szWords)
 }
 
 // A packet that does not fit is dropped whole; the rest of its frames are
-// refused.
-void AppendData(unsigned short* pRing, const unsigned char* pWords, unsigned szWords)
+// refused. A packet's last frame ends it whole.
+void AppendData(unsigned short* pRing, const unsigned char* pWords, unsigned szWords,
+                bool bLastFrame)
 {
     TCriticalSectionLocker Locker(eth_mtx1);
     WaitForRoom(szWords);
@@ -589,11 +594,13 @@ void AppendData(unsigned short* pRing, const unsigned char* pWords, unsigned szW
         {
             ++buf_over;
             m_buf_end = buf_end;
+            packet_ended = false;
             MarkLossLocked();
             accept_packet = false;
             return;
         }
     }
+    packet_ended = bLastFrame;
 }
 
 void FileByKind(unsigned short* pRing, unsigned szLength)
@@ -613,7 +620,7 @@ void FileByKind(unsigned short* pRing, unsigned szLength)
         if (accept_packet)
         {
             const unsigned szBytes = szLength - FRAME_OVERHEAD - (last_frame ? refuse : 0);
-            AppendData(pRing, pPayload, szBytes / 2);
+            AppendData(pRing, pPayload, szBytes / 2, last_frame != 0);
         }
         break;
     default:
@@ -945,6 +952,21 @@ bool VD_Ethernet::data_deadline_passed()
     return data_deadline_cut;
 }
 
+// Data past the deadline's cut are no run's: nothing of them is told.
+void VD_Ethernet::data_given_up()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    if (m_buf_end == buf_end)
+        return;
+    if (packet_ended)
+    {
+        buf_end = m_buf_end;
+        packet_ended = false;
+    }
+    else if (!data_deadline_cut)
+        MarkLossLocked();
+}
+
 void VD_Ethernet::set_buf_beg(unsigned uPosition, TLossMarks* pLosses)
 {
     if (pLosses)
@@ -1120,6 +1142,7 @@ void eth_EmptyDataRingAt(unsigned uPosition)
 {
     TCriticalSectionLocker Locker(eth_mtx1);
     buf_beg = buf_end = m_buf_end = uPosition % ETH_DATA_RING_WORDS;
+    packet_ended = false;
     buf_over = 0;
     loss_marks.Clear();
     data_deadline_set = false;

@@ -174,6 +174,12 @@ public:
     void end_data_deadline();
     // Whether a data frame that arrived at or after the deadline was filed.
     bool data_deadline_passed();
+    // The CU was given up, so no packet follows the last one that came to
+    // commit it: a data packet whose last frame came is whole and
+    // committed; the words of one whose last frame never came stay out of
+    // the committed span, marked lost where the committed data end (unless
+    // they lie past the deadline's cut).
+    void data_given_up();
     // The reader consumed everything before this position, which lies in
     // the committed span or at its end. The loss marks of the span it
     // consumed are taken with it: into *pLosses when given (and only

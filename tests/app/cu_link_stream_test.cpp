@@ -773,6 +773,35 @@ void ExpectNoLoss(const T_CU_Link::TLosses& Losses)
     EXPECT_FALSE(Losses.m_bAfterLastUncounted);
 }
 
+// A receiver held up while the CU streams on, longer than a lost CU is
+// waited for, as a busy unit's may be: the data wait in the capture, so the
+// CU is not taken for lost, and once the receiver reads again the run goes
+// on with every trace.
+TEST_F(CuLinkStreamOnBench, AReceiverHeldUpWhileTheCuStreamsLosesNoRun)
+{
+    for (const milliseconds Hold : {milliseconds(6000), milliseconds(9000)})
+    {
+        SCOPED_TRACE("held " + std::to_string(Hold.count()) + " ms");
+        THeldReceiver Receiver;
+        const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+        TRecorder Recorder;
+        TMeasureRun Run(Settings, Recorder);
+        ASSERT_TRUE(Run.Brought(Recorder, 3));
+        Receiver.Hold();
+        ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
+        std::this_thread::sleep_for(Hold);
+        const size_t szHeld = Recorder.Traces();
+        const unsigned long ulSent = TracesSent();
+        Receiver.Release();
+        ASSERT_TRUE(Run.Brought(Recorder, ulSent + 3));
+        EXPECT_LT(szHeld, ulSent) << "the CU streamed while the receiver was held";
+        Run.Finish();
+        EXPECT_TRUE(Run.Result());
+        ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "held receiver");
+        ExpectNoLoss(Link().GetLosses());
+    }
+}
+
 // The two ways a CU may end its stream at a stop: the stream's last
 // position in a packet of its own after the traces still due, or all of
 // them in one last packet. The link is told neither.
@@ -1065,7 +1094,8 @@ TEST_F(CuLinkStreamOnBench, AnAbortAfterAnUnansweredStopSendsItAgain)
 // answered, and the next run delivers every trace.
 TEST_F(CuLinkStreamOnBench, AnExceptionFromTheCallbackLeavesTheLinkAnswering)
 {
-    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
+    const T_CU_Link::TMeasSettings Settings =
+        Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
     TRecorder Throwing;
     Throwing.m_BeforeBatch = [&]
     {

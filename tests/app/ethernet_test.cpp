@@ -372,6 +372,75 @@ TEST_F(EthernetReceiver, DataThatArrivedAfterTheDeadlineStayOut)
     EXPECT_EQ((std::vector<uint16_t>{1, 2}), Committed()) << "the ring emptied";
 }
 
+// A CU given up sends no packet after its last one to commit it: the last
+// data packet, when its last frame came, is committed whole; one whose last
+// frame never came stays out, and is marked lost after the committed data.
+// Data past the deadline's cut stay out either way, and nothing of them is
+// marked.
+TEST_F(EthernetReceiver, AGivenUpCuLeavesItsLastPacketCommittedWholeOrMarkedLost)
+{
+    const auto Deadline = std::chrono::steady_clock::now();
+    const auto Early = Deadline - std::chrono::milliseconds(1), Late = Deadline;
+    std::vector<uint16_t> WholeLast = Range(10, 20);
+    WholeLast.insert(WholeLast.begin(), 1);
+    WholeLast.push_back(2);
+    struct TArriving
+    {
+        TCuFrame Frame;
+        std::chrono::steady_clock::time_point Arrived;
+    };
+    const struct
+    {
+        const char* pszName;
+        std::vector<TArriving> Frames;
+        std::vector<uint16_t> Committed;
+        bool bLostAfter;
+    } Cases[] = {
+        {"the last packet whole",
+         {{DataFrame(1, Words({1})), Early},
+          {DataFrame(2, CountingWords(10, 20), 1, false), Early},
+          {DataFrame(2, Words({2}), 2), Early}},
+         WholeLast,
+         false},
+        {"the last packet cut short",
+         {{DataFrame(1, Words({1})), Early},
+          {DataFrame(2, CountingWords(10, 20), 1, false), Early}},
+         {1},
+         true},
+        {"nothing after the committed data",
+         {{DataFrame(1, Words({1})), Early}, {AnswerFrame(2, 9), Early}},
+         {1},
+         false},
+        {"the last packet whole past the deadline",
+         {{DataFrame(1, Words({1})), Early}, {DataFrame(2, Words({2})), Late}},
+         {1},
+         false},
+        {"the last packet cut short past the deadline",
+         {{DataFrame(1, Words({1})), Early}, {DataFrame(2, CountingWords(10, 20), 1, false), Late}},
+         {1},
+         false},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        SetUp();
+        g_Ethernet.set_data_deadline(Deadline);
+        for (const TArriving& Arriving : Case.Frames)
+        {
+            const TBytes Bytes = Arriving.Frame.Bytes();
+            const unsigned szLength = static_cast<unsigned>(Bytes.size());
+            eth_FileFrame(g_Ethernet.GetDataRing(), Bytes.data(), szLength, szLength,
+                          Arriving.Arrived);
+        }
+        g_Ethernet.data_given_up();
+        EXPECT_EQ(Case.Committed, Committed());
+        unsigned uBegin = 0, uEnd = 0;
+        ASSERT_TRUE(g_Ethernet.data_come(uBegin, uEnd));
+        g_Ethernet.set_buf_beg(uEnd);
+        EXPECT_EQ(Case.bLostAfter, g_Ethernet.loss_after_data());
+    }
+}
+
 // A frame the capture cut short has no trailer to read: it is a loss. The
 // packet before it is kept when it had ended, else dropped; the rest of the
 // cut frame's packet is refused, and the packet after it is taken.

@@ -1107,3 +1107,97 @@ TEST_F(RecordingScreens, AProfileGivenUpKeepsEveryTraceThatCameBeforeTheDeadline
         ExpectHeaderCountsTheStoredTraces(Stem, uInterval);
     }
 }
+
+// The CU falls silent while a 2D profile records (its cable or its power
+// lost), before any stop or after five stops it did not hear, or its
+// answers to all five stops are lost after it ended its stream with the
+// traces due at the stop in one last packet: the last packet that reached
+// the unit whole, which no packet after it commits, is stored with the
+// rest, whether it holds a trace or twenty; a packet the silence cut short
+// is told as one that may have taken traces. The profile keeps every trace
+// of the packets that went out whole, its header counts them, and the box
+// says the CU was lost. By wheel a trace goes in a packet of its own; by
+// time, a trace a tick, twenty share one.
+TEST_F(RecordingScreens, ACuThatFallsSilentLeavesEveryTraceThatCameWholeStored)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bByTime;
+        // Once the profile records, and, where given, once the CU got the
+        // last of the stops it did not hear.
+        std::vector<std::string> AtStart;
+        std::vector<std::string> AfterTheStops;
+        bool bCut;
+    } Cases[] = {
+        {"muted before any stop, a trace a packet", false, {"mute after 3"}, {}, false},
+        {"muted before any stop, twenty traces a packet", true, {"mute after 30"}, {}, false},
+        {"muted after the stops, a trace a packet", false, {}, {"mute after 3"}, false},
+        {"muted after the stops, twenty traces a packet", true, {}, {"mute after 30"}, false},
+        {"the answers to the stops lost after a joined end", true, {}, {}, false},
+        {"a packet cut short by the silence", true, {"mute after 30 cut"}, {}, true},
+    };
+    TCuSimulator Watcher(Sim().SocketPath(), TCuSimulator::TStartedElsewhere());
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        EmptyDisk();
+        Sim().Request("clear-journal");
+        const bool bStops = Case.AtStart.empty();
+        const bool bJoined = bStops && Case.AfterTheStops.empty();
+        Live().m_AcqMode = Case.bByTime ? AM_TIME : AM_WHEEL;
+        Live().m_dTimeInterval = 0.001;
+        for (const char* pszLine :
+             {"stream samples numbered", Case.bByTime ? "stream pack 20" : "stream pack 1",
+              bJoined ? "stream end joined" : "stream end apart"})
+            Sim().Request(pszLine);
+        for (unsigned i = 0; bStops && i <= CU_STOP_REPEATS; ++i)
+            Sim().Request(bJoined ? "next 13 lost" : "next 13 silent");
+        const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+        std::thread Muter(
+            [&]
+            {
+                if (Case.AfterTheStops.empty())
+                    return;
+                EXPECT_TRUE(Eventually(
+                    [&] { return CountCommands(Watcher.Journal(), 13) > CU_STOP_REPEATS; }));
+                for (const std::string& Line : Case.AfterTheStops)
+                    Watcher.Request(Line);
+            });
+        const int iResult = RecordUntil<T_2D_ProjectScreen>(
+            1,
+            [&](TAcceptedScreen<T_2D_ProjectScreen>& Screen)
+            {
+                for (const std::string& Line : Case.AtStart)
+                    Sim().Request(Line);
+                if (bStops)
+                    Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]);
+            });
+        Muter.join();
+        // Once it speaks again, the CU streams on: the unit heard it last
+        // as mute.
+        const std::string SentWhole = Sim().Request("get traces-sent");
+        Sim().Request("mute off");
+        Sim().Request("wheel-speed 0");
+        EXPECT_TRUE(Link().SendCommand(13, 0)) << "the stream the unit gave up stopped";
+        Link().Purge(100);
+        EXPECT_EQ(6, iResult);
+        EXPECT_NE(std::string::npos, Answers.m_Texts.find(FirstLine(String(STRING_CU_LINK_LOST))))
+            << Answers.m_Texts;
+        // The reply to the stop the run's end sends may come in time to show
+        // the gap of the lost answers, which the unit cannot tell from data.
+        if (!bJoined)
+        {
+            EXPECT_EQ(Case.bCut,
+                      Answers.m_Texts.find(String(STRING_TRACES_LOST_AT_END)) != std::string::npos)
+                << Answers.m_Texts;
+        }
+        const std::string Stem = DISK + "2D_0001";
+        const uintmax_t Stored =
+            std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        EXPECT_EQ(SentWhole, std::to_string(Stored));
+        EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
+    }
+    Sim().Request("stream end apart");
+    Sim().Request("stream pack 1");
+}

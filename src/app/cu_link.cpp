@@ -977,7 +977,8 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
     for (;;)
     {
         if (IsSet(hAbort))
-            return End.As(TStreamEnd::ABORTED);
+            return m_Stops.m_uSent ? EndAbandoned(Settings, pCallback, pUser, End)
+                                   : End.As(TStreamEnd::ABORTED);
         // A unit that stalled past a stop's time may find its answer there
         // already: it is read before the stop is judged unanswered, and
         // after the CU is judged lost, so that an answer that reached the
@@ -1090,6 +1091,32 @@ bool T_CU_Link::GiveUp(const TMeasSettings& Settings, TMeasCallback pCallback, v
         if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uLast))
             return false;
     return End.As(TStreamEnd::LOST);
+}
+
+// A run left after its stop went out (the program quits) ends as the link
+// would end it itself at that moment, once the receiver has filed what
+// reached the unit before the abort, or shown data past the deadline (a
+// CU deaf to the stops): a stop's answer among it ends the run as stopped;
+// otherwise the run is given up, with everything that came before the
+// deadline. Meanwhile the data go on to the callback, so that the ring
+// keeps room for what waits in the capture.
+bool T_CU_Link::EndAbandoned(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                             TStreamEnd& End)
+{
+    const std::chrono::steady_clock::time_point Asked = std::chrono::steady_clock::now();
+    while (g_Ethernet.capture_emptied() < Asked && !g_Ethernet.data_deadline_passed())
+    {
+        unsigned uBegin = 0, uEnd = 0;
+        if (!g_Ethernet.data_come(uBegin, uEnd))
+            SleepRealTime(DATA_POLL_MS);
+        else if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
+            return false;
+    }
+    if (!TakeErrorReport())
+        return false;
+    if (StopAcknowledged())
+        return EndRunStopped(Settings, pCallback, pUser, End);
+    return GiveUp(Settings, pCallback, pUser, End);
 }
 
 // The callback's refusal, a malformed element or a CU error report end the

@@ -241,8 +241,10 @@ public:
     // of the stream goes to the callback. Setting hFinish (either handle
     // may be null) stops the stream gracefully: true once the CU
     // acknowledged the stop, which goes out again while it is not
-    // answered. Setting hAbort ends it at once with false. Also false when
-    // the set-up, the callback or an element fails, when the CU reports an
+    // answered. Setting hAbort ends it at once with false; once a stop went
+    // out, it ends the run as the link would end it then: true when the
+    // stop's answer reached the unit, else given up. Also false when the
+    // set-up, the callback or an element fails, when the CU reports an
     // error, when no data reached the unit for about 4 s, or when no stop
     // was answered and the data went quiet or still reach the unit about
     // 4 s after the last (a lost CU), once what reached the unit before that
@@ -361,6 +363,9 @@ private:
     // was given up has been handed on.
     bool GiveUp(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                 TStreamEnd& End);
+    // Ends a run aborted after its stop went out.
+    bool EndAbandoned(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
+                      TStreamEnd& End);
     // Takes one error report, if one came: false when it fails the run. One
     // that answers a stop sent again acknowledges the stop: the CU had
     // stopped at an earlier one, whose answer was lost.

@@ -323,8 +323,10 @@ void TMeasuringScreen::EndLeftRecording(const std::function<bool()>& Finish)
 // A unit that fell behind the CU hands on what the CU sent before it heard
 // the stop for as long as that takes: the program that is quitting aborts
 // the run once the last stop has waited as long as a lost CU is waited
-// for, when the link gives up a CU that heard none of the stops. What came
-// meanwhile is stored.
+// for, when the link gives up a CU that heard none of the stops. The link
+// ends the aborted run as it would itself, so what reached the unit before
+// the deadline is stored, and an answer that waits in the capture still
+// ends the run as stopped.
 void TMeasuringScreen::AwaitLeftRun()
 {
     const T_CU_Link& Link = g_ProjectDeviceGlobals.m_CU_Link;

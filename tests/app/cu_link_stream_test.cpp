@@ -1199,18 +1199,23 @@ struct THoldUp
 const THoldUp HOLD_UPS[] = {{"measuring thread held", false}, {"receiver held", true}};
 
 // A CU that hears none of the stops streams on: the run is given up once
-// the last stop has waited as long as a lost CU is waited for. A unit held
-// up across that deadline still hands on every trace that reached it
-// before the deadline, and none that came after, with nothing told lost:
-// only when it caught up can it see which data came before. The traces the
-// CU had sent while the last stop had not yet waited that long reached the
-// unit before the deadline; those it sent after the unit saw the wait over
-// reached it after.
+// the last stop has waited as long as a lost CU is waited for, by the link
+// or by a quit, which aborts the run then. A unit held up across that
+// deadline still hands on every trace that reached it before the deadline,
+// and none that came after, with nothing told lost: only when it caught up
+// can it see which data came before. The traces the CU had sent while the
+// last stop had not yet waited that long reached the unit before the
+// deadline; those it sent after the unit saw the wait over reached it
+// after.
 TEST_F(CuLinkStreamOnBench, AGivenUpRunHandsOnEveryTraceThatCameBeforeTheDeadline)
 {
-    for (const THoldUp& HoldUp : HOLD_UPS)
+    std::vector<std::pair<THoldUp, bool>> Cases;
+    for (const bool bQuit : {false, true})
+        for (const THoldUp& HoldUp : HOLD_UPS)
+            Cases.emplace_back(HoldUp, bQuit);
+    for (const auto& [HoldUp, bQuit] : Cases)
     {
-        SCOPED_TRACE(HoldUp.pszName);
+        SCOPED_TRACE(std::string(HoldUp.pszName) + (bQuit ? ", a quit at the deadline" : ""));
         for (unsigned i = 0; i <= CU_STOP_REPEATS; ++i)
             Sim().Request("next 13 silent");
         THeldReceiver Receiver;
@@ -1243,6 +1248,8 @@ TEST_F(CuLinkStreamOnBench, AGivenUpRunHandsOnEveryTraceThatCameBeforeTheDeadlin
             }));
         ASSERT_FALSE(Run.Ended()) << "given up while the unit was held up";
         const unsigned long ulAfter = TracesSent();
+        if (bQuit)
+            Run.Abort();
         EXPECT_TRUE(Eventually([&] { return TracesSent() >= ulAfter + 20; }))
             << "the CU streams on past the deadline";
         Receiver.Release();
@@ -1258,19 +1265,28 @@ TEST_F(CuLinkStreamOnBench, AGivenUpRunHandsOnEveryTraceThatCameBeforeTheDeadlin
 // A CU that hears the stop answers it at once, while the receiver is held
 // from before the stop on, as a busy unit's may be, for as long as the
 // stop takes to go out again as often as it may, or as long as a lost CU
-// is waited for after that: the answer waits in the capture, so the CU is
-// not given up. Once the receiver reads again, the run ends as stopped
-// with every trace.
+// is waited for after that, and then a quit aborts the run: the answer
+// waits in the capture, so the CU is not given up. Once the receiver reads
+// again, the run ends as stopped with every trace.
 TEST_F(CuLinkStreamOnBench, AStopHeardWhileTheReceiverIsHeldEndsTheRunAsStopped)
 {
     const struct
     {
         const char* pszName;
-        std::function<bool()> Release;
+        std::function<bool(TMeasureRun&)> Release;
     } Cases[] = {
         {"until the stop went out as often as it may",
-         [this] { return CommandCount(13) > CU_STOP_REPEATS; }},
-        {"until the last stop waited as long as a lost CU", [] { return Link().StopsUnheard(); }},
+         [this](TMeasureRun&) { return CommandCount(13) > CU_STOP_REPEATS; }},
+        {"until the last stop waited as long as a lost CU",
+         [](TMeasureRun&) { return Link().StopsUnheard(); }},
+        {"until a quit aborted the run once the last stop waited as long as a lost CU",
+         [](TMeasureRun& Run)
+         {
+             if (!Link().StopsUnheard())
+                 return false;
+             Run.Abort();
+             return true;
+         }},
     };
     for (const auto& Case : Cases)
     {
@@ -1284,7 +1300,7 @@ TEST_F(CuLinkStreamOnBench, AStopHeardWhileTheReceiverIsHeldEndsTheRunAsStopped)
         Receiver.Hold();
         ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
         Run.Finish();
-        EXPECT_TRUE(Eventually([&] { return Case.Release() || Run.Ended(); }));
+        EXPECT_TRUE(Eventually([&] { return Case.Release(Run) || Run.Ended(); }));
         Receiver.Release();
         EXPECT_TRUE(Run.Result());
         ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);

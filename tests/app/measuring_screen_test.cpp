@@ -1108,6 +1108,97 @@ TEST_F(RecordingScreens, AProfileGivenUpKeepsEveryTraceThatCameBeforeTheDeadline
     }
 }
 
+// A quit request while a 2D profile records, whose stop then waits: for a
+// CU deaf to every stop, with the measuring thread held (within a batch)
+// from the last stop until the CU has streamed well past the run's
+// deadline; or for the CU's answer to the first stop, with the receiver
+// held from before the quit until the quit, once the last stop has waited
+// as long as a lost CU is waited for, aborts the run. The quit ends the run
+// as the link itself would: the profile keeps every trace that reached the
+// unit before the deadline, and, where the answer waited in the capture,
+// every trace the CU sent; its header counts them.
+TEST_F(RecordingScreens, AQuitWhileTheStopWaitsKeepsEveryTraceThatReachedTheUnit)
+{
+    typedef TAcceptedScreen<T_2D_ProjectScreen> TScreen;
+    const struct
+    {
+        const char* pszCase;
+        bool bDeaf;
+    } Cases[] = {{"a CU deaf to every stop, the measuring thread held", true},
+                 {"the CU's answer waiting, the receiver held", false}};
+    TCuSimulator Watcher(Sim().SocketPath(), TCuSimulator::TStartedElsewhere());
+    const auto Sent = [&Watcher] { return std::stoul(Watcher.Request("get traces")); };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        EmptyDisk();
+        Sim().Request("clear-journal");
+        for (unsigned i = 0; Case.bDeaf && i <= CU_STOP_REPEATS; ++i)
+            Sim().Request("next 13 silent");
+        THeldReceiver Receiver;
+        std::atomic<TScreen*> pLeft{nullptr};
+        unsigned long ulBefore = 0, ulAfter = 0;
+        std::thread HoldUp(
+            [&]
+            {
+                if (!Eventually([&] { return pLeft != nullptr; }))
+                    return;
+                TScreen& Screen = *pLeft;
+                if (!Case.bDeaf)
+                {
+                    EXPECT_TRUE(Eventually(
+                        [&]
+                        { return WaitForSingleObject(Screen.m_AbortEvent, 0) == WAIT_OBJECT_0; }));
+                    Receiver.Release();
+                    return;
+                }
+                EXPECT_TRUE(Eventually(
+                    [&] { return CountCommands(Watcher.Journal(), 13) > CU_STOP_REPEATS; }));
+                const TCriticalSectionLocker Held(Screen.m_Lock);
+                EXPECT_TRUE(Eventually(
+                    [&]
+                    {
+                        const unsigned long ulSent = Sent();
+                        if (Link().StopsUnheard() || !IsMeasuring())
+                            return true;
+                        ulBefore = ulSent;
+                        return false;
+                    }));
+                EXPECT_TRUE(IsMeasuring()) << "given up while the unit was held up";
+                ulAfter = Sent();
+                EXPECT_TRUE(Eventually([&] { return Sent() >= ulAfter + 20 || !IsMeasuring(); }))
+                    << "the CU streams on past the deadline";
+            });
+        unsigned uInterval = 0;
+        EXPECT_THROW(RecordUntil<T_2D_ProjectScreen>(1,
+                                                     [&](TScreen& Screen)
+                                                     {
+                                                         uInterval = std::stoul(
+                                                             Sim().Request("get interval"));
+                                                         if (!Case.bDeaf)
+                                                             Receiver.Hold();
+                                                         pLeft = &Screen;
+                                                         SDL_Event Quit{};
+                                                         Quit.type = SDL_QUIT;
+                                                         SDL_PushEvent(&Quit);
+                                                     }),
+                     TTerminationException);
+        HoldUp.join();
+        Sim().Request("wheel-speed 0");
+        const std::string Stem = DISK + "2D_0001";
+        const uintmax_t Stored =
+            std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        if (Case.bDeaf)
+        {
+            EXPECT_LE(ulBefore, Stored);
+            EXPECT_GE(ulAfter, Stored);
+        }
+        else
+            EXPECT_EQ(Sent(), Stored);
+        ExpectHeaderCountsTheStoredTraces(Stem, uInterval);
+    }
+}
+
 // The CU falls silent while a 2D profile records (its cable or its power
 // lost), before any stop or after five stops it did not hear, or its
 // answers to all five stops are lost after it ended its stream with the

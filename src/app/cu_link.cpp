@@ -528,11 +528,13 @@ std::optional<bool> T_CU_Link::WhileIdle(const std::function<bool()>& Commands)
 
 // A CU that never heard the stop of a run the unit gave up (the program
 // restarted, or a lost CU came back) streams on, and its button words take
-// the hand grip's presses before a read of the buttons can. Data while no
-// run goes and no command awaits data (the command lock free: a single
-// trace holds it) are its: they get the stop, waited for, so that what the
-// CU still sends ahead of its answer is dropped with them. A run's own
-// drain is over once its flag fell.
+// the hand grip's presses before a read of the buttons can; a run that
+// starts would take what reaches the unit ahead of its start's answer for
+// its own first traces. Data while no run goes and no command awaits data
+// (the command lock free: a single trace holds it, or this thread's run
+// that is about to start) are its: they get the stop, waited for, so that
+// what the CU still sends ahead of its answer is dropped with them. A
+// run's own drain is over once its flag fell.
 void T_CU_Link::StopStrayStream()
 {
     const TCriticalSectionTryLocker Commands(m_CommandLock);
@@ -948,6 +950,7 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     LightDimmedBacklight();
     if (Settings.m_bStartBeep)
         Beep();
+    StopStrayStream();
     g_Ethernet.init_buffers();
     TStreamEnd End(*this);
     VD_Ethernet::TAnswer Started;

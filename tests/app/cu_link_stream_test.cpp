@@ -1615,6 +1615,37 @@ TEST_F(CuLinkStreamOnBench, AStreamNoRunFollowsIsStoppedByTheNextIdleCommand)
     }
 }
 
+// A run that starts while the CU streams on for no run (as after a run the
+// unit gave up whose stop the CU never heard) stops that stream before its
+// start command, so that none of the traces that would reach the unit
+// ahead of the start's answer is taken for the run's: its traces begin
+// with the one due at its start.
+TEST_F(CuLinkStreamOnBench, ARunTakesNoneOfTheTracesOfAStreamNoRunFollowed)
+{
+    ASSERT_TRUE(Link().SendCommand(6, 0, nullptr, 1));
+    ASSERT_TRUE(Link().SendCommand(12, 0));
+    ASSERT_TRUE(Eventually(
+        []
+        {
+            unsigned uBegin = 0, uEnd = 0;
+            return g_Ethernet.data_come(uBegin, uEnd);
+        }));
+    Frames();
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 1, false);
+    TRecorder Recorder;
+    Recorder.m_szFinishAfter = 5;
+    TMeasureRun Run(Settings, Recorder);
+    EXPECT_TRUE(Run.Result());
+    const TFrames Sent = Frames();
+    const auto Start = std::find(Sent.begin(), Sent.end(), "12/0 0 0 0 0 0");
+    ASSERT_NE(Sent.begin(), Start);
+    EXPECT_EQ(STOP, *(Start - 1)) << "the old stream stopped before the start";
+    const std::vector<TSeen> Traces = Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE);
+    ASSERT_FALSE(Traces.empty());
+    EXPECT_EQ(0u, Traces.front().ulNumber) << "the run's first trace";
+    ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the old stream");
+}
+
 // Buttons pressed while measuring come with the stream: read through the
 // link without a command, a press is reported once.
 TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)

@@ -29,6 +29,8 @@ struct TCuJournalEntry
     // 104 bytes, zeros and trailer as a command must have them; only such
     // commands are answered.
     bool bWellFormed = false;
+    // When it reached the CU, in microseconds of the system clock.
+    unsigned long long ullArrived = 0;
 };
 
 // The file of control lines that makes the simulator a calibrated CU whose

@@ -77,12 +77,13 @@ TEndpoint::~TEndpoint()
     pcap_close(m_pHandle);
 }
 
-void TEndpoint::ReadWaiting(const std::function<void(const uint8_t*, size_t)>& Take)
+void TEndpoint::ReadWaiting(const std::function<void(const uint8_t*, size_t, uint64_t)>& Take)
 {
     pcap_pkthdr* pHeader = nullptr;
     const u_char* pData = nullptr;
     while (pcap_next_ex(m_pHandle, &pHeader, &pData) == 1)
-        Take(pData, pHeader->caplen);
+        Take(pData, pHeader->caplen,
+             uint64_t(pHeader->ts.tv_sec) * 1000000 + uint64_t(pHeader->ts.tv_usec));
 }
 
 // An interface that does not tell its MTU takes what a usual one does.

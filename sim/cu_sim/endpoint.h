@@ -31,8 +31,9 @@ public:
     // header.
     size_t LargestFrame() const;
 
-    // Hands every waiting frame to the function, without blocking.
-    void ReadWaiting(const std::function<void(const uint8_t*, size_t)>& Take);
+    // Hands every waiting frame to the function, without blocking, with
+    // the time the capture stamped it: microseconds of the system clock.
+    void ReadWaiting(const std::function<void(const uint8_t*, size_t, uint64_t)>& Take);
     // False when the interface refused the frame.
     bool Send(const TBytes& Frame);
 

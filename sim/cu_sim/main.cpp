@@ -79,8 +79,8 @@ void Run(const TOptions& Options)
         if (poll(Fds.data(), Fds.size(), CU.MsToNextSend()) < 0 && errno != EINTR)
             throw std::runtime_error(std::string("poll: ") + strerror(errno));
         if (Fds[0].revents)
-            Endpoint.ReadWaiting([&CU](const uint8_t* pFrame, size_t szLength)
-                                 { CU.OnFrame(pFrame, szLength); });
+            Endpoint.ReadWaiting([&CU](const uint8_t* pFrame, size_t szLength, uint64_t ullArrived)
+                                 { CU.OnFrame(pFrame, szLength, ullArrived); });
         Channel.Serve(Fds, 1, [&CU](const std::string& Line) { return CU.Control(Line); });
         CU.RunDueSends();
     }

@@ -111,22 +111,22 @@ bool TSimulatedCU::QuitRequested() const
     return m_bQuit || (m_bQuitOnPowerOff && m_Commands.PoweredOff() && szAnswersDue == 0);
 }
 
-void TSimulatedCU::OnFrame(const uint8_t* pFrame, size_t szLength)
+void TSimulatedCU::OnFrame(const uint8_t* pFrame, size_t szLength, uint64_t ullArrived)
 {
     TCommand Command;
     if (!ParseCommand(pFrame, szLength, Command))
         return;
     if (Command.Destination != m_Framer.OwnAddress() && Command.Destination != BROADCAST)
         return;
-    OnCommand(Command);
+    OnCommand(Command, ullArrived);
 }
 
 // The CU obeys a command it answers, also when the answer is lost on the
 // way; one it leaves unanswered or answers with an error report changes
 // nothing. A held command waits whole.
-void TSimulatedCU::OnCommand(const TCommand& Command)
+void TSimulatedCU::OnCommand(const TCommand& Command, uint64_t ullArrived)
 {
-    m_Journal.push_back(Command);
+    m_Journal.emplace_back(Command, ullArrived);
     if (!Command.bWellFormed)
         return;
     m_Unit = Command.Source;
@@ -397,6 +397,8 @@ std::string TSimulatedCU::Control(const std::string& Line)
         }
         if (Verb == "next")
             return Next(Words);
+        if (Verb == "forget")
+            return Forget(Words);
         if (Verb == "address")
             return ExpectWords(Words, 2, 2), m_Framer.SetOwnAddress(Mac(Words[1])), "ok";
         if (Verb == "unit")
@@ -469,18 +471,18 @@ std::string TSimulatedCU::RunFile(const std::string& Path)
 }
 
 // "ok N", then one line per command: counter, code, sub-code, p1..p5 in
-// decimal, destination, source, "ok" or "malformed".
+// decimal, destination, source, "ok" or "malformed", and when it arrived.
 std::string TSimulatedCU::Journal() const
 {
     std::string Reply = "ok " + std::to_string(m_Journal.size());
-    for (const TCommand& Command : m_Journal)
+    for (const auto& [Command, ullArrived] : m_Journal)
     {
         Reply += "\n" + std::to_string(Command.wCounter) + " " + std::to_string(Command.wCode) +
                  " " + std::to_string(Command.wSub);
         for (const uint32_t uParameter : Command.P)
             Reply += " " + std::to_string(uParameter);
         Reply += " " + MacText(Command.Destination) + " " + MacText(Command.Source) +
-                 (Command.bWellFormed ? " ok" : " malformed");
+                 (Command.bWellFormed ? " ok " : " malformed ") + std::to_string(ullArrived);
     }
     return Reply;
 }
@@ -535,6 +537,16 @@ std::string TSimulatedCU::Next(const TWords& Words)
         Action.uInterval = static_cast<unsigned>(Number(Words[4], 600000, "interval"));
     m_Actions[lKey].push_back(Action);
     return "ok";
+}
+
+// The actions queued for a code that no command took: "ok N", how many.
+std::string TSimulatedCU::Forget(const TWords& Words)
+{
+    ExpectWords(Words, 2, 2);
+    const long lKey = Words[1] == "*" ? ANY_CODE : Word16(Words[1], "code");
+    std::deque<TAction> Forgotten;
+    Forgotten.swap(m_Actions[lKey]);
+    return OkReply(std::to_string(Forgotten.size()));
 }
 
 // Carries out and answers what was held, in the order it came.

@@ -32,7 +32,9 @@ public:
     // does, once it has answered the unit's power-off.
     TSimulatedCU(TEndpoint& Endpoint, const TMac& Unit, bool bQuitOnPowerOff = false);
 
-    void OnFrame(const uint8_t* pFrame, size_t szLength);
+    // ullArrived: when the frame reached the CU, in microseconds of the
+    // system clock.
+    void OnFrame(const uint8_t* pFrame, size_t szLength, uint64_t ullArrived);
 
     // One control line; the reply, "ok ..." or "error ...", without a final
     // line feed.
@@ -61,7 +63,7 @@ private:
         unsigned uInterval = 0;
     };
 
-    void OnCommand(const TCommand& Command);
+    void OnCommand(const TCommand& Command, uint64_t ullArrived);
     // What the CU does with a command it does not hold back.
     void React(const TCommand& Command, const TAction* pAction);
     // The measurement's part of a command it carries out: the data that
@@ -89,6 +91,7 @@ private:
     std::string Journal() const;
     std::string Mute(const TWords& Words);
     std::string Next(const TWords& Words);
+    std::string Forget(const TWords& Words);
     std::string Fault(const TWords& Words);
     std::string Lose(const TWords& Words);
     std::string Send(const TWords& Words);
@@ -102,7 +105,8 @@ private:
     TFramer m_Framer;
     TWireLoss m_Loss;
     TMac m_Unit;
-    std::vector<TCommand> m_Journal;
+    // Every command received, and when it reached the CU.
+    std::vector<std::pair<TCommand, uint64_t>> m_Journal;
     bool m_bMuted = false;
     // The traces of the stream's data packets that went out whole, as far
     // as the CU knows (the cable may lose them).

@@ -468,6 +468,15 @@ TEST_F(CuSimulatorTest, ScriptedAnswers)
         }
     }
     EXPECT_EQ(8u, Sim().Journal().size()) << "a silenced command is still journaled";
+
+    // Actions that no command took are forgotten when asked.
+    Sim().Request("next 61 silent");
+    Sim().Request("next 61 lost");
+    Sim().Request("next * silent");
+    EXPECT_EQ("2", Sim().Request("forget 61"));
+    EXPECT_EQ("1", Sim().Request("forget *"));
+    Send(Command(101, 61));
+    EXPECT_EQ(101, OnlyFrame().wCounter) << "answered as usual";
 }
 
 TEST_F(CuSimulatorTest, DelayedAndSpacedStaleAnswersKeepTheirTimes)
@@ -524,6 +533,29 @@ TEST_F(CuSimulatorTest, TakingTheJournalReadsAndForgetsItInOneStep)
     ASSERT_EQ(2u, Taken.size());
     EXPECT_EQ(6, Taken.back().wCounter);
     EXPECT_TRUE(Sim().Journal().empty());
+}
+
+// The journal tells when each command reached the CU, by the system
+// clock, as the capture stamped it.
+TEST_F(CuSimulatorTest, TheJournalStampsWhenEachCommandArrived)
+{
+    using namespace std::chrono;
+    const auto Now = [] {
+        return static_cast<unsigned long long>(
+            duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    };
+    const unsigned long long ullBefore = Now();
+    Send(Command(5, 61));
+    AwaitJournal(1);
+    std::this_thread::sleep_for(milliseconds(200));
+    Send(Command(6, 61));
+    AwaitJournal(2);
+    const unsigned long long ullAfter = Now();
+    const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+    ASSERT_EQ(2u, Journal.size());
+    EXPECT_LE(ullBefore, Journal[0].ullArrived);
+    EXPECT_GE(Journal[1].ullArrived, Journal[0].ullArrived + 200000);
+    EXPECT_GE(ullAfter, Journal[1].ullArrived);
 }
 
 TEST_F(CuSimulatorTest, MutedCuJournalsWithoutAnswering)

@@ -169,12 +169,14 @@ public:
     {
         Recorder.m_hFinish = m_Finish;
         Recorder.m_bEM = Settings.m_bEM_Enabled;
-        m_Result = m_Ended.get_future();
+        m_Result = m_Ended.get_future().share();
         m_Thread = std::thread(
             [this, Settings, &Recorder]
             {
-                m_Ended.set_value(
-                    Link().Measure(Settings, TRecorder::Callback, &Recorder, m_Finish, m_Abort));
+                const bool bResult =
+                    Link().Measure(Settings, TRecorder::Callback, &Recorder, m_Finish, m_Abort);
+                m_ErrorText = Text(GetErrorText());
+                m_Ended.set_value(bResult);
             });
     }
 
@@ -194,15 +196,20 @@ public:
     }
 
     // The recorder holds the run's first traces; else says whether the run
-    // ended before they came or stalled.
+    // ended before they came, with its result and its error text, or
+    // stalled.
     testing::AssertionResult Brought(const TRecorder& Recorder, unsigned long ulTraces) const
     {
         const bool bCame = Eventually([&] { return Recorder.Traces() >= ulTraces || Ended(); });
         if (Recorder.Traces() >= ulTraces)
             return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << (bCame ? "the run ended" : "the run stalled") << " with " << Recorder.Traces()
-               << " of the first " << ulTraces << " traces";
+        testing::AssertionResult Failure = testing::AssertionFailure();
+        Failure << (bCame ? "the run ended" : "the run stalled") << " with " << Recorder.Traces()
+                << " of the first " << ulTraces << " traces";
+        if (Ended())
+            Failure << ", as " << (m_Result.get() ? "stopped" : "failed") << ", its error text \""
+                    << m_ErrorText << "\"";
+        return Failure;
     }
 
     // The result, once the run ended; a test failure (and the run aborted)
@@ -220,7 +227,9 @@ private:
     TEvent m_Finish;
     TEvent m_Abort;
     std::promise<bool> m_Ended;
-    std::future<bool> m_Result;
+    std::shared_future<bool> m_Result;
+    // The measuring thread's, once the run ended.
+    std::string m_ErrorText;
     std::thread m_Thread;
 };
 
@@ -341,19 +350,72 @@ class CuLinkStreamOnBench : public TCuLinkOnBenchTest
 protected:
     inline static const std::string STOP = "13/0 0 0 0 0 0";
 
+    // The CU's replies to a run's stops: those given, and where it hears
+    // one (szHeard, counted from 1), plain answers up to that stop and none
+    // to a stop sent after it. A CU slowed by a loaded machine, or a unit
+    // that read its answer late, let a stop's time pass after the stop the
+    // CU heard: the stop went out once more, as it should, and the answer
+    // the unit had yet to read ends the run; a link that took no heed of
+    // that answer would wait in vain. What a run left queued is forgotten
+    // first.
+    void ScriptStops(const std::vector<std::string>& Replies, size_t szHeard = 0)
+    {
+        Sim().Request("forget 13");
+        for (const std::string& Reply : Replies)
+            Sim().Request("next 13 " + Reply);
+        for (size_t i = Replies.size(); i < szHeard; ++i)
+            Sim().Request("next 13 delay 0");
+        for (size_t i = szHeard; szHeard && i <= CU_STOP_REPEATS; ++i)
+            Sim().Request("next 13 silent");
+    }
+
+    // The frames sent since the journal was last read; a stop goes out
+    // again only once a stop's answer time has passed since the one before
+    // it (the capture's stamps may lag a little on a loaded machine).
+    TFrames FramesWithStopsInTime()
+    {
+        const milliseconds STOP_ANSWER_TIME(ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS);
+        const unsigned long long ullLeast =
+            std::chrono::microseconds(STOP_ANSWER_TIME - milliseconds(50)).count();
+        const std::vector<TCuJournalEntry> Journal = Sim().TakeJournal();
+        const TCuJournalEntry* pLastStop = nullptr;
+        for (const TCuJournalEntry& Entry : Journal)
+        {
+            if (Entry.wCode != 13)
+                continue;
+            if (pLastStop)
+            {
+                EXPECT_GE(Entry.ullArrived - pLastStop->ullArrived, ullLeast)
+                    << "a stop sent again before a stop's answer time had passed";
+            }
+            pLastStop = &Entry;
+        }
+        return Texts(Journal);
+    }
+
     // The frames sent from the stop on in a run whose CU answered: the
-    // stops up to the one it heard, then the rest. A CU slowed by a loaded
-    // machine, or a unit that read its answer late, let a stop's time pass
-    // after the stop the CU heard: the stop went out once more, as it
-    // should.
+    // stops up to the one it heard, any it left unanswered after it, then
+    // the rest.
     void ExpectStopsToTheAnswer(size_t szStops, const TFrames& Rest = {})
     {
         TFrames Expected(szStops, STOP);
         Expected.insert(Expected.end(), Rest.begin(), Rest.end());
-        TFrames Sent = Frames();
+        TFrames Sent = FramesWithStopsInTime();
         while (Sent.size() > Expected.size() && Sent.front() == STOP)
             Sent.erase(Sent.begin());
         EXPECT_EQ(Expected, Sent);
+    }
+
+    // The run brought its first traces; else why not, with what the CU
+    // took.
+    testing::AssertionResult Started(const TMeasureRun& Run, const TRecorder& Recorder,
+                                     unsigned long ulTraces)
+    {
+        testing::AssertionResult Result = Run.Brought(Recorder, ulTraces);
+        if (!Result)
+            for (const std::string& Frame : Texts(Sim().Journal()))
+                Result << "\n  " << Frame;
+        return Result;
     }
 
     unsigned long TracesSent() { return std::stoul(Get("traces")); }
@@ -849,20 +911,24 @@ TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
         {
             SCOPED_TRACE(std::string(pszEnd) + ", " + Case.pszName);
             Sim().Request(pszEnd);
-            for (const std::string& Reply : Case.Replies)
-                Sim().Request("next 13 " + Reply);
+            ScriptStops(Case.Replies, Case.bAnswered ? Case.szStops : 0);
             T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
             Settings.m_bStopBeep = true;
             TRecorder Recorder;
             TMeasureRun Run(Settings, Recorder);
-            ASSERT_TRUE(Run.Brought(Recorder, 3));
+            const testing::AssertionResult Brought = Started(Run, Recorder, 3);
+            if (!Brought)
+            {
+                ADD_FAILURE() << Brought.message();
+                continue;
+            }
             Frames(); // the set-up and the start
             Run.Finish();
             EXPECT_EQ(Case.bAnswered, Run.Result());
             if (Case.bAnswered)
                 ExpectStopsToTheAnswer(Case.szStops, {"20/0 3 0 0 0 0"});
             else
-                EXPECT_EQ(TFrames(Case.szStops, STOP), Frames());
+                EXPECT_EQ(TFrames(Case.szStops, STOP), FramesWithStopsInTime());
             EXPECT_FALSE(IsMeasuring());
             if (!Case.bAnswered)
                 continue;
@@ -907,16 +973,24 @@ TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
             {
                 SCOPED_TRACE(std::string(pszEnd) + ", " + Loss.pszLoss +
                              ", stops unheard: " + std::to_string(uUnheard));
-                for (const char* pszLine : {pszEnd, Loss.pszPack, Loss.pszWheel})
+                for (const char* pszLine : {"lose off", pszEnd, Loss.pszPack, Loss.pszWheel})
                     Sim().Request(pszLine);
-                for (unsigned i = 0; i < uUnheard; ++i)
-                    Sim().Request("next 13 silent");
+                ScriptStops(std::vector<std::string>(uUnheard, "silent"), uUnheard + 1);
                 TRecorder Recorder;
                 TMeasureRun Run(Recording(Loss.Mode, Loss.uInterval, false), Recorder);
-                ASSERT_TRUE(Run.Brought(Recorder, 5));
+                const testing::AssertionResult Brought = Started(Run, Recorder, 5);
+                if (!Brought)
+                {
+                    ADD_FAILURE() << Brought.message();
+                    continue;
+                }
                 Sim().Request(Loss.pszLoss);
                 const unsigned long ulSent = TracesSent();
-                ASSERT_TRUE(Eventually([&] { return TracesSent() > ulSent; }));
+                if (!Eventually([&] { return TracesSent() > ulSent; }))
+                {
+                    ADD_FAILURE() << "no trace came after the loss was set";
+                    continue;
+                }
                 Frames(); // the set-up and the start
                 Run.Finish();
                 EXPECT_TRUE(Run.Result());
@@ -1007,6 +1081,34 @@ TEST_F(CuLinkStreamOnBench, AStopAnsweredDuringAStallIsNotSentAgain)
     EXPECT_TRUE(bStalled) << "no batch came after the stop";
     EXPECT_EQ(TFrames{"13/0 0 0 0 0 0"}, Frames());
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "stalled after the stop");
+}
+
+// A unit held up right after its last stop went out, until that stop has
+// waited as long as a lost CU is waited for and the data have been quiet
+// for longer, finds the CU's answer to it waiting when it resumes: the
+// answer is read before the CU is judged lost, and the run ends as stopped
+// with every trace. The CU hears only the last of the stops, and the
+// callback holds the first batch that comes once it went out.
+TEST_F(CuLinkStreamOnBench, AnAnswerThatCameWhileTheUnitWasHeldUpIsReadBeforeTheCuIsGivenUp)
+{
+    ScriptStops(std::vector<std::string>(CU_STOP_REPEATS, "silent"), CU_STOP_REPEATS + 1);
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+    TRecorder Recorder;
+    bool bHeld = false;
+    Recorder.m_BeforeBatch = [&]
+    {
+        if (bHeld || CommandCount(13) <= CU_STOP_REPEATS)
+            return;
+        bHeld = true;
+        Eventually([] { return Link().StopsUnheard(); });
+        std::this_thread::sleep_for(milliseconds(300));
+    };
+    TMeasureRun Run(Settings, Recorder);
+    ASSERT_TRUE(Started(Run, Recorder, 3));
+    Run.Finish();
+    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(bHeld) << "no batch came after the last stop";
+    ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "held after the last stop");
 }
 
 // A stop pushed while no data come (the cable loses every data frame, and

@@ -100,10 +100,13 @@ protected:
 
     // Each command the CU received since the journal was last read here, as
     // "code/sub p1 p2 p3 p4 p5"; every one of them well formed.
-    TFrames Frames()
+    TFrames Frames() { return Texts(Sim().TakeJournal()); }
+
+    // Those commands as Frames gives them.
+    static TFrames Texts(const std::vector<TCuJournalEntry>& Journal)
     {
         TFrames Texts;
-        for (const TCuJournalEntry& Entry : Sim().TakeJournal())
+        for (const TCuJournalEntry& Entry : Journal)
         {
             std::string Text = std::to_string(Entry.wCode) + "/" + std::to_string(Entry.wSub);
             for (const unsigned uParameter : Entry.P)

@@ -1,12 +1,14 @@
 // libFuzzer target for the CU link's loss accounting: a CU run played
 // against the unit's receiver and link, checked against what the CU sent
-// and what the cable lost. Three pieces, each of its own:
+// and what the cable or the receiver's full ring lost. Three pieces, each
+// of its own:
 //
 // - The model of the CU is the CU simulator's own command set, stream and
 //   framer (sim/cu_sim), so its packets, their numbers across data,
 //   answers and error reports, and the elements of its stream are the
 //   simulator's; it keeps the numbers of the traces it sent, in which
-//   packet each went, and which packets the cable harmed.
+//   packet each went, and which packets the cable harmed or the unit's
+//   full ring dropped (TRingWatch).
 // - The cable loses or cuts the frames the input chose; what it lets
 //   through goes to the receiver, into a data ring whose start lies so
 //   close to its end that most runs cross it. The link hands the
@@ -230,6 +232,36 @@ private:
     bool m_bDataToReply = false;
 };
 
+// The receiver's data ring, as the oracle sees it: a data packet that
+// reached the receiver is still lost when the ring has no room left for
+// it, which the receiver counts as an overflow. The oracle takes such a
+// packet as harmed, as one the cable harmed, and checks with the run's
+// losses that the ring had no room indeed: the data committed and the
+// packet's words fill it. Frames of the input's own may leave the ring
+// holding anything, so a run with such frames checks nothing.
+class TRingWatch
+{
+public:
+    void BeforePacket() { m_iOverflows = g_Ethernet.check_error(2); }
+
+    // Whether the ring dropped the packet of szWords just carried.
+    bool Dropped(size_t szWords)
+    {
+        if (g_Ethernet.check_error(2) == m_iOverflows)
+            return false;
+        unsigned uBegin = 0, uEnd = 0;
+        const size_t szHeld = g_Ethernet.data_come(uBegin, uEnd) ? DataRingWords(uBegin, uEnd) : 0;
+        m_bDroppedWithRoom = m_bDroppedWithRoom || szHeld + szWords < ETH_DATA_RING_WORDS;
+        return true;
+    }
+
+    bool DroppedWithRoom() const { return m_bDroppedWithRoom; }
+
+private:
+    int m_iOverflows = 0;
+    bool m_bDroppedWithRoom = false;
+};
+
 // A trace the CU sent, and the packet (counted from the run's first) it
 // went in.
 struct TSentTrace
@@ -240,12 +272,13 @@ struct TSentTrace
 
 // The CU as the simulator plays it, on a clock of its own: the
 // simulator's command set, stream and framer, commanded as the unit
-// commands a run. What it sends goes to the cable.
+// commands a run. What it sends goes to the cable; what the cable or the
+// unit's full ring lost of it the oracle notes as harmed.
 class TModelCu
 {
 public:
-    TModelCu(const TRunChoice& Choice, TCable& Cable)
-        : m_Cable(Cable), m_Measurement(m_Commands, Radar()), m_Framer(CU)
+    TModelCu(const TRunChoice& Choice, TCable& Cable, TRingWatch& Ring)
+        : m_Cable(Cable), m_Ring(Ring), m_Measurement(m_Commands, Radar()), m_Framer(CU)
     {
         m_Framer.SetNextPacketNumber(Choice.wFirstPacket);
         m_Framer.SetMaxFrame(Choice.szMaxFrame, cusim::MAX_FRAME);
@@ -307,8 +340,8 @@ public:
 
     const std::vector<TSentTrace>& Sent() const { return m_Sent; }
 
-    // Whether the cable harmed a packet of the run after packet szAfter
-    // and before packet szBefore.
+    // Whether the cable harmed or the full ring dropped a packet of the
+    // run after packet szAfter and before packet szBefore.
     bool HarmedBetween(size_t szAfter, size_t szBefore) const
     {
         szAfter = std::max(szAfter, m_szStartPacket);
@@ -364,12 +397,15 @@ private:
     bool Send(const cusim::TPacket& Packet, bool bLost)
     {
         std::vector<TBytes> Frames = m_Framer.Frames(Packet, UNIT);
+        m_Ring.BeforePacket();
         const bool bWhole = m_Cable.Carry(Frames, Packet.cKind != cusim::KIND_DATA, bLost);
-        m_Harmed.push_back(!bWhole);
+        const bool bDropped = m_Ring.Dropped(Packet.Payload.size() / 2);
+        m_Harmed.push_back(!bWhole || bDropped);
         return bWhole;
     }
 
     TCable& m_Cable;
+    TRingWatch& m_Ring;
     cusim::TCommandSet m_Commands;
     cusim::TMeasurement m_Measurement;
     cusim::TFramer m_Framer;
@@ -627,8 +663,8 @@ private:
 // After the last, it counts up to the furthest position it was handed, and
 // where more were lost says that they may have been, unless the CU was
 // lost, which the crew is told. Nothing is counted or told as fact that
-// was not lost, and a "may" needs a packet the cable harmed on its side of
-// the traces handed on.
+// was not lost, and a "may" needs a packet the cable harmed or the full
+// ring dropped on its side of the traces handed on.
 void CheckLosses(const TModelCu& Cu, const TUnit& Unit, bool bCuLost)
 {
     const T_CU_Link::TLosses Losses = Link().GetLosses();
@@ -643,7 +679,7 @@ void CheckLosses(const TModelCu& Cu, const TUnit& Unit, bool bCuLost)
         Check(Sent.empty() || bCuLost || Losses.m_bMayBeforeFirst,
               "no trace handed on, and no loss told");
         Check(!Losses.m_bMayBeforeFirst || Cu.HarmedBetween(0, Cu.Packets()),
-              "a loss told where the cable harmed nothing");
+              "a loss told where no packet was harmed");
         return;
     }
     const size_t szFirstPacket = Sent[Handed.m_szFirst].szPacket;
@@ -663,7 +699,7 @@ void CheckLosses(const TModelCu& Cu, const TUnit& Unit, bool bCuLost)
     Check(!ulBefore || Losses.m_bBeforeFirst || (!bByTime && Losses.m_bMayBeforeFirst),
           "traces lost before the first, and not told");
     Check(!Losses.m_bMayBeforeFirst || Cu.HarmedBetween(0, szFirstPacket),
-          "traces told maybe lost before the first where the cable harmed nothing");
+          "traces told maybe lost before the first where no packet was harmed");
 
     Check(Losses.m_ulAfterLast <= ulAfter, "more traces counted after the last than were lost");
     Check(Losses.m_ulAfterLast >= ulKnownAfter,
@@ -671,7 +707,7 @@ void CheckLosses(const TModelCu& Cu, const TUnit& Unit, bool bCuLost)
     Check(Losses.m_ulAfterLast == ulAfter || Losses.m_bAfterLastUncounted || bCuLost,
           "traces lost after the last, neither counted nor told");
     Check(!Losses.m_bAfterLastUncounted || Cu.HarmedBetween(szLastPacket, Cu.Packets()),
-          "traces told maybe lost after the last where the cable harmed nothing");
+          "traces told maybe lost after the last where no packet was harmed");
 }
 
 } // namespace
@@ -684,7 +720,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t szSize)
     eth_BeginCollect();
     g_Ethernet.init_buffers();
     TCable Cable;
-    TModelCu Cu(Choice, Cable);
+    TRingWatch Ring;
+    TModelCu Cu(Choice, Cable, Ring);
     Cu.SetUp(Choice);
     // As a run empties the rings before its start command; its start's
     // answer comes after.
@@ -695,7 +732,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t szSize)
     TRun Run(Cu, Cable, Unit);
     Run.Play(Input);
     const bool bCuLost = Run.Finish();
-    if (!Unit.Forged())
-        CheckLosses(Cu, Unit, bCuLost);
+    if (Unit.Forged())
+        return 0;
+    Check(!Ring.DroppedWithRoom(), "the ring dropped a packet it had room for");
+    CheckLosses(Cu, Unit, bCuLost);
     return 0;
 }

@@ -418,6 +418,38 @@ protected:
         return Result;
     }
 
+    // A run that brought its first traces, the CU's replies to its stops
+    // scripted first, or none after a failure that says why. A machine
+    // loaded as far as to hold the unit's receiver up for a transaction's
+    // time fails the run's set-up or its start, rightly, before any trace:
+    // such a run is started again, twice at most, and the row says so. A
+    // CU whose answer to the start only came late streams: it is stopped
+    // first, and the replies are scripted afresh.
+    std::unique_ptr<TMeasureRun> StartRun(const T_CU_Link::TMeasSettings& Settings,
+                                          TRecorder& Recorder, unsigned long ulTraces,
+                                          const std::function<void()>& ScriptReplies)
+    {
+        const unsigned START_TRIES = 3;
+        for (unsigned uTry = 1;; ++uTry)
+        {
+            ScriptReplies();
+            auto pRun = std::make_unique<TMeasureRun>(Settings, Recorder);
+            const testing::AssertionResult Brought = Started(*pRun, Recorder, ulTraces);
+            if (Brought)
+                return pRun;
+            if (!pRun->Ended() || Recorder.Traces() || uTry == START_TRIES)
+            {
+                ADD_FAILURE() << Brought.message();
+                return nullptr;
+            }
+            printf("The run failed before its first trace (a transaction timed out on the "
+                   "loaded machine): it starts again.\n");
+            Sim().Request("forget 13");
+            Link().SendCommand(13, 0);
+            Link().Purge(100);
+        }
+    }
+
     unsigned long TracesSent() { return std::stoul(Get("traces")); }
 
     // Waits for the simulated CU to have received a command of the code;
@@ -911,17 +943,15 @@ TEST_F(CuLinkStreamOnBench, AStopLeftUnansweredIsSentAgain)
         {
             SCOPED_TRACE(std::string(pszEnd) + ", " + Case.pszName);
             Sim().Request(pszEnd);
-            ScriptStops(Case.Replies, Case.bAnswered ? Case.szStops : 0);
             T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
             Settings.m_bStopBeep = true;
             TRecorder Recorder;
-            TMeasureRun Run(Settings, Recorder);
-            const testing::AssertionResult Brought = Started(Run, Recorder, 3);
-            if (!Brought)
-            {
-                ADD_FAILURE() << Brought.message();
+            const std::unique_ptr<TMeasureRun> pRun =
+                StartRun(Settings, Recorder, 3,
+                         [&] { ScriptStops(Case.Replies, Case.bAnswered ? Case.szStops : 0); });
+            if (!pRun)
                 continue;
-            }
+            TMeasureRun& Run = *pRun;
             Frames(); // the set-up and the start
             Run.Finish();
             EXPECT_EQ(Case.bAnswered, Run.Result());
@@ -967,6 +997,9 @@ TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
         // data.
         {"lose stop-end", AM_TIME, 1, "stream pack 20", "wheel-speed 0"},
     };
+    // Traces that show their number cost the simulator next to nothing, so
+    // that it keeps the finest interval's pace on a loaded machine.
+    Sim().Request("stream samples numbered");
     for (const char* pszEnd : STREAM_ENDS)
         for (const auto& Loss : Losses)
             for (unsigned uUnheard = 0; uUnheard <= CU_STOP_REPEATS; ++uUnheard)
@@ -975,15 +1008,14 @@ TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
                              ", stops unheard: " + std::to_string(uUnheard));
                 for (const char* pszLine : {"lose off", pszEnd, Loss.pszPack, Loss.pszWheel})
                     Sim().Request(pszLine);
-                ScriptStops(std::vector<std::string>(uUnheard, "silent"), uUnheard + 1);
                 TRecorder Recorder;
-                TMeasureRun Run(Recording(Loss.Mode, Loss.uInterval, false), Recorder);
-                const testing::AssertionResult Brought = Started(Run, Recorder, 5);
-                if (!Brought)
-                {
-                    ADD_FAILURE() << Brought.message();
+                const std::unique_ptr<TMeasureRun> pRun = StartRun(
+                    Recording(Loss.Mode, Loss.uInterval, false), Recorder, 5,
+                    [&]
+                    { ScriptStops(std::vector<std::string>(uUnheard, "silent"), uUnheard + 1); });
+                if (!pRun)
                     continue;
-                }
+                TMeasureRun& Run = *pRun;
                 Sim().Request(Loss.pszLoss);
                 const unsigned long ulSent = TracesSent();
                 if (!Eventually([&] { return TracesSent() > ulSent; }))

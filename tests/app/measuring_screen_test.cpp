@@ -1116,16 +1116,17 @@ TEST_F(RecordingScreens, AProfileGivenUpKeepsEveryTraceThatCameBeforeTheDeadline
 // as long as a lost CU is waited for, aborts the run. The quit ends the run
 // as the link itself would: the profile keeps every trace that reached the
 // unit before the deadline, and, where the answer waited in the capture,
-// every trace the CU sent; its header counts them.
+// every trace the CU sent; its header counts them. The screen is the
+// program's own, which a quit unwinds.
 TEST_F(RecordingScreens, AQuitWhileTheStopWaitsKeepsEveryTraceThatReachedTheUnit)
 {
-    typedef TAcceptedScreen<T_2D_ProjectScreen> TScreen;
     const struct
     {
         const char* pszCase;
         bool bDeaf;
     } Cases[] = {{"a CU deaf to every stop, the measuring thread held", true},
                  {"the CU's answer waiting, the receiver held", false}};
+    GiveAirSignal(Live());
     TCuSimulator Watcher(Sim().SocketPath(), TCuSimulator::TStartedElsewhere());
     const auto Sent = [&Watcher] { return std::stoul(Watcher.Request("get traces")); };
     for (const auto& Case : Cases)
@@ -1136,14 +1137,14 @@ TEST_F(RecordingScreens, AQuitWhileTheStopWaitsKeepsEveryTraceThatReachedTheUnit
         for (unsigned i = 0; Case.bDeaf && i <= CU_STOP_REPEATS; ++i)
             Sim().Request("next 13 silent");
         THeldReceiver Receiver;
-        std::atomic<TScreen*> pLeft{nullptr};
+        std::atomic<T_2D_ProjectScreen*> pLeft{nullptr};
         unsigned long ulBefore = 0, ulAfter = 0;
         std::thread HoldUp(
             [&]
             {
                 if (!Eventually([&] { return pLeft != nullptr; }))
                     return;
-                TScreen& Screen = *pLeft;
+                T_2D_ProjectScreen& Screen = *pLeft;
                 if (!Case.bDeaf)
                 {
                     EXPECT_TRUE(Eventually(
@@ -1170,19 +1171,38 @@ TEST_F(RecordingScreens, AQuitWhileTheStopWaitsKeepsEveryTraceThatReachedTheUnit
                     << "the CU streams on past the deadline";
             });
         unsigned uInterval = 0;
-        EXPECT_THROW(RecordUntil<T_2D_ProjectScreen>(1,
-                                                     [&](TScreen& Screen)
-                                                     {
-                                                         uInterval = std::stoul(
-                                                             Sim().Request("get interval"));
-                                                         if (!Case.bDeaf)
-                                                             Receiver.Hold();
-                                                         pLeft = &Screen;
-                                                         SDL_Event Quit{};
-                                                         Quit.type = SDL_QUIT;
-                                                         SDL_PushEvent(&Quit);
-                                                     }),
-                     TTerminationException);
+        // The general settings' OK, then the start.
+        PushKeys({SDLK_RETURN});
+        PushKeys({SDLK_RETURN});
+        TKeyDriver Driver(
+            {{"the CU streams", [this] { return Sim().Request("get streaming") == "1"; },
+              [&]
+              {
+                  uInterval = std::stoul(Sim().Request("get interval"));
+                  Sim().Request("wheel-speed 300");
+              }},
+             {"the CU sent traces",
+              [this] { return std::stoul(Sim().Request("get traces")) >= 10; },
+              [&]
+              {
+                  if (!Case.bDeaf)
+                  {
+                      Receiver.Hold();
+                      Eventually([] { return THeldReceiver::IsHeld(); });
+                  }
+                  SDL_Event Quit{};
+                  Quit.type = SDL_QUIT;
+                  SDL_PushEvent(&Quit);
+              }}},
+            std::chrono::milliseconds(HANG_LIMIT));
+        EXPECT_THROW(
+            {
+                T_2D_ProjectScreen Screen;
+                pLeft = &Screen;
+                Screen.m_Interface.Activate(Screen, nullptr);
+            },
+            TTerminationException);
+        EXPECT_EQ("", Driver.Finish());
         HoldUp.join();
         Sim().Request("wheel-speed 0");
         const std::string Stem = DISK + "2D_0001";

@@ -18,8 +18,9 @@
 # that is set: then the virtual display's picture is saved first, the unit is
 # shut down as a quit request of its display does, and the display goes last.
 # Either way the virtual display's last picture is in
-# build/release/screenshot.png, and the run ends with status 0 once the unit
-# is switched off, whatever its output goes to (see below for the signals).
+# build/release/screenshot.png (a run on a local display leaves none, and
+# removes an older run's), and the run ends with status 0 once the unit is
+# switched off, whatever its output goes to (see below for the signals).
 #
 # While it runs, scripts/unit turns and pushes its knob, presses its hand
 # grip, plugs a stick or a GPS receiver in and takes screenshots, through the
@@ -116,6 +117,9 @@ bench=(sim/bench --data "$BUILD/runtime/" --program "$program")
 if [[ ! -d $DISKS ]]; then
     bench+=(--clean-shut-down)
 fi
+# An older run's picture would pass for this one's, and a run on a local
+# display leaves none.
+rm -f -- "$SCREENSHOT"
 
 run=$(mktemp -d /tmp/yrb-unit.XXXXXX)
 ln -sfn -- "$run" "$RUN_LINK"

@@ -164,10 +164,13 @@ protected:
         _exit(127);
     }
 
-    // On a virtual display, the programs of this build.
+    // On a virtual display, the programs of this build. make run's
+    // dependency step only checks: make test's own has installed what the
+    // run needs, and a test installs nothing.
     std::vector<std::string> ScriptEnvironment() const
     {
-        std::vector<std::string> Environment = {Mark(), "RUN_BUILT=" YRB_BUILD_FOLDER};
+        std::vector<std::string> Environment = {Mark(), "RUN_BUILT=" YRB_BUILD_FOLDER,
+                                                "DEPS_CHECK_ONLY=1"};
         for (char** ppszEntry = environ; *ppszEntry; ++ppszEntry)
         {
             const std::string Entry = *ppszEntry;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -83,7 +84,8 @@ void PrintTo(const TEnding& Ending, std::ostream* pStream)
 class RunUnitScript : public TTempFolderTest, public testing::WithParamInterface<TEnding>
 {
 protected:
-    // What a failed test left of the run goes.
+    // What a failed test left of the run goes: its processes, and the run
+    // folder that the script, killed with them, could not remove.
     void TearDown() override
     {
         for (const pid_t Pid : ProcessesWith(Mark()))
@@ -91,7 +93,22 @@ protected:
         for (const pid_t Pid : {m_Reader, m_Script})
             if (Pid > 0)
                 waitpid(Pid, nullptr, 0);
+        RemoveRunFolder();
         TTempFolderTest::TearDown();
+    }
+
+    // The script makes it with mktemp -d /tmp/yrb-unit.XXXXXX and links it
+    // from the test's folder; the link goes with the folder when the script
+    // ends in order.
+    void RemoveRunFolder() const
+    {
+        const std::string PREFIX = "yrb-unit.";
+        std::error_code Error;
+        const std::filesystem::path Run =
+            std::filesystem::read_symlink(std::string(Path("unit")), Error);
+        if (!Error && Run.parent_path() == "/tmp" &&
+            Run.filename().string().compare(0, PREFIX.size(), PREFIX) == 0)
+            std::filesystem::remove_all(Run, Error);
     }
 
     // Every process of the run inherits it.

@@ -65,14 +65,12 @@ fuzz:
 fuzz-smoke: fuzz
 	./scripts/fuzz-smoke $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-# xdotool carries the keys of scripts/unit to the unit's virtual display.
 # The unit keeps its disks in $(RELEASE_DIR)/disks from one run to the next;
 # run-clean starts it on fresh ones, as the first run does. The recipe's
 # shell gives way to the script: a SIGTERM or SIGHUP to make's process group
 # would end the shell at once, and make with it, while the run still ends;
 # make waits for the script it started itself.
-run:
-	./scripts/install-deps.sh xdotool
+run: deps
 	@JOBS=$(JOBS) exec ./scripts/run-unit.sh
 
 run-clean:

@@ -1,3 +1,4 @@
+#include "app/ethernet.h"
 #include "sim/bench_state.h"
 #include "support/cu_simulator_test.h"
 #include "support/hang_limit.h"
@@ -7,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -35,7 +40,13 @@ const unsigned short BUTTONS_COMMAND = 93;
 const unsigned short BATTERY_COMMAND = 77;
 const unsigned short BEEP_COMMAND = 20;
 const unsigned short START_COMMAND = 12;
+// The start screen's search for the CU.
+const unsigned short FIND_CU_COMMAND = 0xFFFF;
 const unsigned TRACES = 40;
+// How long the unit waits for an answer of the CU.
+const long TRANSACTION_MS = ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS;
+
+using TClock = std::chrono::steady_clock;
 
 std::string FileText(const std::string& Path)
 {
@@ -65,7 +76,7 @@ std::vector<pid_t> ProcessesWith(const std::string& Entry)
 
 // How the run is ended during its recording: by the row's signal, to the
 // script's whole job or to the script alone, or to make alone where make
-// started the script as `make run` does.
+// started the script as `make run` does; and what its CU does otherwise.
 struct TEnding
 {
     const char* pszName;
@@ -73,6 +84,9 @@ struct TEnding
     int iSignal;
     bool bToTheJob;
     bool bThroughMake;
+    // A control line for the run's CU before the walk to the recording: an
+    // answer that comes too late for the unit.
+    const char* pszLateAnswer = nullptr;
 };
 
 void PrintTo(const TEnding& Ending, std::ostream* pStream)
@@ -83,7 +97,8 @@ void PrintTo(const TEnding& Ending, std::ostream* pStream)
 class RunUnitScript : public TTempFolderTest, public testing::WithParamInterface<TEnding>
 {
 protected:
-    // What a failed test left of the run goes.
+    // What a failed test left of the run goes: its processes, and the run
+    // folder that the script, killed with them, could not remove.
     void TearDown() override
     {
         for (const pid_t Pid : ProcessesWith(Mark()))
@@ -91,7 +106,22 @@ protected:
         for (const pid_t Pid : {m_Reader, m_Script})
             if (Pid > 0)
                 waitpid(Pid, nullptr, 0);
+        RemoveRunFolder();
         TTempFolderTest::TearDown();
+    }
+
+    // The script makes it with mktemp -d /tmp/yrb-unit.XXXXXX and links it
+    // from the test's folder; the link goes with the folder when the script
+    // ends in order.
+    void RemoveRunFolder() const
+    {
+        const std::string PREFIX = "yrb-unit.";
+        std::error_code Error;
+        const std::filesystem::path Run =
+            std::filesystem::read_symlink(std::string(Path("unit")), Error);
+        if (!Error && Run.parent_path() == "/tmp" &&
+            Run.filename().string().compare(0, PREFIX.size(), PREFIX) == 0)
+            std::filesystem::remove_all(Run, Error);
     }
 
     // Every process of the run inherits it.
@@ -164,10 +194,13 @@ protected:
         _exit(127);
     }
 
-    // On a virtual display, the programs of this build.
+    // On a virtual display, the programs of this build. make run's
+    // dependency step only checks: make test's own has installed what the
+    // run needs, and a test installs nothing.
     std::vector<std::string> ScriptEnvironment() const
     {
-        std::vector<std::string> Environment = {Mark(), "RUN_BUILT=" YRB_BUILD_FOLDER};
+        std::vector<std::string> Environment = {Mark(), "RUN_BUILT=" YRB_BUILD_FOLDER,
+                                                "DEPS_CHECK_ONLY=1"};
         for (char** ppszEntry = environ; *ppszEntry; ++ppszEntry)
         {
             const std::string Entry = *ppszEntry;
@@ -209,13 +242,25 @@ protected:
         return m_Script < 0;
     }
 
-    size_t Count(unsigned short wCode) { return CountCommands(m_pCU->Journal(), wCode); }
+    // The CU's journal, each command stamped with the walk's looks between
+    // which it first showed: all the walk can tell of when the CU took it.
+    std::vector<TCuJournalEntry> Journal()
+    {
+        std::vector<TCuJournalEntry> Journal = m_pCU->Journal();
+        const TClock::time_point Now = TClock::now();
+        while (m_Seen.size() < Journal.size())
+            m_Seen.push_back({m_LastLook, Now});
+        m_LastLook = Now;
+        return Journal;
+    }
+
+    size_t Count(unsigned short wCode) { return CountCommands(Journal(), wCode); }
 
     // The codes of the commands the CU took, a run of one code as "CODE xN".
     std::string JournalCodes()
     {
         std::string Text;
-        const std::vector<TCuJournalEntry> Journal = m_pCU->Journal();
+        const std::vector<TCuJournalEntry> Journal = this->Journal();
         for (size_t szAt = 0, szRun = 1; szAt < Journal.size(); szAt += szRun, szRun = 1)
         {
             while (szAt + szRun < Journal.size() &&
@@ -229,26 +274,39 @@ protected:
 
     // The hand grip's button 1, 2 or both pressed and let go: a turn left
     // or right, or a push. Each change is taken once the remote control
-    // has polled twice since the CU made it, or once a recording has
-    // started, whose stream then carries the buttons. A poll the CU had
-    // taken before may have read the state before the change, and a read
-    // whose answer came too late for the unit is no read: the first poll
-    // after the change has then ended, and the second reads it again.
+    // has polled twice since the CU made it, once a recording has started,
+    // whose stream then carries the buttons, or once the unit has gone back
+    // to its start screen, which stops the remote control (a push still
+    // held when the main menu starts it again would push there once more).
+    // A poll the CU had taken before may have read the state before the
+    // change, and a read whose answer came too late for the unit is no
+    // read: the first poll after the change has then ended, and the second
+    // reads it again.
     void Press(const std::string& Buttons)
     {
         for (const char* pszChange : {" down", " up"})
         {
+            if (HasFatalFailure())
+                return;
             m_pCU->Request("button " + Buttons + pszChange);
-            const size_t szPolls = Count(BUTTONS_COMMAND);
+            const std::vector<TCuJournalEntry> Before = Journal();
+            const size_t szPolls = CountCommands(Before, BUTTONS_COMMAND);
+            const size_t szStartScreens = CountCommands(Before, FIND_CU_COMMAND);
             ASSERT_TRUE(Eventually(
-                [&] { return Count(BUTTONS_COMMAND) >= szPolls + 2 || Count(START_COMMAND) > 0; }))
+                [&]
+                {
+                    const std::vector<TCuJournalEntry> Now = Journal();
+                    return CountCommands(Now, BUTTONS_COMMAND) >= szPolls + 2 ||
+                           CountCommands(Now, START_COMMAND) > 0 ||
+                           CountCommands(Now, FIND_CU_COMMAND) > szStartScreens;
+                }))
                 << Output();
         }
     }
 
     void Turn(const char* pszButton, int iTimes)
     {
-        for (int i = 0; i < iTimes && !HasFatalFailure(); ++i)
+        for (int i = 0; i < iTimes; ++i)
             Press(pszButton);
     }
 
@@ -257,7 +315,7 @@ protected:
     // the unit has done nothing but wait for a key.
     size_t IdlePolls(size_t szFrom)
     {
-        const std::vector<TCuJournalEntry> Journal = m_pCU->Journal();
+        const std::vector<TCuJournalEntry> Journal = this->Journal();
         size_t szPolls = 0;
         for (size_t szAt = Journal.size(); szAt > szFrom; --szAt)
             if (Journal[szAt - 1].wCode == BUTTONS_COMMAND)
@@ -267,22 +325,22 @@ protected:
         return szPolls;
     }
 
-    // A push, and then what it does where the CU's journal shows it. A push
-    // that the unit has read and that leaves it waiting for a key went
-    // astray (a turn lost on the way, say, so that it hit Cancel): the way
-    // from the push to what it does gives the CU another command within a
-    // poll or so, also on a loaded machine, and fifty polls are far more.
-    void PushFor(const char* pszWhat, const std::function<bool()>& Done)
+    // A push, and whether what it does came where the CU's journal shows
+    // it. A push that the unit has read and that leaves it waiting for a
+    // key went astray (a turn lost on the way, say, so that it hit Cancel,
+    // or the link lost, whose message then waits for a push): the way from
+    // the push to what it does gives the CU another command within a poll
+    // or so, also on a loaded machine, and fifty polls are far more.
+    bool PushFor(const std::function<bool()>& Done)
     {
         const size_t IDLE_POLLS = 50;
         Press("both");
-        ASSERT_FALSE(HasFatalFailure());
-        const size_t szRead = m_pCU->Journal().size();
+        if (HasFatalFailure())
+            return false;
+        const size_t szRead = Journal().size();
         bool bDone = false;
         Eventually([&] { return (bDone = Done()) || IdlePolls(szRead) >= IDLE_POLLS; });
-        ASSERT_TRUE(bDone) << pszWhat << " did not come; the CU took:\n"
-                           << JournalCodes() << "the unit wrote:\n"
-                           << Output();
+        return bDone;
     }
 
     // The screens take the grip's turns and pushes as keys in the order the
@@ -292,30 +350,154 @@ protected:
     // step that a timer may take instead (the notice that OK gives without
     // an air signal closes by itself after a while, and a push meant for it
     // would then open the search), and each push waits for what it does
-    // where the CU's journal shows it. Then TRACES traces.
+    // where the CU's journal shows it. What did not come, where a push went
+    // astray; nullptr once the recording has started.
+    const char* WalkToARecording()
+    {
+        // The main menu's first entry opens the general settings of a new
+        // 2D profile, the focus on OK.
+        Press("both");
+        if (!m_bAirSignal)
+        {
+            // Past Cancel, the antenna, the depth range and the material to
+            // the air signal's search (the run's new disks know none), whose
+            // instruction a push closes. The search takes single traces and
+            // beeps once it found the signal, which the settings keep.
+            Turn("1", 5);
+            Press("both");
+            const size_t szBeeps = Count(BEEP_COMMAND);
+            if (!PushFor([&] { return Count(BEEP_COMMAND) > szBeeps; }))
+                return "the air signal search's beep";
+            m_bAirSignal = true;
+            // Back to OK, which opens the profile screen.
+            Turn("2", 5);
+        }
+        if (!PushFor([&] { return ProfileScreenIsUp(Journal()); }))
+            return "the profile screen";
+        if (Count(START_COMMAND) == 0 && !PushFor([&] { return Count(START_COMMAND) > 0; }))
+            return "the recording's start";
+        return nullptr;
+    }
+
+    // The unit's last command other than a poll or a battery read, of the
+    // journal's from the szFrom-th on, before the unit went back to its
+    // start screen (or up to now); and how long at most the CU took from it
+    // to the unit's next command. A command whose answer came too late for
+    // the unit is followed only once the unit has waited out its
+    // transaction time: then it lost the link, as it rightly does, and told
+    // the crew.
+    struct TLastWork
+    {
+        bool bFound = false;
+        unsigned short wCode = 0;
+        long lUntilNextMS = 0;
+
+        bool AnsweredLate() const { return bFound && lUntilNextMS >= TRANSACTION_MS; }
+    };
+
+    TLastWork LastWork(size_t szFrom)
+    {
+        const std::vector<TCuJournalEntry> Journal = this->Journal();
+        size_t szEnd = szFrom;
+        while (szEnd < Journal.size() && Journal[szEnd].wCode != FIND_CU_COMMAND)
+            ++szEnd;
+        for (size_t szAt = szEnd; szAt > szFrom; --szAt)
+        {
+            const unsigned short wCode = Journal[szAt - 1].wCode;
+            if (wCode == BUTTONS_COMMAND || wCode == BATTERY_COMMAND)
+                continue;
+            const TClock::time_point Next =
+                szAt < Journal.size() ? m_Seen[szAt].First : TClock::now();
+            return {true, wCode, MS(Next - m_Seen[szAt - 1].LookBefore)};
+        }
+        return {};
+    }
+
+    static long MS(TClock::duration Span)
+    {
+        return static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Span).count());
+    }
+
+    static std::string Describe(const TLastWork& Work)
+    {
+        if (!Work.bFound)
+            return "the unit sent nothing but polls";
+        const std::string Code = std::to_string(Work.wCode);
+        const std::string Next =
+            "its next command came up to " + std::to_string(Work.lUntilNextMS) + " ms after it";
+        if (!Work.AnsweredLate())
+            return "the unit's last command but polls was " + Code + ", " + Next;
+        return "the simulated CU answered command " + Code + " too late for the unit: " + Next +
+               ", beyond its wait of " + std::to_string(TRANSACTION_MS) + " ms for an answer";
+    }
+
+    // The unit that lost the link says so until a push (the walk's last
+    // push may have been taken for it), then connects again on its start
+    // screen, and the main menu comes anew: up once its remote control
+    // polls, which forgets what the grip did before.
+    void BackToTheMainMenu(size_t szFrom)
+    {
+        if (!StartScreenSince(szFrom))
+        {
+            ASSERT_TRUE(PushFor([&] { return StartScreenSince(szFrom); }))
+                << "the start screen did not come after the message of the lost link; the CU "
+                   "took:\n"
+                << JournalCodes() << "the unit wrote:\n"
+                << Output();
+        }
+        ASSERT_TRUE(Eventually([&] { return PolledSinceTheStartScreen(szFrom); })) << Output();
+    }
+
+    bool StartScreenSince(size_t szFrom)
+    {
+        const std::vector<TCuJournalEntry> Journal = this->Journal();
+        return std::any_of(Journal.begin() + static_cast<long>(szFrom), Journal.end(),
+                           [](const TCuJournalEntry& Entry)
+                           { return Entry.wCode == FIND_CU_COMMAND; });
+    }
+
+    // Whether the remote control has polled since the last start screen
+    // after the journal's szFrom-th command.
+    bool PolledSinceTheStartScreen(size_t szFrom)
+    {
+        const std::vector<TCuJournalEntry> Journal = this->Journal();
+        bool bPolled = false;
+        for (size_t szAt = Journal.size(); szAt > szFrom; --szAt)
+        {
+            if (Journal[szAt - 1].wCode == FIND_CU_COMMAND)
+                return bPolled;
+            bPolled = bPolled || Journal[szAt - 1].wCode == BUTTONS_COMMAND;
+        }
+        return false;
+    }
+
+    // The walk to the recording, started again from the main menu where an
+    // answer came too late for the unit (a loaded machine's, or the row's),
+    // a few times at most. Then TRACES traces.
     void RecordAProfile()
     {
-        // The remote control polls from the main menu on; its first entry
-        // opens the general settings of a new 2D profile, the focus on OK.
+        const unsigned REDOS = 3;
+        // The remote control polls from the main menu on.
         ASSERT_TRUE(Eventually([&] { return Count(BUTTONS_COMMAND) > 0; })) << Output();
-        Press("both");
-        // Past Cancel, the antenna, the depth range and the material to the
-        // air signal's search (the run's new disks know none), whose
-        // instruction a push closes. The search takes single traces and
-        // beeps once it found the signal.
-        Turn("1", 5);
-        Press("both");
-        ASSERT_FALSE(HasFatalFailure());
-        const size_t szBeeps = Count(BEEP_COMMAND);
-        PushFor("the air signal search's beep", [&] { return Count(BEEP_COMMAND) > szBeeps; });
-        // Back to OK, which opens the profile screen.
-        Turn("2", 5);
-        ASSERT_FALSE(HasFatalFailure());
-        PushFor("the profile screen", [&] { return ProfileScreenIsUp(m_pCU->Journal()); });
-        ASSERT_FALSE(HasFatalFailure());
-        if (Count(START_COMMAND) == 0)
-            PushFor("the recording's start", [&] { return Count(START_COMMAND) > 0; });
-        ASSERT_FALSE(HasFatalFailure());
+        for (;;)
+        {
+            const size_t szFrom = Journal().size();
+            const char* pszMissing = WalkToARecording();
+            ASSERT_FALSE(HasFatalFailure());
+            if (!pszMissing)
+                break;
+            const TLastWork Work = LastWork(szFrom);
+            ASSERT_TRUE(Work.AnsweredLate() && m_uRedone < REDOS)
+                << pszMissing << " did not come (" << m_uRedone
+                << " times started again): " << Describe(Work) << "; the CU took:\n"
+                << JournalCodes() << "the unit wrote:\n"
+                << Output();
+            ++m_uRedone;
+            std::cerr << "The walk starts again from the main menu: " << Describe(Work) << "\n";
+            BackToTheMainMenu(szFrom);
+            ASSERT_FALSE(HasFatalFailure());
+        }
         WalkTraces(*m_pCU, TRACES, 2000);
         ASSERT_TRUE(Eventually([&] { return TracesSent() >= TRACES; })) << TracesSent();
         ASSERT_EQ(1u, Count(START_COMMAND)) << "recordings were started";
@@ -323,11 +505,36 @@ protected:
 
     unsigned long TracesSent() { return std::stoul(m_pCU->Request("get traces")); }
 
+    // The recording's header: that of the last profile on the project
+    // disk, since a recording whose set-up failed leaves one as well.
+    std::string LastProfileHeader() const
+    {
+        std::string Last;
+        std::error_code Error;
+        for (const auto& Entry :
+             std::filesystem::directory_iterator(std::string(Path("disks")) + "/hdc1", Error))
+            if (Entry.path().extension() == ".qvh" && Entry.path().string() > Last)
+                Last = Entry.path().string();
+        return FileText(Last);
+    }
+
+    // The moment of the walk's look at the journal before the one that
+    // first showed a command, and of that one.
+    struct TSeen
+    {
+        TClock::time_point LookBefore;
+        TClock::time_point First;
+    };
+
     pid_t m_Script = -1;
     pid_t m_Job = -1;
     pid_t m_Reader = -1;
     int m_iScriptStatus = -1;
     std::unique_ptr<TCuSimulator> m_pCU;
+    std::vector<TSeen> m_Seen;
+    TClock::time_point m_LastLook = TClock::now();
+    bool m_bAirSignal = false;
+    unsigned m_uRedone = 0;
 };
 
 // Ctrl-C, SIGTERM or SIGHUP during a recording, to the job or to the script
@@ -335,18 +542,25 @@ protected:
 // switched off, the disks are kept with the profile whose header counts its
 // traces, the script ends with status 0 (make as the signal ended it), and
 // nothing of the run is left running once it has ended, whatever became of
-// the output's reader.
+// the output's reader. A row's CU may answer a command of the walk's too
+// late for the unit.
 TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
 {
+    const TEnding& Ending = GetParam();
     Start();
     if (!HasFatalFailure())
         ReachTheCU();
     if (IsSkipped() || HasFatalFailure())
         return;
+    if (Ending.pszLateAnswer)
+        m_pCU->Request(Ending.pszLateAnswer);
     RecordAProfile();
     ASSERT_FALSE(HasFatalFailure());
+    if (Ending.pszLateAnswer)
+    {
+        EXPECT_LE(1u, m_uRedone) << "the late answer did not cost the unit its link";
+    }
     const unsigned long ulTraces = TracesSent();
-    const TEnding& Ending = GetParam();
     ASSERT_EQ(0, Ending.bToTheJob ? killpg(m_Job, Ending.iSignal) : kill(m_Script, Ending.iSignal));
     ASSERT_TRUE(Eventually([&] { return ScriptEnded(); })) << Output();
     EXPECT_EQ(Ending.bThroughMake ? 128 + Ending.iSignal : 0, m_iScriptStatus) << Output();
@@ -362,7 +576,7 @@ TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
         // Whole once the script has ended.
         EXPECT_NE(std::string::npos, Output().find("make run: the display is in")) << Output();
     }
-    const std::string Header = FileText(std::string(Path("disks")) + "/hdc1/2D_0001.qvh");
+    const std::string Header = LastProfileHeader();
     EXPECT_EQ(std::to_string(ulTraces), HeaderValue(Header, "LAST TRACE")) << Header << Output();
     EXPECT_EQ(std::vector<pid_t>(), ProcessesWith(Mark())) << Output();
 }
@@ -376,7 +590,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TEnding{"SigTerm_IntoAFile", false, SIGTERM, true, false},
                     TEnding{"SigHup_ThroughAPipeItsReaderEndedByIt", true, SIGHUP, true, false},
                     TEnding{"SigTermToTheScriptAlone_IntoAFile", false, SIGTERM, false, false},
-                    TEnding{"SigTermToMakeAlone_IntoAFile", false, SIGTERM, false, true}),
+                    TEnding{"SigTermToMakeAlone_IntoAFile", false, SIGTERM, false, true},
+                    // Later than the unit waits, however long a loaded machine stretches
+                    // its wait.
+                    TEnding{"SigTerm_IntoAFile_TheSearchSetUpAnsweredLate", false, SIGTERM, true,
+                            false, "next 1 delay 4000"},
+                    TEnding{"SigTerm_IntoAFile_TheRecordingSetUpAnsweredLate", false, SIGTERM, true,
+                            false, "next 6 delay 4000"}),
     [](const testing::TestParamInfo<TEnding>& Info) { return Info.param.pszName; });
 
 } // namespace

@@ -46,8 +46,6 @@ const unsigned TRACES = 40;
 // How long the unit waits for an answer of the CU.
 const long TRANSACTION_MS = ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS;
 
-using TClock = std::chrono::steady_clock;
-
 std::string FileText(const std::string& Path)
 {
     std::ifstream File(Path, std::ios::binary);
@@ -87,6 +85,9 @@ struct TEnding
     // A control line for the run's CU before the walk to the recording: an
     // answer that comes too late for the unit.
     const char* pszLateAnswer = nullptr;
+    // How many of the CU's answers to the unit's reads of the buttons are
+    // lost on the cable right after the walk's first press.
+    unsigned uReadsLost = 0;
 };
 
 void PrintTo(const TEnding& Ending, std::ostream* pStream)
@@ -242,17 +243,7 @@ protected:
         return m_Script < 0;
     }
 
-    // The CU's journal, each command stamped with the walk's looks between
-    // which it first showed: all the walk can tell of when the CU took it.
-    std::vector<TCuJournalEntry> Journal()
-    {
-        std::vector<TCuJournalEntry> Journal = m_pCU->Journal();
-        const TClock::time_point Now = TClock::now();
-        while (m_Seen.size() < Journal.size())
-            m_Seen.push_back({m_LastLook, Now});
-        m_LastLook = Now;
-        return Journal;
-    }
+    std::vector<TCuJournalEntry> Journal() { return m_pCU->Journal(); }
 
     size_t Count(unsigned short wCode) { return CountCommands(Journal(), wCode); }
 
@@ -273,15 +264,15 @@ protected:
     }
 
     // The hand grip's button 1, 2 or both pressed and let go: a turn left
-    // or right, or a push. Each change is taken once the remote control
-    // has polled twice since the CU made it, once a recording has started,
-    // whose stream then carries the buttons, or once the unit has gone back
-    // to its start screen, which stops the remote control (a push still
-    // held when the main menu starts it again would push there once more).
-    // A poll the CU had taken before may have read the state before the
-    // change, and a read whose answer came too late for the unit is no
-    // read: the first poll after the change has then ended, and the second
-    // reads it again.
+    // or right, or a push. Each change is taken once the unit has read the
+    // buttons since the CU made it, once a recording has started, whose
+    // stream then carries the buttons, or once the unit has gone back to
+    // its start screen, which stops the remote control (a push still held
+    // when the main menu starts it again would push there once more). A
+    // poll is no read where its answer came too late for the unit, the CU
+    // busy, say, with the trace preview's traces on a loaded machine: the
+    // CU cleared its latches all the same, and a change that only such
+    // polls saw is lost to the unit.
     void Press(const std::string& Buttons)
     {
         for (const char* pszChange : {" down", " up"})
@@ -289,19 +280,44 @@ protected:
             if (HasFatalFailure())
                 return;
             m_pCU->Request("button " + Buttons + pszChange);
+            for (; m_uReadsToLose > 0; --m_uReadsToLose)
+                m_pCU->Request("next " + std::to_string(BUTTONS_COMMAND) + " lost");
             const std::vector<TCuJournalEntry> Before = Journal();
-            const size_t szPolls = CountCommands(Before, BUTTONS_COMMAND);
             const size_t szStartScreens = CountCommands(Before, FIND_CU_COMMAND);
             ASSERT_TRUE(Eventually(
                 [&]
                 {
                     const std::vector<TCuJournalEntry> Now = Journal();
-                    return CountCommands(Now, BUTTONS_COMMAND) >= szPolls + 2 ||
+                    return ButtonsRead(Now, Before.size()) ||
                            CountCommands(Now, START_COMMAND) > 0 ||
                            CountCommands(Now, FIND_CU_COMMAND) > szStartScreens;
                 }))
                 << Output();
         }
+    }
+
+    // Whether the unit read the buttons with a poll from the journal's
+    // szFrom-th command on: it sends its next command once the answer came,
+    // and only after its wait for an answer where none came in time.
+    static bool ButtonsRead(const std::vector<TCuJournalEntry>& Journal, size_t szFrom)
+    {
+        for (size_t szAt = szFrom; szAt + 1 < Journal.size(); ++szAt)
+            if (Journal[szAt].wCode == BUTTONS_COMMAND && MsToNext(Journal, szAt) < TRANSACTION_MS)
+                return true;
+        return false;
+    }
+
+    // From the arrival of the journal's szAt-th command at the CU to that
+    // of the next, or to now.
+    static long MsToNext(const std::vector<TCuJournalEntry>& Journal, size_t szAt)
+    {
+        const unsigned long long ullNext =
+            szAt + 1 < Journal.size() ? Journal[szAt + 1].ullArrived
+                                      : static_cast<unsigned long long>(
+                                            std::chrono::duration_cast<std::chrono::microseconds>(
+                                                std::chrono::system_clock::now().time_since_epoch())
+                                                .count());
+        return static_cast<long>((ullNext - Journal[szAt].ullArrived) / 1000);
     }
 
     void Turn(const char* pszButton, int iTimes)
@@ -381,11 +397,10 @@ protected:
 
     // The unit's last command other than a poll or a battery read, of the
     // journal's from the szFrom-th on, before the unit went back to its
-    // start screen (or up to now); and how long at most the CU took from it
-    // to the unit's next command. A command whose answer came too late for
-    // the unit is followed only once the unit has waited out its
-    // transaction time: then it lost the link, as it rightly does, and told
-    // the crew.
+    // start screen (or up to now); and how long the unit took from it to
+    // its next command. A command whose answer came too late for the unit
+    // is followed only once the unit has waited out its transaction time:
+    // then it lost the link, as it rightly does, and told the crew.
     struct TLastWork
     {
         bool bFound = false;
@@ -404,19 +419,10 @@ protected:
         for (size_t szAt = szEnd; szAt > szFrom; --szAt)
         {
             const unsigned short wCode = Journal[szAt - 1].wCode;
-            if (wCode == BUTTONS_COMMAND || wCode == BATTERY_COMMAND)
-                continue;
-            const TClock::time_point Next =
-                szAt < Journal.size() ? m_Seen[szAt].First : TClock::now();
-            return {true, wCode, MS(Next - m_Seen[szAt - 1].LookBefore)};
+            if (wCode != BUTTONS_COMMAND && wCode != BATTERY_COMMAND)
+                return {true, wCode, MsToNext(Journal, szAt - 1)};
         }
         return {};
-    }
-
-    static long MS(TClock::duration Span)
-    {
-        return static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Span).count());
     }
 
     static std::string Describe(const TLastWork& Work)
@@ -425,7 +431,7 @@ protected:
             return "the unit sent nothing but polls";
         const std::string Code = std::to_string(Work.wCode);
         const std::string Next =
-            "its next command came up to " + std::to_string(Work.lUntilNextMS) + " ms after it";
+            "its next command came " + std::to_string(Work.lUntilNextMS) + " ms after it";
         if (!Work.AnsweredLate())
             return "the unit's last command but polls was " + Code + ", " + Next;
         return "the simulated CU answered command " + Code + " too late for the unit: " + Next +
@@ -518,23 +524,14 @@ protected:
         return FileText(Last);
     }
 
-    // The moment of the walk's look at the journal before the one that
-    // first showed a command, and of that one.
-    struct TSeen
-    {
-        TClock::time_point LookBefore;
-        TClock::time_point First;
-    };
-
     pid_t m_Script = -1;
     pid_t m_Job = -1;
     pid_t m_Reader = -1;
     int m_iScriptStatus = -1;
     std::unique_ptr<TCuSimulator> m_pCU;
-    std::vector<TSeen> m_Seen;
-    TClock::time_point m_LastLook = TClock::now();
     bool m_bAirSignal = false;
     unsigned m_uRedone = 0;
+    unsigned m_uReadsToLose = 0;
 };
 
 // Ctrl-C, SIGTERM or SIGHUP during a recording, to the job or to the script
@@ -554,6 +551,7 @@ TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
         return;
     if (Ending.pszLateAnswer)
         m_pCU->Request(Ending.pszLateAnswer);
+    m_uReadsToLose = Ending.uReadsLost;
     RecordAProfile();
     ASSERT_FALSE(HasFatalFailure());
     if (Ending.pszLateAnswer)
@@ -583,20 +581,21 @@ TEST_P(RunUnitScript, EndedDuringARecordingKeepsItOnTheDisks)
 
 INSTANTIATE_TEST_SUITE_P(
     Ending, RunUnitScript,
-    testing::Values(TEnding{"CtrlC_ThroughAPipeItsReaderEndedByTheInterrupt", true, SIGINT, true,
-                            false},
-                    TEnding{"CtrlC_IntoAFile", false, SIGINT, true, false},
-                    TEnding{"SigTerm_ThroughAPipeItsReaderEndedByIt", true, SIGTERM, true, false},
-                    TEnding{"SigTerm_IntoAFile", false, SIGTERM, true, false},
-                    TEnding{"SigHup_ThroughAPipeItsReaderEndedByIt", true, SIGHUP, true, false},
-                    TEnding{"SigTermToTheScriptAlone_IntoAFile", false, SIGTERM, false, false},
-                    TEnding{"SigTermToMakeAlone_IntoAFile", false, SIGTERM, false, true},
-                    // Later than the unit waits, however long a loaded machine stretches
-                    // its wait.
-                    TEnding{"SigTerm_IntoAFile_TheSearchSetUpAnsweredLate", false, SIGTERM, true,
-                            false, "next 1 delay 4000"},
-                    TEnding{"SigTerm_IntoAFile_TheRecordingSetUpAnsweredLate", false, SIGTERM, true,
-                            false, "next 6 delay 4000"}),
+    testing::Values(
+        TEnding{"CtrlC_ThroughAPipeItsReaderEndedByTheInterrupt", true, SIGINT, true, false},
+        TEnding{"CtrlC_IntoAFile", false, SIGINT, true, false},
+        TEnding{"SigTerm_ThroughAPipeItsReaderEndedByIt", true, SIGTERM, true, false},
+        TEnding{"SigTerm_IntoAFile", false, SIGTERM, true, false},
+        TEnding{"SigHup_ThroughAPipeItsReaderEndedByIt", true, SIGHUP, true, false},
+        TEnding{"SigTermToTheScriptAlone_IntoAFile", false, SIGTERM, false, false},
+        TEnding{"SigTermToMakeAlone_IntoAFile", false, SIGTERM, false, true},
+        // Later than the unit waits, however long a loaded machine stretches
+        // its wait.
+        TEnding{"SigTerm_IntoAFile_TheSearchSetUpAnsweredLate", false, SIGTERM, true, false,
+                "next 1 delay 4000"},
+        TEnding{"SigTerm_IntoAFile_TheRecordingSetUpAnsweredLate", false, SIGTERM, true, false,
+                "next 6 delay 4000"},
+        TEnding{"SigTerm_IntoAFile_TwoReadsOfAPushLost", false, SIGTERM, true, false, nullptr, 2}),
     [](const testing::TestParamInfo<TEnding>& Info) { return Info.param.pszName; });
 
 } // namespace

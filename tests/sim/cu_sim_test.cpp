@@ -186,6 +186,7 @@ protected:
     }
 
     void Send(const TFrameBytes& Frame) { ASSERT_TRUE(m_pCable->Send(Frame)); }
+    unsigned Dropped() const { return m_pCable->Dropped(); }
 
     // The frames the simulator sends: the first szAtLeast however long a
     // loaded machine takes, then every other one it sent so far, up to a
@@ -1509,7 +1510,10 @@ TEST_F(CuSimulatorTest, AStopSendsItsLastPositionApartOrJoinedWithTheTracesDue)
         Send(Command(++wCounter, 12));
         ArrivingUntil([](const std::vector<TCuFrame>& Seen)
                       { return ElementCount(Seen, 'f') >= 1; });
-        Sim().Request("wheel-speed 1000");
+        // The hold leaves more traces due at the stop than a look sends,
+        // and few enough, even when a loaded machine stretches it, for the
+        // test's socket to keep them all until it reads them.
+        Sim().Request("wheel-speed 100");
         ASSERT_EQ(0, kill(Sim().Pid(), SIGSTOP));
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const uint16_t wStop = ++wCounter;
@@ -1519,6 +1523,7 @@ TEST_F(CuSimulatorTest, AStopSendsItsLastPositionApartOrJoinedWithTheTracesDue)
             [wStop](const std::vector<TCuFrame>& Seen)
             { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wStop; });
         Sim().Request("wheel-speed 0");
+        ASSERT_EQ(0u, Dropped()) << "frames the test's socket had no room for";
         ASSERT_GE(Stopped.size(), 2u);
         // The stop's data: the packets after the last one a look sent,
         // which ends with a trace's position.

@@ -33,6 +33,11 @@ public:
         Address.sll_ifindex = static_cast<int>(if_nametoindex(pszInterface));
         if (m_iFd < 0 || bind(m_iFd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0)
             throw std::runtime_error(std::string("no packet socket on ") + pszInterface);
+        // A CU simulator held and let go sends its backlog at once, which a
+        // loaded machine may read only when it has all come: as much room
+        // as the kernel grants (it cuts the size to its limit).
+        const int iBuffer = RECEIVE_BUFFER;
+        setsockopt(m_iFd, SOL_SOCKET, SO_RCVBUF, &iBuffer, sizeof iBuffer);
     }
     ~TPacketSocket() { close(m_iFd); }
     TPacketSocket(const TPacketSocket&) = delete;
@@ -68,7 +73,18 @@ public:
         }
     }
 
+    // Frames that came while the buffer was full, since the last call.
+    unsigned Dropped() const
+    {
+        tpacket_stats Stats = {};
+        socklen_t szStats = sizeof Stats;
+        return getsockopt(m_iFd, SOL_PACKET, PACKET_STATISTICS, &Stats, &szStats) == 0
+                   ? Stats.tp_drops
+                   : 0;
+    }
+
 private:
+    static const int RECEIVE_BUFFER = 16 << 20;
     int m_iFd;
 };
 

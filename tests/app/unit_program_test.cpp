@@ -413,7 +413,8 @@ protected:
                        (!bStreaming && Sim().Request("get streaming") == "1");
             }))
             << "the remote control stopped polling; the program wrote:\n"
-            << Output();
+            << Output() << "\nthe CU got:\n"
+            << Codes();
     }
     void Left() { Press({"button 1 click"}); }
     void Right() { Press({"button 2 click"}); }

@@ -396,13 +396,16 @@ protected:
             std::this_thread::sleep_for(KEY_PACE);
             return;
         }
-        PressPolled(Lines);
+        // No stream ran at the look above: one that begins from here on,
+        // however soon, is a recording a key started, and it carries the
+        // change.
+        PressRead(Lines, true);
     }
-    // The change read by the remote control's polls, whatever the CU
-    // streams meanwhile.
-    void PressPolled(const std::vector<const char*>& Lines)
+    // The change read by the remote control's polls, beside a stream that
+    // no recording of the program follows.
+    void PressPolled(const std::vector<const char*>& Lines) { PressRead(Lines, false); }
+    void PressRead(const std::vector<const char*>& Lines, bool bStreamReads)
     {
-        const bool bStreaming = Sim().Request("get streaming") == "1";
         for (const char* pszLine : Lines)
             Sim().Request(pszLine);
         const size_t szPolls = ButtonPolls();
@@ -410,7 +413,7 @@ protected:
             [&]
             {
                 return ButtonPolls() >= szPolls + 2 ||
-                       (!bStreaming && Sim().Request("get streaming") == "1");
+                       (bStreamReads && Sim().Request("get streaming") == "1");
             }))
             << "the remote control stopped polling; the program wrote:\n"
             << Output() << "\nthe CU got:\n"

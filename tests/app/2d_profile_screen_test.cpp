@@ -29,6 +29,7 @@
 #include "support/measuring_bench.h"
 #include "support/observed_screen.h"
 #include "support/picture_decoders.h"
+#include "support/profile_screen_up.h"
 #include "support/small_disk.h"
 #include "support/watched_run.h"
 #include "support/ytl_text.h"
@@ -57,10 +58,6 @@ using std::chrono::steady_clock;
 
 using namespace measuring_bench;
 
-const unsigned short EM_PRESENCE_CODE = 65;
-const unsigned short EM_SWITCH_CODE = 96;
-const unsigned short BATTERY_CODE = 77;
-const unsigned short BUTTONS_CODE = 93;
 // The sliders' small steps: a right turn adds them.
 const int FILTER_STEP = 2;
 const int TIME_GAIN_STEP = 7;
@@ -252,23 +249,10 @@ protected:
         return Names;
     }
 
-    // The profile screen's own: the general settings screen's trace preview
-    // asks as well, and switches the EM values on or off right after each
-    // answer, as many times as it took traces before a loaded machine got
-    // round to the keys that close it.
-    size_t EmPresenceQueries()
-    {
-        std::vector<unsigned short> Codes;
-        for (const TCuJournalEntry& Entry : Sim().Journal())
-            if (Entry.wCode != BATTERY_CODE && Entry.wCode != BUTTONS_CODE)
-                Codes.push_back(Entry.wCode);
-        size_t szQueries = 0;
-        for (size_t szAt = 0; szAt < Codes.size(); ++szAt)
-            if (Codes[szAt] == EM_PRESENCE_CODE &&
-                (szAt + 1 == Codes.size() || Codes[szAt + 1] != EM_SWITCH_CODE))
-                ++szQueries;
-        return szQueries;
-    }
+    // The general settings screen's trace preview asks as well, as many
+    // times as it took traces before a loaded machine got round to the keys
+    // that close it.
+    size_t EmPresenceQueries() { return ProfileScreenEmQueries(Sim().Journal()); }
 
     std::unique_ptr<TProfileScreen> m_pScreen2D;
     std::unique_ptr<TSmallDisk> m_pSmallDisk;

@@ -767,7 +767,6 @@ void TMeasuringScreen::HandleErrorFlag(bool bProjectError)
         return;
     }
     StopMeasThread();
-    ReportLostTraces();
     if (bProjectError)
         ReportProjectError();
     else
@@ -831,10 +830,13 @@ YString TMeasuringScreen::LostTracesText(const T_CU_Link::TLosses& Losses) const
     return Text;
 }
 
-// The thread is joined before its failure is read.
+// The thread is joined before its failure is read. The headers come before
+// any box: a quit while one is up unwinds the screen past everything after
+// it.
 void TMeasuringScreen::ReportCU_LinkError()
 {
     SaveHeadersIfOpen();
+    ReportLostTraces();
     Report(m_ThreadFailure.IsEmpty() ? Resources().GetString(STRING_CU_LINK_LOST)
                                      : m_ThreadFailure);
 }
@@ -852,6 +854,7 @@ void TMeasuringScreen::ReportProjectError()
         SaveRunHeaders();
     }
     KeepErrorText(Failure);
+    ReportLostTraces();
     ShowFileError(&m_Interface, STRING_PROJECT_WRITE_FAILED, Failure);
     m_Interface.Deactivate(6);
 }

@@ -222,7 +222,9 @@ public:
     // The project report of a run whose project error is set (a write of
     // the thread, a load of the view) shows the run's failure first and
     // the failures of its headers (SaveRunHeaders) under it, in one box;
-    // the run has ended.
+    // the run has ended. The link and the project report tell a run's lost
+    // traces (ReportLostTraces) once its headers are saved, ahead of their
+    // own box.
     void ReportCU_LinkError();
     virtual void ReportProjectError();
     void ReportScreenshotError();

@@ -1312,3 +1312,90 @@ TEST_F(RecordingScreens, ACuThatFallsSilentLeavesEveryTraceThatCameWholeStored)
     Sim().Request("stream end apart");
     Sim().Request("stream pack 1");
 }
+
+// The CU falls silent while a 2D or a CS profile records, after losses the
+// run's end reports in a box of their own ahead of the lost CU's: a packet
+// cut short by the silence (traces that may have been lost after the
+// last), or a trace lost on the cable (a count). The program is asked to
+// quit while that first box is up, which unwinds the screen: the profile's
+// header counts every trace its file holds all the same, as a power cut
+// then would find it.
+TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bCS;
+        bool bByTime;
+        std::vector<std::string> AtStart;
+        unsigned uTold;
+        std::string Stem;
+    } Cases[] = {
+        {"2D by time, a packet cut short",
+         false,
+         true,
+         {"stream pack 20", "mute after 30 cut"},
+         STRING_TRACES_LOST_AT_END,
+         DISK + "2D_0001"},
+        {"2D by wheel, a trace lost on the cable",
+         false,
+         false,
+         {"lose packet every 3", "mute after 10"},
+         STRING_TRACES_LOST,
+         DISK + "2D_0001"},
+        {"CS, a trace lost on the cable",
+         true,
+         false,
+         {"lose packet every 3", "mute after 10"},
+         STRING_TRACES_LOST,
+         DISK + "ZEP_0001/ZEP_0001_P01"},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        EmptyDisk();
+        Live().m_AcqMode = Case.bByTime ? AM_TIME : AM_WHEEL;
+        Live().m_dTimeInterval = 0.001;
+        Sim().Request("stream samples numbered");
+        std::string Texts;
+        {
+            const TFirstBox Box(String(STRING_ERROR_CAPTION),
+                                []
+                                {
+                                    SDL_Event Quit{};
+                                    Quit.type = SDL_QUIT;
+                                    SDL_PushEvent(&Quit);
+                                });
+            const auto Mute = [&](auto&)
+            {
+                for (const std::string& Line : Case.AtStart)
+                    Sim().Request(Line);
+            };
+            if (Case.bCS)
+            {
+                PushKeys({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+                EXPECT_THROW(RecordUntil<T_CS_ProjectScreen>(1, Mute), TTerminationException);
+            }
+            else
+                EXPECT_THROW(RecordUntil<T_2D_ProjectScreen>(1, Mute), TTerminationException);
+            Texts = Box.m_Texts;
+        }
+        // The box's answer, which the quit left unread.
+        for (SDL_Event Left; SDL_PollEvent(&Left);)
+            ;
+        Sim().Request("mute off");
+        Sim().Request("lose off");
+        Sim().Request("wheel-speed 0");
+        EXPECT_TRUE(Link().SendCommand(13, 0)) << "the stream the unit gave up stopped";
+        Link().Purge(100);
+        const std::string Told = FirstLine(String(Case.uTold));
+        EXPECT_NE(std::string::npos, Texts.find(Told.substr(0, Told.find('['))))
+            << "the first box: " << Texts;
+        const uintmax_t Stored =
+            std::filesystem::file_size(Case.Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        EXPECT_LT(0u, Stored);
+        EXPECT_EQ(std::to_string(Stored), HeaderValue(Case.Stem + ".qvh", "LAST TRACE"));
+    }
+    Sim().Request("stream pack 1");
+    Sim().Request("stream samples radar");
+}

@@ -218,6 +218,7 @@ void TWireLoss::Set(const TLossPattern& Pattern)
     m_ulCounted = 0;
     m_uHeadLost = 0;
     m_szPacketsLost = 0;
+    m_bPositionSent = false;
     m_ulLost = 0;
 }
 
@@ -239,7 +240,7 @@ void TWireLoss::StopCame(size_t szPackets)
 }
 
 // A packet that lost its head to a splice is not the first half of another.
-void TWireLoss::Apply(std::vector<TBytes>& Frames)
+void TWireLoss::Apply(std::vector<TBytes>& Frames, bool bPositionOnly)
 {
     if (m_szPacketsLost)
     {
@@ -251,6 +252,13 @@ void TWireLoss::Apply(std::vector<TBytes>& Frames)
     {
         Lose(Frames, 0, m_uHeadLost);
         m_uHeadLost = 0;
+        return;
+    }
+    if (m_Pattern.Kind == TLossPattern::AFTER_POSITION)
+    {
+        if (m_bPositionSent)
+            Lose(Frames, 0, Frames.size());
+        m_bPositionSent = m_bPositionSent || bPositionOnly;
         return;
     }
     // A pattern for once is gone once it struck.

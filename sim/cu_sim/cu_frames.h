@@ -191,7 +191,11 @@ struct TLossPattern
         AT_STOP,
         // At the next stop of a stream, the data packets it sends ahead of
         // its answer, the packet before it kept.
-        STOP_END
+        STOP_END,
+        // Every data packet after the next one that holds a position and
+        // no trace (the stream's keep-alive): that one arrives, none after
+        // it.
+        AFTER_POSITION
     } Kind = NONE;
     unsigned uFrame = 0;
     // Every uEvery-th data frame, or packet the pattern fits; 0 the next
@@ -204,9 +208,9 @@ class TWireLoss
 public:
     // The pattern from now on, its count starting afresh.
     void Set(const TLossPattern& Pattern);
-    // The frames of a data packet that reach the cable; those lost are
-    // taken out.
-    void Apply(std::vector<TBytes>& Frames);
+    // The frames of a data packet that reach the cable, the packet holding
+    // a position and no trace or not; those lost are taken out.
+    void Apply(std::vector<TBytes>& Frames, bool bPositionOnly);
     // Frames lost since the pattern was set.
     unsigned long LostFrames() const { return m_ulLost; }
     // The loss waits for the next stop of a stream.
@@ -231,6 +235,8 @@ private:
     unsigned m_uHeadLost = 0;
     // The data packets lost whole next, those of a stop.
     size_t m_szPacketsLost = 0;
+    // The packet a loss after a position waited for went out.
+    bool m_bPositionSent = false;
     unsigned long m_ulLost = 0;
 };
 

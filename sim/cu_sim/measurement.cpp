@@ -301,9 +301,12 @@ std::string TMeasurement::StreamControl(const TWords& Words)
     else if (Words.size() == 3 && Words[1] == "end" &&
              (Words[2] == "apart" || Words[2] == "joined"))
         m_bEndJoined = Words[2] == "joined";
+    else if (Words.size() == 3 && Words[1] == "start" &&
+             (Words[2] == "at-once" || Words[2] == "on-answer"))
+        m_bStartOnAnswer = Words[2] == "on-answer";
     else
-        throw TBadLine("stream drop N, stream pack N, stream samples radar|numbered or stream end "
-                       "apart|joined");
+        throw TBadLine("stream drop N, stream pack N, stream samples radar|numbered, stream end "
+                       "apart|joined or stream start at-once|on-answer");
     return std::string();
 }
 

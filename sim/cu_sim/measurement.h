@@ -42,6 +42,9 @@ public:
     // The packets the stream owes by now; none while it is off.
     std::vector<TBytes> Due(TClock::time_point Now);
     bool Streaming() const { return m_bStreaming; }
+    // A start answered late is carried out with its answer: a stream that
+    // runs meanwhile runs on until then ("stream start on-answer").
+    bool StartsOnAnswer() const { return m_bStartOnAnswer; }
     // The traces the stream sent since its start.
     unsigned long Traces() const { return m_ulTraces; }
 
@@ -49,8 +52,8 @@ public:
     void TurnWheel(TClock::time_point Now);
 
     // "wheel-speed PULSES_PER_SECOND [LENGTH]", "stream drop N", "stream
-    // pack N", "stream samples radar|numbered" and "stream end
-    // apart|joined"; the reply's text after "ok".
+    // pack N", "stream samples radar|numbered", "stream end apart|joined"
+    // and "stream start at-once|on-answer"; the reply's text after "ok".
     std::string Control(const TWords& Words, TClock::time_point Now);
     // Values for "get": streaming, traces, single-traces.
     std::string Get(const std::string& Name) const;
@@ -102,6 +105,7 @@ private:
     bool m_bNumbered = false;
     // The stop's last data go out as one packet.
     bool m_bEndJoined = false;
+    bool m_bStartOnAnswer = false;
     unsigned long m_ulTraces = 0;
     uint32_t m_uSingleTraces = 0;
 

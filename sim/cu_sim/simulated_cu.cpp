@@ -31,15 +31,26 @@ TBytes Counting(unsigned long ulWords)
     return Bytes;
 }
 
-// The traces among a packet's elements: a big-endian length of what
+// The elements of a packet of a type: each a big-endian length of what
 // follows, then the type.
-unsigned long TraceCount(const TBytes& Elements)
+unsigned long ElementCount(const TBytes& Elements, const std::string& Types)
 {
-    unsigned long ulTraces = 0;
+    unsigned long ulCount = 0;
     for (size_t szAt = 0; szAt + 3 <= Elements.size();
          szAt += 2 + (size_t(Elements[szAt]) << 8 | Elements[szAt + 1]))
-        ulTraces += Elements[szAt + 2] == 'f';
-    return ulTraces;
+        ulCount += Types.find(char(Elements[szAt + 2])) != std::string::npos;
+    return ulCount;
+}
+
+unsigned long TraceCount(const TBytes& Elements)
+{
+    return ElementCount(Elements, "f");
+}
+
+// A wheel's or a time position, and no trace: the stream's keep-alive.
+bool HoldsPositionOnly(const TBytes& Elements)
+{
+    return !TraceCount(Elements) && ElementCount(Elements, ":;");
 }
 
 bool IsOption(const std::string& Word)
@@ -141,20 +152,36 @@ void TSimulatedCU::OnCommand(const TCommand& Command, uint64_t ullArrived)
         React(Command, bScripted ? &Action : nullptr);
 }
 
+// A start that goes with its late answer leaves a running stream sending
+// until then, as a CU that acts on the start only as it answers it.
 void TSimulatedCU::React(const TCommand& Command, const TAction* pAction)
 {
+    const bool bCarriedOut = !pAction || pAction->Kind == TAction::DELAY ||
+                             pAction->Kind == TAction::STALE || pAction->Kind == TAction::LOST;
+    const bool bWithAnswer = pAction && pAction->Kind == TAction::DELAY &&
+                             Command.wCode == CODE_START && m_Measurement.StartsOnAnswer();
     TBytes Payload;
-    if (!pAction || pAction->Kind == TAction::DELAY || pAction->Kind == TAction::STALE ||
-        pAction->Kind == TAction::LOST)
+    if (bCarriedOut)
     {
         m_Measurement.TurnWheel(TClock::now());
         Payload = m_Commands.Execute(Command);
-        SendData(Measure(Command));
+        if (!bWithAnswer)
+            SendData(Measure(Command));
     }
     const auto Scripted = m_Payloads.find(Command.wCode);
     if (Scripted != m_Payloads.end())
         Payload = Scripted->second;
-    Answer(Command, Payload, pAction);
+    if (!bWithAnswer)
+    {
+        Answer(Command, Payload, pAction);
+        return;
+    }
+    Schedule(pAction->uValue,
+             [this, Command, Payload]
+             {
+                 SendData(Measure(Command));
+                 SendAnswer(Command, Command.wCounter, Payload);
+             });
 }
 
 std::vector<TBytes> TSimulatedCU::Measure(const TCommand& Command)
@@ -325,7 +352,7 @@ bool TSimulatedCU::SendPacket(const TPacket& Packet, const TMac& To, const TForg
     if (bCutShort)
         Frames.pop_back();
     if (Packet.cKind == KIND_DATA)
-        m_Loss.Apply(Frames);
+        m_Loss.Apply(Frames, HoldsPositionOnly(Packet.Payload));
     for (const TBytes& Frame : Frames)
     {
         if (!m_Endpoint.Send(Frame))
@@ -612,8 +639,9 @@ std::string TSimulatedCU::Fault(const TWords& Words)
 }
 
 // "lose off", what the next stop loses ("before-stop", "at-stop",
-// "stop-end"), or what is lost ("data-frame", "packet", "frame K|last",
-// "splice K") and when ("every N" or "once").
+// "stop-end"), everything after the next keep-alive ("after-position"), or
+// what is lost ("data-frame", "packet", "frame K|last", "splice K") and
+// when ("every N" or "once").
 std::string TSimulatedCU::Lose(const TWords& Words)
 {
     ExpectWords(Words, 2, 5);
@@ -623,7 +651,8 @@ std::string TSimulatedCU::Lose(const TWords& Words)
         {"off", TLossPattern::NONE},
         {"before-stop", TLossPattern::BEFORE_STOP},
         {"at-stop", TLossPattern::AT_STOP},
-        {"stop-end", TLossPattern::STOP_END}};
+        {"stop-end", TLossPattern::STOP_END},
+        {"after-position", TLossPattern::AFTER_POSITION}};
     const auto AtTheStop = AT_THE_STOP.find(Kind);
     if (AtTheStop != AT_THE_STOP.end())
     {

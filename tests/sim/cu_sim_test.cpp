@@ -1452,6 +1452,94 @@ TEST_F(CuSimulatorTest, AStopItNeverHearsLetsTheStreamRunOn)
     EXPECT_EQ("0", Sim().Request("get streaming"));
 }
 
+// A loss after a position takes every data packet after the stream's next
+// keep-alive (a position and no trace): the keep-alive arrives, the traces
+// after it and the stop's last data do not, and the stop's answer comes
+// numbered on past them.
+TEST_F(CuSimulatorTest, ALossAfterAPositionTakesEveryDataPacketAfterTheKeepAlive)
+{
+    const auto IsKeepAlive = [](const TCuFrame& Frame)
+    {
+        const std::vector<TElement> Elements = DataElements({Frame});
+        const auto Holds = [&Elements](uint8_t cType)
+        {
+            return std::any_of(Elements.begin(), Elements.end(),
+                               [cType](const TElement& Element) { return Element.cType == cType; });
+        };
+        return Frame.cKind == 2 && Holds(':') && !Holds('f');
+    };
+    uint16_t wCounter = 0;
+    Configure(wCounter, {{1, 4, 0}, {6, 10, 0}, {22, 1, 0}});
+    Sim().Request("lose after-position");
+    Send(Command(++wCounter, 12));
+    const std::vector<TCuFrame> Before =
+        ArrivingUntil([&](const std::vector<TCuFrame>& Seen)
+                      { return !Seen.empty() && IsKeepAlive(Seen.back()); });
+    ASSERT_FALSE(Before.empty());
+    EXPECT_EQ(1u, ElementCount(Before, 'f')) << "the trace at the start";
+    Sim().Request("set wheel 20");
+    EXPECT_TRUE(Eventually([this] { return Sim().Request("get traces") == "3"; }));
+    Send(Command(++wCounter, 13));
+    const std::vector<TCuFrame> After = ArrivingUntil(
+        [&](const std::vector<TCuFrame>& Seen)
+        { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
+    ASSERT_FALSE(After.empty());
+    for (const TCuFrame& Frame : After)
+        EXPECT_NE(2, Frame.cKind) << "data packet " << Frame.wPacket << " after the keep-alive";
+    EXPECT_LT(Before.back().wPacket + 1, After.back().wPacket) << "the answer numbered on";
+    EXPECT_LE(3u, std::stoul(Sim().Request("get lost-frames")))
+        << "two traces and the stop's last position";
+}
+
+// A start that finds a stream running and is answered late restarts the
+// stream at once, or, told to start on its answer, lets the stream it found
+// run on until then: the traces that come between the start and its answer
+// follow on from those before it, and the new stream's begin after the
+// answer.
+TEST_F(CuSimulatorTest, AStartAnsweredLateRestartsTheStreamAtOnceOrWithItsAnswer)
+{
+    for (const bool bOnAnswer : {false, true})
+    {
+        SCOPED_TRACE(bOnAnswer ? "on its answer" : "at once");
+        uint16_t wCounter = 0;
+        Configure(wCounter, {{1, 4, 0}, {6, 10, 0}, {22, 0, 0}});
+        Send(Command(++wCounter, 12));
+        ArrivingUntil([](const std::vector<TCuFrame>& Seen)
+                      { return ElementCount(Seen, 'f') >= 3; });
+        Sim().Request(bOnAnswer ? "stream start on-answer" : "stream start at-once");
+        Sim().Request("next 12 delay 300");
+        Send(Command(++wCounter, 12));
+        const std::vector<TCuFrame> Waiting = ArrivingUntil(
+            [&](const std::vector<TCuFrame>& Seen)
+            { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
+        const std::vector<TCuFrame> Started = ArrivingUntil(
+            [](const std::vector<TCuFrame>& Seen) { return ElementCount(Seen, 'f') >= 1; });
+        std::vector<uint32_t> Before;
+        for (const TElement& Element : DataElements(Waiting))
+            if (Element.cType == 'f')
+                Before.push_back(Long(Element.Payload, 0));
+        ASSERT_LE(3u, Before.size()) << "traces while the answer waits";
+        const bool bRestarted = std::find(Before.begin(), Before.end(), 0u) != Before.end();
+        EXPECT_EQ(!bOnAnswer, bRestarted) << "a new stream ahead of the answer";
+        for (size_t i = 1; bOnAnswer && i < Before.size(); ++i)
+            EXPECT_EQ(Before[i - 1] + 10, Before[i]) << i;
+        const auto First = std::find_if(Started.begin(), Started.end(),
+                                        [](const TCuFrame& Frame) { return Frame.cKind == 2; });
+        ASSERT_NE(Started.end(), First);
+        const std::vector<TElement> FirstData = DataElements({*First});
+        if (bOnAnswer)
+        {
+            ASSERT_FALSE(FirstData.empty());
+            EXPECT_EQ(0u, Long(FirstData.front().Payload, 0)) << "the new stream after the answer";
+        }
+        Send(Command(++wCounter, 13));
+        ArrivingUntil(
+            [&](const std::vector<TCuFrame>& Seen)
+            { return !Seen.empty() && Seen.back().cKind == 1 && Seen.back().wCounter == wCounter; });
+    }
+    Sim().Request("stream start at-once");
+}
+
 // A stream that fell behind the clock, as a simulator held up on a loaded
 // machine is, catches up a look at a time: it hears a stop between its
 // looks rather than after sending all it owes, and ends where it got to,

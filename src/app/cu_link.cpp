@@ -957,6 +957,10 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     if (!SendCommand(CMD_START, 0, &Started))
         return false;
     m_wStartCounter = Started.m_wCounter;
+    // A CU that streamed on for no run (its stop unheard) until it took the
+    // start sends that stream's data ahead of its answer: none of it is
+    // the run's, nor any loss among it.
+    g_Ethernet.set_buf_beg(Started.m_uDataEnd);
     End.Started();
     return RunStream(Settings, pCallback, pUser, hFinish, hAbort, End);
 }

@@ -1168,12 +1168,18 @@ void print_frame()
     }
 }
 
+// Only the receiver moves the commit position, and the transaction lock
+// keeps the ring from being emptied while a command waits for its answer.
 void add_ans(unsigned short wCode, unsigned short wCounter, const unsigned char* pPayload)
 {
     TAnswerEntry Entry;
     Entry.m_wCode = wCode;
     Entry.m_wCounter = wCounter;
     memcpy(Entry.m_Payload, pPayload, ETH_ANSWER_PAYLOAD);
+    {
+        TCriticalSectionLocker Locker(eth_mtx1);
+        Entry.m_uDataEnd = buf_end;
+    }
     AddToRing(eth_mtx2, crb, crb1, crb2, crb_over, Entry);
 }
 

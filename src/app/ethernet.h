@@ -108,6 +108,10 @@ public:
         unsigned short m_wCode;
         unsigned short m_wCounter;
         unsigned char m_Payload[ETH_ANSWER_PAYLOAD];
+        // Where the committed data of the data ring ended when the answer
+        // was filed: the data before it reached the unit ahead of the
+        // answer.
+        unsigned m_uDataEnd;
     };
 
     // An error report: the code byte, the counter of the command it belongs

@@ -1399,3 +1399,63 @@ TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
     Sim().Request("stream pack 1");
     Sim().Request("stream samples radar");
 }
+
+// A CU deaf to every stop streams on after a 2D profile the unit gave up,
+// and past the stop that the next profile's run sends first as well; it
+// acts on that run's start only as it answers it, late, its old stream
+// running on until then. The next profile, by time or by wheel, holds the
+// new stream's traces alone, each in its place from the first on: none of
+// the old stream's, which reached the unit ahead of the start's answer.
+TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bByTime;
+    } Cases[] = {{"by time", true}, {"by wheel", false}};
+    Sim().Request("stream samples numbered");
+    Live().m_dTimeInterval = 0.01;
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        EmptyDisk();
+        // The stream given up runs by time, whatever the wheel does.
+        Live().m_AcqMode = AM_TIME;
+        // The run's stops, the give-up's and the next run's first.
+        for (unsigned i = 0; i <= CU_STOP_REPEATS + 2; ++i)
+            Sim().Request("next 13 silent");
+        {
+            const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+            unsigned uInterval = 0;
+            EXPECT_EQ(6, RecordAndStop<T_2D_ProjectScreen>(1, uInterval));
+        }
+        Sim().Request("wheel-speed 0");
+        EXPECT_EQ("1", Sim().Request("get streaming")) << "the stream given up runs on";
+        EmptyDisk();
+        Live().m_AcqMode = Case.bByTime ? AM_TIME : AM_WHEEL;
+        Sim().Request("stream start on-answer");
+        Sim().Request("next 12 delay 300");
+        {
+            TAcceptedScreen<T_2D_ProjectScreen> Screen;
+            Screen.m_Steps = {
+                Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                [&Screen] { return Screen.TraceCount() >= 1; },
+                Do([this] { Sim().Request("wheel-speed 1000"); }),
+                [&Screen] { return Screen.TraceCount() >= 20; },
+                Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                [&Screen] { return !Screen.HasMeasThread(); },
+                Do([&Screen] { Screen.m_Interface.Deactivate(1); })};
+            EXPECT_EQ(1, Screen.Run());
+        }
+        Sim().Request("wheel-speed 0");
+        Sim().Request("forget 13");
+        Sim().Request("stream start at-once");
+        const std::vector<std::vector<int16_t>> Stored = ProfileTraces(DISK + "2D_0001");
+        EXPECT_EQ(Sim().Request("get traces"), std::to_string(Stored.size()))
+            << "the traces of the new stream";
+        const uint32_t uInterval = std::stoul(Sim().Request("get interval"));
+        const uint32_t uFirst = Case.bByTime ? 0 : FirstStoredNumber(Stored, 1000000);
+        EXPECT_EQ(0u, ExpectNumberedOrZero(Stored, uFirst, uInterval)) << "zero traces";
+    }
+    Sim().Request("stream samples radar");
+}

@@ -1045,7 +1045,7 @@ bool T_CU_Link::SendStop()
     if (!MayRepeatStop())
     {
         m_LastStopSent = m_Stops.m_LastSent.time_since_epoch().count();
-        g_Ethernet.set_data_deadline(m_Stops.m_LastSent + LOST_CU_WAIT);
+        g_Ethernet.set_data_deadline(DataDeadline());
     }
     return true;
 }
@@ -1106,12 +1106,19 @@ bool T_CU_Link::GiveUp(const TMeasSettings& Settings, TMeasCallback pCallback, v
 // CU deaf to the stops): a stop's answer among it ends the run as stopped;
 // otherwise the run is given up, with everything that came before the
 // deadline. Meanwhile the data go on to the callback, so that the ring
-// keeps room for what waits in the capture.
+// keeps room for what waits in the capture. A quitting program waits for
+// a receiver held up no longer than one that reads would take to look,
+// from the deadline on: what it has not filed by then may hold the run's
+// last traces, and is told so.
 bool T_CU_Link::EndAbandoned(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                              TStreamEnd& End)
 {
     const std::chrono::steady_clock::time_point Asked = std::chrono::steady_clock::now();
-    while (g_Ethernet.capture_emptied() < Asked && !g_Ethernet.data_deadline_passed())
+    const std::chrono::steady_clock::time_point Limit =
+        std::max(Asked, DataDeadline()) + std::chrono::milliseconds(ETH_LONGEST_LOOK_MS);
+    const auto Filed = [Asked]
+    { return g_Ethernet.capture_emptied() >= Asked || g_Ethernet.data_deadline_passed(); };
+    while (!Filed() && std::chrono::steady_clock::now() < Limit)
     {
         unsigned uBegin = 0, uEnd = 0;
         if (!g_Ethernet.data_come(uBegin, uEnd))
@@ -1123,7 +1130,15 @@ bool T_CU_Link::EndAbandoned(const TMeasSettings& Settings, TMeasCallback pCallb
         return false;
     if (StopAcknowledged())
         return EndRunStopped(Settings, pCallback, pUser, End);
+    if (!Filed())
+        m_bLostAfterLast = true;
     return GiveUp(Settings, pCallback, pUser, End);
+}
+
+std::chrono::steady_clock::time_point T_CU_Link::DataDeadline() const
+{
+    return MayRepeatStop() ? std::chrono::steady_clock::time_point()
+                           : m_Stops.m_LastSent + LOST_CU_WAIT;
 }
 
 // The callback's refusal, a malformed element or a CU error report end the

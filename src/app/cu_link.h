@@ -366,6 +366,9 @@ private:
     // Ends a run aborted after its stop went out.
     bool EndAbandoned(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                       TStreamEnd& End);
+    // What reaches the unit from then on is no run's, once the last stop
+    // went out; the steady clock's start before.
+    std::chrono::steady_clock::time_point DataDeadline() const;
     // Takes one error report, if one came: false when it fails the run. One
     // that answers a stop sent again acknowledges the stop: the CU had
     // stopped at an earlier one, whose answer was lost.

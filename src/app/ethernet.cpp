@@ -42,9 +42,7 @@ const long long FASTEST_FRAMES_PER_SECOND = (1024 + 9) / 10;
 const int SLOT_HEADER_BYTES = 128;
 // libpcap's own buffer, when none is asked for: the capture asks no less.
 const int DEFAULT_CAPTURE_BUFFER_BYTES = 2 * 1024 * 1024;
-const int READ_TIME_OUT_MS = 10;
 const unsigned SEND_PAUSE_MS = 5;
-const unsigned READ_ERROR_PAUSE_MS = 500;
 
 // Frame layout. Frames from the CU: packet number, kind, code and counter
 // after the EtherType, the payload, and a trailer at the very end (pad
@@ -359,7 +357,7 @@ pcap_t* OpenCapture(int iSnapshot, int iBufferBytes)
         return nullptr;
     bool (*pRefused)(int) = g_pCaptureBufferRefused;
     if (pcap_set_snaplen(pHandle, iSnapshot) != 0 || pcap_set_promisc(pHandle, 1) != 0 ||
-        pcap_set_timeout(pHandle, READ_TIME_OUT_MS) != 0 ||
+        pcap_set_timeout(pHandle, static_cast<int>(ETH_READ_TIME_OUT_MS)) != 0 ||
         pcap_set_immediate_mode(pHandle, 1) != 0 ||
         pcap_set_buffer_size(pHandle, iBufferBytes) != 0 ||
         (pRefused && pRefused(iBufferBytes)) || pcap_activate(pHandle) < 0 ||
@@ -655,13 +653,22 @@ void NoteDataDeadline(std::chrono::steady_clock::time_point Arrived)
 }
 
 // A capture found empty when the wait began holds nothing that reached
-// the unit before then: it has all been filed.
+// the unit before then: it has all been filed. One that failed, or none at
+// all, holds nothing the receiver could ever file: a run waiting for it to
+// be found empty would wait for ever. What a failed read had to give is
+// lost, and marked so.
+void CaptureFailed(std::chrono::steady_clock::time_point Looked)
+{
+    capture_empty = Looked.time_since_epoch().count();
+    rec_error_1 = CAPTURE_FAILED;
+    SleepRealTime(ETH_READ_ERROR_PAUSE_MS);
+}
+
 void ReadOneFrame(unsigned short* pRing)
 {
     if (!handle)
     {
-        SleepRealTime(READ_ERROR_PAUSE_MS);
-        rec_error_1 = CAPTURE_FAILED;
+        CaptureFailed(std::chrono::steady_clock::now());
         return;
     }
     if (void (*pWait)() = g_pBeforeCaptureWait)
@@ -670,8 +677,9 @@ void ReadOneFrame(unsigned short* pRing)
     pollfd Wait = {pcap_get_selectable_fd(handle), POLLIN, 0};
     pcap_pkthdr* pHeader = nullptr;
     const unsigned char* pData = nullptr;
-    const int iRead =
-        poll(&Wait, 1, READ_TIME_OUT_MS) > 0 ? pcap_next_ex(handle, &pHeader, &pData) : 0;
+    const int iRead = poll(&Wait, 1, static_cast<int>(ETH_READ_TIME_OUT_MS)) > 0
+                          ? g_pReadCapture.load()(handle, &pHeader, &pData)
+                          : 0;
     if (iRead == 0)
     {
         rec_error_1 = CAPTURE_TIMED_OUT;
@@ -679,8 +687,8 @@ void ReadOneFrame(unsigned short* pRing)
     }
     else if (iRead < 0)
     {
-        SleepRealTime(READ_ERROR_PAUSE_MS);
-        rec_error_1 = CAPTURE_FAILED;
+        MarkLoss();
+        CaptureFailed(Looked);
     }
     else
         eth_FileFrame(pRing, pData, pHeader->caplen, pHeader->len, ArrivalOf(pHeader->ts));
@@ -690,6 +698,7 @@ void ReadOneFrame(unsigned short* pRing)
 
 VD_Ethernet g_Ethernet;
 std::atomic<void (*)()> g_pBeforeCaptureWait{nullptr};
+std::atomic<int (*)(pcap*, pcap_pkthdr**, const unsigned char**)> g_pReadCapture{pcap_next_ex};
 std::atomic<int> g_iCaptureBufferBytes{ETH_CAPTURE_BUFFER_BYTES};
 std::atomic<bool (*)(int iBytes)> g_pCaptureBufferRefused{nullptr};
 

@@ -40,6 +40,13 @@ const unsigned ETH_ANSWER_PAYLOAD = 24;
 const unsigned ETH_DEFAULT_TIME_OUT = 100;
 const unsigned ETH_ANSWER_POLL_MS = 8;
 
+// The receiver waits this long on a silent capture before it looks again,
+// and pauses this long after a read of the capture failed: a receiver that
+// is not held up looks at the capture at least every ETH_LONGEST_LOOK_MS.
+const unsigned ETH_READ_TIME_OUT_MS = 10;
+const unsigned ETH_READ_ERROR_PAUSE_MS = 500;
+const unsigned ETH_LONGEST_LOOK_MS = ETH_READ_ERROR_PAUSE_MS + ETH_READ_TIME_OUT_MS;
+
 // A loss the receiver marked in the data ring, and what showed it. A packet
 // whose number jumped shows packets missing from the CU's numbering ahead
 // of it; when it is a reply (an answer or an error report), what was lost
@@ -204,8 +211,10 @@ public:
     // filed. The steady clock's start before the first.
     std::chrono::steady_clock::time_point data_arrived() const;
     // When the receiver last found the capture empty: every frame that
-    // reached the unit before then has been filed. The steady clock's start
-    // before the first.
+    // reached the unit before then has been filed. A look at a capture that
+    // failed, or at none, counts as one that found it empty: it holds
+    // nothing the receiver could file. The steady clock's start before the
+    // first.
     std::chrono::steady_clock::time_point capture_emptied() const;
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
@@ -272,6 +281,14 @@ extern std::atomic<int> g_iCaptureBufferBytes;
 // true refuses the buffer, as a locked-memory limit would. Null in the
 // program.
 extern std::atomic<bool (*)(int iBytes)> g_pCaptureBufferRefused;
+
+// The receiver's read of the capture: pcap_next_ex in the program. Tests
+// put a read that fails in its place, as a capture whose interface went
+// away fails.
+struct pcap;
+struct pcap_pkthdr;
+extern std::atomic<int (*)(pcap* pHandle, pcap_pkthdr** ppHeader, const unsigned char** ppData)>
+    g_pReadCapture;
 
 // Called by the receiver before each wait on the capture; null in the
 // program. Tests hold the receiver there, as a busy unit may, while the CU

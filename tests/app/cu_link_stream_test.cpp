@@ -1413,12 +1413,17 @@ TEST_F(CuLinkStreamOnBench, AStopHeardWhileTheReceiverIsHeldEndsTheRunAsStopped)
          [this](TMeasureRun&) { return CommandCount(13) > CU_STOP_REPEATS; }},
         {"until the last stop waited as long as a lost CU",
          [](TMeasureRun&) { return Link().StopsUnheard(); }},
-        {"until a quit aborted the run once the last stop waited as long as a lost CU",
+        // A while, though less than a reading receiver takes to look: only
+        // a quit that waits for the receiver finds the answer.
+        {"until a quit aborted the run once the last stop waited as long as a lost CU, and a "
+         "while after",
          [](TMeasureRun& Run)
          {
              if (!Link().StopsUnheard())
                  return false;
              Run.Abort();
+             std::this_thread::sleep_for(milliseconds(ETH_LONGEST_LOOK_MS / 5));
+             EXPECT_FALSE(Run.Ended()) << "the quit judged before the receiver looked";
              return true;
          }},
     };
@@ -1695,6 +1700,87 @@ TEST_F(CuLinkStreamOnBench, ALossAfterTheLastTraceOrPositionIsToldAsOneThatMayHa
             1;
         EXPECT_EQ(ulDue, Traces.size() + Losses.m_ulTraces);
         EXPECT_EQ(Losses.m_ulAfterLast, Losses.m_ulTraces);
+    }
+}
+
+namespace
+{
+
+// The receiver's reads of the capture fail while it lives, as those of a
+// capture whose interface went away do; what the CU sends stays in the
+// capture.
+class TFailingCapture
+{
+public:
+    TFailingCapture() : m_pRead(g_pReadCapture.exchange(Fail)) {}
+    ~TFailingCapture() { g_pReadCapture = m_pRead; }
+
+    TFailingCapture(const TFailingCapture&) = delete;
+    TFailingCapture& operator=(const TFailingCapture&) = delete;
+
+private:
+    static int Fail(pcap*, pcap_pkthdr**, const unsigned char**) { return -1; }
+
+    int (*m_pRead)(pcap*, pcap_pkthdr**, const unsigned char**);
+};
+
+} // namespace
+
+// The receiver's reads of the capture fail while a run records, or once its
+// stops went unheard and the program quits; or the receiver is held up
+// across such a quit. A failed read holds nothing the receiver could file:
+// the run ends as a lost CU once the data were quiet as long as a lost CU
+// is waited for, and the quit's wait ends as a reading receiver's would,
+// while the receiver is still held. Either way the traces that may have
+// reached the unit after the last are told.
+TEST_F(CuLinkStreamOnBench, ACaptureThatFailsOrAReceiverHeldUpEndsTheRunAsALostCu)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bQuit;
+        bool bHeld;
+    } Cases[] = {
+        {"the capture fails while the run records", false, false},
+        {"the capture fails once the stops went unheard, then a quit", true, false},
+        {"the receiver held once the stops went unheard, then a quit", true, true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        for (unsigned i = 0; Case.bQuit && i <= CU_STOP_REPEATS; ++i)
+            Sim().Request("next 13 silent");
+        THeldReceiver Receiver;
+        std::unique_ptr<TFailingCapture> pFailing;
+        TRecorder Recorder;
+        TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
+        ASSERT_TRUE(Run.Brought(Recorder, 3));
+        if (Case.bQuit)
+        {
+            Run.Finish();
+            ASSERT_TRUE(Eventually([&] { return CommandCount(13) > CU_STOP_REPEATS; }));
+        }
+        if (Case.bHeld)
+        {
+            Receiver.Hold();
+            ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
+        }
+        else
+            pFailing = std::make_unique<TFailingCapture>();
+        if (Case.bQuit)
+        {
+            ASSERT_TRUE(Eventually([&] { return Link().StopsUnheard() || Run.Ended(); }));
+            Run.Abort();
+        }
+        EXPECT_TRUE(Eventually([&] { return Run.Ended(); }))
+            << "the run still waits for the receiver";
+        pFailing.reset();
+        Receiver.Release();
+        EXPECT_FALSE(Run.Result());
+        EXPECT_TRUE(Link().GetLosses().m_bAfterLastUncounted);
+        Sim().Request("forget 13");
+        Link().SendCommand(13, 0);
+        Link().Purge(100);
     }
 }
 

@@ -867,12 +867,7 @@ public:
         if (m_How == ABORTED)
             Quietly([this] { m_Link.SendCommand(CMD_STOP, 0); });
         else if (m_How != NOT_STARTED && m_How != STOPPED)
-            Quietly(
-                [this]
-                {
-                    unsigned short wCounter = 0;
-                    m_Link.SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter);
-                });
+            Quietly([this] { m_Link.SendEndStop(m_How == LOST); });
         if (m_How != NOT_STARTED)
         {
             Quietly([this] { m_Link.CountLossAtEnd(); });
@@ -1082,6 +1077,31 @@ bool T_CU_Link::StopUnanswered() const
 {
     return m_Stops.m_uSent && !m_Stops.m_bAcknowledged &&
            std::chrono::steady_clock::now() - m_Stops.m_LastSent >= STOP_ANSWER_LIMIT;
+}
+
+// A CU that hears the stop of a run given up answers it once it has sent
+// what it still had: the packet numbers up to that answer show whether
+// packets were lost after the last one the run handed on, which no data
+// may show else (a CU gone quiet). Data past the deadline, from a CU deaf
+// to the stops, showed that already.
+void T_CU_Link::SendEndStop(bool bGivenUp)
+{
+    unsigned short wCounter = 0;
+    if (!SendCommandRequest(CMD_STOP, 0, 0, 0, 0, 0, 0, wCounter) || !bGivenUp ||
+        g_Ethernet.data_deadline_passed())
+        return;
+    const std::chrono::steady_clock::time_point Limit =
+        std::chrono::steady_clock::now() + STOP_ANSWER_LIMIT;
+    while (!AnswerCame(wCounter) && std::chrono::steady_clock::now() < Limit)
+        SleepRealTime(ETH_ANSWER_POLL_MS);
+}
+
+bool T_CU_Link::AnswerCame(unsigned short wCounter)
+{
+    while (g_Ethernet.read_answ() == 0)
+        if (g_Ethernet.GetAnswer().m_wCounter == wCounter)
+            return true;
+    return false;
 }
 
 // A run given up keeps every trace that reached the unit before it: a unit

@@ -998,7 +998,7 @@ bool VD_Ethernet::loss_after_data(TLossMarks* pLosses)
     if (pLosses)
         pLosses->Clear();
     TCriticalSectionLocker Locker(eth_mtx1);
-    return buf_beg == buf_end && loss_marks.Take(buf_beg, 1, pLosses);
+    return loss_marks.Take(buf_beg, 1, pLosses);
 }
 
 std::chrono::steady_clock::time_point VD_Ethernet::data_arrived() const

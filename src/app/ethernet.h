@@ -196,10 +196,11 @@ public:
     // consumed are taken with it: into *pLosses when given (and only
     // those), as offsets from the old read position.
     void set_buf_beg(unsigned uPosition, TLossMarks* pLosses = nullptr);
-    // Once the reader consumed everything committed: whether a loss was
-    // marked after it, where the next data would go, as when the packets
-    // between the last data and an answer were lost. The mark is taken, into
-    // *pLosses when given (at offset 0).
+    // Whether a loss was marked where the reader stands, right after the
+    // last data it consumed, whatever was committed after it: as when the
+    // packets between the last data and an answer were lost, or those
+    // between the data handed on and the data past the deadline. The mark
+    // is taken, into *pLosses when given (at offset 0).
     bool loss_after_data(TLossMarks* pLosses = nullptr);
     // While kept (a measurement runs), a data frame that finds the data ring
     // full waits in the capture until the reader has made room, instead of

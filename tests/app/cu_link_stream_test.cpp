@@ -1703,6 +1703,50 @@ TEST_F(CuLinkStreamOnBench, ALossAfterTheLastTraceOrPositionIsToldAsOneThatMayHa
     }
 }
 
+// The CU's data stop reaching the unit after a packet that holds a position
+// and no trace (the stream's keep-alive), and the run ends by the no-data
+// time-out; by wheel a trace was lost on the cable before that position,
+// which shows it. The CU, given up, answers the stop that ends the run,
+// numbered past every packet the cable lost: that traces may have been
+// lost after the last is told, and the trace the position showed lost
+// stays counted.
+TEST_F(CuLinkStreamOnBench, PacketsLostAfterTheLastPositionOfAGivenUpRunAreTold)
+{
+    const struct
+    {
+        const char* pszName;
+        T_CU_Link::TMeasSettings Settings;
+        // Once the run's first trace was handed on.
+        std::vector<std::string> Lose;
+        unsigned long ulCounted;
+    } Cases[] = {
+        {"by time, a trace a second", Recording(AM_TIME, 1024, false), {"lose after-position"}, 0},
+        // The packet of the trace due at the next pulses lost: its number
+        // passes, and the CU's numbering jumps ahead of its next packet.
+        {"by wheel, a trace lost before the position",
+         Recording(AM_WHEEL, 10, false),
+         {"stream drop 1", "fault jump-data 1", "set wheel 10", "lose after-position"},
+         1},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        TRecorder Recorder;
+        TMeasureRun Run(Case.Settings, Recorder);
+        ASSERT_TRUE(Run.Brought(Recorder, 1));
+        for (const std::string& Line : Case.Lose)
+            Sim().Request(Line);
+        EXPECT_FALSE(Run.Result());
+        EXPECT_LT(0u, std::stoul(Get("lost-frames")));
+        Sim().Request("lose off");
+        EXPECT_EQ("0", Get("streaming")) << "the stop that ended the run was heard";
+        const T_CU_Link::TLosses Losses = Link().GetLosses();
+        EXPECT_EQ(Case.ulCounted, Losses.m_ulTraces);
+        EXPECT_TRUE(Losses.m_bAfterLastUncounted);
+        EXPECT_FALSE(Losses.m_bBeforeFirst || Losses.m_bMayBeforeFirst);
+    }
+}
+
 namespace
 {
 

@@ -305,9 +305,7 @@ void TMeasuringScreen::EndLeftRecording(const std::function<bool()>& Finish)
         return;
     const YString Unwinding = GetErrorText();
     GetErrorText() = "";
-    SetEvent(m_StopEvent);
-    AwaitLeftRun();
-    StopMeasThread();
+    StopRunAndJoin();
     try
     {
         if (!Finish())
@@ -318,6 +316,15 @@ void TMeasuringScreen::EndLeftRecording(const std::function<bool()>& Finish)
         HandleOuterBlockException();
     }
     GetErrorText() = Unwinding;
+}
+
+void TMeasuringScreen::StopRunAndJoin()
+{
+    if (!m_hMeasThread)
+        return;
+    SetEvent(m_StopEvent);
+    AwaitLeftRun();
+    StopMeasThread();
 }
 
 // A unit that fell behind the CU hands on what the CU sent before it heard
@@ -883,12 +890,17 @@ void TMeasuringScreen::ReportFileError(unsigned uText)
     m_Interface.Deactivate(6);
 }
 
-// The picture's failure is taken before the headers add theirs.
+// The picture's failure is taken before the headers add theirs. A picture
+// the disk did not take leaves the recording nothing to stop it for at
+// once: it ends as its stop ends it, so that every trace that reached the
+// unit is stored, or told as lost.
 void TMeasuringScreen::ReportScreenshotError()
 {
     YString Failure;
     KeepErrorText(Failure);
+    StopRunAndJoin();
     SaveHeadersIfOpen();
+    ReportLostTraces();
     ShowFileError(&m_Interface, STRING_SCREENSHOT_FAILED, Failure);
     m_Interface.Deactivate(6);
 }

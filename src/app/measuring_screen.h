@@ -216,7 +216,8 @@ public:
     // 6; the link's report shows the text of an exception that ended the
     // thread instead, when one did. The link and the screenshot report save
     // the open project's headers (a failure shown first); the screenshot
-    // report stops a running thread first. The project and the screenshot
+    // report first ends a run that records as its stop ends it, and tells
+    // what the run lost. The project and the screenshot
     // report show the failure the calling thread's error text holds under
     // their text as a failure to write a file (ShowFileError), and clear it.
     // The project report of a run whose project error is set (a write of
@@ -456,6 +457,10 @@ protected:
     void EndLeftRecording(const std::function<bool()>& Finish);
 
 private:
+    // A running thread asked to stop and joined once its run ended as its
+    // stop ends it (given up once the last stop has waited as long as a
+    // lost CU is waited for).
+    void StopRunAndJoin();
     // Until the thread of a left recording signalled its end.
     void AwaitLeftRun();
     static void* StaticMeasThreadProc(void* pScreen);

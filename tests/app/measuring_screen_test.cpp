@@ -1459,3 +1459,62 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
     }
     Sim().Request("stream samples radar");
 }
+
+// A 2D profile records by time while its measuring thread is held up, as a
+// busy unit's may be, and the CU's traces wait for it; then a screenshot
+// that the nearly full project disk does not take, while the traces still
+// fit. The recording ends as its stop ends it: every trace the CU sent is
+// stored, the header counts them, and the screen closes with the picture's
+// failure.
+TEST_F(RecordingScreens, AScreenshotTheDiskDoesNotTakeEndsTheRecordingAsItsStopDoes)
+{
+    m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
+    ASSERT_TRUE(m_pSmallDisk->IsMounted());
+    Live().m_AcqMode = AM_TIME;
+    Live().m_dTimeInterval = 0.1;
+    Live().m_ScreenshotExt = SE_BMP;
+    const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+    std::thread LetGo;
+    {
+        TAcceptedScreen<T_2D_ProjectScreen> Screen;
+        unsigned long ulHeldAt = 0;
+        const auto Ending = [&Screen]
+        {
+            return WaitForSingleObject(Screen.m_StopEvent, 0) == WAIT_OBJECT_0 ||
+                   WaitForSingleObject(Screen.m_AbortEvent, 0) == WAIT_OBJECT_0;
+        };
+        Screen.m_Steps = {
+            Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+            [&Screen] { return Screen.TraceCount() >= 5; },
+            Do(
+                [&]
+                {
+                    TSmallDisk::LeaveFree(256 * 1024);
+                    g_bMeasuringHeld = true;
+                    ulHeldAt = std::stoul(Sim().Request("get traces"));
+                }),
+            [&] { return std::stoul(Sim().Request("get traces")) >= ulHeldAt + 10; },
+            Do(
+                [&]
+                {
+                    // The thread goes on once the screen asks its run to end.
+                    LetGo = std::thread(
+                        [&]
+                        {
+                            Eventually(Ending);
+                            g_bMeasuringHeld = false;
+                        });
+                    Screen.OnClick(Screen.m_Interface[CONTROL_SCREENSHOT]);
+                }),
+            [] { return false; }};
+        EXPECT_EQ(6, Screen.Run());
+        LetGo.join();
+    }
+    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The screenshot could not be saved."))
+        << Answers.m_Texts;
+    const std::string Stem = DISK + "2D_0001";
+    const uintmax_t Stored =
+        std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+    EXPECT_EQ(Sim().Request("get traces"), std::to_string(Stored)) << "every trace sent";
+    EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
+}

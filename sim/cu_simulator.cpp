@@ -190,7 +190,7 @@ std::vector<TCuJournalEntry> TCuSimulator::ReadJournal(const std::string& Verb)
         Line >> Entry.wCounter >> Entry.wCode >> Entry.wSub;
         for (unsigned& uParameter : Entry.P)
             Line >> uParameter;
-        Line >> Entry.Destination >> Entry.Source >> Form >> Entry.ullArrived;
+        Line >> Entry.Destination >> Entry.Source >> Form >> Entry.ullArrived >> Entry.ullAnswered;
         Entry.bWellFormed = Form == "ok";
         Entries.push_back(Entry);
     }

@@ -29,8 +29,10 @@ struct TCuJournalEntry
     // 104 bytes, zeros and trailer as a command must have them; only such
     // commands are answered.
     bool bWellFormed = false;
-    // When it reached the CU, in microseconds of the system clock.
+    // When it reached the CU, and when its answer left it (0: none left,
+    // or not yet), in microseconds of the system clock.
     unsigned long long ullArrived = 0;
+    unsigned long long ullAnswered = 0;
 };
 
 // The file of control lines that makes the simulator a calibrated CU whose

@@ -21,6 +21,14 @@ std::string OkReply(const std::string& Text)
     return Text.empty() ? "ok" : "ok " + Text;
 }
 
+// Microseconds of the system clock, as the capture stamps a frame.
+uint64_t SystemMicroseconds()
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count());
+}
+
 // Words 0, 1, 2, ... as data, big-endian.
 TBytes Counting(unsigned long ulWords)
 {
@@ -137,7 +145,8 @@ void TSimulatedCU::OnFrame(const uint8_t* pFrame, size_t szLength, uint64_t ullA
 // nothing. A held command waits whole.
 void TSimulatedCU::OnCommand(const TCommand& Command, uint64_t ullArrived)
 {
-    m_Journal.emplace_back(Command, ullArrived);
+    const uint64_t ullEntry = m_ullForgotten + m_Journal.size();
+    m_Journal.push_back({Command, ullArrived});
     if (!Command.bWellFormed)
         return;
     m_Unit = Command.Source;
@@ -147,14 +156,14 @@ void TSimulatedCU::OnCommand(const TCommand& Command, uint64_t ullArrived)
     const bool bScripted = TakeAction(Command.wCode, Action);
     if (bScripted && Action.Kind == TAction::HOLD)
         m_Held[Command.wCode].push_back(
-            {Command, Action.uValue ? m_Measurement.Traces() + Action.uValue : 0});
+            {Command, ullEntry, Action.uValue ? m_Measurement.Traces() + Action.uValue : 0});
     else
-        React(Command, bScripted ? &Action : nullptr);
+        React(Command, ullEntry, bScripted ? &Action : nullptr);
 }
 
 // A start that goes with its late answer leaves a running stream sending
 // until then, as a CU that acts on the start only as it answers it.
-void TSimulatedCU::React(const TCommand& Command, const TAction* pAction)
+void TSimulatedCU::React(const TCommand& Command, uint64_t ullEntry, const TAction* pAction)
 {
     const bool bCarriedOut = !pAction || pAction->Kind == TAction::DELAY ||
                              pAction->Kind == TAction::STALE || pAction->Kind == TAction::LOST;
@@ -173,14 +182,14 @@ void TSimulatedCU::React(const TCommand& Command, const TAction* pAction)
         Payload = Scripted->second;
     if (!bWithAnswer)
     {
-        Answer(Command, Payload, pAction);
+        Answer(Command, ullEntry, Payload, pAction);
         return;
     }
     Schedule(pAction->uValue,
-             [this, Command, Payload]
+             [this, Command, ullEntry, Payload]
              {
                  SendData(Measure(Command));
-                 SendAnswer(Command, Command.wCounter, Payload);
+                 SendAnswer(Command, ullEntry, Payload);
              });
 }
 
@@ -289,11 +298,12 @@ bool TSimulatedCU::TakeAction(uint16_t wCode, TAction& Action)
 }
 
 // Stale answers, which belong to the command before, carry zeros.
-void TSimulatedCU::Answer(const TCommand& Command, const TBytes& Payload, const TAction* pAction)
+void TSimulatedCU::Answer(const TCommand& Command, uint64_t ullEntry, const TBytes& Payload,
+                          const TAction* pAction)
 {
     if (!pAction)
     {
-        SendAnswer(Command, Command.wCounter, Payload);
+        SendAnswer(Command, ullEntry, Payload);
         return;
     }
     switch (pAction->Kind)
@@ -302,23 +312,25 @@ void TSimulatedCU::Answer(const TCommand& Command, const TBytes& Payload, const 
         break;
     case TAction::DELAY:
         Schedule(pAction->uValue,
-                 [this, Command, Payload] { SendAnswer(Command, Command.wCounter, Payload); });
+                 [this, Command, ullEntry, Payload] { SendAnswer(Command, ullEntry, Payload); });
         break;
     case TAction::STALE:
     {
         const uint16_t wStale = static_cast<uint16_t>(Command.wCounter - 1);
         for (unsigned i = 0; i < pAction->uValue; ++i)
             Schedule(i * pAction->uInterval,
-                     [this, Command, wStale] { SendAnswer(Command, wStale, TBytes()); });
+                     [this, Command, wStale] {
+                         SendPacket(AnswerPacket(Command.wCode, wStale, TBytes()), Command.Source);
+                     });
         Schedule(pAction->uValue * pAction->uInterval,
-                 [this, Command, Payload] { SendAnswer(Command, Command.wCounter, Payload); });
+                 [this, Command, ullEntry, Payload] { SendAnswer(Command, ullEntry, Payload); });
         break;
     }
     // The unit looks for error reports once, when the answer has come: the
     // report goes first.
     case TAction::ERROR_WITH_ANSWER:
         SendError(Command, static_cast<uint16_t>(pAction->uValue));
-        SendAnswer(Command, Command.wCounter, Payload);
+        SendAnswer(Command, ullEntry, Payload);
         break;
     case TAction::ERROR_ONLY:
         SendError(Command, static_cast<uint16_t>(pAction->uValue));
@@ -333,9 +345,14 @@ void TSimulatedCU::Answer(const TCommand& Command, const TBytes& Payload, const 
     }
 }
 
-void TSimulatedCU::SendAnswer(const TCommand& Command, uint16_t wCounter, const TBytes& Payload)
+// A test tells by the stamp whether an answer left in time for the unit,
+// however late the unit read it.
+void TSimulatedCU::SendAnswer(const TCommand& Command, uint64_t ullEntry, const TBytes& Payload)
 {
-    SendPacket(AnswerPacket(Command.wCode, wCounter, Payload), Command.Source);
+    if (!SendPacket(AnswerPacket(Command.wCode, Command.wCounter, Payload), Command.Source) ||
+        ullEntry < m_ullForgotten)
+        return;
+    m_Journal[ullEntry - m_ullForgotten].ullAnswered = SystemMicroseconds();
 }
 
 void TSimulatedCU::SendError(const TCommand& Command, uint16_t wError)
@@ -403,12 +420,12 @@ std::string TSimulatedCU::Control(const std::string& Line)
         if (Verb == "journal")
             return ExpectWords(Words, 1, 1), Journal();
         if (Verb == "clear-journal")
-            return ExpectWords(Words, 1, 1), m_Journal.clear(), "ok";
+            return ExpectWords(Words, 1, 1), ForgetJournal(), "ok";
         if (Verb == "take-journal")
         {
             ExpectWords(Words, 1, 1);
             const std::string Text = Journal();
-            m_Journal.clear();
+            ForgetJournal();
             return Text;
         }
         if (Verb == "mute")
@@ -498,20 +515,28 @@ std::string TSimulatedCU::RunFile(const std::string& Path)
 }
 
 // "ok N", then one line per command: counter, code, sub-code, p1..p5 in
-// decimal, destination, source, "ok" or "malformed", and when it arrived.
+// decimal, destination, source, "ok" or "malformed", when it arrived and
+// when its answer left (0: none yet).
 std::string TSimulatedCU::Journal() const
 {
     std::string Reply = "ok " + std::to_string(m_Journal.size());
-    for (const auto& [Command, ullArrived] : m_Journal)
+    for (const auto& [Command, ullArrived, ullAnswered] : m_Journal)
     {
         Reply += "\n" + std::to_string(Command.wCounter) + " " + std::to_string(Command.wCode) +
                  " " + std::to_string(Command.wSub);
         for (const uint32_t uParameter : Command.P)
             Reply += " " + std::to_string(uParameter);
         Reply += " " + MacText(Command.Destination) + " " + MacText(Command.Source) +
-                 (Command.bWellFormed ? " ok " : " malformed ") + std::to_string(ullArrived);
+                 (Command.bWellFormed ? " ok " : " malformed ") + std::to_string(ullArrived) + " " +
+                 std::to_string(ullAnswered);
     }
     return Reply;
+}
+
+void TSimulatedCU::ForgetJournal()
+{
+    m_ullForgotten += m_Journal.size();
+    m_Journal.clear();
 }
 
 // "mute on" and "mute off" at once; "mute after TRACES [cut]" once the
@@ -583,7 +608,7 @@ std::string TSimulatedCU::Release(const TWords& Words)
     std::deque<THeld> Held;
     Held.swap(m_Held[Word16(Words[1], "code")]);
     for (const THeld& Command : Held)
-        React(Command.Command, nullptr);
+        React(Command.Command, Command.ullEntry, nullptr);
     return OkReply(std::to_string(Held.size()));
 }
 
@@ -596,7 +621,7 @@ void TSimulatedCU::ReleaseAfterTraces()
              !Held.empty() && Held.front().ulUntilTraces &&
              m_Measurement.Traces() >= Held.front().ulUntilTraces;
              Held.pop_front())
-            React(Held.front().Command, nullptr);
+            React(Held.front().Command, Held.front().ullEntry, nullptr);
 }
 
 std::string TSimulatedCU::Get(const TWords& Words) const

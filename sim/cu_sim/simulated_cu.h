@@ -64,8 +64,9 @@ private:
     };
 
     void OnCommand(const TCommand& Command, uint64_t ullArrived);
-    // What the CU does with a command it does not hold back.
-    void React(const TCommand& Command, const TAction* pAction);
+    // What the CU does with a command it does not hold back; ullEntry
+    // numbers the command among all those journaled.
+    void React(const TCommand& Command, uint64_t ullEntry, const TAction* pAction);
     // The measurement's part of a command it carries out: the data that
     // goes ahead of the answer.
     std::vector<TBytes> Measure(const TCommand& Command);
@@ -78,8 +79,10 @@ private:
     std::vector<TBytes> StopData(std::vector<TBytes> Packets);
     void ScheduleStreamTick();
     void StreamTick();
-    void Answer(const TCommand& Command, const TBytes& Payload, const TAction* pAction);
-    void SendAnswer(const TCommand& Command, uint16_t wCounter, const TBytes& Payload);
+    void Answer(const TCommand& Command, uint64_t ullEntry, const TBytes& Payload,
+                const TAction* pAction);
+    // The command's own answer, which the journal stamps once it left.
+    void SendAnswer(const TCommand& Command, uint64_t ullEntry, const TBytes& Payload);
     void SendError(const TCommand& Command, uint16_t wError);
     // False when the interface refused a frame. Cut short, the packet's
     // last frame never goes out.
@@ -89,6 +92,7 @@ private:
     bool TakeAction(uint16_t wCode, TAction& Action);
 
     std::string Journal() const;
+    void ForgetJournal();
     std::string Mute(const TWords& Words);
     std::string Next(const TWords& Words);
     std::string Forget(const TWords& Words);
@@ -105,8 +109,20 @@ private:
     TFramer m_Framer;
     TWireLoss m_Loss;
     TMac m_Unit;
-    // Every command received, and when it reached the CU.
-    std::vector<std::pair<TCommand, uint64_t>> m_Journal;
+    // A command received, when it reached the CU and when its answer left,
+    // in microseconds of the system clock; 0 while none left, as for a
+    // command left unanswered, held, lost or muted.
+    struct TJournalEntry
+    {
+        TCommand Command;
+        uint64_t ullArrived = 0;
+        uint64_t ullAnswered = 0;
+    };
+    // Every command received since the journal was last forgotten; an
+    // answer that leaves later (delayed, released) finds its entry by the
+    // command's number among all those journaled, unless it was forgotten.
+    std::vector<TJournalEntry> m_Journal;
+    uint64_t m_ullForgotten = 0;
     bool m_bMuted = false;
     // The traces of the stream's data packets that went out whole, as far
     // as the CU knows (the cable may lose them).
@@ -128,6 +144,7 @@ private:
     struct THeld
     {
         TCommand Command;
+        uint64_t ullEntry;
         // The stream's trace count that releases it; 0: only a release
         // does.
         unsigned long ulUntilTraces;

@@ -194,6 +194,9 @@ public:
     {
         return m_Result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
+    // Once it ended.
+    bool Failed() const { return !m_Result.get(); }
+    const std::string& ErrorText() const { return m_ErrorText; }
 
     // The recorder holds the run's first traces; else says whether the run
     // ended before they came, with its result and its error text, or
@@ -413,9 +416,17 @@ protected:
     {
         testing::AssertionResult Result = Run.Brought(Recorder, ulTraces);
         if (!Result)
-            for (const std::string& Frame : Texts(Sim().Journal()))
-                Result << "\n  " << Frame;
+            Result << Lines(Sim().Journal());
         return Result;
+    }
+
+    // The commands of the journal, a line each, for a message.
+    static std::string Lines(const std::vector<TCuJournalEntry>& Journal)
+    {
+        std::string Text;
+        for (const std::string& Frame : Texts(Journal))
+            Text += "\n  " + Frame;
+        return Text;
     }
 
     // A run that brought its first traces, the CU's replies to its stops
@@ -424,7 +435,11 @@ protected:
     // time fails the run's set-up or its start, rightly, before any trace:
     // such a run is started again, twice at most, and the row says so. A
     // CU whose answer to the start only came late streams: it is stopped
-    // first, and the replies are scripted afresh.
+    // first, and the replies are scripted afresh. That stop is the unit's
+    // next command, which the CU's journal, begun afresh with each try,
+    // shows a transaction's time after the run's last where the run waited
+    // that out; a run that ended otherwise before its first trace fails the
+    // row.
     std::unique_ptr<TMeasureRun> StartRun(const T_CU_Link::TMeasSettings& Settings,
                                           TRecorder& Recorder, unsigned long ulTraces,
                                           const std::function<void()>& ScriptReplies)
@@ -433,21 +448,63 @@ protected:
         for (unsigned uTry = 1;; ++uTry)
         {
             ScriptReplies();
+            Sim().Request("clear-journal");
             auto pRun = std::make_unique<TMeasureRun>(Settings, Recorder);
-            const testing::AssertionResult Brought = Started(*pRun, Recorder, ulTraces);
+            const testing::AssertionResult Brought = pRun->Brought(Recorder, ulTraces);
             if (Brought)
                 return pRun;
-            if (!pRun->Ended() || Recorder.Traces() || uTry == START_TRIES)
+            const std::vector<TCuJournalEntry> Run = Sim().TakeJournal();
+            if (!pRun->Ended() || Recorder.Traces())
             {
-                ADD_FAILURE() << Brought.message();
+                ADD_FAILURE() << Brought.message() << Lines(Run);
                 return nullptr;
             }
-            printf("The run failed before its first trace (a transaction timed out on the "
-                   "loaded machine): it starts again.\n");
             Sim().Request("forget 13");
             Link().SendCommand(13, 0);
+            const testing::AssertionResult TimedOut =
+                TransactionTimedOut(*pRun, Run, Sim().TakeJournal());
+            if (!TimedOut || uTry == START_TRIES)
+            {
+                ADD_FAILURE() << Brought.message() << " (try " << uTry << " of " << START_TRIES
+                              << "), " << TimedOut.message()
+                              << (Run.empty() ? "" : "; the run's commands:") << Lines(Run);
+                return nullptr;
+            }
+            printf("The run failed before its first trace, a transaction timed out (%s): it "
+                   "starts again.\n",
+                   TimedOut.message());
             Link().Purge(100);
         }
+    }
+
+    // Whether the run, which ended before its first trace, lost a
+    // transaction on a loaded machine: it failed with no error text of its
+    // own, and the unit's next command (Next's first) followed its last one
+    // in the CU's journal (Run's) only once a transaction's time had
+    // passed (the capture's stamps may lag a little). Either way, what the
+    // journal shows.
+    static testing::AssertionResult TransactionTimedOut(const TMeasureRun& Measure,
+                                                        const std::vector<TCuJournalEntry>& Run,
+                                                        const std::vector<TCuJournalEntry>& Next)
+    {
+        const milliseconds TRANSACTION_TIME(ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS);
+        const long long llLeast =
+            std::chrono::microseconds(TRANSACTION_TIME - milliseconds(50)).count();
+        if (Run.empty())
+            return testing::AssertionFailure() << "the run sent the CU nothing";
+        const TCuJournalEntry& Last = Run.back();
+        const long long llUntilNext =
+            Next.empty() ? -1 : static_cast<long long>(Next[0].ullArrived - Last.ullArrived);
+        testing::AssertionResult Result =
+            Measure.Failed() && Measure.ErrorText().empty() && llUntilNext >= llLeast
+                ? testing::AssertionSuccess()
+                : testing::AssertionFailure();
+        Result << "its last command " << Last.wCode << " (" << AnswerTold(Last) << ") ";
+        if (Next.empty())
+            return Result << "followed by no other";
+        return Result << "followed " << llUntilNext / 1000 << " ms later by the unit's next, "
+                      << Next[0].wCode << ", where a transaction waits " << TRANSACTION_TIME.count()
+                      << " ms";
     }
 
     unsigned long TracesSent() { return std::stoul(Get("traces")); }

@@ -170,6 +170,14 @@ size_t ElementCount(const std::vector<TCuFrame>& Frames, char cType)
                                              { return Element.cType == cType; }));
 }
 
+// Microseconds of the system clock, as the simulator's journal stamps.
+unsigned long long SystemMicroseconds()
+{
+    using namespace std::chrono;
+    return static_cast<unsigned long long>(
+        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+}
+
 uint32_t Long(const TFrameBytes& Bytes, size_t szAt)
 {
     return static_cast<uint32_t>(Word(Bytes, szAt)) << 16 | Word(Bytes, szAt + 2);
@@ -541,22 +549,87 @@ TEST_F(CuSimulatorTest, TakingTheJournalReadsAndForgetsItInOneStep)
 TEST_F(CuSimulatorTest, TheJournalStampsWhenEachCommandArrived)
 {
     using namespace std::chrono;
-    const auto Now = [] {
-        return static_cast<unsigned long long>(
-            duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
-    };
-    const unsigned long long ullBefore = Now();
+    const unsigned long long ullBefore = SystemMicroseconds();
     Send(Command(5, 61));
     AwaitJournal(1);
     std::this_thread::sleep_for(milliseconds(200));
     Send(Command(6, 61));
     AwaitJournal(2);
-    const unsigned long long ullAfter = Now();
+    const unsigned long long ullAfter = SystemMicroseconds();
     const std::vector<TCuJournalEntry> Journal = Sim().Journal();
     ASSERT_EQ(2u, Journal.size());
     EXPECT_LE(ullBefore, Journal[0].ullArrived);
     EXPECT_GE(Journal[1].ullArrived, Journal[0].ullArrived + 200000);
     EXPECT_GE(ullAfter, Journal[1].ullArrived);
+}
+
+// The journal tells when each command's answer left the CU, by the system
+// clock: a late one once it went, none where no answer went. A held answer
+// is stamped when its release sends it, and one whose command the journal
+// forgot meanwhile stamps no other command.
+TEST_F(CuSimulatorTest, TheJournalStampsWhenEachAnswerLeft)
+{
+    const struct
+    {
+        const char* pszScript;
+        // The frames the CU sends; whether the command's own answer is
+        // among them, at least so many microseconds after the command came.
+        size_t szFrames;
+        bool bAnswered;
+        unsigned long long ullLeast;
+    } Cases[] = {
+        {nullptr, 1, true, 0},
+        {"next 61 delay 300", 1, true, 300000},
+        {"next 61 stale 2 150", 3, true, 300000},
+        {"next 61 error 7", 2, true, 0},
+        {"next 61 error-only 7", 1, false, 0},
+        {"next 61 silent", 0, false, 0},
+        {"next 61 lost", 0, false, 0},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszScript ? Case.pszScript : "answered at once");
+        Sim().Request("clear-journal");
+        if (Case.pszScript)
+            Sim().Request(Case.pszScript);
+        Send(Command(100, 61));
+        AwaitJournal(1);
+        EXPECT_EQ(Case.szFrames, Arriving(Case.szFrames).size());
+        const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+        const unsigned long long ullRead = SystemMicroseconds();
+        ASSERT_EQ(1u, Journal.size());
+        if (!Case.bAnswered)
+        {
+            EXPECT_EQ(0u, Journal[0].ullAnswered);
+            continue;
+        }
+        EXPECT_LE(Journal[0].ullArrived + Case.ullLeast, Journal[0].ullAnswered);
+        EXPECT_GE(ullRead, Journal[0].ullAnswered);
+    }
+
+    Sim().Request("clear-journal");
+    Sim().Request("next 61 hold");
+    Sim().Request("next 61 hold");
+    Send(Command(101, 61));
+    AwaitJournal(1);
+    EXPECT_EQ(0u, Sim().Journal()[0].ullAnswered) << "held";
+    const unsigned long long ullReleased = SystemMicroseconds();
+    EXPECT_EQ("1", Sim().Request("release 61"));
+    EXPECT_EQ(101, OnlyFrame().wCounter);
+    EXPECT_LE(ullReleased, Sim().Journal()[0].ullAnswered);
+
+    Send(Command(102, 61));
+    AwaitJournal(2);
+    Sim().Request("clear-journal");
+    Sim().Request("next 61 silent");
+    Send(Command(103, 61));
+    AwaitJournal(1);
+    EXPECT_EQ("1", Sim().Request("release 61"));
+    EXPECT_EQ(102, OnlyFrame().wCounter);
+    const std::vector<TCuJournalEntry> Journal = Sim().Journal();
+    ASSERT_EQ(1u, Journal.size());
+    EXPECT_EQ(103, Journal[0].wCounter);
+    EXPECT_EQ(0u, Journal[0].ullAnswered) << "the forgotten command's answer stamped another";
 }
 
 TEST_F(CuSimulatorTest, MutedCuJournalsWithoutAnswering)

@@ -22,6 +22,17 @@ inline size_t CountCommands(const std::vector<TCuJournalEntry>& Journal, unsigne
                                              { return Entry.wCode == wCode; }));
 }
 
+// How the journal's command was answered, for a test's message: "its
+// answer left N ms after it came", or "no answer left so far".
+inline std::string AnswerTold(const TCuJournalEntry& Entry)
+{
+    if (!Entry.ullAnswered)
+        return "no answer left so far";
+    return "its answer left " +
+           std::to_string(static_cast<long long>(Entry.ullAnswered - Entry.ullArrived) / 1000) +
+           " ms after it came";
+}
+
 // Turns the wheel at the speed (pulses a second) through the pulses of
 // uTraces traces of a stream that started while it stood, and stands it
 // there: the recording's length then does not depend on how late the test

@@ -45,6 +45,9 @@ const unsigned short FIND_CU_COMMAND = 0xFFFF;
 const unsigned TRACES = 40;
 // How long the unit waits for an answer of the CU.
 const long TRANSACTION_MS = ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS;
+// How much later than the unit sent it a command may reach the CU, as the
+// capture stamps it on a loaded machine.
+const long CAPTURE_LAG_MS = 50;
 
 std::string FileText(const std::string& Path)
 {
@@ -398,16 +401,23 @@ protected:
     // The unit's last command other than a poll or a battery read, of the
     // journal's from the szFrom-th on, before the unit went back to its
     // start screen (or up to now); and how long the unit took from it to
-    // its next command. A command whose answer came too late for the unit
-    // is followed only once the unit has waited out its transaction time:
-    // then it lost the link, as it rightly does, and told the crew.
+    // its next command. A command whose answer left the CU too late for
+    // the unit is followed only once the unit has waited out its
+    // transaction time: then it lost the link, as it rightly does, and
+    // told the crew. An answer that left in time, or none at all, is no
+    // late answer, however long the unit took.
     struct TLastWork
     {
         bool bFound = false;
-        unsigned short wCode = 0;
+        TCuJournalEntry Command;
         long lUntilNextMS = 0;
 
-        bool AnsweredLate() const { return bFound && lUntilNextMS >= TRANSACTION_MS; }
+        bool AnsweredLate() const
+        {
+            return bFound && lUntilNextMS >= TRANSACTION_MS && Command.ullAnswered &&
+                   Command.ullAnswered - Command.ullArrived >=
+                       static_cast<unsigned long long>(TRANSACTION_MS - CAPTURE_LAG_MS) * 1000;
+        }
     };
 
     TLastWork LastWork(size_t szFrom)
@@ -420,7 +430,7 @@ protected:
         {
             const unsigned short wCode = Journal[szAt - 1].wCode;
             if (wCode != BUTTONS_COMMAND && wCode != BATTERY_COMMAND)
-                return {true, wCode, MsToNext(Journal, szAt - 1)};
+                return {true, Journal[szAt - 1], MsToNext(Journal, szAt - 1)};
         }
         return {};
     }
@@ -429,13 +439,14 @@ protected:
     {
         if (!Work.bFound)
             return "the unit sent nothing but polls";
-        const std::string Code = std::to_string(Work.wCode);
-        const std::string Next =
-            "its next command came " + std::to_string(Work.lUntilNextMS) + " ms after it";
+        const std::string Code = std::to_string(Work.Command.wCode);
+        const std::string Times = AnswerTold(Work.Command) + ", and the unit's next command came " +
+                                  std::to_string(Work.lUntilNextMS) + " ms after it";
         if (!Work.AnsweredLate())
-            return "the unit's last command but polls was " + Code + ", " + Next;
-        return "the simulated CU answered command " + Code + " too late for the unit: " + Next +
-               ", beyond its wait of " + std::to_string(TRANSACTION_MS) + " ms for an answer";
+            return "the unit's last command but polls was " + Code + ": " + Times;
+        return "the simulated CU answered command " + Code +
+               " too late for the unit, beyond its wait of " + std::to_string(TRANSACTION_MS) +
+               " ms for an answer: " + Times;
     }
 
     // The unit that lost the link says so until a push (the walk's last
@@ -479,8 +490,8 @@ protected:
     }
 
     // The walk to the recording, started again from the main menu where an
-    // answer came too late for the unit (a loaded machine's, or the row's),
-    // a few times at most. Then TRACES traces.
+    // answer left the CU too late for the unit (a loaded machine's, or the
+    // row's), a few times at most. Then TRACES traces.
     void RecordAProfile()
     {
         const unsigned REDOS = 3;
@@ -493,7 +504,16 @@ protected:
             ASSERT_FALSE(HasFatalFailure());
             if (!pszMissing)
                 break;
-            const TLastWork Work = LastWork(szFrom);
+            // An answer delayed beyond the unit's wait may not have left
+            // yet; the CU answers every command the walk sends, unless a
+            // row tells it otherwise.
+            TLastWork Work;
+            Eventually(
+                [&]
+                {
+                    Work = LastWork(szFrom);
+                    return !Work.bFound || Work.Command.ullAnswered;
+                });
             ASSERT_TRUE(Work.AnsweredLate() && m_uRedone < REDOS)
                 << pszMissing << " did not come (" << m_uRedone
                 << " times started again): " << Describe(Work) << "; the CU took:\n"

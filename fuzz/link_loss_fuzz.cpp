@@ -11,9 +11,11 @@
 //   full ring dropped (TRingWatch).
 // - The cable loses or cuts the frames the input chose; what it lets
 //   through goes to the receiver, into a data ring whose start lies so
-//   close to its end that most runs cross it. The link hands the
-//   committed data on as a run does (TLinkReplay), notes the stops the
-//   unit sent, and counts the run's losses at its end.
+//   close to its end that most runs cross it, and which the fuzz build
+//   keeps small (CMakeLists.txt), so that a run fills it in a few of the
+//   CU's looks. The link hands the committed data on as a run does
+//   (TLinkReplay), notes the stops the unit sent, and counts the run's
+//   losses at its end.
 // - The oracle knows what was lost: every trace the CU sent that the unit
 //   did not hand on must be counted or told by a "may" or "were lost"
 //   flag, and nothing may be counted or told as fact that was not lost.

@@ -29,7 +29,12 @@ const unsigned char ETH_KIND_ANSWER = 1;
 const unsigned char ETH_KIND_DATA = 2;
 const unsigned char ETH_KIND_ERROR = 3;
 
+// The fuzz build's ring is smaller (CMakeLists.txt).
+#ifdef YRB_FUZZ_DATA_RING_WORDS
+const unsigned ETH_DATA_RING_WORDS = YRB_FUZZ_DATA_RING_WORDS;
+#else
 const unsigned ETH_DATA_RING_WORDS = 256000;
+#endif
 // An answer and an error ring each have this many entries, of which one
 // always stays free.
 const unsigned ETH_RING_ENTRIES = 100;

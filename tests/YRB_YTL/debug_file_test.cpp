@@ -1,11 +1,10 @@
 #include "YRB_YTL/debug_file.h"
 
 #include "YRB_YTL/debug.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,22 +13,14 @@
 namespace
 {
 
-// A log file in a private temporary folder, removed again after each test.
-class DebugFile : public testing::Test
+// A log file in the test's folder.
+class DebugFile : public TTempFolderTest
 {
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/yrb_debug_file_XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_Folder = szTemplate;
-        m_Name = (m_Folder + "/yrb_debugfile.log").c_str();
-    }
-
-    void TearDown() override
-    {
-        remove(m_Name);
-        rmdir(m_Folder.c_str());
+        TTempFolderTest::SetUp();
+        m_Name = Path("yrb_debugfile.log");
     }
 
     bool FileExists() const { return access(m_Name, F_OK) == 0; }
@@ -47,8 +38,6 @@ protected:
         std::ofstream(static_cast<const char*>(m_Name)) << pText;
     }
 
-    TOuterBlockGuard m_Guard;
-    std::string m_Folder;
     YString m_Name;
     TDebugFile m_File;
 };
@@ -104,7 +93,7 @@ TEST_F(DebugFile, ReleaseSwitchesTheFileOff)
 
 TEST_F(DebugFile, AnUnopenableFileIsSkippedSilently)
 {
-    const YString Missing = (m_Folder + "/no/such/folder.log").c_str();
+    const YString Missing = Path("no/such/folder.log");
     m_File.Allocate(Missing, true);
     EXPECT_NO_THROW(m_File << "text" << DFCC_LINE_FEED << DFCC_CLEAR);
     EXPECT_TRUE(GetErrorText().IsEmpty());

@@ -28,8 +28,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace
 {
 
@@ -43,27 +41,16 @@ const unsigned AIR = 0;
 const unsigned WET_SAND = 1;
 const unsigned ASPHALT = 2;
 
-// Test processes run side by side: each writes its files in a folder of its
-// own, never where another may be reading.
-std::string ScratchPath(const char* pszName)
-{
-    const std::string Folder =
-        testing::TempDir() + "material_type_" + std::to_string(getpid()) + "/";
-    std::filesystem::create_directories(Folder);
-    return Folder + pszName;
-}
-
-// The shipped configuration with the three materials in place of its own.
-std::string ThreeMaterialsConfiguration()
+// The shipped configuration with the three materials in place of its own,
+// written to the path.
+void WriteThreeMaterialsConfiguration(const std::string& Path)
 {
     std::ifstream In(std::string(YRB_DATA_FOLDER) + "main.conf");
     std::stringstream Text;
     Text << In.rdbuf();
-    const std::string Path = ScratchPath("three_materials_main.conf");
     std::ofstream(Path) << std::regex_replace(Text.str(),
                                               std::regex("Materials\n\\{\n(.|\n)*?\n\\}\n"),
                                               MATERIALS, std::regex_constants::format_first_only);
-    return Path;
 }
 
 // Every idle pass, of the screen's loop or of the slider's edit inside it,
@@ -153,8 +140,9 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ("", ErrorTextOf([] { LoadInterfaceFile("interface.conf"); }));
-        const std::string Configuration = ThreeMaterialsConfiguration();
-        ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Cfg.Load(Configuration.c_str()); }));
+        const YString Configuration = Path("three_materials_main.conf");
+        WriteThreeMaterialsConfiguration(std::string(Configuration));
+        ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Cfg.Load(Configuration); }));
         ASSERT_EQ(3u, Globals().m_Cfg.m_Materials.GetN());
         ASSERT_TRUE(
             Globals().m_Settings.Load((std::string(YRB_DATA_FOLDER) + "settings.conf").c_str()));
@@ -390,8 +378,7 @@ TEST_F(MaterialTypeScreen, ALayoutWithoutTheBaseButtonOrTheSliderIsRefused)
     Text << In.rdbuf();
     // The resource IDs are read beside the file.
     std::filesystem::copy_file(std::string(YRB_DATA_FOLDER) + "interface_ids.h",
-                               ScratchPath("interface_ids.h"),
-                               std::filesystem::copy_options::overwrite_existing);
+                               std::string(Path("interface_ids.h")));
     const struct
     {
         const char* pszLine;
@@ -409,9 +396,9 @@ TEST_F(MaterialTypeScreen, ALayoutWithoutTheBaseButtonOrTheSliderIsRefused)
         const size_t szLine = Layout.find(Case.pszLine, szScreen);
         ASSERT_NE(std::string::npos, szLine);
         Layout.erase(szLine, std::strlen(Case.pszLine));
-        const std::string Path = ScratchPath("material_layout.conf");
-        std::ofstream(Path) << Layout;
-        ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Resources.Load(Path.c_str()); }));
+        const YString File = Path("material_layout.conf");
+        std::ofstream(static_cast<const char*>(File)) << Layout;
+        ASSERT_EQ("", ErrorTextOf([&] { Globals().m_Resources.Load(File); }));
         m_pMaterialScreen.reset();
         const std::string Error = ErrorTextOf([&] { Screen(); });
         EXPECT_NE(std::string::npos, Error.find(Case.pszError)) << Error;

@@ -415,6 +415,9 @@ TEST_F(MainScreenExit, Control232EndsTheProcessWithStatusZeroAndSavesNothing)
     TMountedDisk UserDisk("/dev/hdc3", "/mnt/hda3");
     TMainScreen Screen;
     EXPECT_EXIT(Screen.OnClick(Screen.m_Interface[CONTROL_EXIT]), testing::ExitedWithCode(0), "");
+    // The exit leaves the folder of the child's own run of the test, with
+    // its resources, to this one's end.
+    EXPECT_EQ(1u, ChildFolders().size()) << "the child made its test folder elsewhere";
     struct stat Status;
     EXPECT_NE(0, stat("/mnt/hda3/main.conf", &Status));
     EXPECT_NE(0, stat("/mnt/hda3/settings.conf", &Status));

@@ -1229,6 +1229,7 @@ TEST_F(SystemMenuMaintenance, AFormatEndsWithTheUnitsReboot)
     m_pDisk.reset();
     const TOwnBenchRun Ended = RunInOwnBench(std::string(Folder()));
     EXPECT_EQ(BENCH_REBOOTED_STATUS, Ended.iStatus) << Ended.Output;
+    EXPECT_EQ(1u, ChildFolders().size()) << "the reboot's run made its test folder elsewhere";
     EXPECT_NE(std::string::npos, Ended.Output.find("bench: the unit rebooted: reboot -f"))
         << Ended.Output;
     EXPECT_EQ(std::string::npos, Ended.Output.find("Failure")) << Ended.Output;

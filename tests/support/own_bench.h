@@ -54,7 +54,9 @@ inline std::string ReadWholeFile(const std::string& Path)
 }
 
 // Runs the current case again in a bench of its own and waits for it;
-// its output and journal pass through files of the folder. The caller
+// its output and journal pass through files of the folder, in which the
+// second run also makes its test folder (PlaceTestFolders), since the
+// reboot ends that run before it could remove it. The caller
 // unmounts its disks first: the new bench starts in the mounts of this one,
 // and its mount stand-in would take a disk mounted here for one of its own.
 inline TOwnBenchRun RunInOwnBench(const std::string& Folder)

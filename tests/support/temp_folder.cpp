@@ -6,18 +6,39 @@
 #include <iterator>
 #include <sys/stat.h>
 
-void TTempFolderTest::SetUp()
+namespace
+{
+
+const char PLACE_VARIABLE[] = "YRB_TEST_FOLDERS_IN";
+const std::string FOLDER_PREFIX = "yrb_test_";
+
+} // namespace
+
+void PlaceTestFolders()
 {
     const char* pszBase = getenv("TMPDIR");
-    std::string Template = std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/yrb_test_XXXXXX";
+    setenv(PLACE_VARIABLE, pszBase && *pszBase ? pszBase : "/tmp", 0);
+}
+
+// While the test runs, the processes it starts make their folders in its
+// own. The variable that main set only changes its value here, which a
+// read of the environment on another thread survives.
+void TTempFolderTest::SetUp()
+{
+    const char* pszPlace = getenv(PLACE_VARIABLE);
+    ASSERT_NE(pszPlace, nullptr) << PLACE_VARIABLE << " is not set: main calls PlaceTestFolders";
+    m_Place = pszPlace;
+    std::string Template = m_Place + "/" + FOLDER_PREFIX + "XXXXXX";
     ASSERT_NE(mkdtemp(Template.data()), nullptr) << "cannot make a folder from " << Template;
     m_Folder = Template.c_str();
+    setenv(PLACE_VARIABLE, Template.c_str(), 1);
 }
 
 void TTempFolderTest::TearDown()
 {
     if (m_Folder.IsEmpty())
         return;
+    setenv(PLACE_VARIABLE, m_Place.c_str(), 1);
     // remove_all does not follow symbolic links, so nothing outside is touched.
     std::error_code Error;
     std::filesystem::remove_all(static_cast<const char*>(m_Folder), Error);
@@ -48,4 +69,16 @@ bool TTempFolderTest::Exists(const char* pszName) const
 {
     struct stat Status;
     return stat(Path(pszName), &Status) == 0;
+}
+
+std::vector<std::string> TTempFolderTest::ChildFolders() const
+{
+    std::vector<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(static_cast<const char*>(m_Folder)))
+    {
+        const std::string Name = Entry.path().filename().string();
+        if (Entry.is_directory() && Name.compare(0, FOLDER_PREFIX.size(), FOLDER_PREFIX) == 0)
+            Names.push_back(Name);
+    }
+    return Names;
 }

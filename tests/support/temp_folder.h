@@ -7,6 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+// Where this process makes its tests' folders: in TMPDIR (or /tmp), or, in
+// a process that a test started (a death test's child, the case run again
+// on a bench of its own), in that test's folder, which the test removes
+// with everything in it. The environment passes it on; main sets it before
+// any thread reads the environment.
+void PlaceTestFolders();
 
 // A fresh, private folder for each test, removed with everything in it
 // afterwards. The test is also an outer block, so the thread's error text
@@ -25,9 +33,14 @@ protected:
     void WriteBytes(const char* pszName, const std::string& Bytes) const;
     std::string ReadBytes(const char* pszName) const;
     bool Exists(const char* pszName) const;
+    // The names of the test folders that processes this test started made
+    // inside its own.
+    std::vector<std::string> ChildFolders() const;
 
 private:
     TOuterBlockGuard m_Guard;
+    // Where the folder lies, given back for the processes of later tests.
+    std::string m_Place;
     YString m_Folder;
 };
 

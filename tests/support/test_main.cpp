@@ -1,3 +1,5 @@
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,6 +32,7 @@ int main(int argc, char** argv)
     // read back; nothing opens a window or a sound device.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    PlaceTestFolders();
     // Death tests re-run the test binary, so they stay correct when the
     // library has started threads of its own.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -269,6 +269,16 @@ template <class TStep> void Quietly(const TStep& Step) noexcept
     }
 }
 
+// Takes the answers that came until one whose counter the test takes;
+// whether one did.
+template <class TTakes> bool AnswerCame(TTakes Takes)
+{
+    while (g_Ethernet.read_answ() == 0)
+        if (Takes(g_Ethernet.GetAnswer().m_wCounter))
+            return true;
+    return false;
+}
+
 void CallIdleCommandHook()
 {
     if (void (*pHook)() = g_pIdleCommandHook)
@@ -1092,16 +1102,9 @@ void T_CU_Link::SendEndStop(bool bGivenUp)
         return;
     const std::chrono::steady_clock::time_point Limit =
         std::chrono::steady_clock::now() + STOP_ANSWER_LIMIT;
-    while (!AnswerCame(wCounter) && std::chrono::steady_clock::now() < Limit)
+    const auto Answers = [wCounter](unsigned short wAnswered) { return wAnswered == wCounter; };
+    while (!AnswerCame(Answers) && std::chrono::steady_clock::now() < Limit)
         SleepRealTime(ETH_ANSWER_POLL_MS);
-}
-
-bool T_CU_Link::AnswerCame(unsigned short wCounter)
-{
-    while (g_Ethernet.read_answ() == 0)
-        if (g_Ethernet.GetAnswer().m_wCounter == wCounter)
-            return true;
-    return false;
 }
 
 // A run given up keeps every trace that reached the unit before it: a unit
@@ -1398,8 +1401,9 @@ T_CU_Link::TLosses T_CU_Link::GetLosses() const
 
 bool T_CU_Link::StopAcknowledged()
 {
-    while (!m_Stops.m_bAcknowledged && g_Ethernet.read_answ() == 0)
-        m_Stops.m_bAcknowledged = m_Stops.Carried(g_Ethernet.GetAnswer().m_wCounter);
+    m_Stops.m_bAcknowledged = m_Stops.m_bAcknowledged ||
+                              AnswerCame([this](unsigned short wCounter)
+                                         { return m_Stops.Carried(wCounter); });
     return m_Stops.m_bAcknowledged;
 }
 

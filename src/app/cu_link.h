@@ -373,8 +373,6 @@ private:
     // sent without waiting for a transaction. For a run given up, the wait
     // that follows, for its answer at most a transaction's time.
     void SendEndStop(bool bGivenUp);
-    // Takes the answers that came until one carries the counter.
-    bool AnswerCame(unsigned short wCounter);
     // Takes one error report, if one came: false when it fails the run. One
     // that answers a stop sent again acknowledges the stop: the CU had
     // stopped at an earlier one, whose answer was lost.

@@ -891,9 +891,9 @@ void TMeasuringScreen::ReportFileError(unsigned uText)
 }
 
 // The picture's failure is taken before the headers add theirs. A picture
-// the disk did not take leaves the recording nothing to stop it for at
-// once: it ends as its stop ends it, so that every trace that reached the
-// unit is stored, or told as lost.
+// the disk did not take is no reason to drop what a recording has on its
+// way: the run ends as its stop ends it, so that every trace that reached
+// the unit is stored, or told as lost.
 void TMeasuringScreen::ReportScreenshotError()
 {
     YString Failure;

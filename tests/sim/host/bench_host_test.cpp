@@ -257,6 +257,10 @@ TEST_F(BenchFromHost, WorksForAnUnprivilegedUser)
                            " " + Quote(Copy) + " && chmod -R a+rX " + Quote(std::string(Folder())) +
                            " && mkdir " + Quote(Build) + " && chown 65534:65534 " + Quote(Build))
                      .iStatus);
+    // The temporary folder may lie anywhere, in one closed to others too.
+    if (RunOnHost(AsNobody + "test -r " + Quote(Copy + "/bench")).iStatus != 0)
+        GTEST_SKIP() << "uid 65534 cannot reach the test's folder " << Folder()
+                     << ": the temporary folder is closed to it";
     const std::string Script = "id -u && mount /dev/hdc1 /mnt/hda1 && echo unit >/mnt/hda1/f"
                                " && cat /mnt/hda1/f && echo image >/dev/hdc3 && cat /dev/hdc3"
                                " && tail -n 1 \"$BENCH_STATE/journal\"";

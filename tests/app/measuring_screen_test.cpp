@@ -205,12 +205,17 @@ protected:
                 [&Screen] { return !Screen.HasMeasThread(); }};
     }
 
+    // The traces the profile's trace file holds.
+    static uintmax_t StoredTraces(const std::string& Stem)
+    {
+        return std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+    }
+
     // The profile's header counts the traces its trace file holds, which
     // are at least one, and its stop position lies where they end.
     static void ExpectHeaderCountsTheStoredTraces(const std::string& Stem, unsigned uInterval)
     {
-        const uintmax_t Stored =
-            std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        const uintmax_t Stored = StoredTraces(Stem);
         EXPECT_LT(0u, Stored);
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
         EXPECT_NEAR(Stored * uInterval / PULSES_PER_METRE,
@@ -1100,8 +1105,7 @@ TEST_F(RecordingScreens, AProfileGivenUpKeepsEveryTraceThatCameBeforeTheDeadline
         EXPECT_NE(std::string::npos, Answers.m_Texts.find(FirstLine(String(STRING_CU_LINK_LOST))))
             << Answers.m_Texts;
         const std::string Stem = DISK + "2D_0001";
-        const uintmax_t Stored =
-            std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        const uintmax_t Stored = StoredTraces(Stem);
         EXPECT_LE(ulBefore, Stored);
         EXPECT_GE(ulAfter, Stored);
         ExpectHeaderCountsTheStoredTraces(Stem, uInterval);
@@ -1206,8 +1210,7 @@ TEST_F(RecordingScreens, AQuitWhileTheStopWaitsKeepsEveryTraceThatReachedTheUnit
         HoldUp.join();
         Sim().Request("wheel-speed 0");
         const std::string Stem = DISK + "2D_0001";
-        const uintmax_t Stored =
-            std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        const uintmax_t Stored = StoredTraces(Stem);
         if (Case.bDeaf)
         {
             EXPECT_LE(ulBefore, Stored);
@@ -1304,8 +1307,7 @@ TEST_F(RecordingScreens, ACuThatFallsSilentLeavesEveryTraceThatCameWholeStored)
                 << Answers.m_Texts;
         }
         const std::string Stem = DISK + "2D_0001";
-        const uintmax_t Stored =
-            std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        const uintmax_t Stored = StoredTraces(Stem);
         EXPECT_EQ(SentWhole, std::to_string(Stored));
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
     }
@@ -1391,8 +1393,7 @@ TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
         const std::string Told = FirstLine(String(Case.uTold));
         EXPECT_NE(std::string::npos, Texts.find(Told.substr(0, Told.find('['))))
             << "the first box: " << Texts;
-        const uintmax_t Stored =
-            std::filesystem::file_size(Case.Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+        const uintmax_t Stored = StoredTraces(Case.Stem);
         EXPECT_LT(0u, Stored);
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Case.Stem + ".qvh", "LAST TRACE"));
     }
@@ -1513,8 +1514,7 @@ TEST_F(RecordingScreens, AScreenshotTheDiskDoesNotTakeEndsTheRecordingAsItsStopD
     EXPECT_NE(std::string::npos, Answers.m_Texts.find("The screenshot could not be saved."))
         << Answers.m_Texts;
     const std::string Stem = DISK + "2D_0001";
-    const uintmax_t Stored =
-        std::filesystem::file_size(Stem + ".qv3") / (SAMPLES * sizeof(int16_t));
+    const uintmax_t Stored = StoredTraces(Stem);
     EXPECT_EQ(Sim().Request("get traces"), std::to_string(Stored)) << "every trace sent";
     EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
 }

@@ -71,8 +71,9 @@ TRecording Record(unsigned uLoseEvery)
         }
         std::vector<TBytes> Frames = Framer.Frames(Packet, UNIT);
         const size_t szSent = Frames.size();
+        // Each packet holds traces, so none is the stream's keep-alive.
         if (uPacket > 0 && uPacket + 1 < PACKETS)
-            Wire.Apply(Frames);
+            Wire.Apply(Frames, false);
         if (Frames.size() < szSent)
             Recording.ulBroken += TRACES_A_PACKET;
         Recording.Frames.insert(Recording.Frames.end(), Frames.begin(), Frames.end());

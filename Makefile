@@ -15,10 +15,12 @@ deps:
 	./scripts/install-deps.sh
 
 # The build and the run of the tests are timed apart: both must stay well
-# inside the CI's limit on two cores.
+# inside the CI's limit on two cores. The build compiles the benchmarks and
+# the soak too, which it never runs, so that a change that breaks them
+# fails here and not first at make release.
 test: deps
 	@set -e; start=$$(date +%s); \
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DYRB_SANITIZE=ON; \
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DYRB_SANITIZE=ON -DYRB_BUILD_BENCH=ON; \
 	cmake --build $(ASAN_DIR) -j $(JOBS); \
 	built=$$(date +%s); status=0; \
 	(cd $(ASAN_DIR) && ctest --output-on-failure -j $(TEST_JOBS)) || status=$$?; \
@@ -45,7 +47,8 @@ bench: release
 	if [ $$status -eq 77 ]; then $(RELEASE_DIR)/bench/yrb_bench; else exit $$status; fi
 
 # A recording of TRACES traces from the CU simulator at the CU's finest
-# interval, on the simulated unit (bench/recording_soak.cpp); not in `make test`.
+# interval, on the simulated unit (bench/recording_soak.cpp); `make test` only
+# compiles it.
 # The project disk is sized for them: up to 2 KB a trace and a margin (a
 # tmpfs takes memory only for what is written).
 TRACES ?= 1000000

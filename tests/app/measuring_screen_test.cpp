@@ -74,8 +74,10 @@ std::set<std::string> DiskEntries()
 }
 
 // While set, the measuring thread of a recording screen is held before it
-// takes the next batch, as a busy unit's may be.
+// takes the next batch, as a busy unit's may be; g_bMeasuringWaits says
+// that it waits there.
 std::atomic<bool> g_bMeasuringHeld{false};
+std::atomic<bool> g_bMeasuringWaits{false};
 
 // A recording screen whose general settings are accepted at once; the CS
 // settings run as they are, on keys the test pushed before.
@@ -85,7 +87,11 @@ public:
     bool MeasCallback(T_CU_Link::TMeasElemEnum& Enum, long lInterval) override
     {
         while (g_bMeasuringHeld)
+        {
+            g_bMeasuringWaits = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        g_bMeasuringWaits = false;
         return TScriptedMeasScreen<TScreen>::MeasCallback(Enum, lInterval);
     }
 
@@ -220,6 +226,42 @@ protected:
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
         EXPECT_NEAR(Stored * uInterval / PULSES_PER_METRE,
                     std::atof(HeaderValue(Stem + ".qvh", "STOP POSITION").c_str()), 1e-6);
+    }
+
+    // While a run records: the cable loses data packets until the link
+    // counted a trace lost. A packet lost may hold no trace (a battery
+    // value, a keep-alive position), which no count shows.
+    void LoseATrace()
+    {
+        Sim().Request("lose packet every 3");
+        EXPECT_TRUE(Eventually([] { return Link().GetLostTraces() > 0; })) << "no trace lost";
+        Sim().Request("lose off");
+    }
+
+    // After a case: the CU streams no more, a stream the unit gave up
+    // stopped here, the stop sent again until the CU took one, so that no
+    // stream runs on into the next case.
+    void StopTheStream()
+    {
+        Sim().Request("forget 13");
+        EXPECT_TRUE(Eventually(
+            [this]
+            {
+                if (Sim().Request("get streaming") == "0")
+                    return true;
+                Link().SendCommand(13, 0);
+                return false;
+            }))
+            << Trail("");
+        Link().Purge(100);
+    }
+
+    // For a case whose run ended otherwise than it should: the CU's journal
+    // with the stamps of its answers, and the texts of the boxes shown.
+    std::string Trail(const std::string& Boxes)
+    {
+        return "\nthe CU's journal:" + JournalLines(Sim().Journal()) +
+               "\nthe boxes' texts: " + Boxes;
     }
 
     std::unique_ptr<TSettingsDisk> m_pConfigDisk;
@@ -1463,58 +1505,118 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
 
 // A 2D profile records by time while its measuring thread is held up, as a
 // busy unit's may be, and the CU's traces wait for it; then a screenshot
-// that the nearly full project disk does not take, while the traces still
-// fit. The recording ends as its stop ends it: every trace the CU sent is
-// stored, the header counts them, and the screen closes with the picture's
-// failure.
+// that the nearly full project disk does not take. The recording ends as
+// its stop ends it, and the screen closes with the picture's failure,
+// last, naming the picture. Where the traces still fit, every trace the CU
+// sent is stored. Where the disk is left three blocks, the room the
+// profile's headers keep and none for a trace beside them, as when the
+// picture took the last of it, a trace's write fails: that failure is told,
+// naming the trace file, after the traces the run lost on the cable, and
+// both before the picture's. Either way the header counts the traces
+// stored.
 TEST_F(RecordingScreens, AScreenshotTheDiskDoesNotTakeEndsTheRecordingAsItsStopDoes)
 {
-    m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
-    ASSERT_TRUE(m_pSmallDisk->IsMounted());
+    const struct
+    {
+        const char* pszCase;
+        // The blocks the disk leaves free for the picture.
+        unsigned uFreeBlocks;
+        bool bLoss;
+        // Each box's text, in turn.
+        std::vector<unsigned> Boxes;
+    } Cases[] = {
+        {"the traces still fit", 64, false, {STRING_SCREENSHOT_FAILED}},
+        {"the picture took the traces' room, a trace lost on the cable",
+         3,
+         true,
+         {STRING_TRACES_LOST, STRING_PROJECT_WRITE_FAILED, STRING_SCREENSHOT_FAILED}},
+    };
     Live().m_AcqMode = AM_TIME;
     Live().m_dTimeInterval = 0.1;
     Live().m_ScreenshotExt = SE_BMP;
-    const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
-    std::thread LetGo;
-    {
-        TAcceptedScreen<T_2D_ProjectScreen> Screen;
-        unsigned long ulHeldAt = 0;
-        const auto Ending = [&Screen]
-        {
-            return WaitForSingleObject(Screen.m_StopEvent, 0) == WAIT_OBJECT_0 ||
-                   WaitForSingleObject(Screen.m_AbortEvent, 0) == WAIT_OBJECT_0;
-        };
-        Screen.m_Steps = {
-            Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
-            [&Screen] { return Screen.TraceCount() >= 5; },
-            Do(
-                [&]
-                {
-                    TSmallDisk::LeaveFree(256 * 1024);
-                    g_bMeasuringHeld = true;
-                    ulHeldAt = std::stoul(Sim().Request("get traces"));
-                }),
-            [&] { return std::stoul(Sim().Request("get traces")) >= ulHeldAt + 10; },
-            Do(
-                [&]
-                {
-                    // The thread goes on once the screen asks its run to end.
-                    LetGo = std::thread(
-                        [&]
-                        {
-                            Eventually(Ending);
-                            g_bMeasuringHeld = false;
-                        });
-                    Screen.OnClick(Screen.m_Interface[CONTROL_SCREENSHOT]);
-                }),
-            [] { return false; }};
-        EXPECT_EQ(6, Screen.Run());
-        LetGo.join();
-    }
-    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The screenshot could not be saved."))
-        << Answers.m_Texts;
+    const std::string Error = String(STRING_ERROR_CAPTION);
     const std::string Stem = DISK + "2D_0001";
-    const uintmax_t Stored = StoredTraces(Stem);
-    EXPECT_EQ(Sim().Request("get traces"), std::to_string(Stored)) << "every trace sent";
-    EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
+        Sim().Request("clear-journal");
+        const TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        std::thread LetGo;
+        int iResult = 0;
+        {
+            TAcceptedScreen<T_2D_ProjectScreen> Screen;
+            unsigned long ulHeldAt = 0;
+            const auto Ending = [&Screen]
+            {
+                return WaitForSingleObject(Screen.m_StopEvent, 0) == WAIT_OBJECT_0 ||
+                       WaitForSingleObject(Screen.m_AbortEvent, 0) == WAIT_OBJECT_0;
+            };
+            Screen.m_Steps = {
+                Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                [&Screen] { return Screen.TraceCount() >= 5; },
+                Do(
+                    [&]
+                    {
+                        if (Case.bLoss)
+                            LoseATrace();
+                        g_bMeasuringHeld = true;
+                    }),
+                [] { return g_bMeasuringWaits.load(); },
+                Do(
+                    [&]
+                    {
+                        TSmallDisk::LeaveFree(Case.uFreeBlocks * TSmallDisk::Block());
+                        ulHeldAt = std::stoul(Sim().Request("get traces"));
+                    }),
+                [&] { return std::stoul(Sim().Request("get traces")) >= ulHeldAt + 10; },
+                Do(
+                    [&]
+                    {
+                        // The thread goes on once the screen asks its run to end.
+                        LetGo = std::thread(
+                            [&]
+                            {
+                                Eventually(Ending);
+                                g_bMeasuringHeld = false;
+                            });
+                        // Pressed, so that the screen's loop ends with the
+                        // report, as the crew's press ends it.
+                        Screen.m_Interface.SetFocus(
+                            Screen.m_Interface.GetControl(CONTROL_SCREENSHOT), true);
+                        PushKeys({SDLK_RETURN});
+                    }),
+                [] { return false; }};
+            iResult = Screen.Run();
+            LetGo.join();
+        }
+        StopTheStream();
+        EXPECT_EQ(6, iResult) << Trail(Answers.m_Texts);
+        const uintmax_t Stored = StoredTraces(Stem);
+        const unsigned long ulSent = std::stoul(Sim().Request("get traces"));
+        const bool bWriteFailed =
+            std::count(Case.Boxes.begin(), Case.Boxes.end(), STRING_PROJECT_WRITE_FAILED) != 0;
+        if (bWriteFailed)
+            EXPECT_GT(ulSent, Stored) << "no trace's write failed";
+        else
+            EXPECT_EQ(ulSent, Stored) << "every trace sent";
+        EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
+        ASSERT_EQ(Case.Boxes.size(), Looks.m_Boxes.size()) << Trail(Answers.m_Texts);
+        Looks.Check();
+        for (size_t szBox = 0; szBox < Case.Boxes.size(); ++szBox)
+        {
+            // What no count changes.
+            const std::string Said = FirstLine(String(Case.Boxes[szBox]));
+            const std::string Fixed = Said.substr(0, Said.find('['));
+            const std::vector<std::string>& Lines = Looks.m_Boxes[szBox].m_Lines;
+            EXPECT_EQ(Fixed, Lines.empty() ? "" : Lines[0].substr(0, Fixed.size()))
+                << "box " << szBox + 1;
+        }
+        if (bWriteFailed)
+            ExpectFileErrorBox(Looks.m_Boxes[1], STRING_PROJECT_WRITE_FAILED, Stem + ".qv3");
+        ExpectFileErrorBox(Looks.m_Boxes.back(), STRING_SCREENSHOT_FAILED, Stem + "_001.bmp");
+        m_pSmallDisk.reset();
+    }
 }

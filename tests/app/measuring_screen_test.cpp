@@ -1357,20 +1357,26 @@ TEST_F(RecordingScreens, ACuThatFallsSilentLeavesEveryTraceThatCameWholeStored)
     Sim().Request("stream pack 1");
 }
 
-// The CU falls silent while a 2D or a CS profile records, after losses the
-// run's end reports in a box of their own ahead of the lost CU's: a packet
-// cut short by the silence (traces that may have been lost after the
-// last), or a trace lost on the cable (a count). The program is asked to
-// quit while that first box is up, which unwinds the screen: the profile's
-// header counts every trace its file holds all the same, as a power cut
-// then would find it.
-TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
+// The CU falls silent while a 2D or a CS profile records, or the disk fills
+// under a 2D profile, after losses the run's end reports in a box of their
+// own ahead of the lost CU's or the project error's: a packet cut short by
+// the silence (traces that may have been lost after the last), or a trace
+// lost on the cable (a count). The program is asked to quit while that
+// first box is up, which unwinds the screen: the profile's header counts
+// every trace its file holds all the same, as a power cut then would find
+// it.
+TEST_F(RecordingScreens, AQuitWhileAFailedRunsLossesAreToldLeavesTheHeadersTrue)
 {
     const struct
     {
         const char* pszCase;
         bool bCS;
         bool bByTime;
+        // The disk's room at the start, the bench's disk where 0.
+        uint64_t qwFree;
+        // Once the profile records: a trace lost (LoseATrace), then the
+        // lines.
+        bool bLoseATrace;
         std::vector<std::string> AtStart;
         unsigned uTold;
         std::string Stem;
@@ -1378,11 +1384,15 @@ TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
         {"2D by time, a packet cut short",
          false,
          true,
+         0,
+         false,
          {"stream pack 20", "mute after 30 cut"},
          STRING_TRACES_LOST_AT_END,
          DISK + "2D_0001"},
         {"2D by wheel, a trace lost on the cable",
          false,
+         false,
+         0,
          false,
          {"lose packet every 3", "mute after 10"},
          STRING_TRACES_LOST,
@@ -1390,14 +1400,32 @@ TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
         {"CS, a trace lost on the cable",
          true,
          false,
+         0,
+         false,
          {"lose packet every 3", "mute after 10"},
          STRING_TRACES_LOST,
          DISK + "ZEP_0001/ZEP_0001_P01"},
+        // The start's files and some sixty traces of 1 KiB, beside the
+        // headers' room.
+        {"2D by wheel, the disk full after a trace lost on the cable",
+         false,
+         false,
+         96 * 1024,
+         true,
+         {},
+         STRING_TRACES_LOST,
+         DISK + "2D_0001"},
     };
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
         EmptyDisk();
+        if (Case.qwFree)
+        {
+            m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
+            ASSERT_TRUE(m_pSmallDisk->IsMounted());
+            TSmallDisk::LeaveFree(Case.qwFree);
+        }
         Live().m_AcqMode = Case.bByTime ? AM_TIME : AM_WHEEL;
         Live().m_dTimeInterval = 0.001;
         Sim().Request("stream samples numbered");
@@ -1412,6 +1440,8 @@ TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
                                 });
             const auto Mute = [&](auto&)
             {
+                if (Case.bLoseATrace)
+                    LoseATrace();
                 for (const std::string& Line : Case.AtStart)
                     Sim().Request(Line);
             };
@@ -1438,6 +1468,7 @@ TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
         const uintmax_t Stored = StoredTraces(Case.Stem);
         EXPECT_LT(0u, Stored);
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Case.Stem + ".qvh", "LAST TRACE"));
+        m_pSmallDisk.reset();
     }
     Sim().Request("stream pack 1");
     Sim().Request("stream samples radar");
@@ -1508,7 +1539,8 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
 // that the nearly full project disk does not take. The recording ends as
 // its stop ends it, and the screen closes with the picture's failure,
 // last, naming the picture. Where the traces still fit, every trace the CU
-// sent is stored. Where the disk is left three blocks, the room the
+// sent is stored, and those the cable lost are told before the picture's
+// failure. Where the disk is left three blocks, the room the
 // profile's headers keep and none for a trace beside them, as when the
 // picture took the last of it, a trace's write fails: that failure is told,
 // naming the trace file, after the traces the run lost on the cable, and
@@ -1526,6 +1558,7 @@ TEST_F(RecordingScreens, AScreenshotTheDiskDoesNotTakeEndsTheRecordingAsItsStopD
         std::vector<unsigned> Boxes;
     } Cases[] = {
         {"the traces still fit", 64, false, {STRING_SCREENSHOT_FAILED}},
+        {"a trace lost on the cable", 64, true, {STRING_TRACES_LOST, STRING_SCREENSHOT_FAILED}},
         {"the picture took the traces' room, a trace lost on the cable",
          3,
          true,

@@ -459,18 +459,18 @@ TEST_F(RecordingScreens, LossesAtARunsEdgesAreReported)
 // ---------------------------------------------------------------------------
 // A disk that fills
 
-// A 2D and a CS profile whose project disk fills while they record, the CU
-// sending far more than the disk takes: the recording ends at once with the
-// project error, in one box that names the trace file the disk did not take
-// on lines that fit, printed whole with the system's reason; the CU stops
-// streaming. The profile's header counts the traces stored and its stop
-// position lies where they end: the traces left the room its headers need.
+// A 2D and a CS profile whose project disk fills while they record, the
+// CU's wheel turning on, as far as it takes, until the unit stops its
+// stream: the recording ends at once with the project error, in one box
+// that names the trace file the disk did not take on lines that fit,
+// printed whole with the system's reason; the unit stops the CU's stream.
+// The profile's header counts the traces stored and its stop position lies
+// where they end: the traces left the room its headers need.
 TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTraces)
 {
     // The start's files and some sixty traces of 1 KiB, beside the headers'
     // room.
     const uint64_t FREE_AT_START = 96 * 1024;
-    const unsigned SENT = 1000;
     const struct
     {
         const char* pszCase;
@@ -486,6 +486,7 @@ TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTr
         SCOPED_TRACE(Case.pszCase);
         m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
         ASSERT_TRUE(m_pSmallDisk->IsMounted());
+        Sim().Request("clear-journal");
         unsigned uInterval = 0;
         const auto Steps = [&](auto& Screen)
         {
@@ -497,7 +498,7 @@ TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTr
                         [this, &uInterval]
                         {
                             uInterval = std::stoul(Sim().Request("get interval"));
-                            WalkTraces(Sim(), SENT, 4000);
+                            Sim().Request("wheel-speed 4000");
                         })});
         };
         TBoxAnswers Answers(Error.c_str());
@@ -522,9 +523,10 @@ TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTr
             EXPECT_FALSE(Screen.HasMeasThread());
         }
         const std::string Printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(6, iResult);
-        EXPECT_EQ("0", Sim().Request("get streaming"));
-        EXPECT_GT(SENT, std::stoul(Sim().Request("get traces")));
+        EXPECT_EQ(6, iResult) << Trail(Answers.m_Texts);
+        // The wheel still turns: only the unit's stop ends the stream.
+        EXPECT_TRUE(Eventually([this] { return Sim().Request("get streaming") == "0"; }))
+            << "the unit did not stop the CU" << Trail(Answers.m_Texts);
         Sim().Request("wheel-speed 0");
         ASSERT_EQ(1u, Looks.m_Boxes.size()) << Answers.m_Texts;
         Looks.Check();
@@ -1335,11 +1337,10 @@ TEST_F(RecordingScreens, ACuThatFallsSilentLeavesEveryTraceThatCameWholeStored)
         const std::string SentWhole = Sim().Request("get traces-sent");
         Sim().Request("mute off");
         Sim().Request("wheel-speed 0");
-        EXPECT_TRUE(Link().SendCommand(13, 0)) << "the stream the unit gave up stopped";
-        Link().Purge(100);
-        EXPECT_EQ(6, iResult);
+        StopTheStream();
+        EXPECT_EQ(6, iResult) << Trail(Answers.m_Texts);
         EXPECT_NE(std::string::npos, Answers.m_Texts.find(FirstLine(String(STRING_CU_LINK_LOST))))
-            << Answers.m_Texts;
+            << Trail(Answers.m_Texts);
         // The reply to the stop the run's end sends may come in time to show
         // the gap of the lost answers, which the unit cannot tell from data.
         if (!bJoined)
@@ -1350,7 +1351,7 @@ TEST_F(RecordingScreens, ACuThatFallsSilentLeavesEveryTraceThatCameWholeStored)
         }
         const std::string Stem = DISK + "2D_0001";
         const uintmax_t Stored = StoredTraces(Stem);
-        EXPECT_EQ(SentWhole, std::to_string(Stored));
+        EXPECT_EQ(SentWhole, std::to_string(Stored)) << Trail(Answers.m_Texts);
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
     }
     Sim().Request("stream end apart");
@@ -1393,16 +1394,16 @@ TEST_F(RecordingScreens, AQuitWhileAFailedRunsLossesAreToldLeavesTheHeadersTrue)
          false,
          false,
          0,
-         false,
-         {"lose packet every 3", "mute after 10"},
+         true,
+         {"mute after 10"},
          STRING_TRACES_LOST,
          DISK + "2D_0001"},
         {"CS, a trace lost on the cable",
          true,
          false,
          0,
-         false,
-         {"lose packet every 3", "mute after 10"},
+         true,
+         {"mute after 10"},
          STRING_TRACES_LOST,
          DISK + "ZEP_0001/ZEP_0001_P01"},
         // The start's files and some sixty traces of 1 KiB, beside the
@@ -1420,6 +1421,7 @@ TEST_F(RecordingScreens, AQuitWhileAFailedRunsLossesAreToldLeavesTheHeadersTrue)
     {
         SCOPED_TRACE(Case.pszCase);
         EmptyDisk();
+        Sim().Request("clear-journal");
         if (Case.qwFree)
         {
             m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
@@ -1458,15 +1460,13 @@ TEST_F(RecordingScreens, AQuitWhileAFailedRunsLossesAreToldLeavesTheHeadersTrue)
         for (SDL_Event Left; SDL_PollEvent(&Left);)
             ;
         Sim().Request("mute off");
-        Sim().Request("lose off");
         Sim().Request("wheel-speed 0");
-        EXPECT_TRUE(Link().SendCommand(13, 0)) << "the stream the unit gave up stopped";
-        Link().Purge(100);
+        StopTheStream();
         const std::string Told = FirstLine(String(Case.uTold));
         EXPECT_NE(std::string::npos, Texts.find(Told.substr(0, Told.find('['))))
-            << "the first box: " << Texts;
+            << "the first box: " << Trail(Texts);
         const uintmax_t Stored = StoredTraces(Case.Stem);
-        EXPECT_LT(0u, Stored);
+        EXPECT_LT(0u, Stored) << Trail(Texts);
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Case.Stem + ".qvh", "LAST TRACE"));
         m_pSmallDisk.reset();
     }
@@ -1489,27 +1489,32 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
     } Cases[] = {{"by time", true}, {"by wheel", false}};
     Sim().Request("stream samples numbered");
     Live().m_dTimeInterval = 0.01;
+    const std::string Error = String(STRING_ERROR_CAPTION);
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
         EmptyDisk();
+        Sim().Request("clear-journal");
         // The stream given up runs by time, whatever the wheel does.
         Live().m_AcqMode = AM_TIME;
         // The run's stops, the give-up's and the next run's first.
         for (unsigned i = 0; i <= CU_STOP_REPEATS + 2; ++i)
             Sim().Request("next 13 silent");
         {
-            const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+            const TBoxAnswers Answers(Error.c_str());
             unsigned uInterval = 0;
-            EXPECT_EQ(6, RecordAndStop<T_2D_ProjectScreen>(1, uInterval));
+            EXPECT_EQ(6, RecordAndStop<T_2D_ProjectScreen>(1, uInterval)) << Trail(Answers.m_Texts);
         }
         Sim().Request("wheel-speed 0");
         EXPECT_EQ("1", Sim().Request("get streaming")) << "the stream given up runs on";
         EmptyDisk();
         Live().m_AcqMode = Case.bByTime ? AM_TIME : AM_WHEEL;
         Sim().Request("stream start on-answer");
-        Sim().Request("next 12 delay 300");
+        // Late, and well inside the unit's wait for it (a transaction's
+        // 800 ms): some ten of the old stream's traces go ahead of it.
+        Sim().Request("next 12 delay 100");
         {
+            const TBoxAnswers Answers(Error.c_str());
             TAcceptedScreen<T_2D_ProjectScreen> Screen;
             Screen.m_Steps = {
                 Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
@@ -1519,10 +1524,10 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
                 Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
                 [&Screen] { return !Screen.HasMeasThread(); },
                 Do([&Screen] { Screen.m_Interface.Deactivate(1); })};
-            EXPECT_EQ(1, Screen.Run());
+            EXPECT_EQ(1, Screen.Run()) << Trail(Answers.m_Texts);
         }
         Sim().Request("wheel-speed 0");
-        Sim().Request("forget 13");
+        StopTheStream();
         Sim().Request("stream start at-once");
         const std::vector<std::vector<int16_t>> Stored = ProfileTraces(DISK + "2D_0001");
         EXPECT_EQ(Sim().Request("get traces"), std::to_string(Stored.size()))

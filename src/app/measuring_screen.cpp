@@ -849,21 +849,32 @@ void TMeasuringScreen::ReportCU_LinkError()
 }
 
 // The text alone guesses at a full disk: the reason the failed call left
-// (a refused header, a file the disk did not take) stands under it. A run's
-// failure comes first, the failures of its headers after it.
+// (a refused header, a file the disk did not take) stands under it.
 void TMeasuringScreen::ReportProjectError()
 {
-    YString Failure;
-    if (TakeRunFailure(Failure))
+    if (!ReportRunFailure())
     {
-        // A header save that succeeds clears the error text.
+        YString Failure;
         KeepErrorText(Failure);
-        SaveRunHeaders();
+        ReportLostTraces();
+        ShowFileError(&m_Interface, STRING_PROJECT_WRITE_FAILED, Failure);
     }
+    m_Interface.Deactivate(6);
+}
+
+// A run's failure comes first, the failures of its headers after it.
+bool TMeasuringScreen::ReportRunFailure()
+{
+    YString Failure;
+    if (!TakeRunFailure(Failure))
+        return false;
+    // A header save that succeeds clears the error text.
+    KeepErrorText(Failure);
+    SaveRunHeaders();
     KeepErrorText(Failure);
     ReportLostTraces();
     ShowFileError(&m_Interface, STRING_PROJECT_WRITE_FAILED, Failure);
-    m_Interface.Deactivate(6);
+    return true;
 }
 
 // A failing thread's own error text would end with the thread.
@@ -893,14 +904,19 @@ void TMeasuringScreen::ReportFileError(unsigned uText)
 // The picture's failure is taken before the headers add theirs. A picture
 // the disk did not take is no reason to drop what a recording has on its
 // way: the run ends as its stop ends it, so that every trace that reached
-// the unit is stored, or told as lost.
+// the unit is stored, or told as lost. What the picture took of the disk
+// may have failed a write of the run meanwhile, whichever failed first:
+// the traces that were not stored are told as a project error's are.
 void TMeasuringScreen::ReportScreenshotError()
 {
     YString Failure;
     KeepErrorText(Failure);
     StopRunAndJoin();
-    SaveHeadersIfOpen();
-    ReportLostTraces();
+    if (!ReportRunFailure())
+    {
+        SaveHeadersIfOpen();
+        ReportLostTraces();
+    }
     ShowFileError(&m_Interface, STRING_SCREENSHOT_FAILED, Failure);
     m_Interface.Deactivate(6);
 }

@@ -220,12 +220,11 @@ public:
     // what the run lost. The project and the screenshot
     // report show the failure the calling thread's error text holds under
     // their text as a failure to write a file (ShowFileError), and clear it.
-    // The project report of a run whose project error is set (a write of
-    // the thread, a load of the view) shows the run's failure first and
-    // the failures of its headers (SaveRunHeaders) under it, in one box;
-    // the run has ended. The link and the project report tell a run's lost
-    // traces (ReportLostTraces) once its headers are saved, ahead of their
-    // own box.
+    // The project and the screenshot report of a run whose project error is
+    // set (a write of the thread, a load of the view) report the run's
+    // failure (ReportRunFailure) first; the run has ended. The link and the
+    // project report tell a run's lost traces (ReportLostTraces) once its
+    // headers are saved, ahead of their own box.
     void ReportCU_LinkError();
     virtual void ReportProjectError();
     void ReportScreenshotError();
@@ -478,6 +477,12 @@ private:
     // With the project error set: the run's failure into Failure, which is
     // empty; false without it.
     bool TakeRunFailure(YString& Failure);
+    // With the project error set: the headers of what the run stored saved
+    // (SaveRunHeaders), the traces it lost told, then its failure with the
+    // failures of its headers under it, in one box; false, and nothing
+    // shown, without it. The headers come before any box: a quit while one
+    // is up unwinds the screen past everything after it.
+    bool ReportRunFailure();
 };
 
 #endif

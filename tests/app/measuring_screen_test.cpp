@@ -74,8 +74,10 @@ std::set<std::string> DiskEntries()
 }
 
 // While set, the measuring thread of a recording screen is held before it
-// takes the next batch, as a busy unit's may be.
+// takes the next batch, as a busy unit's may be; g_bMeasuringWaits says
+// that it waits there.
 std::atomic<bool> g_bMeasuringHeld{false};
+std::atomic<bool> g_bMeasuringWaits{false};
 
 // A recording screen whose general settings are accepted at once; the CS
 // settings run as they are, on keys the test pushed before.
@@ -85,7 +87,11 @@ public:
     bool MeasCallback(T_CU_Link::TMeasElemEnum& Enum, long lInterval) override
     {
         while (g_bMeasuringHeld)
+        {
+            g_bMeasuringWaits = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        g_bMeasuringWaits = false;
         return TScriptedMeasScreen<TScreen>::MeasCallback(Enum, lInterval);
     }
 
@@ -220,6 +226,42 @@ protected:
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
         EXPECT_NEAR(Stored * uInterval / PULSES_PER_METRE,
                     std::atof(HeaderValue(Stem + ".qvh", "STOP POSITION").c_str()), 1e-6);
+    }
+
+    // While a run records: the cable loses data packets until the link
+    // counted a trace lost. A packet lost may hold no trace (a battery
+    // value, a keep-alive position), which no count shows.
+    void LoseATrace()
+    {
+        Sim().Request("lose packet every 3");
+        EXPECT_TRUE(Eventually([] { return Link().GetLostTraces() > 0; })) << "no trace lost";
+        Sim().Request("lose off");
+    }
+
+    // After a case: the CU streams no more, a stream the unit gave up
+    // stopped here, the stop sent again until the CU took one, so that no
+    // stream runs on into the next case.
+    void StopTheStream()
+    {
+        Sim().Request("forget 13");
+        EXPECT_TRUE(Eventually(
+            [this]
+            {
+                if (Sim().Request("get streaming") == "0")
+                    return true;
+                Link().SendCommand(13, 0);
+                return false;
+            }))
+            << Trail("");
+        Link().Purge(100);
+    }
+
+    // For a case whose run ended otherwise than it should: the CU's journal
+    // with the stamps of its answers, and the texts of the boxes shown.
+    std::string Trail(const std::string& Boxes)
+    {
+        return "\nthe CU's journal:" + JournalLines(Sim().Journal()) +
+               "\nthe boxes' texts: " + Boxes;
     }
 
     std::unique_ptr<TSettingsDisk> m_pConfigDisk;
@@ -417,18 +459,18 @@ TEST_F(RecordingScreens, LossesAtARunsEdgesAreReported)
 // ---------------------------------------------------------------------------
 // A disk that fills
 
-// A 2D and a CS profile whose project disk fills while they record, the CU
-// sending far more than the disk takes: the recording ends at once with the
-// project error, in one box that names the trace file the disk did not take
-// on lines that fit, printed whole with the system's reason; the CU stops
-// streaming. The profile's header counts the traces stored and its stop
-// position lies where they end: the traces left the room its headers need.
+// A 2D and a CS profile whose project disk fills while they record, the
+// CU's wheel turning on, as far as it takes, until the unit stops its
+// stream: the recording ends at once with the project error, in one box
+// that names the trace file the disk did not take on lines that fit,
+// printed whole with the system's reason; the unit stops the CU's stream.
+// The profile's header counts the traces stored and its stop position lies
+// where they end: the traces left the room its headers need.
 TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTraces)
 {
     // The start's files and some sixty traces of 1 KiB, beside the headers'
     // room.
     const uint64_t FREE_AT_START = 96 * 1024;
-    const unsigned SENT = 1000;
     const struct
     {
         const char* pszCase;
@@ -444,6 +486,7 @@ TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTr
         SCOPED_TRACE(Case.pszCase);
         m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
         ASSERT_TRUE(m_pSmallDisk->IsMounted());
+        Sim().Request("clear-journal");
         unsigned uInterval = 0;
         const auto Steps = [&](auto& Screen)
         {
@@ -455,7 +498,7 @@ TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTr
                         [this, &uInterval]
                         {
                             uInterval = std::stoul(Sim().Request("get interval"));
-                            WalkTraces(Sim(), SENT, 4000);
+                            Sim().Request("wheel-speed 4000");
                         })});
         };
         TBoxAnswers Answers(Error.c_str());
@@ -480,9 +523,10 @@ TEST_F(RecordingScreens, ADiskThatFillsWhileRecordingLeavesHeadersThatCountTheTr
             EXPECT_FALSE(Screen.HasMeasThread());
         }
         const std::string Printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(6, iResult);
-        EXPECT_EQ("0", Sim().Request("get streaming"));
-        EXPECT_GT(SENT, std::stoul(Sim().Request("get traces")));
+        EXPECT_EQ(6, iResult) << Trail(Answers.m_Texts);
+        // The wheel still turns: only the unit's stop ends the stream.
+        EXPECT_TRUE(Eventually([this] { return Sim().Request("get streaming") == "0"; }))
+            << "the unit did not stop the CU" << Trail(Answers.m_Texts);
         Sim().Request("wheel-speed 0");
         ASSERT_EQ(1u, Looks.m_Boxes.size()) << Answers.m_Texts;
         Looks.Check();
@@ -1293,11 +1337,10 @@ TEST_F(RecordingScreens, ACuThatFallsSilentLeavesEveryTraceThatCameWholeStored)
         const std::string SentWhole = Sim().Request("get traces-sent");
         Sim().Request("mute off");
         Sim().Request("wheel-speed 0");
-        EXPECT_TRUE(Link().SendCommand(13, 0)) << "the stream the unit gave up stopped";
-        Link().Purge(100);
-        EXPECT_EQ(6, iResult);
+        StopTheStream();
+        EXPECT_EQ(6, iResult) << Trail(Answers.m_Texts);
         EXPECT_NE(std::string::npos, Answers.m_Texts.find(FirstLine(String(STRING_CU_LINK_LOST))))
-            << Answers.m_Texts;
+            << Trail(Answers.m_Texts);
         // The reply to the stop the run's end sends may come in time to show
         // the gap of the lost answers, which the unit cannot tell from data.
         if (!bJoined)
@@ -1308,27 +1351,33 @@ TEST_F(RecordingScreens, ACuThatFallsSilentLeavesEveryTraceThatCameWholeStored)
         }
         const std::string Stem = DISK + "2D_0001";
         const uintmax_t Stored = StoredTraces(Stem);
-        EXPECT_EQ(SentWhole, std::to_string(Stored));
+        EXPECT_EQ(SentWhole, std::to_string(Stored)) << Trail(Answers.m_Texts);
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
     }
     Sim().Request("stream end apart");
     Sim().Request("stream pack 1");
 }
 
-// The CU falls silent while a 2D or a CS profile records, after losses the
-// run's end reports in a box of their own ahead of the lost CU's: a packet
-// cut short by the silence (traces that may have been lost after the
-// last), or a trace lost on the cable (a count). The program is asked to
-// quit while that first box is up, which unwinds the screen: the profile's
-// header counts every trace its file holds all the same, as a power cut
-// then would find it.
-TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
+// The CU falls silent while a 2D or a CS profile records, or the disk fills
+// under a 2D profile, after losses the run's end reports in a box of their
+// own ahead of the lost CU's or the project error's: a packet cut short by
+// the silence (traces that may have been lost after the last), or a trace
+// lost on the cable (a count). The program is asked to quit while that
+// first box is up, which unwinds the screen: the profile's header counts
+// every trace its file holds all the same, as a power cut then would find
+// it.
+TEST_F(RecordingScreens, AQuitWhileAFailedRunsLossesAreToldLeavesTheHeadersTrue)
 {
     const struct
     {
         const char* pszCase;
         bool bCS;
         bool bByTime;
+        // The disk's room at the start, the bench's disk where 0.
+        uint64_t qwFree;
+        // Once the profile records: a trace lost (LoseATrace), then the
+        // lines.
+        bool bLoseATrace;
         std::vector<std::string> AtStart;
         unsigned uTold;
         std::string Stem;
@@ -1336,26 +1385,49 @@ TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
         {"2D by time, a packet cut short",
          false,
          true,
+         0,
+         false,
          {"stream pack 20", "mute after 30 cut"},
          STRING_TRACES_LOST_AT_END,
          DISK + "2D_0001"},
         {"2D by wheel, a trace lost on the cable",
          false,
          false,
-         {"lose packet every 3", "mute after 10"},
+         0,
+         true,
+         {"mute after 10"},
          STRING_TRACES_LOST,
          DISK + "2D_0001"},
         {"CS, a trace lost on the cable",
          true,
          false,
-         {"lose packet every 3", "mute after 10"},
+         0,
+         true,
+         {"mute after 10"},
          STRING_TRACES_LOST,
          DISK + "ZEP_0001/ZEP_0001_P01"},
+        // The start's files and some sixty traces of 1 KiB, beside the
+        // headers' room.
+        {"2D by wheel, the disk full after a trace lost on the cable",
+         false,
+         false,
+         96 * 1024,
+         true,
+         {},
+         STRING_TRACES_LOST,
+         DISK + "2D_0001"},
     };
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
         EmptyDisk();
+        Sim().Request("clear-journal");
+        if (Case.qwFree)
+        {
+            m_pSmallDisk = std::make_unique<TSmallDisk>("1m");
+            ASSERT_TRUE(m_pSmallDisk->IsMounted());
+            TSmallDisk::LeaveFree(Case.qwFree);
+        }
         Live().m_AcqMode = Case.bByTime ? AM_TIME : AM_WHEEL;
         Live().m_dTimeInterval = 0.001;
         Sim().Request("stream samples numbered");
@@ -1370,6 +1442,8 @@ TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
                                 });
             const auto Mute = [&](auto&)
             {
+                if (Case.bLoseATrace)
+                    LoseATrace();
                 for (const std::string& Line : Case.AtStart)
                     Sim().Request(Line);
             };
@@ -1386,16 +1460,15 @@ TEST_F(RecordingScreens, AQuitWhileALostCusLossesAreToldLeavesTheHeadersTrue)
         for (SDL_Event Left; SDL_PollEvent(&Left);)
             ;
         Sim().Request("mute off");
-        Sim().Request("lose off");
         Sim().Request("wheel-speed 0");
-        EXPECT_TRUE(Link().SendCommand(13, 0)) << "the stream the unit gave up stopped";
-        Link().Purge(100);
+        StopTheStream();
         const std::string Told = FirstLine(String(Case.uTold));
         EXPECT_NE(std::string::npos, Texts.find(Told.substr(0, Told.find('['))))
-            << "the first box: " << Texts;
+            << "the first box: " << Trail(Texts);
         const uintmax_t Stored = StoredTraces(Case.Stem);
-        EXPECT_LT(0u, Stored);
+        EXPECT_LT(0u, Stored) << Trail(Texts);
         EXPECT_EQ(std::to_string(Stored), HeaderValue(Case.Stem + ".qvh", "LAST TRACE"));
+        m_pSmallDisk.reset();
     }
     Sim().Request("stream pack 1");
     Sim().Request("stream samples radar");
@@ -1416,27 +1489,32 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
     } Cases[] = {{"by time", true}, {"by wheel", false}};
     Sim().Request("stream samples numbered");
     Live().m_dTimeInterval = 0.01;
+    const std::string Error = String(STRING_ERROR_CAPTION);
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszCase);
         EmptyDisk();
+        Sim().Request("clear-journal");
         // The stream given up runs by time, whatever the wheel does.
         Live().m_AcqMode = AM_TIME;
         // The run's stops, the give-up's and the next run's first.
         for (unsigned i = 0; i <= CU_STOP_REPEATS + 2; ++i)
             Sim().Request("next 13 silent");
         {
-            const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
+            const TBoxAnswers Answers(Error.c_str());
             unsigned uInterval = 0;
-            EXPECT_EQ(6, RecordAndStop<T_2D_ProjectScreen>(1, uInterval));
+            EXPECT_EQ(6, RecordAndStop<T_2D_ProjectScreen>(1, uInterval)) << Trail(Answers.m_Texts);
         }
         Sim().Request("wheel-speed 0");
         EXPECT_EQ("1", Sim().Request("get streaming")) << "the stream given up runs on";
         EmptyDisk();
         Live().m_AcqMode = Case.bByTime ? AM_TIME : AM_WHEEL;
         Sim().Request("stream start on-answer");
-        Sim().Request("next 12 delay 300");
+        // Late, and well inside the unit's wait for it (a transaction's
+        // 800 ms): some ten of the old stream's traces go ahead of it.
+        Sim().Request("next 12 delay 100");
         {
+            const TBoxAnswers Answers(Error.c_str());
             TAcceptedScreen<T_2D_ProjectScreen> Screen;
             Screen.m_Steps = {
                 Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
@@ -1446,10 +1524,10 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
                 Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
                 [&Screen] { return !Screen.HasMeasThread(); },
                 Do([&Screen] { Screen.m_Interface.Deactivate(1); })};
-            EXPECT_EQ(1, Screen.Run());
+            EXPECT_EQ(1, Screen.Run()) << Trail(Answers.m_Texts);
         }
         Sim().Request("wheel-speed 0");
-        Sim().Request("forget 13");
+        StopTheStream();
         Sim().Request("stream start at-once");
         const std::vector<std::vector<int16_t>> Stored = ProfileTraces(DISK + "2D_0001");
         EXPECT_EQ(Sim().Request("get traces"), std::to_string(Stored.size()))
@@ -1463,58 +1541,120 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
 
 // A 2D profile records by time while its measuring thread is held up, as a
 // busy unit's may be, and the CU's traces wait for it; then a screenshot
-// that the nearly full project disk does not take, while the traces still
-// fit. The recording ends as its stop ends it: every trace the CU sent is
-// stored, the header counts them, and the screen closes with the picture's
-// failure.
+// that the nearly full project disk does not take. The recording ends as
+// its stop ends it, and the screen closes with the picture's failure,
+// last, naming the picture. Where the traces still fit, every trace the CU
+// sent is stored, and those the cable lost are told before the picture's
+// failure. Where the disk is left three blocks, the room the
+// profile's headers keep and none for a trace beside them, as when the
+// picture took the last of it, a trace's write fails: that failure is told,
+// naming the trace file, after the traces the run lost on the cable, and
+// both before the picture's. Either way the header counts the traces
+// stored.
 TEST_F(RecordingScreens, AScreenshotTheDiskDoesNotTakeEndsTheRecordingAsItsStopDoes)
 {
-    m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
-    ASSERT_TRUE(m_pSmallDisk->IsMounted());
+    const struct
+    {
+        const char* pszCase;
+        // The blocks the disk leaves free for the picture.
+        unsigned uFreeBlocks;
+        bool bLoss;
+        // Each box's text, in turn.
+        std::vector<unsigned> Boxes;
+    } Cases[] = {
+        {"the traces still fit", 64, false, {STRING_SCREENSHOT_FAILED}},
+        {"a trace lost on the cable", 64, true, {STRING_TRACES_LOST, STRING_SCREENSHOT_FAILED}},
+        {"the picture took the traces' room, a trace lost on the cable",
+         3,
+         true,
+         {STRING_TRACES_LOST, STRING_PROJECT_WRITE_FAILED, STRING_SCREENSHOT_FAILED}},
+    };
     Live().m_AcqMode = AM_TIME;
     Live().m_dTimeInterval = 0.1;
     Live().m_ScreenshotExt = SE_BMP;
-    const TBoxAnswers Answers(String(STRING_ERROR_CAPTION).c_str());
-    std::thread LetGo;
-    {
-        TAcceptedScreen<T_2D_ProjectScreen> Screen;
-        unsigned long ulHeldAt = 0;
-        const auto Ending = [&Screen]
-        {
-            return WaitForSingleObject(Screen.m_StopEvent, 0) == WAIT_OBJECT_0 ||
-                   WaitForSingleObject(Screen.m_AbortEvent, 0) == WAIT_OBJECT_0;
-        };
-        Screen.m_Steps = {
-            Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
-            [&Screen] { return Screen.TraceCount() >= 5; },
-            Do(
-                [&]
-                {
-                    TSmallDisk::LeaveFree(256 * 1024);
-                    g_bMeasuringHeld = true;
-                    ulHeldAt = std::stoul(Sim().Request("get traces"));
-                }),
-            [&] { return std::stoul(Sim().Request("get traces")) >= ulHeldAt + 10; },
-            Do(
-                [&]
-                {
-                    // The thread goes on once the screen asks its run to end.
-                    LetGo = std::thread(
-                        [&]
-                        {
-                            Eventually(Ending);
-                            g_bMeasuringHeld = false;
-                        });
-                    Screen.OnClick(Screen.m_Interface[CONTROL_SCREENSHOT]);
-                }),
-            [] { return false; }};
-        EXPECT_EQ(6, Screen.Run());
-        LetGo.join();
-    }
-    EXPECT_NE(std::string::npos, Answers.m_Texts.find("The screenshot could not be saved."))
-        << Answers.m_Texts;
+    const std::string Error = String(STRING_ERROR_CAPTION);
     const std::string Stem = DISK + "2D_0001";
-    const uintmax_t Stored = StoredTraces(Stem);
-    EXPECT_EQ(Sim().Request("get traces"), std::to_string(Stored)) << "every trace sent";
-    EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszCase);
+        m_pSmallDisk = std::make_unique<TSmallDisk>("16m");
+        ASSERT_TRUE(m_pSmallDisk->IsMounted());
+        Sim().Request("clear-journal");
+        const TBoxAnswers Answers(Error.c_str());
+        const TBoxLooks Looks(Error);
+        std::thread LetGo;
+        int iResult = 0;
+        {
+            TAcceptedScreen<T_2D_ProjectScreen> Screen;
+            unsigned long ulHeldAt = 0;
+            const auto Ending = [&Screen]
+            {
+                return WaitForSingleObject(Screen.m_StopEvent, 0) == WAIT_OBJECT_0 ||
+                       WaitForSingleObject(Screen.m_AbortEvent, 0) == WAIT_OBJECT_0;
+            };
+            Screen.m_Steps = {
+                Do([&Screen] { Screen.OnClick(Screen.m_Interface[CONTROL_START_STOP]); }),
+                [&Screen] { return Screen.TraceCount() >= 5; },
+                Do(
+                    [&]
+                    {
+                        if (Case.bLoss)
+                            LoseATrace();
+                        g_bMeasuringHeld = true;
+                    }),
+                [] { return g_bMeasuringWaits.load(); },
+                Do(
+                    [&]
+                    {
+                        TSmallDisk::LeaveFree(Case.uFreeBlocks * TSmallDisk::Block());
+                        ulHeldAt = std::stoul(Sim().Request("get traces"));
+                    }),
+                [&] { return std::stoul(Sim().Request("get traces")) >= ulHeldAt + 10; },
+                Do(
+                    [&]
+                    {
+                        // The thread goes on once the screen asks its run to end.
+                        LetGo = std::thread(
+                            [&]
+                            {
+                                Eventually(Ending);
+                                g_bMeasuringHeld = false;
+                            });
+                        // Pressed, so that the screen's loop ends with the
+                        // report, as the crew's press ends it.
+                        Screen.m_Interface.SetFocus(
+                            Screen.m_Interface.GetControl(CONTROL_SCREENSHOT), true);
+                        PushKeys({SDLK_RETURN});
+                    }),
+                [] { return false; }};
+            iResult = Screen.Run();
+            LetGo.join();
+        }
+        StopTheStream();
+        EXPECT_EQ(6, iResult) << Trail(Answers.m_Texts);
+        const uintmax_t Stored = StoredTraces(Stem);
+        const unsigned long ulSent = std::stoul(Sim().Request("get traces"));
+        const bool bWriteFailed =
+            std::count(Case.Boxes.begin(), Case.Boxes.end(), STRING_PROJECT_WRITE_FAILED) != 0;
+        if (bWriteFailed)
+            EXPECT_GT(ulSent, Stored) << "no trace's write failed";
+        else
+            EXPECT_EQ(ulSent, Stored) << "every trace sent";
+        EXPECT_EQ(std::to_string(Stored), HeaderValue(Stem + ".qvh", "LAST TRACE"));
+        ASSERT_EQ(Case.Boxes.size(), Looks.m_Boxes.size()) << Trail(Answers.m_Texts);
+        Looks.Check();
+        for (size_t szBox = 0; szBox < Case.Boxes.size(); ++szBox)
+        {
+            // What no count changes.
+            const std::string Said = FirstLine(String(Case.Boxes[szBox]));
+            const std::string Fixed = Said.substr(0, Said.find('['));
+            const std::vector<std::string>& Lines = Looks.m_Boxes[szBox].m_Lines;
+            EXPECT_EQ(Fixed, Lines.empty() ? "" : Lines[0].substr(0, Fixed.size()))
+                << "box " << szBox + 1;
+        }
+        if (bWriteFailed)
+            ExpectFileErrorBox(Looks.m_Boxes[1], STRING_PROJECT_WRITE_FAILED, Stem + ".qv3");
+        ExpectFileErrorBox(Looks.m_Boxes.back(), STRING_SCREENSHOT_FAILED, Stem + "_001.bmp");
+        m_pSmallDisk.reset();
+    }
 }

@@ -33,6 +33,25 @@ inline std::string AnswerTold(const TCuJournalEntry& Entry)
            " ms after it came";
 }
 
+// The journal's commands, a line each, for a test's message: code,
+// sub-code and parameters, when each came (milliseconds after the first)
+// and how it was answered (AnswerTold).
+inline std::string JournalLines(const std::vector<TCuJournalEntry>& Journal)
+{
+    std::string Lines;
+    for (const TCuJournalEntry& Entry : Journal)
+    {
+        Lines += "\n  " + std::to_string(Entry.wCode) + "/" + std::to_string(Entry.wSub);
+        for (const unsigned uParameter : Entry.P)
+            Lines += " " + std::to_string(uParameter);
+        Lines += " came at " +
+                 std::to_string(static_cast<long long>(Entry.ullArrived - Journal[0].ullArrived) /
+                                1000) +
+                 " ms, " + AnswerTold(Entry);
+    }
+    return Lines;
+}
+
 // Turns the wheel at the speed (pulses a second) through the pulses of
 // uTraces traces of a stream that started while it stood, and stands it
 // there: the recording's length then does not depend on how late the test

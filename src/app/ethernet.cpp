@@ -165,10 +165,13 @@ bool data_kept = false;
 // The words after the commit position are a packet whose last frame came.
 bool packet_ended = false;
 TLossQueue loss_marks;
-// When the last data frame of the CU reached the unit, and when the
-// receiver last found the capture empty, on the steady clock.
+// When the last data frame of the CU reached the unit, when the receiver
+// last found the capture empty, and when the last frame it filed reached
+// the unit, on the steady clock; and whether its last look failed.
 std::atomic<std::chrono::steady_clock::rep> data_arrival{0};
 std::atomic<std::chrono::steady_clock::rep> capture_empty{0};
+std::atomic<std::chrono::steady_clock::rep> frame_filed{0};
+std::atomic<bool> capture_failed{false};
 // The data's deadline, while one is set, and where the data that arrived
 // at or after it begin, once such data came.
 bool data_deadline_set = false;
@@ -449,6 +452,22 @@ void MarkLoss(const TLossMark& Loss = TLossMark())
     MarkLossLocked(Loss);
 }
 
+// What a failed read had to give came after everything the receiver took
+// whole: a packet whose last frame came is committed ahead of the mark,
+// where the run's end finds it after the last data. Marked where the
+// committed data end, the loss would lie inside that packet once a give-up
+// commits it, and nothing after the last trace would tell it.
+void MarkReadLoss()
+{
+    TCriticalSectionLocker Locker(eth_mtx1);
+    if (packet_ended)
+    {
+        buf_end = m_buf_end;
+        packet_ended = false;
+    }
+    MarkLossLocked();
+}
+
 // Each sequence error lost a frame or a packet on the way, the frames the
 // capture had no room for among them; it is marked after whatever it
 // leaves committed.
@@ -659,6 +678,7 @@ void NoteDataDeadline(std::chrono::steady_clock::time_point Arrived)
 // lost, and marked so.
 void CaptureFailed(std::chrono::steady_clock::time_point Looked)
 {
+    capture_failed = true;
     capture_empty = Looked.time_since_epoch().count();
     rec_error_1 = CAPTURE_FAILED;
     SleepRealTime(ETH_READ_ERROR_PAUSE_MS);
@@ -680,18 +700,22 @@ void ReadOneFrame(unsigned short* pRing)
     const int iRead = poll(&Wait, 1, static_cast<int>(ETH_READ_TIME_OUT_MS)) > 0
                           ? g_pReadCapture.load()(handle, &pHeader, &pData)
                           : 0;
+    if (iRead < 0)
+    {
+        MarkReadLoss();
+        CaptureFailed(Looked);
+        return;
+    }
+    capture_failed = false;
     if (iRead == 0)
     {
         rec_error_1 = CAPTURE_TIMED_OUT;
         capture_empty = Looked.time_since_epoch().count();
+        return;
     }
-    else if (iRead < 0)
-    {
-        MarkLoss();
-        CaptureFailed(Looked);
-    }
-    else
-        eth_FileFrame(pRing, pData, pHeader->caplen, pHeader->len, ArrivalOf(pHeader->ts));
+    const std::chrono::steady_clock::time_point Arrived = ArrivalOf(pHeader->ts);
+    eth_FileFrame(pRing, pData, pHeader->caplen, pHeader->len, Arrived);
+    frame_filed = Arrived.time_since_epoch().count();
 }
 
 } // namespace
@@ -841,18 +865,30 @@ int VD_Ethernet::cmd_inject(unsigned short wCode, unsigned short wSub, unsigned 
 }
 
 // An answer with another counter is late or foreign: it is dropped and the
-// wait starts over.
+// wait starts over. The polls count the CU's time to answer; a receiver
+// held up meanwhile (a loaded unit) may not yet have filed an answer that
+// came in that time, so the transaction times out only once the receiver
+// has filed what reached the unit by the last poll, or cannot (its reads
+// fail), or has not looked for so long that it hangs. Whether it has is
+// judged before the answers are taken: one it filed meanwhile is found.
 int VD_Ethernet::AwaitAnswer(unsigned short wCounter, unsigned uTimeOut, TAnswer& Answer)
 {
+    using std::chrono::steady_clock;
     unsigned uPolls = 0;
+    steady_clock::time_point TimedOut;
     for (;;)
     {
+        const bool bOver =
+            uPolls > uTimeOut &&
+            (filed_through(TimedOut) ||
+             steady_clock::now() - TimedOut >= std::chrono::milliseconds(ETH_RECEIVER_HANG_MS));
         if (TakeAnswer(Answer) != 0)
         {
-            if (uPolls > uTimeOut)
+            if (bOver)
                 return 1;
             SleepRealTime(ETH_ANSWER_POLL_MS);
-            ++uPolls;
+            if (uPolls <= uTimeOut && ++uPolls > uTimeOut)
+                TimedOut = steady_clock::now();
         }
         else if (Answer.m_wCounter != wCounter)
             uPolls = 0;
@@ -1012,6 +1048,17 @@ std::chrono::steady_clock::time_point VD_Ethernet::capture_emptied() const
         std::chrono::steady_clock::duration(capture_empty));
 }
 
+bool VD_Ethernet::filed_through(std::chrono::steady_clock::time_point Moment) const
+{
+    const std::chrono::steady_clock::rep Since = Moment.time_since_epoch().count();
+    return capture_failed || capture_empty >= Since || frame_filed >= Since;
+}
+
+bool VD_Ethernet::capture_failing() const
+{
+    return capture_failed;
+}
+
 void VD_Ethernet::keep_data(bool bKeep)
 {
     TCriticalSectionLocker Locker(eth_mtx1);
@@ -1113,6 +1160,7 @@ void eth_BeginCollect()
     accept_packet = true;
     rec_error_1 = 0;
     rec_error_2 = 0;
+    capture_failed = false;
 }
 
 void eth_FileFrame(unsigned short* pDataRing, const unsigned char* pFrame,

@@ -51,6 +51,9 @@ const unsigned ETH_ANSWER_POLL_MS = 8;
 const unsigned ETH_READ_TIME_OUT_MS = 10;
 const unsigned ETH_READ_ERROR_PAUSE_MS = 500;
 const unsigned ETH_LONGEST_LOOK_MS = ETH_READ_ERROR_PAUSE_MS + ETH_READ_TIME_OUT_MS;
+// A receiver that has not looked at the capture for this long after a wait
+// for it began is taken to hang, not to be late: the wait ends.
+const unsigned ETH_RECEIVER_HANG_MS = 10000;
 
 // A loss the receiver marked in the data ring, and what showed it. A packet
 // whose number jumped shows packets missing from the CU's numbering ahead
@@ -152,8 +155,9 @@ public:
     int vd_inject(unsigned short wCode, unsigned short wSub, unsigned p1 = 0, unsigned p2 = 0,
                   unsigned p3 = 0, unsigned p4 = 0, unsigned p5 = 0);
     // The transaction, waiting uTimeOut polls for the answer: 0 answered, 1
-    // no answer within the time-out, 200 + e the CU reported error e for
-    // this command, -102 the send failed, -103 not open. After 0 the answer
+    // no answer within the time-out (once the receiver has filed what
+    // reached the unit by then, or cannot), 200 + e the CU reported error e
+    // for this command, -102 the send failed, -103 not open. After 0 the answer
     // area holds the answer, and so does *pAnswer when given. Callers on
     // several threads read *pAnswer: it is filled before the transaction
     // ends, while the next transaction may replace the area at any time.
@@ -222,6 +226,14 @@ public:
     // nothing the receiver could file. The steady clock's start before the
     // first.
     std::chrono::steady_clock::time_point capture_emptied() const;
+    // Whether every frame that reached the unit before the moment has been
+    // filed: the receiver found the capture empty after it, or filed a
+    // frame that reached the unit after it. So too when the receiver's last
+    // look at the capture failed: it can file nothing until a read
+    // succeeds again.
+    bool filed_through(std::chrono::steady_clock::time_point Moment) const;
+    // The receiver's last look at the capture failed, or found none.
+    bool capture_failing() const;
     // The element at the read position: its position when it is complete,
     // -1 when the ring is empty, -2 or -3 when it is not yet complete, -4
     // when its length is below 2 or odd.

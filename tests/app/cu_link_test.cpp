@@ -9,12 +9,15 @@
 #include "app/project_device_globals.h"
 
 #include "support/cu_link_fixture.h"
+#include "support/failing_capture.h"
+#include "support/held_receiver.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +212,47 @@ TEST_F(CuLinkOnBench, SilentCuFailsInTheTransportsTime)
         EXPECT_EQ(std::vector<unsigned>(CU_ID_WORDS, 0), CU_ID()) << "prepared anew";
         EXPECT_EQ(SYSCAL_DEFAULT, SysCal());
     }
+}
+
+// The CU answers a beep at once while the unit's receiver is held up, as a
+// loaded unit's may be, until well after the transaction's polls ran out:
+// the answer waits in the capture, and the transaction takes it once the
+// receiver has filed it. A receiver whose reads fail files nothing, and the
+// transaction times out while they still fail.
+TEST_F(CuLinkOnBench, ATransactionWaitsForAReceiverHeldUpButNotForACaptureThatFails)
+{
+    const auto Beep = [] { return Link().SendCommand(20, 0, nullptr, 0); };
+    {
+        THeldReceiver Receiver;
+        Receiver.Hold();
+        ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
+        Sim().Request("clear-journal");
+        std::future<bool> Beeped = std::async(std::launch::async, Beep);
+        TCuJournalEntry Answered;
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                Answered = LastCommand();
+                return Answered.wCode == 20 && Answered.ullAnswered != 0;
+            }))
+            << "the CU did not answer the beep";
+        const std::chrono::system_clock::time_point Left{
+            std::chrono::microseconds(Answered.ullAnswered)};
+        std::this_thread::sleep_until(Left + 2 * milliseconds(ETH_DEFAULT_TIME_OUT *
+                                                                ETH_ANSWER_POLL_MS));
+        EXPECT_TRUE(THeldReceiver::IsHeld());
+        Receiver.Release();
+        EXPECT_TRUE(Beeped.get()) << "an answer that came at once, taken for none";
+    }
+    TFailingCapture Failing;
+    // A frame comes, which the capture fails to give.
+    Sim().Request("send answer 1");
+    ASSERT_TRUE(Eventually([] { return g_Ethernet.capture_failing(); }));
+    std::future<bool> Beeped = std::async(std::launch::async, Beep);
+    EXPECT_TRUE(
+        Eventually([&] { return Beeped.wait_for(milliseconds(0)) == std::future_status::ready; }))
+        << "the transaction waits for a capture that fails";
+    EXPECT_FALSE(Beeped.get());
 }
 
 // Each case sets a new identification and scripts the reply to the next

@@ -1,11 +1,13 @@
 #include "app/cu_link.h"
 
 #include "YRB_YTL/debug.h"
+#include "YRB_YTL/debug_file.h"
 #include "YRB_YTL/event.h"
 #include "app/settings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -188,6 +190,15 @@ public:
         return true;
     }
 
+    // The 32-bit number at szAt.
+    uint32_t Long(size_t szAt) const
+    {
+        uint32_t dwValue = 0;
+        for (size_t i = 0; i < 4; ++i)
+            dwValue = dwValue << 8 | At(szAt + i);
+        return dwValue;
+    }
+
     // Whether an EM element follows szAt before the next trace.
     bool EM_Follows(size_t szAt) const
     {
@@ -218,14 +229,14 @@ enum TWaited
     WAITED_INTERRUPTED
 };
 
-// Polls for committed data every 10 ms, as long as nothing interrupts the
-// wait and until it is over.
-template <class TInterrupts, class TOver>
-TWaited WaitForData(unsigned& uBegin, unsigned& uEnd, TInterrupts Interrupts, TOver Over)
+// Polls for data every 10 ms, as long as nothing interrupts the wait and
+// until it is over.
+template <class TCome, class TInterrupts, class TOver>
+TWaited WaitForData(TCome Come, TInterrupts Interrupts, TOver Over)
 {
     for (;;)
     {
-        if (g_Ethernet.data_come(uBegin, uEnd))
+        if (Come())
             return WAITED_DATA;
         if (Interrupts())
             return WAITED_INTERRUPTED;
@@ -233,6 +244,77 @@ TWaited WaitForData(unsigned& uBegin, unsigned& uEnd, TInterrupts Interrupts, TO
             return WAITED_NONE;
         SleepRealTime(DATA_POLL_MS);
     }
+}
+
+// Where a run's own data begin among the committed bytes, of which the
+// first szAnswered came ahead of the start's answer, whether the bytes told
+// it yet, and whether a trace of the run's came ahead of the answer.
+struct TRunStart
+{
+    size_t szKeepFrom = 0;
+    bool bKnown = false;
+    bool bTraceAhead = false;
+};
+
+// A trace's number, or a position as the number of the trace due there
+// (the wheel counts against the measuring direction with the sign -1).
+uint32_t StreamNumber(const TRingBytes& Bytes, size_t szAt, T_CU_Link::TMeasElemKind Kind,
+                      int iWheelSign)
+{
+    const uint32_t dwNumber = Bytes.Long(szAt + ELEMENT_HEAD);
+    return Kind == T_CU_Link::MEK_WHEEL_POSITION ? dwNumber * static_cast<uint32_t>(iWheelSign)
+                                                  : dwNumber;
+}
+
+// A stream that ran before the run's ends where the numbers start again: at
+// a trace whose number is not after the one before it, or at a position of
+// another kind. The run's data begin just after that stream's last trace or
+// position (for a position of another kind, after its last position), as
+// far as what came ahead of the answer shows; the first numbered element
+// after it tells whether the stream ahead of the answer went on into the
+// run's, or was another that ended with the answer. A position behind the
+// last trace tells nothing (a wheel turned back); with no trace ahead of
+// the answer there is nothing to tell.
+TRunStart FindRunStart(const TRingBytes& Bytes, size_t szAnswered, int iWheelSign)
+{
+    TRunStart Start;
+    size_t szAfterNumbered = 0, szAfterPosition = 0, szLastTrace = 0;
+    bool bTrace = false, bPosition = false;
+    uint32_t dwLastTrace = 0;
+    T_CU_Link::TMeasElemKind PositionKind = T_CU_Link::MEK_END;
+    size_t szEnd = 0;
+    T_CU_Link::TMeasElemKind Kind;
+    for (size_t szAt = 0; Bytes.Element(szAt, szEnd, Kind); szAt = szEnd)
+    {
+        const bool bIsTrace = Kind == T_CU_Link::MEK_TRACE;
+        if (!bIsTrace && Kind != T_CU_Link::MEK_WHEEL_POSITION &&
+            Kind != T_CU_Link::MEK_TIME_POSITION)
+            continue;
+        const uint32_t dwNumber = StreamNumber(Bytes, szAt, Kind, iWheelSign);
+        const bool bBehind = static_cast<int32_t>(dwNumber - dwLastTrace) < 0;
+        const bool bAgain = bIsTrace ? bTrace && (bBehind || dwNumber == dwLastTrace)
+                                     : bPosition && Kind != PositionKind;
+        const size_t szAgainFrom = bIsTrace ? szAfterNumbered : szAfterPosition;
+        if (szAt >= szAnswered)
+        {
+            if (bTrace && !bAgain && !bIsTrace && bBehind)
+                continue;
+            Start.bKnown = true;
+            if (bTrace && bAgain)
+                Start.szKeepFrom = std::max(Start.szKeepFrom, szAgainFrom);
+            break;
+        }
+        if (bAgain)
+            Start.szKeepFrom = std::max(Start.szKeepFrom, szAgainFrom);
+        if (bIsTrace)
+            bTrace = true, dwLastTrace = dwNumber, szLastTrace = szAt;
+        else
+            bPosition = true, PositionKind = Kind, szAfterPosition = szEnd;
+        szAfterNumbered = szEnd;
+    }
+    Start.bKnown = Start.bKnown || !bTrace;
+    Start.bTraceAhead = bTrace && szLastTrace >= Start.szKeepFrom;
+    return Start;
 }
 
 // The numbers a whole interval apart after the last trace and below the
@@ -933,6 +1015,7 @@ void T_CU_Link::BeginNumbers(const TMeasSettings& Settings)
     m_bLostBeforeFirst = false;
     m_bMayBeforeFirst = false;
     m_bLostAfterLast = false;
+    m_bStreamedAhead = false;
 }
 
 bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
@@ -962,10 +1045,8 @@ bool T_CU_Link::Measure(const TMeasSettings& Settings, TMeasCallback pCallback, 
     if (!SendCommand(CMD_START, 0, &Started))
         return false;
     m_wStartCounter = Started.m_wCounter;
-    // A CU that streamed on for no run (its stop unheard) until it took the
-    // start sends that stream's data ahead of its answer: none of it is
-    // the run's, nor any loss among it.
-    g_Ethernet.set_buf_beg(Started.m_uDataEnd);
+    m_uStartAnswered = Started.m_uDataEnd;
+    m_bRunStartPlaced = false;
     End.Started();
     return RunStream(Settings, pCallback, pUser, hFinish, hAbort, End);
 }
@@ -1015,7 +1096,8 @@ bool T_CU_Link::RunStream(const TMeasSettings& Settings, TMeasCallback pCallback
         const auto Over = [&]
         { return m_Stops.m_uSent ? ++uPoll >= uPolls : DataQuietFor(LOST_CU_WAIT); };
         unsigned uBegin = 0, uEnd = 0;
-        const TWaited Waited = WaitForData(uBegin, uEnd, Interrupts, Over);
+        const TWaited Waited =
+            WaitForData([&] { return RunData(uBegin, uEnd, false); }, Interrupts, Over);
         if (Waited == WAITED_INTERRUPTED)
             continue;
         if (Waited == WAITED_DATA)
@@ -1093,7 +1175,7 @@ bool T_CU_Link::StopUnanswered() const
 // what it still had: the packet numbers up to that answer show whether
 // packets were lost after the last one the run handed on, which no data
 // may show else (a CU gone quiet). Data past the deadline, from a CU deaf
-// to the stops, showed that already.
+// to the stops, showed that already; a capture that fails files no answer.
 void T_CU_Link::SendEndStop(bool bGivenUp)
 {
     unsigned short wCounter = 0;
@@ -1103,8 +1185,44 @@ void T_CU_Link::SendEndStop(bool bGivenUp)
     const std::chrono::steady_clock::time_point Limit =
         std::chrono::steady_clock::now() + STOP_ANSWER_LIMIT;
     const auto Answers = [wCounter](unsigned short wAnswered) { return wAnswered == wCounter; };
-    while (!AnswerCame(Answers) && std::chrono::steady_clock::now() < Limit)
+    while (!AnswerCame(Answers) && !g_Ethernet.capture_failing() &&
+           std::chrono::steady_clock::now() < Limit)
         SleepRealTime(ETH_ANSWER_POLL_MS);
+}
+
+// A CU may stream ahead of its answer to the start: the run's own stream,
+// whose numbers start again (by time from 0, by wheel from the count the
+// set-up started again), or one that ran before it, which no stop of the
+// unit ended and which the CU ends only as it answers. What came ahead of
+// the answer is the run's from where the numbers start again; what was
+// committed before the start went out was emptied with the rings. Until
+// the data show where, none is handed on; a run that ends first keeps
+// them, and that traces may have been lost before its first is told, as
+// the unit could not tell whose they were. A loss among what it skips is
+// the other stream's.
+bool T_CU_Link::PlaceRunStart(bool bEnding)
+{
+    unsigned uBegin = 0, uEnd = 0;
+    if (g_Ethernet.data_come(uBegin, uEnd))
+    {
+        const TRingBytes Bytes(g_Ethernet.GetDataRing(), uBegin, uEnd);
+        const TRunStart Start = FindRunStart(
+            Bytes, 2 * size_t(DataRingWords(uBegin, m_uStartAnswered)), m_Numbers.m_iPositionSign);
+        if (!Start.bKnown && !bEnding)
+            return false;
+        if (!Start.bKnown)
+            m_bMayBeforeFirst = true;
+        m_bStreamedAhead = Start.bTraceAhead;
+        g_Ethernet.set_buf_beg((uBegin + static_cast<unsigned>(Start.szKeepFrom / 2)) %
+                               ETH_DATA_RING_WORDS);
+    }
+    m_bRunStartPlaced = true;
+    return true;
+}
+
+bool T_CU_Link::RunData(unsigned& uBegin, unsigned& uEnd, bool bEnding)
+{
+    return (m_bRunStartPlaced || PlaceRunStart(bEnding)) && g_Ethernet.data_come(uBegin, uEnd);
 }
 
 // A run given up keeps every trace that reached the unit before it: a unit
@@ -1116,7 +1234,7 @@ bool T_CU_Link::GiveUp(const TMeasSettings& Settings, TMeasCallback pCallback, v
 {
     g_Ethernet.data_given_up();
     unsigned uBegin = 0, uLast = 0, uEnd = 0;
-    for (bool bMore = g_Ethernet.data_come(uBegin, uLast); bMore;
+    for (bool bMore = RunData(uBegin, uLast, true); bMore;
          bMore = g_Ethernet.data_come(uBegin, uEnd) && uBegin != uLast)
         if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uLast))
             return false;
@@ -1129,22 +1247,24 @@ bool T_CU_Link::GiveUp(const TMeasSettings& Settings, TMeasCallback pCallback, v
 // CU deaf to the stops): a stop's answer among it ends the run as stopped;
 // otherwise the run is given up, with everything that came before the
 // deadline. Meanwhile the data go on to the callback, so that the ring
-// keeps room for what waits in the capture. A quitting program waits for
-// a receiver held up no longer than one that reads would take to look,
-// from the deadline on: what it has not filed by then may hold the run's
-// last traces, and is told so.
+// keeps room for what waits in the capture. A receiver whose reads fail
+// files nothing, and its failed looks end the wait as empty ones would; one
+// held up (a loaded unit) is waited for as a run that is not quit waits for
+// it, until it has not looked for so long that it hangs: what it has not
+// filed by then may hold the run's last traces, and is told so, on the
+// error output and in the log, as the quitting program shows no box.
 bool T_CU_Link::EndAbandoned(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                              TStreamEnd& End)
 {
     const std::chrono::steady_clock::time_point Asked = std::chrono::steady_clock::now();
-    const std::chrono::steady_clock::time_point Limit =
-        std::max(Asked, DataDeadline()) + std::chrono::milliseconds(ETH_LONGEST_LOOK_MS);
+    const std::chrono::steady_clock::time_point Hung =
+        std::max(Asked, DataDeadline()) + std::chrono::milliseconds(ETH_RECEIVER_HANG_MS);
     const auto Filed = [Asked]
     { return g_Ethernet.capture_emptied() >= Asked || g_Ethernet.data_deadline_passed(); };
-    while (!Filed() && std::chrono::steady_clock::now() < Limit)
+    while (!Filed() && std::chrono::steady_clock::now() < Hung)
     {
         unsigned uBegin = 0, uEnd = 0;
-        if (!g_Ethernet.data_come(uBegin, uEnd))
+        if (!RunData(uBegin, uEnd, false))
             SleepRealTime(DATA_POLL_MS);
         else if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
             return false;
@@ -1153,9 +1273,27 @@ bool T_CU_Link::EndAbandoned(const TMeasSettings& Settings, TMeasCallback pCallb
         return false;
     if (StopAcknowledged())
         return EndRunStopped(Settings, pCallback, pUser, End);
-    if (!Filed())
+    const bool bHeldUp = !Filed();
+    if (bHeldUp)
         m_bLostAfterLast = true;
-    return GiveUp(Settings, pCallback, pUser, End);
+    const bool bEnded = GiveUp(Settings, pCallback, pUser, End);
+    if (bHeldUp)
+        TellReceiverHeldUp();
+    return bEnded;
+}
+
+void T_CU_Link::TellReceiverHeldUp() const
+{
+    const YString Text =
+        m_Numbers.m_bTraceSeen
+            ? YString::Formatted("CU link: the run was given up while its receiver was held up: "
+                                 "traces after trace %lu, the last stored, may have been lost.\n",
+                                 static_cast<unsigned long>(m_Numbers.m_dwLastTrace))
+            : YString("CU link: the run was given up while its receiver was held up: its "
+                      "traces may have been lost.\n");
+    fputs(Text, stderr);
+    fflush(stderr);
+    g_DebugFile << Text;
 }
 
 std::chrono::steady_clock::time_point T_CU_Link::DataDeadline() const
@@ -1198,7 +1336,7 @@ bool T_CU_Link::EndRunStopped(const TMeasSettings& Settings, TMeasCallback pCall
 {
     g_Ethernet.end_data_deadline();
     unsigned uBegin = 0, uEnd = 0;
-    while (g_Ethernet.data_come(uBegin, uEnd))
+    while (RunData(uBegin, uEnd, true))
         if (!HandOnBatch(Settings, pCallback, pUser, uBegin, uEnd))
             return false;
     if (Settings.m_bStopBeep)
@@ -1293,8 +1431,10 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken)
         NoteLoss();
 }
 
-// The CU answers the start before it streams: a loss its reply (or the
-// reply to a command before it) showed lies before the stream. A stop's
+// A loss that the reply to a command before the start showed lies before
+// the stream, and so does one that the start's answer showed, unless the
+// run's stream came ahead of that answer: then the loss may have taken its
+// traces. A stop's
 // reply comes after the stream, but how the CU packs the end of its stream
 // is its own: the packets missing ahead of the reply may be answers to
 // earlier stops that the CU heard and the cable lost, or the stream's last
@@ -1305,7 +1445,8 @@ void T_CU_Link::CountLostTraces(size_t szBytes, unsigned uTaken)
 // own stop) is judged as data.
 bool T_CU_Link::IsRunLoss(const TLossMark& Loss) const
 {
-    return !Loss.m_bOnReply || static_cast<short>(Loss.m_wReplyCounter - m_wStartCounter) > 0;
+    const short nAfterStart = static_cast<short>(Loss.m_wReplyCounter - m_wStartCounter);
+    return !Loss.m_bOnReply || nAfterStart > 0 || (nAfterStart == 0 && m_bStreamedAhead);
 }
 
 void T_CU_Link::NoteLoss()

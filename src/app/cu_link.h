@@ -366,12 +366,23 @@ private:
     // Ends a run aborted after its stop went out.
     bool EndAbandoned(const TMeasSettings& Settings, TMeasCallback pCallback, void* pUser,
                       TStreamEnd& End);
+    // On the error output and in the log: a run given up while its receiver
+    // was held up may have lost its last traces.
+    void TellReceiverHeldUp() const;
+    // Skips what came ahead of the start's answer of another stream, once
+    // the data tell where the run's own begins, or at its end (bEnding);
+    // false while they do not.
+    bool PlaceRunStart(bool bEnding);
+    // The committed data that are the run's, as data_come gives them; none
+    // before its start is placed.
+    bool RunData(unsigned& uBegin, unsigned& uEnd, bool bEnding);
     // What reaches the unit from then on is no run's, once the last stop
     // went out; the steady clock's start before.
     std::chrono::steady_clock::time_point DataDeadline() const;
     // The stop of a run that did not end by a stop the CU acknowledged,
     // sent without waiting for a transaction. For a run given up, the wait
-    // that follows, for its answer at most a transaction's time.
+    // that follows, for its answer at most a transaction's time, and none
+    // while the capture fails.
     void SendEndStop(bool bGivenUp);
     // Takes one error report, if one came: false when it fails the run. One
     // that answers a stop sent again acknowledges the stop: the CU had
@@ -433,9 +444,14 @@ private:
         bool m_bPositionSince = false;
         uint32_t m_dwPosition = 0;
     } m_Numbers;
-    // The counter of the run's start command: the CU streams after its
-    // answer.
+    // The counter of the run's start command, where the committed data
+    // ended when its answer came, and whether the run's data begin has been
+    // placed among them; the measuring thread's.
     unsigned short m_wStartCounter = 0;
+    unsigned m_uStartAnswered = 0;
+    bool m_bRunStartPlaced = true;
+    // A trace of the run's came ahead of its start's answer.
+    bool m_bStreamedAhead = false;
     std::atomic<unsigned long> m_ulLostTraces{0};
     std::atomic<unsigned long> m_ulLostAfterLast{0};
     std::atomic<bool> m_bLostBeforeFirst{false};

@@ -6,11 +6,13 @@
 #include "app/cu_link.h"
 
 #include "YRB_YTL/debug.h"
+#include "YRB_YTL/debug_file.h"
 #include "YRB_YTL/event.h"
 #include "app/cfg.h"
 
 #include "sim/scene/scene_model.h"
 #include "support/cu_link_fixture.h"
+#include "support/failing_capture.h"
 #include "support/held_receiver.h"
 #include "support/meas_elements.h"
 
@@ -215,6 +217,23 @@ public:
         return Failure;
     }
 
+    // Whether the run ended, however long it takes while it goes on
+    // handing on traces; a test failure when it stood still for the hang
+    // limit.
+    bool EndedWhileHandingOn(const TRecorder& Recorder)
+    {
+        for (size_t szTraces = Recorder.Traces();; szTraces = Recorder.Traces())
+        {
+            if (m_Result.wait_for(HANG_LIMIT) == std::future_status::ready)
+                return true;
+            if (Recorder.Traces() == szTraces)
+            {
+                ADD_FAILURE() << "the measurement stood still with " << szTraces << " traces";
+                return false;
+            }
+        }
+    }
+
     // The result, once the run ended; a test failure (and the run aborted)
     // when it hangs.
     bool Result()
@@ -360,9 +379,11 @@ protected:
     // CU heard: the stop went out once more, as it should, and the answer
     // the unit had yet to read ends the run; a link that took no heed of
     // that answer would wait in vain. What a run left queued is forgotten
-    // first.
+    // first, once every stop it sent has reached the CU: a stop that came
+    // late would take a reply scripted for the next run's.
     void ScriptStops(const std::vector<std::string>& Replies, size_t szHeard = 0)
     {
+        EXPECT_TRUE(AllSentReachedTheCu());
         Sim().Request("forget 13");
         for (const std::string& Reply : Replies)
             Sim().Request("next 13 " + Reply);
@@ -416,30 +437,30 @@ protected:
     {
         testing::AssertionResult Result = Run.Brought(Recorder, ulTraces);
         if (!Result)
-            Result << Lines(Sim().Journal());
+            Result << JournalLines(Sim().Journal());
         return Result;
     }
 
-    // The commands of the journal, a line each, for a message.
-    static std::string Lines(const std::vector<TCuJournalEntry>& Journal)
+    // The run ended as stopped; else how it ended, with what the CU took.
+    testing::AssertionResult Stopped(TMeasureRun& Run)
     {
-        std::string Text;
-        for (const std::string& Frame : Texts(Journal))
-            Text += "\n  " + Frame;
-        return Text;
+        if (Run.Result())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the run failed, its error text \""
+                                           << Run.ErrorText() << "\"" << JournalLines(Sim().Journal());
     }
 
     // A run that brought its first traces, the CU's replies to its stops
-    // scripted first, or none after a failure that says why. A machine
-    // loaded as far as to hold the unit's receiver up for a transaction's
-    // time fails the run's set-up or its start, rightly, before any trace:
-    // such a run is started again, twice at most, and the row says so. A
-    // CU whose answer to the start only came late streams: it is stopped
-    // first, and the replies are scripted afresh. That stop is the unit's
-    // next command, which the CU's journal, begun afresh with each try,
-    // shows a transaction's time after the run's last where the run waited
-    // that out; a run that ended otherwise before its first trace fails the
-    // row.
+    // scripted first, or none after a failure that says why. A CU slowed by
+    // a loaded machine may answer a command of the run's set-up or its
+    // start only after the unit has waited for it as long as it may: the
+    // run fails, rightly, before any trace, and is started again, twice at
+    // most, saying so. Only the unit's own evidence forgives it: the answer
+    // to the run's last command reached the unit after the link had given
+    // up on it, and lies unread in the answer ring. A command the link never
+    // sent, or an answer the unit dropped, leaves no such answer, and the
+    // row fails with the journal. A start answered late started a stream,
+    // which is stopped before the next try.
     std::unique_ptr<TMeasureRun> StartRun(const T_CU_Link::TMeasSettings& Settings,
                                           TRecorder& Recorder, unsigned long ulTraces,
                                           const std::function<void()>& ScriptReplies)
@@ -453,61 +474,120 @@ protected:
             const testing::AssertionResult Brought = pRun->Brought(Recorder, ulTraces);
             if (Brought)
                 return pRun;
-            const std::vector<TCuJournalEntry> Run = Sim().TakeJournal();
             if (!pRun->Ended() || Recorder.Traces())
             {
-                ADD_FAILURE() << Brought.message() << Lines(Run);
+                ADD_FAILURE() << Brought.message() << JournalLines(Sim().Journal());
                 return nullptr;
             }
-            Sim().Request("forget 13");
-            Link().SendCommand(13, 0);
-            const testing::AssertionResult TimedOut =
-                TransactionTimedOut(*pRun, Run, Sim().TakeJournal());
-            if (!TimedOut || uTry == START_TRIES)
+            const testing::AssertionResult Late = AnsweredAfterTheLinkGaveUp(*pRun);
+            if (!Late || uTry == START_TRIES)
             {
                 ADD_FAILURE() << Brought.message() << " (try " << uTry << " of " << START_TRIES
-                              << "), " << TimedOut.message()
-                              << (Run.empty() ? "" : "; the run's commands:") << Lines(Run);
+                              << "), " << Late.message() << "; the run's commands:"
+                              << JournalLines(Sim().Journal());
                 return nullptr;
             }
-            printf("The run failed before its first trace, a transaction timed out (%s): it "
-                   "starts again.\n",
-                   TimedOut.message());
-            Link().Purge(100);
+            printf("The run failed before its first trace, as %s: it starts again.\n",
+                   Late.message());
+            EXPECT_TRUE(StopTheStream(Sim()));
         }
     }
 
-    // Whether the run, which ended before its first trace, lost a
-    // transaction on a loaded machine: it failed with no error text of its
-    // own, and the unit's next command (Next's first) followed its last one
-    // in the CU's journal (Run's) only once a transaction's time had
-    // passed (the capture's stamps may lag a little). Either way, what the
-    // journal shows.
-    static testing::AssertionResult TransactionTimedOut(const TMeasureRun& Measure,
-                                                        const std::vector<TCuJournalEntry>& Run,
-                                                        const std::vector<TCuJournalEntry>& Next)
+    // Whether the run, which failed before its first trace with no error
+    // text of its own, lost a transaction to a CU that answered too late:
+    // the CU's journal shows the answer to the run's last command leave the
+    // CU, and once the receiver has filed what reached the unit since, the
+    // answer ring holds that answer, which the link never took. Either way,
+    // what the journal and the ring show.
+    testing::AssertionResult AnsweredAfterTheLinkGaveUp(const TMeasureRun& Measure)
     {
-        const milliseconds TRANSACTION_TIME(ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS);
-        const long long llLeast =
-            std::chrono::microseconds(TRANSACTION_TIME - milliseconds(50)).count();
+        if (!Measure.Failed() || !Measure.ErrorText().empty())
+            return testing::AssertionFailure()
+                   << "the run ended with the error text \"" << Measure.ErrorText() << "\"";
+        const std::vector<TCuJournalEntry> Run = Sim().Journal();
         if (Run.empty())
             return testing::AssertionFailure() << "the run sent the CU nothing";
-        const TCuJournalEntry& Last = Run.back();
-        const long long llUntilNext =
-            Next.empty() ? -1 : static_cast<long long>(Next[0].ullArrived - Last.ullArrived);
-        testing::AssertionResult Result =
-            Measure.Failed() && Measure.ErrorText().empty() && llUntilNext >= llLeast
-                ? testing::AssertionSuccess()
-                : testing::AssertionFailure();
-        Result << "its last command " << Last.wCode << " (" << AnswerTold(Last) << ") ";
-        if (Next.empty())
-            return Result << "followed by no other";
-        return Result << "followed " << llUntilNext / 1000 << " ms later by the unit's next, "
-                      << Next[0].wCode << ", where a transaction waits " << TRANSACTION_TIME.count()
-                      << " ms";
+        const unsigned short wCounter = Run.back().wCounter;
+        TCuJournalEntry Last = Run.back();
+        const bool bAnswered = Eventually(
+            [&]
+            {
+                for (const TCuJournalEntry& Entry : Sim().Journal())
+                    if (Entry.wCounter == wCounter)
+                        Last = Entry;
+                return Last.ullAnswered != 0;
+            });
+        const std::string Command =
+            "its last command " + std::to_string(Last.wCode) + " (" + AnswerTold(Last) + ")";
+        const steady_clock::time_point Answered = steady_clock::now();
+        if (!bAnswered || !Eventually([&] { return g_Ethernet.filed_through(Answered); }))
+            return testing::AssertionFailure() << Command << " never reached the answer ring";
+        while (g_Ethernet.read_answ() == 0)
+            if (g_Ethernet.GetAnswer().m_wCounter == wCounter)
+                return testing::AssertionSuccess()
+                       << Command << " was answered after the link gave up on it";
+        return testing::AssertionFailure()
+               << Command << " left no answer in the answer ring: the unit lost it";
     }
 
     unsigned long TracesSent() { return std::stoul(Get("traces")); }
+
+    // A transaction the CU answers: every command the unit sent before it
+    // has reached the CU, which reads them in turn.
+    testing::AssertionResult AllSentReachedTheCu()
+    {
+        if (Link().SendCommand(77, 0))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the CU answered no battery read"
+                                           << JournalLines(Sim().Journal());
+    }
+
+    // The CU falls silent after the data packet of a trace, which the
+    // receiver has filed: the stream goes on making traces that never reach
+    // the unit.
+    testing::AssertionResult FallSilentAfterATrace()
+    {
+        Sim().Request("mute after 1");
+        const bool bSilent = Eventually(
+            [&]
+            {
+                const unsigned long ulSent = std::stoul(Get("traces-sent"));
+                return TracesSent() >= ulSent + 3;
+            });
+        if (!bSilent)
+            return testing::AssertionFailure() << "the CU did not fall silent";
+        const steady_clock::time_point Silent = steady_clock::now();
+        if (!Eventually([&] { return g_Ethernet.filed_through(Silent); }))
+            return testing::AssertionFailure() << "the receiver did not file what came";
+        return testing::AssertionSuccess();
+    }
+
+    // When the last stop reached the CU, by the system clock.
+    std::chrono::system_clock::time_point LastStopArrived()
+    {
+        unsigned long long ullArrived = 0;
+        for (const TCuJournalEntry& Entry : Sim().Journal())
+            if (Entry.wCode == 13)
+                ullArrived = Entry.ullArrived;
+        return std::chrono::system_clock::time_point(std::chrono::microseconds(ullArrived));
+    }
+
+    // A stream that no run follows, by time at the CU's finest interval,
+    // and whose next stop the CU does not hear: as after a run that the
+    // unit gave up, the next run's stop of a stray stream goes unheard.
+    void StartAStreamWhoseStopGoesUnheard()
+    {
+        ASSERT_TRUE(Link().SendCommand(22, 16, nullptr, 0));
+        ASSERT_TRUE(Link().SendCommand(6, 0, nullptr, 1));
+        ASSERT_TRUE(Link().SendCommand(12, 0));
+        ASSERT_TRUE(Eventually(
+            []
+            {
+                unsigned uBegin = 0, uEnd = 0;
+                return g_Ethernet.data_come(uBegin, uEnd);
+            }));
+        Sim().Request("next 13 silent");
+    }
 
     // Waits for the simulated CU to have received a command of the code;
     // its counter.
@@ -561,17 +641,30 @@ protected:
         }
         EXPECT_TRUE(Eventually([&] { return Recorder.Traces() >= 1; }));
         pRun->Finish();
-        EXPECT_TRUE(pRun->Result());
+        EXPECT_TRUE(Stopped(*pRun));
         AddCodes();
         return Sent;
     }
 
-    // No command goes to a measuring CU but the stop.
+    // No command goes to a measuring CU but the stop, sent again where its
+    // answer did not come in time (a CU slowed by a loaded machine).
     static void ExpectOnlyTheStopAfterTheStart(const std::vector<unsigned>& Sent)
     {
         const auto Start = std::find(Sent.begin(), Sent.end(), 12u);
         ASSERT_NE(Sent.end(), Start);
-        EXPECT_EQ(std::vector<unsigned>{13}, std::vector<unsigned>(Start + 1, Sent.end()));
+        const std::vector<unsigned> After(Start + 1, Sent.end());
+        EXPECT_EQ(std::vector<unsigned>(std::max<size_t>(1, After.size()), 13), After);
+        EXPECT_GE(1 + CU_STOP_REPEATS, After.size());
+    }
+
+    // The frames with each stop sent again right after the one before it
+    // left out.
+    static TFrames WithoutStopsSentAgain(TFrames Sent)
+    {
+        const auto Again = [](const std::string& Before, const std::string& Frame)
+        { return Before == STOP && Frame == STOP; };
+        Sent.erase(std::unique(Sent.begin(), Sent.end(), Again), Sent.end());
+        return Sent;
     }
 };
 
@@ -717,7 +810,7 @@ TEST_F(CuLinkStreamOnBench, MeasurementSetUpAndStart)
         TRecorder Recorder;
         Recorder.m_szFinishAfter = 1;
         TMeasureRun Run(Settings, Recorder);
-        EXPECT_TRUE(Run.Result()) << Case.pszName;
+        EXPECT_TRUE(Stopped(Run)) << Case.pszName;
         EXPECT_TRUE(Run.Finished()) << Case.pszName;
         TFrames Expected = Parameters;
         Expected.insert(Expected.end(), Case.Mode.begin(), Case.Mode.end());
@@ -729,7 +822,7 @@ TEST_F(CuLinkStreamOnBench, MeasurementSetUpAndStart)
             Expected.push_back("13/0 0 0 0 0 0");
         if (Case.bStarts && Case.bBeeps)
             Expected.push_back("20/0 3 0 0 0 0");
-        EXPECT_EQ(Expected, Frames()) << Case.pszName;
+        EXPECT_EQ(Expected, WithoutStopsSentAgain(FramesWithStopsInTime())) << Case.pszName;
         EXPECT_EQ(Case.bStarts, !Recorder.m_Seen.empty()) << Case.pszName;
         EXPECT_EQ("0", Get("streaming")) << Case.pszName;
         EXPECT_FALSE(IsMeasuring()) << Case.pszName;
@@ -766,7 +859,7 @@ TEST_F(CuLinkStreamOnBench, RecordingArrivesCompleteAndInOrder)
         TRecorder Recorder;
         Recorder.m_szFinishAfter = 40;
         TMeasureRun Run(Settings, Recorder);
-        EXPECT_TRUE(Run.Result()) << Case.pszName;
+        EXPECT_TRUE(Stopped(Run)) << Case.pszName;
         Sim().Request("wheel-speed 0");
         EXPECT_GE(Recorder.Traces(), 40u) << Case.pszName;
         ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
@@ -810,7 +903,7 @@ TEST_F(CuLinkStreamOnBench, RecordingShowsTheRadarScene)
     Recorder.m_szFinishAfter = 60;
     TMeasureRun Run(Settings, Recorder);
     Sim().Request("wheel-speed 1000");
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
     Sim().Request("wheel-speed 0");
 
     scene::TScene Scene;
@@ -847,7 +940,7 @@ TEST_F(CuLinkStreamOnBench, LostCuEndsTheRun)
 {
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_TIME, 50, false), Recorder);
-    ASSERT_TRUE(Run.Brought(Recorder, 3));
+    ASSERT_TRUE(Started(Run, Recorder, 3));
     Sim().Request("mute on");
     const auto Lost = steady_clock::now();
     EXPECT_FALSE(Run.Result());
@@ -884,7 +977,7 @@ TEST_F(CuLinkStreamOnBench, FailuresEndTheRun)
         // The wheel stands: after the first trace only the status comes.
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 1));
+        ASSERT_TRUE(Started(Run, Recorder, 1));
         const auto Failed = steady_clock::now();
         Case.Fail(Run, Recorder);
         if (Case.pszName == std::string("refusal"))
@@ -908,11 +1001,11 @@ TEST_F(CuLinkStreamOnBench, DataAfterTheFinishIsHandedOn)
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, true);
     Sim().Request(EM_VALUES_LINE);
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Run.Brought(Recorder, 25));
+    ASSERT_TRUE(Started(Run, Recorder, 25));
     EXPECT_TRUE(Run.Finished());
     EXPECT_EQ("1", Get("streaming")) << "the stop is held back";
     EXPECT_EQ("1", Sim().Request("release 13"));
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the finish");
 }
 
@@ -937,17 +1030,17 @@ TEST_F(CuLinkStreamOnBench, AReceiverHeldUpWhileTheCuStreamsLosesNoRun)
         const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 3));
+        ASSERT_TRUE(Started(Run, Recorder, 3));
         Receiver.Hold();
         ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
         std::this_thread::sleep_for(Hold);
         const size_t szHeld = Recorder.Traces();
         const unsigned long ulSent = TracesSent();
         Receiver.Release();
-        ASSERT_TRUE(Run.Brought(Recorder, ulSent + 3));
+        ASSERT_TRUE(Started(Run, Recorder, ulSent + 3));
         EXPECT_LT(szHeld, ulSent) << "the CU streamed while the receiver was held";
         Run.Finish();
-        EXPECT_TRUE(Run.Result());
+        EXPECT_TRUE(Stopped(Run));
         ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "held receiver");
         ExpectNoLoss(Link().GetLosses());
     }
@@ -1082,7 +1175,7 @@ TEST_F(CuLinkStreamOnBench, ALossAtTheHeardStopIsToldWhateverStopsWentUnheard)
                 }
                 Frames(); // the set-up and the start
                 Run.Finish();
-                EXPECT_TRUE(Run.Result());
+                EXPECT_TRUE(Stopped(Run));
                 Sim().Request("wheel-speed 0");
                 Sim().Request("lose off");
                 ExpectStopsToTheAnswer(uUnheard + 1);
@@ -1118,7 +1211,8 @@ TEST_F(CuLinkStreamOnBench, ABacklogOutlastingTheStopsRepeatsIsHandedOnWhole)
         SetEvent(Recorder.m_hFinish);
     };
     TMeasureRun Run(Settings, Recorder);
-    EXPECT_TRUE(Run.Result());
+    Run.EndedWhileHandingOn(Recorder);
+    EXPECT_TRUE(Stopped(Run));
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "behind the CU");
     EXPECT_GE(TracesSent(), TRACES_BEFORE_THE_STOP);
 }
@@ -1163,10 +1257,10 @@ TEST_F(CuLinkStreamOnBench, AStopAnsweredDuringAStallIsNotSentAgain)
         EXPECT_TRUE(Eventually([&] { return CommittedDataEndWith(AFTER_THE_ANSWER); }));
     };
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Run.Brought(Recorder, 3));
+    ASSERT_TRUE(Started(Run, Recorder, 3));
     Frames(); // the set-up and the start
     Run.Finish();
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
     EXPECT_TRUE(bStalled) << "no batch came after the stop";
     EXPECT_EQ(TFrames{"13/0 0 0 0 0 0"}, Frames());
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "stalled after the stop");
@@ -1195,7 +1289,7 @@ TEST_F(CuLinkStreamOnBench, AnAnswerThatCameWhileTheUnitWasHeldUpIsReadBeforeThe
     TMeasureRun Run(Settings, Recorder);
     ASSERT_TRUE(Started(Run, Recorder, 3));
     Run.Finish();
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
     EXPECT_TRUE(bHeld) << "no batch came after the last stop";
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "held after the last stop");
 }
@@ -1211,7 +1305,7 @@ TEST_F(CuLinkStreamOnBench, AStopPushedInADataStallGoesOutAtOnce)
     const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
     TRecorder Recorder;
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Run.Brought(Recorder, 3));
+    ASSERT_TRUE(Started(Run, Recorder, 3));
     Sim().Request("lose data-frame every 1");
     const unsigned long ulBeforeTheStall = TracesSent();
     ASSERT_TRUE(Eventually([&] { return TracesSent() >= ulBeforeTheStall + 3; }));
@@ -1219,7 +1313,7 @@ TEST_F(CuLinkStreamOnBench, AStopPushedInADataStallGoesOutAtOnce)
     ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
     Sim().Request("lose off");
     EXPECT_EQ("1", Sim().Request("release 13"));
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
     EXPECT_EQ(TracesSent(), Recorder.Traces() + Link().GetLosses().m_ulTraces);
     EXPECT_FALSE(Link().GetLosses().m_bAfterLastUncounted);
 }
@@ -1236,9 +1330,9 @@ TEST_F(CuLinkStreamOnBench, StopsUnheardAreTheirRunsOnly)
     {
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 3));
+        ASSERT_TRUE(Started(Run, Recorder, 3));
         Run.Finish();
-        ASSERT_TRUE(Eventually([] { return Link().StopsUnheard(); }));
+        ASSERT_TRUE(Eventually([&] { return Link().StopsUnheard() || Run.Ended(); }));
         Run.Abort();
         EXPECT_FALSE(Run.Result());
     }
@@ -1256,7 +1350,7 @@ TEST_F(CuLinkStreamOnBench, StopsUnheardAreTheirRunsOnly)
         Run.Abort();
     EXPECT_EQ("1", Sim().Request("release 14"));
     EXPECT_TRUE(Trace.get());
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
 }
 
 // An abort while the stop waits for its answer sends the stop again: the
@@ -1268,7 +1362,7 @@ TEST_F(CuLinkStreamOnBench, AnAbortAfterAnUnansweredStopSendsItAgain)
         Sim().Request("next 13 silent");
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
-    ASSERT_TRUE(Run.Brought(Recorder, 3));
+    ASSERT_TRUE(Started(Run, Recorder, 3));
     Run.Finish();
     ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0; }));
     const size_t szStops = CommandCount(13);
@@ -1308,7 +1402,7 @@ TEST_F(CuLinkStreamOnBench, AnExceptionFromTheCallbackLeavesTheLinkAnswering)
     TRecorder Recorder;
     Recorder.m_szFinishAfter = 20;
     TMeasureRun Run(Settings, Recorder);
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "the next run");
 }
 
@@ -1336,7 +1430,7 @@ TEST_F(CuLinkStreamOnBench, BacklogComesInWholeBatches)
     };
     Recorder.m_szFinishAfter = 300;
     TMeasureRun Run(Settings, Recorder);
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "backlog");
     const size_t szFull =
         std::count_if(Recorder.m_BatchBytes.begin(), Recorder.m_BatchBytes.end(),
@@ -1366,7 +1460,7 @@ TEST_F(CuLinkStreamOnBench, DataHeldUpPastTheStopIsHandedOnWhole)
     Sim().Request("stream samples numbered");
     TRecorder Recorder;
     TMeasureRun Run(Settings, Recorder);
-    ASSERT_TRUE(Run.Brought(Recorder, 20));
+    ASSERT_TRUE(Started(Run, Recorder, 20));
     Sim().Request("next 13 hold " + std::to_string(ulPastTheStop));
     IgnoreStopRepeats(Sim());
     Receiver.Hold();
@@ -1374,7 +1468,7 @@ TEST_F(CuLinkStreamOnBench, DataHeldUpPastTheStopIsHandedOnWhole)
     Run.Finish();
     ASSERT_TRUE(Eventually([&] { return CommandCount(13) > 0 && Get("streaming") == "0"; }));
     Receiver.Release();
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "held past the stop");
     EXPECT_EQ(0u, Link().GetLostTraces());
 }
@@ -1410,23 +1504,37 @@ TEST_F(CuLinkStreamOnBench, AGivenUpRunHandsOnEveryTraceThatCameBeforeTheDeadlin
         for (unsigned i = 0; i <= CU_STOP_REPEATS; ++i)
             Sim().Request("next 13 silent");
         THeldReceiver Receiver;
-        std::atomic<bool> bHoldThread{false};
+        std::atomic<bool> bHoldThread{false}, bThreadHeld{false};
         TRecorder Recorder;
         Recorder.m_BeforeBatch = [&]
         {
             while (bHoldThread)
+            {
+                bThreadHeld = true;
                 std::this_thread::sleep_for(milliseconds(1));
+            }
         };
         const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 3));
+        ASSERT_TRUE(Started(Run, Recorder, 3));
         Frames(); // the set-up and the start
         Run.Finish();
-        ASSERT_TRUE(Eventually([&] { return CommandCount(13) == CU_STOP_REPEATS + 1; }));
+        // The receiver is held before the last stop goes out, the measuring
+        // thread (which sends it) once it went out; either well before the
+        // deadline, 4 s after it.
         if (HoldUp.bReceiver)
+        {
+            ASSERT_TRUE(Eventually([&] { return CommandCount(13) >= CU_STOP_REPEATS; }));
             Receiver.Hold();
+            ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
+        }
         else
+        {
+            ASSERT_TRUE(Eventually([&] { return CommandCount(13) == CU_STOP_REPEATS + 1; }));
             bHoldThread = true;
+            ASSERT_TRUE(Eventually([&] { return bThreadHeld.load(); }));
+        }
+        EXPECT_FALSE(Link().StopsUnheard()) << "held only after the deadline";
         unsigned long ulBefore = 0;
         ASSERT_TRUE(Eventually(
             [&]
@@ -1470,17 +1578,20 @@ TEST_F(CuLinkStreamOnBench, AStopHeardWhileTheReceiverIsHeldEndsTheRunAsStopped)
          [this](TMeasureRun&) { return CommandCount(13) > CU_STOP_REPEATS; }},
         {"until the last stop waited as long as a lost CU",
          [](TMeasureRun&) { return Link().StopsUnheard(); }},
-        // A while, though less than a reading receiver takes to look: only
-        // a quit that waits for the receiver finds the answer.
+        // A while, longer than a reading receiver takes to look: only a
+        // quit that waits for the receiver finds the answer. One that
+        // judged at once would have given the run up, sending its end stop.
         {"until a quit aborted the run once the last stop waited as long as a lost CU, and a "
          "while after",
-         [](TMeasureRun& Run)
+         [this](TMeasureRun& Run)
          {
              if (!Link().StopsUnheard())
                  return false;
              Run.Abort();
-             std::this_thread::sleep_for(milliseconds(ETH_LONGEST_LOOK_MS / 5));
-             EXPECT_FALSE(Run.Ended()) << "the quit judged before the receiver looked";
+             std::this_thread::sleep_for(2 * milliseconds(ETH_LONGEST_LOOK_MS));
+             EXPECT_EQ(CU_STOP_REPEATS + 1, CommandCount(13))
+                 << "the quit gave the run up before the receiver looked";
+             EXPECT_FALSE(Run.Ended());
              return true;
          }},
     };
@@ -1491,16 +1602,114 @@ TEST_F(CuLinkStreamOnBench, AStopHeardWhileTheReceiverIsHeldEndsTheRunAsStopped)
         const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 3));
+        ASSERT_TRUE(Started(Run, Recorder, 3));
         Frames(); // the set-up and the start
         Receiver.Hold();
         ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
         Run.Finish();
         EXPECT_TRUE(Eventually([&] { return Case.Release(Run) || Run.Ended(); }));
         Receiver.Release();
-        EXPECT_TRUE(Run.Result());
+        EXPECT_TRUE(Stopped(Run));
         ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
         ExpectNoLoss(Link().GetLosses());
+    }
+}
+
+// The program quits after the run's fifth stop while the receiver is held
+// up, as a loaded unit's may be, from the first stop on until well past the
+// last one's deadline and the longest a reading receiver takes to look: a
+// receiver that is only late is waited for. Once it reads again, the run
+// keeps every trace that reached the unit before the deadline, and where
+// the CU heard a stop meanwhile it ends as stopped with every trace. A
+// receiver held past the bound that ends a hang is not waited for: the run
+// is given up while it is held, with what it had filed, and the error
+// output and the log say that traces may have been lost after the last.
+TEST_F(CuLinkStreamOnBench, AQuitWaitsForAReceiverThatIsOnlyLate)
+{
+    const struct
+    {
+        const char* pszName;
+        // The stop the CU hears, counted from 1; 0 none.
+        size_t szHeard;
+        bool bHung;
+    } Cases[] = {
+        {"a CU deaf to every stop", 0, false},
+        {"a CU that heard the third stop", 3, false},
+        {"a receiver held past the bound of a hang", 0, true},
+    };
+    const struct TDebugLog
+    {
+        explicit TDebugLog(const YString& Name) { g_DebugFile.Allocate(Name, true); }
+        ~TDebugLog() { g_DebugFile.Release(true); }
+    } Log(Path("debug.log"));
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        ScriptStops(std::vector<std::string>(Case.szHeard ? Case.szHeard - 1 : CU_STOP_REPEATS + 1,
+                                             "silent"),
+                    Case.szHeard);
+        Sim().Request("clear-journal");
+        testing::internal::CaptureStderr();
+        THeldReceiver Receiver;
+        const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 20, false);
+        TRecorder Recorder;
+        TMeasureRun Run(Settings, Recorder);
+        ASSERT_TRUE(Started(Run, Recorder, 3));
+        Run.Finish();
+        ASSERT_TRUE(Eventually([&] { return CommandCount(13) >= 1; }));
+        Receiver.Hold();
+        ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
+        const size_t szFiledBeforeTheHold = TracesSent();
+        ASSERT_TRUE(Eventually([&] { return CommandCount(13) > CU_STOP_REPEATS || Run.Ended(); }));
+        Run.Abort();
+        unsigned long ulBefore = 0;
+        ASSERT_TRUE(Eventually(
+            [&]
+            {
+                const unsigned long ulSent = TracesSent();
+                if (Link().StopsUnheard() || Run.Ended())
+                    return true;
+                ulBefore = ulSent;
+                return false;
+            }));
+        const unsigned long ulAfter = TracesSent();
+        if (Case.bHung)
+        {
+            EXPECT_TRUE(Eventually([&] { return Run.Ended(); })) << "the quit waits for ever";
+            EXPECT_TRUE(THeldReceiver::IsHeld());
+        }
+        else
+        {
+            std::this_thread::sleep_for(2 * milliseconds(ETH_LONGEST_LOOK_MS));
+            EXPECT_FALSE(Run.Ended()) << "the quit gave the run up while the receiver was late";
+            EXPECT_EQ(CU_STOP_REPEATS + 1, CommandCount(13)) << "a stop ended the run meanwhile";
+        }
+        Receiver.Release();
+        const bool bStopped = Run.Result();
+        const std::string Told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Case.szHeard != 0, bStopped);
+        if (Case.bHung)
+        {
+            EXPECT_GE(szFiledBeforeTheHold, Recorder.Traces());
+            EXPECT_TRUE(Link().GetLosses().m_bAfterLastUncounted);
+            EXPECT_NE(std::string::npos, Told.find("may have been lost")) << Told;
+            EXPECT_NE(std::string::npos,
+                      ReadBytes("debug.log").find("may have been lost"));
+        }
+        else
+        {
+            EXPECT_EQ(std::string::npos, Told.find("may have been lost")) << Told;
+            ExpectNoLoss(Link().GetLosses());
+            if (bStopped)
+                ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, Case.pszName);
+            else
+            {
+                EXPECT_LE(ulBefore, Recorder.Traces()) << "traces that came before the deadline";
+                EXPECT_GE(ulAfter, Recorder.Traces()) << "traces that came after it";
+                ExpectComplete(Recorder.m_Seen, Recorder.Traces(), Settings, Case.pszName);
+            }
+        }
+        EXPECT_TRUE(StopTheStream(Sim()));
     }
 }
 
@@ -1568,12 +1777,12 @@ TEST_F(CuLinkStreamOnBench, TracesLostOnTheLinkAreCountedWhole)
         SCOPED_TRACE(Case.pszName);
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_WHEEL, 2, false), Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 1));
+        ASSERT_TRUE(Started(Run, Recorder, 1));
         for (const std::string& Line : Case.Lines)
             Sim().Request(Line);
         ASSERT_TRUE(Eventually([&] { return Recorder.Traces() >= 1 + Case.szArriving; }));
         Run.Finish();
-        EXPECT_TRUE(Run.Result());
+        EXPECT_TRUE(Stopped(Run));
         EXPECT_EQ(Case.ulLost, Link().GetLostTraces());
         Sim().Request("max-frame 1514");
     }
@@ -1654,11 +1863,11 @@ TEST_F(CuLinkStreamOnBench, TracesLostAtARunsEdgesAreToldOrCounted)
         Settings.m_bStartBeep = true;
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 20));
+        ASSERT_TRUE(Started(Run, Recorder, 20));
         Sim().Request(Case.pszLoseLast);
-        ASSERT_TRUE(Run.Brought(Recorder, 30));
+        ASSERT_TRUE(Started(Run, Recorder, 30));
         Run.Finish();
-        EXPECT_TRUE(Run.Result());
+        EXPECT_TRUE(Stopped(Run));
         Sim().Request("wheel-speed 0");
         const T_CU_Link::TLosses Losses = Link().GetLosses();
         EXPECT_EQ(Case.bBeforeFirst, Losses.m_bBeforeFirst);
@@ -1736,14 +1945,14 @@ TEST_F(CuLinkStreamOnBench, ALossAfterTheLastTraceOrPositionIsToldAsOneThatMayHa
         Sim().Request("wheel-speed 200");
         TRecorder Recorder;
         TMeasureRun Run(Settings, Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 20));
+        ASSERT_TRUE(Started(Run, Recorder, 20));
         Sim().Request("wheel-speed 0");
         ASSERT_TRUE(Eventually(
             [&] { return PositionsAfterTheLastTrace(Recorder.SeenSoFar()).szCount >= 2; }));
         Case.Lose(Recorder);
         ASSERT_FALSE(HasFatalFailure());
         Run.Finish();
-        EXPECT_TRUE(Run.Result());
+        EXPECT_TRUE(Stopped(Run));
         Sim().Request("wheel-speed 0");
         Sim().Request("lose off");
         const T_CU_Link::TLosses Losses = Link().GetLosses();
@@ -1790,7 +1999,7 @@ TEST_F(CuLinkStreamOnBench, PacketsLostAfterTheLastPositionOfAGivenUpRunAreTold)
         SCOPED_TRACE(Case.pszName);
         TRecorder Recorder;
         TMeasureRun Run(Case.Settings, Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 1));
+        ASSERT_TRUE(Started(Run, Recorder, 1));
         for (const std::string& Line : Case.Lose)
             Sim().Request(Line);
         EXPECT_FALSE(Run.Result());
@@ -1804,84 +2013,79 @@ TEST_F(CuLinkStreamOnBench, PacketsLostAfterTheLastPositionOfAGivenUpRunAreTold)
     }
 }
 
-namespace
+// How many of the reads failed after one moment and before another.
+size_t FailedReadsSince(const std::vector<std::chrono::system_clock::time_point>& Failed,
+                        std::chrono::system_clock::time_point From,
+                        std::chrono::system_clock::time_point To)
 {
+    return static_cast<size_t>(std::count_if(Failed.begin(), Failed.end(),
+                                              [&](const std::chrono::system_clock::time_point& At)
+                                              { return At > From && At < To; }));
+}
 
-// The receiver's reads of the capture fail while it lives, as those of a
-// capture whose interface went away do; what the CU sends stays in the
-// capture.
-class TFailingCapture
-{
-public:
-    TFailingCapture() : m_pRead(g_pReadCapture.exchange(Fail)) {}
-    ~TFailingCapture() { g_pReadCapture = m_pRead; }
-
-    TFailingCapture(const TFailingCapture&) = delete;
-    TFailingCapture& operator=(const TFailingCapture&) = delete;
-
-private:
-    static int Fail(pcap*, pcap_pkthdr**, const unsigned char**) { return -1; }
-
-    int (*m_pRead)(pcap*, pcap_pkthdr**, const unsigned char**);
-};
-
-} // namespace
-
-// The receiver's reads of the capture fail while a run records, or once its
-// stops went unheard and the program quits; or the receiver is held up
-// across such a quit. A failed read holds nothing the receiver could file:
-// the run ends as a lost CU once the data were quiet as long as a lost CU
-// is waited for, and the quit's wait ends as a reading receiver's would,
-// while the receiver is still held. Either way the traces that may have
-// reached the unit after the last are told.
-TEST_F(CuLinkStreamOnBench, ACaptureThatFailsOrAReceiverHeldUpEndsTheRunAsALostCu)
+// The receiver's reads of the capture fail, as those of a capture whose
+// interface went away do: once the CU's last packet, a trace's, came whole
+// (the CU fell silent after it), or once the run's stops went unheard, and
+// the program quits. A failed read holds nothing the receiver could file,
+// and what it had to give came after everything the receiver had taken
+// whole: the run ends as a lost CU, with every trace that came whole, once
+// the data were quiet as long as a lost CU is waited for, and tells that
+// traces may have been lost after the last. The quit's wait ends with the
+// receiver's first failed look after it, and the run's end stop, sent at
+// once, waits for no answer that a failing capture cannot file: the run
+// ends while the capture still fails, before the receiver's next look,
+// half a second after the one that ended the wait.
+TEST_F(CuLinkStreamOnBench, ACaptureThatFailsEndsTheRunAsALostCu)
 {
     const struct
     {
         const char* pszName;
         bool bQuit;
-        bool bHeld;
     } Cases[] = {
-        {"the capture fails while the run records", false, false},
-        {"the capture fails once the stops went unheard, then a quit", true, false},
-        {"the receiver held once the stops went unheard, then a quit", true, true},
+        {"once a trace's packet came whole", false},
+        {"once the stops went unheard, then a quit", true},
     };
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszName);
         for (unsigned i = 0; Case.bQuit && i <= CU_STOP_REPEATS; ++i)
             Sim().Request("next 13 silent");
-        THeldReceiver Receiver;
+        Sim().Request("clear-journal");
         std::unique_ptr<TFailingCapture> pFailing;
         TRecorder Recorder;
         TMeasureRun Run(Recording(AM_TIME, 20, false), Recorder);
-        ASSERT_TRUE(Run.Brought(Recorder, 3));
+        ASSERT_TRUE(Started(Run, Recorder, 3));
         if (Case.bQuit)
         {
             Run.Finish();
             ASSERT_TRUE(Eventually([&] { return CommandCount(13) > CU_STOP_REPEATS; }));
         }
-        if (Case.bHeld)
-        {
-            Receiver.Hold();
-            ASSERT_TRUE(Eventually([] { return THeldReceiver::IsHeld(); }));
-        }
         else
-            pFailing = std::make_unique<TFailingCapture>();
+            ASSERT_TRUE(FallSilentAfterATrace());
+        const std::string CameWhole = Get("traces-sent");
+        pFailing = std::make_unique<TFailingCapture>();
+        // The CU sends on, into the capture that fails.
+        Sim().Request("mute off");
+        ASSERT_TRUE(Eventually([] { return g_Ethernet.capture_failing(); }));
         if (Case.bQuit)
         {
             ASSERT_TRUE(Eventually([&] { return Link().StopsUnheard() || Run.Ended(); }));
             Run.Abort();
         }
-        EXPECT_TRUE(Eventually([&] { return Run.Ended(); }))
-            << "the run still waits for the receiver";
+        EXPECT_TRUE(Eventually([&] { return Run.Ended(); })) << "the run waits for the capture";
+        const std::vector<std::chrono::system_clock::time_point> Failed =
+            TFailingCapture::FailedReads();
+        const auto Ended = std::chrono::system_clock::now();
         pFailing.reset();
-        Receiver.Release();
         EXPECT_FALSE(Run.Result());
         EXPECT_TRUE(Link().GetLosses().m_bAfterLastUncounted);
-        Sim().Request("forget 13");
-        Link().SendCommand(13, 0);
-        Link().Purge(100);
+        EXPECT_EQ(0u, Link().GetLosses().m_ulTraces);
+        if (Case.bQuit)
+            EXPECT_EQ(0u, FailedReadsSince(Failed, LastStopArrived(), Ended))
+                << "the end stop waited for an answer the capture could not file";
+        else
+            EXPECT_EQ(CameWhole, std::to_string(Recorder.Traces()));
+        EXPECT_TRUE(StopTheStream(Sim()));
     }
 }
 
@@ -1956,7 +2160,7 @@ TEST_F(CuLinkStreamOnBench, ARunTakesNoneOfTheTracesOfAStreamNoRunFollowed)
     TRecorder Recorder;
     Recorder.m_szFinishAfter = 5;
     TMeasureRun Run(Settings, Recorder);
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
     const TFrames Sent = Frames();
     const auto Start = std::find(Sent.begin(), Sent.end(), "12/0 0 0 0 0 0");
     ASSERT_NE(Sent.begin(), Start);
@@ -1967,13 +2171,77 @@ TEST_F(CuLinkStreamOnBench, ARunTakesNoneOfTheTracesOfAStreamNoRunFollowed)
     ExpectComplete(Recorder.m_Seen, TracesSent(), Settings, "after the old stream");
 }
 
+// A CU may stream ahead of its answer to the start: it starts the run's
+// stream as the start comes and answers late (as the simulator does by
+// default), or it acts on the start only as it answers it, and a stream
+// whose stop it never heard runs on until then. Either way the run holds
+// its own stream whole, from its first trace, in place (by time the one
+// numbered 0, by wheel the one at the count where the stream started), and
+// none of the stream before it. Where the cable lost the run's first packet
+// ahead of the answer, by time the numbers show a trace lost before the
+// first; by wheel the unit cannot tell, and traces may have been.
+TEST_F(CuLinkStreamOnBench, ARunHoldsItsOwnStreamWholeWhateverCameAheadOfItsStartsAnswer)
+{
+    const struct
+    {
+        const char* pszName;
+        TAcqMode Mode;
+        const char* pszStart;
+        bool bOldStream;
+        bool bFirstLost;
+    } Cases[] = {
+        {"by time, a first start", AM_TIME, "at-once", false, false},
+        {"by wheel, a first start", AM_WHEEL, "at-once", false, false},
+        {"by time, after a stream whose stop went unheard", AM_TIME, "at-once", true, false},
+        {"by wheel, after a stream whose stop went unheard", AM_WHEEL, "at-once", true, false},
+        {"by time, that stream running on until the answer", AM_TIME, "on-answer", true, false},
+        {"by wheel, that stream running on until the answer", AM_WHEEL, "on-answer", true, false},
+        {"by time, the run's first packet lost", AM_TIME, "at-once", false, true},
+        {"by wheel, the run's first packet lost", AM_WHEEL, "at-once", false, true},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pszName);
+        Sim().Request("forget 13");
+        Sim().Request(std::string("stream start ") + Case.pszStart);
+        Sim().Request("wheel-speed 200");
+        if (Case.bOldStream)
+            StartAStreamWhoseStopGoesUnheard();
+        // Well inside the unit's wait for the answer, a loaded machine
+        // included.
+        Sim().Request("next 12 delay 400");
+        if (Case.bFirstLost)
+            Sim().Request("lose packet once");
+        const T_CU_Link::TMeasSettings Settings = Recording(Case.Mode, 10, false);
+        TRecorder Recorder;
+        Recorder.m_szFinishAfter = 15;
+        TMeasureRun Run(Settings, Recorder);
+        EXPECT_TRUE(Stopped(Run)) << Run.ErrorText() << JournalLines(Sim().Journal());
+        Sim().Request("wheel-speed 0");
+        Sim().Request("lose off");
+        const unsigned long ulLost = Case.bFirstLost ? 1 : 0;
+        ExpectComplete(Recorder.m_Seen, TracesSent() - ulLost, Settings, Case.pszName);
+        const std::vector<TSeen> Traces = Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE);
+        if (Case.Mode == AM_TIME && !Traces.empty())
+        {
+            EXPECT_EQ(ulLost * Settings.m_szInterval, Traces.front().ulNumber);
+        }
+        const T_CU_Link::TLosses Losses = Link().GetLosses();
+        EXPECT_EQ(0u, Losses.m_ulTraces);
+        EXPECT_EQ(Case.bFirstLost && Case.Mode == AM_TIME, Losses.m_bBeforeFirst);
+        EXPECT_EQ(Case.bFirstLost && Case.Mode == AM_WHEEL, Losses.m_bMayBeforeFirst);
+        EXPECT_FALSE(Losses.m_bAfterLastUncounted);
+    }
+    Sim().Request("stream start at-once");
+}
+
 // Buttons pressed while measuring come with the stream: read through the
 // link without a command, a press is reported once.
 TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
 {
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_WHEEL, 10, false), Recorder);
-    ASSERT_TRUE(Run.Brought(Recorder, 1));
+    ASSERT_TRUE(Started(Run, Recorder, 1));
     Frames();
     Sim().Request("button 1 down");
     ASSERT_TRUE(Eventually([&] { return Recorder.SawButton1(); }));
@@ -1984,7 +2252,7 @@ TEST_F(CuLinkStreamOnBench, ButtonsComeWithTheStream)
     EXPECT_TRUE(Pressed[0] && !Latched[0]);
     EXPECT_TRUE(Frames().empty()) << "nothing asked of the CU";
     Run.Finish();
-    EXPECT_TRUE(Run.Result());
+    EXPECT_TRUE(Stopped(Run));
 }
 
 // Between the start command and the stream's first buttons element the
@@ -2020,9 +2288,9 @@ TEST_F(CuLinkStreamOnBench, ButtonsReadBeforeTheStartHoldUntilTheStreamTells)
         EXPECT_EQ(bHeld, Pressed[0]);
         EXPECT_EQ(bHeld, Pressed[1]);
         EXPECT_FALSE(Latched[0] || Latched[1]) << "the read before the start took the presses";
-        ASSERT_TRUE(Run.Brought(Recorder, 1));
+        ASSERT_TRUE(Started(Run, Recorder, 1));
         Run.Finish();
-        EXPECT_TRUE(Run.Result());
+        EXPECT_TRUE(Stopped(Run));
     }
 }
 

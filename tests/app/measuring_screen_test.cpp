@@ -238,24 +238,6 @@ protected:
         Sim().Request("lose off");
     }
 
-    // After a case: the CU streams no more, a stream the unit gave up
-    // stopped here, the stop sent again until the CU took one, so that no
-    // stream runs on into the next case.
-    void StopTheStream()
-    {
-        Sim().Request("forget 13");
-        EXPECT_TRUE(Eventually(
-            [this]
-            {
-                if (Sim().Request("get streaming") == "0")
-                    return true;
-                Link().SendCommand(13, 0);
-                return false;
-            }))
-            << Trail("");
-        Link().Purge(100);
-    }
-
     // For a case whose run ended otherwise than it should: the CU's journal
     // with the stamps of its answers, and the texts of the boxes shown.
     std::string Trail(const std::string& Boxes)
@@ -1337,7 +1319,7 @@ TEST_F(RecordingScreens, ACuThatFallsSilentLeavesEveryTraceThatCameWholeStored)
         const std::string SentWhole = Sim().Request("get traces-sent");
         Sim().Request("mute off");
         Sim().Request("wheel-speed 0");
-        StopTheStream();
+        EXPECT_TRUE(StopTheStream(Sim())) << Trail("");
         EXPECT_EQ(6, iResult) << Trail(Answers.m_Texts);
         EXPECT_NE(std::string::npos, Answers.m_Texts.find(FirstLine(String(STRING_CU_LINK_LOST))))
             << Trail(Answers.m_Texts);
@@ -1461,7 +1443,7 @@ TEST_F(RecordingScreens, AQuitWhileAFailedRunsLossesAreToldLeavesTheHeadersTrue)
             ;
         Sim().Request("mute off");
         Sim().Request("wheel-speed 0");
-        StopTheStream();
+        EXPECT_TRUE(StopTheStream(Sim())) << Trail("");
         const std::string Told = FirstLine(String(Case.uTold));
         EXPECT_NE(std::string::npos, Texts.find(Told.substr(0, Told.find('['))))
             << "the first box: " << Trail(Texts);
@@ -1527,7 +1509,7 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
             EXPECT_EQ(1, Screen.Run()) << Trail(Answers.m_Texts);
         }
         Sim().Request("wheel-speed 0");
-        StopTheStream();
+        EXPECT_TRUE(StopTheStream(Sim())) << Trail("");
         Sim().Request("stream start at-once");
         const std::vector<std::vector<int16_t>> Stored = ProfileTraces(DISK + "2D_0001");
         EXPECT_EQ(Sim().Request("get traces"), std::to_string(Stored.size()))
@@ -1630,7 +1612,7 @@ TEST_F(RecordingScreens, AScreenshotTheDiskDoesNotTakeEndsTheRecordingAsItsStopD
             iResult = Screen.Run();
             LetGo.join();
         }
-        StopTheStream();
+        EXPECT_TRUE(StopTheStream(Sim())) << Trail("");
         EXPECT_EQ(6, iResult) << Trail(Answers.m_Texts);
         const uintmax_t Stored = StoredTraces(Stem);
         const unsigned long ulSent = std::stoul(Sim().Request("get traces"));

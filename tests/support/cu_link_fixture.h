@@ -61,6 +61,27 @@ inline void IgnoreStopRepeats(TCuSimulator& Sim)
         Sim.Request("next 13 silent");
 }
 
+// After a case: the CU streams no more. A stream the unit gave up, or one
+// whose stops were scripted unheard, is stopped here, the stop sent again
+// until the CU took one, so that no stream runs on into the next case; what
+// the CU still sent is dropped.
+inline testing::AssertionResult StopTheStream(TCuSimulator& Sim)
+{
+    Sim.Request("forget 13");
+    const bool bStopped = Eventually(
+        [&]
+        {
+            if (Sim.Request("get streaming") == "0")
+                return true;
+            Link().SendCommand(13, 0);
+            return false;
+        });
+    Link().Purge(100);
+    if (bStopped)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the stream runs on:" << JournalLines(Sim.Journal());
+}
+
 // The live trace's radar: the link opened on the bench's cable, the
 // simulator set up by the requests, the link connected and the journal
 // cleared, so a test counts only what its screen asks. False when the link

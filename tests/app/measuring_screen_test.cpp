@@ -1458,17 +1458,23 @@ TEST_F(RecordingScreens, AQuitWhileAFailedRunsLossesAreToldLeavesTheHeadersTrue)
 
 // A CU deaf to every stop streams on after a 2D profile the unit gave up,
 // and past the stop that the next profile's run sends first as well; it
-// acts on that run's start only as it answers it, late, its old stream
-// running on until then. The next profile, by time or by wheel, holds the
-// new stream's traces alone, each in its place from the first on: none of
-// the old stream's, which reached the unit ahead of the start's answer.
+// answers that run's start late, and acts on it only as it answers it, its
+// old stream running on until then, or as the start comes, its new stream
+// sent ahead of the answer. The next profile, by time or by wheel, holds
+// the new stream's traces alone, each in its place from the first on: none
+// of the old stream's, and every one of the new stream's, whichever
+// reached the unit ahead of the start's answer.
 TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
 {
     const struct
     {
         const char* pszCase;
         bool bByTime;
-    } Cases[] = {{"by time", true}, {"by wheel", false}};
+        const char* pszStart;
+    } Cases[] = {{"by time, started on the answer", true, "stream start on-answer"},
+                 {"by wheel, started on the answer", false, "stream start on-answer"},
+                 {"by time, started at once", true, "stream start at-once"},
+                 {"by wheel, started at once", false, "stream start at-once"}};
     Sim().Request("stream samples numbered");
     Live().m_dTimeInterval = 0.01;
     const std::string Error = String(STRING_ERROR_CAPTION);
@@ -1491,9 +1497,9 @@ TEST_F(RecordingScreens, AProfileAfterOneGivenUpHoldsOnlyItsOwnStream)
         EXPECT_EQ("1", Sim().Request("get streaming")) << "the stream given up runs on";
         EmptyDisk();
         Live().m_AcqMode = Case.bByTime ? AM_TIME : AM_WHEEL;
-        Sim().Request("stream start on-answer");
+        Sim().Request(Case.pszStart);
         // Late, and well inside the unit's wait for it (a transaction's
-        // 800 ms): some ten of the old stream's traces go ahead of it.
+        // 800 ms): some ten traces go ahead of it.
         Sim().Request("next 12 delay 100");
         {
             const TBoxAnswers Answers(Error.c_str());

@@ -2013,6 +2013,30 @@ TEST_F(CuLinkStreamOnBench, PacketsLostAfterTheLastPositionOfAGivenUpRunAreTold)
     }
 }
 
+// A CU deaf to every stop streams on past the deadline of the run's last
+// stop, and the first packet that reaches the unit after the deadline comes
+// numbered past a gap. The run is given up with that packet committed after
+// the last one it handed on, and what the gap held may have come before
+// the deadline, with the run's last traces: that traces may have been lost
+// after the last is told. A trace a second and a keep-alive between send a
+// packet every half second, so that the gap comes right at the deadline.
+TEST_F(CuLinkStreamOnBench, AGapInTheNumbersAtADeafCusDeadlineIsTold)
+{
+    for (unsigned i = 0; i <= CU_STOP_REPEATS + 1; ++i)
+        Sim().Request("next 13 silent");
+    TRecorder Recorder;
+    TMeasureRun Run(Recording(AM_TIME, 1024, false), Recorder);
+    ASSERT_TRUE(Started(Run, Recorder, 1));
+    Run.Finish();
+    ASSERT_TRUE(Eventually([&] { return Link().StopsUnheard() || Run.Ended(); }));
+    Sim().Request("fault jump-data 1");
+    EXPECT_FALSE(Run.Result());
+    const T_CU_Link::TLosses Losses = Link().GetLosses();
+    EXPECT_TRUE(Losses.m_bAfterLastUncounted);
+    EXPECT_EQ(0u, Losses.m_ulTraces);
+    EXPECT_TRUE(StopTheStream(Sim()));
+}
+
 // How many of the reads failed after one moment and before another.
 size_t FailedReadsSince(const std::vector<std::chrono::system_clock::time_point>& Failed,
                         std::chrono::system_clock::time_point From,

@@ -2055,10 +2055,10 @@ size_t FailedReadsSince(const std::vector<std::chrono::system_clock::time_point>
 // whole: the run ends as a lost CU, with every trace that came whole, once
 // the data were quiet as long as a lost CU is waited for, and tells that
 // traces may have been lost after the last. The quit's wait ends with the
-// receiver's first failed look after it, and the run's end stop, sent at
-// once, waits for no answer that a failing capture cannot file: the run
-// ends while the capture still fails, before the receiver's next look,
-// half a second after the one that ended the wait.
+// receiver's first failed look after it (a look comes every half second or
+// so), and the run's end stop, sent at once, waits for no answer that a
+// failing capture cannot file: the run ends while the capture still fails,
+// before the receiver's next look after the one that ended the wait.
 TEST_F(CuLinkStreamOnBench, ACaptureThatFailsEndsTheRunAsALostCu)
 {
     const struct
@@ -2091,9 +2091,11 @@ TEST_F(CuLinkStreamOnBench, ACaptureThatFailsEndsTheRunAsALostCu)
         // The CU sends on, into the capture that fails.
         Sim().Request("mute off");
         ASSERT_TRUE(Eventually([] { return g_Ethernet.capture_failing(); }));
+        std::chrono::system_clock::time_point Quit;
         if (Case.bQuit)
         {
             ASSERT_TRUE(Eventually([&] { return Link().StopsUnheard() || Run.Ended(); }));
+            Quit = std::chrono::system_clock::now();
             Run.Abort();
         }
         EXPECT_TRUE(Eventually([&] { return Run.Ended(); })) << "the run waits for the capture";
@@ -2105,8 +2107,13 @@ TEST_F(CuLinkStreamOnBench, ACaptureThatFailsEndsTheRunAsALostCu)
         EXPECT_TRUE(Link().GetLosses().m_bAfterLastUncounted);
         EXPECT_EQ(0u, Link().GetLosses().m_ulTraces);
         if (Case.bQuit)
+        {
+            // One look may fail before the run sees the quit.
+            EXPECT_GE(2u, FailedReadsSince(Failed, Quit, LastStopArrived()))
+                << "the quit waited past the receiver's first failed look";
             EXPECT_EQ(0u, FailedReadsSince(Failed, LastStopArrived(), Ended))
                 << "the end stop waited for an answer the capture could not file";
+        }
         else
             EXPECT_EQ(CameWhole, std::to_string(Recorder.Traces()));
         EXPECT_TRUE(StopTheStream(Sim()));

@@ -532,6 +532,25 @@ protected:
 
     unsigned long TracesSent() { return std::stoul(Get("traces")); }
 
+    // Once the last stop has waited as long as a lost CU is waited for (or
+    // the run has ended), the traces the CU had sent when the test last
+    // looked before then: they reached the unit before the deadline.
+    unsigned long TracesSentBeforeTheDeadline(const TMeasureRun& Run)
+    {
+        unsigned long ulBefore = 0;
+        EXPECT_TRUE(Eventually(
+            [&]
+            {
+                const unsigned long ulSent = TracesSent();
+                if (Link().StopsUnheard() || Run.Ended())
+                    return true;
+                ulBefore = ulSent;
+                return false;
+            }))
+            << "the deadline never came";
+        return ulBefore;
+    }
+
     // A transaction the CU answers: every command the unit sent before it
     // has reached the CU, which reads them in turn.
     testing::AssertionResult AllSentReachedTheCu()
@@ -1535,16 +1554,7 @@ TEST_F(CuLinkStreamOnBench, AGivenUpRunHandsOnEveryTraceThatCameBeforeTheDeadlin
             ASSERT_TRUE(Eventually([&] { return bThreadHeld.load(); }));
         }
         EXPECT_FALSE(Link().StopsUnheard()) << "held only after the deadline";
-        unsigned long ulBefore = 0;
-        ASSERT_TRUE(Eventually(
-            [&]
-            {
-                const unsigned long ulSent = TracesSent();
-                if (Link().StopsUnheard() || Run.Ended())
-                    return true;
-                ulBefore = ulSent;
-                return false;
-            }));
+        const unsigned long ulBefore = TracesSentBeforeTheDeadline(Run);
         ASSERT_FALSE(Run.Ended()) << "given up while the unit was held up";
         const unsigned long ulAfter = TracesSent();
         if (bQuit)
@@ -1662,16 +1672,7 @@ TEST_F(CuLinkStreamOnBench, AQuitWaitsForAReceiverThatIsOnlyLate)
         const size_t szFiledBeforeTheHold = TracesSent();
         ASSERT_TRUE(Eventually([&] { return CommandCount(13) > CU_STOP_REPEATS || Run.Ended(); }));
         Run.Abort();
-        unsigned long ulBefore = 0;
-        ASSERT_TRUE(Eventually(
-            [&]
-            {
-                const unsigned long ulSent = TracesSent();
-                if (Link().StopsUnheard() || Run.Ended())
-                    return true;
-                ulBefore = ulSent;
-                return false;
-            }));
+        const unsigned long ulBefore = TracesSentBeforeTheDeadline(Run);
         const unsigned long ulAfter = TracesSent();
         if (Case.bHung)
         {

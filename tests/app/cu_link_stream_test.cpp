@@ -1400,6 +1400,9 @@ TEST_F(CuLinkStreamOnBench, AnExceptionFromTheCallbackLeavesTheLinkAnswering)
 {
     const T_CU_Link::TMeasSettings Settings =
         Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
+    // Traces that show their number cost the simulator next to nothing, so
+    // that it keeps its pace on a loaded machine.
+    Sim().Request("stream samples numbered");
     TRecorder Throwing;
     Throwing.m_BeforeBatch = [&]
     {
@@ -1520,8 +1523,7 @@ TEST_F(CuLinkStreamOnBench, AGivenUpRunHandsOnEveryTraceThatCameBeforeTheDeadlin
     for (const auto& [HoldUp, bQuit] : Cases)
     {
         SCOPED_TRACE(std::string(HoldUp.pszName) + (bQuit ? ", a quit at the deadline" : ""));
-        for (unsigned i = 0; i <= CU_STOP_REPEATS; ++i)
-            Sim().Request("next 13 silent");
+        ScriptStops(std::vector<std::string>(CU_STOP_REPEATS + 1, "silent"));
         THeldReceiver Receiver;
         std::atomic<bool> bHoldThread{false}, bThreadHeld{false};
         TRecorder Recorder;
@@ -2023,8 +2025,7 @@ TEST_F(CuLinkStreamOnBench, PacketsLostAfterTheLastPositionOfAGivenUpRunAreTold)
 // packet every half second, so that the gap comes right at the deadline.
 TEST_F(CuLinkStreamOnBench, AGapInTheNumbersAtADeafCusDeadlineIsTold)
 {
-    for (unsigned i = 0; i <= CU_STOP_REPEATS + 1; ++i)
-        Sim().Request("next 13 silent");
+    ScriptStops(std::vector<std::string>(CU_STOP_REPEATS + 2, "silent"));
     TRecorder Recorder;
     TMeasureRun Run(Recording(AM_TIME, 1024, false), Recorder);
     ASSERT_TRUE(Started(Run, Recorder, 1));
@@ -2073,8 +2074,7 @@ TEST_F(CuLinkStreamOnBench, ACaptureThatFailsEndsTheRunAsALostCu)
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszName);
-        for (unsigned i = 0; Case.bQuit && i <= CU_STOP_REPEATS; ++i)
-            Sim().Request("next 13 silent");
+        ScriptStops(std::vector<std::string>(Case.bQuit ? CU_STOP_REPEATS + 1 : 0, "silent"));
         Sim().Request("clear-journal");
         std::unique_ptr<TFailingCapture> pFailing;
         TRecorder Recorder;
@@ -2231,26 +2231,43 @@ TEST_F(CuLinkStreamOnBench, ARunHoldsItsOwnStreamWholeWhateverCameAheadOfItsStar
         {"by time, the run's first packet lost", AM_TIME, "at-once", false, true},
         {"by wheel, the run's first packet lost", AM_WHEEL, "at-once", false, true},
     };
+    // Traces that show their number cost the simulator next to nothing, so
+    // that it keeps its pace on a loaded machine.
+    Sim().Request("stream samples numbered");
     for (const auto& Case : Cases)
     {
         SCOPED_TRACE(Case.pszName);
-        Sim().Request("forget 13");
         Sim().Request(std::string("stream start ") + Case.pszStart);
-        Sim().Request("wheel-speed 200");
-        if (Case.bOldStream)
-            StartAStreamWhoseStopGoesUnheard();
-        // Well inside the unit's wait for the answer, a loaded machine
-        // included.
-        Sim().Request("next 12 delay 400");
-        if (Case.bFirstLost)
-            Sim().Request("lose packet once");
         const T_CU_Link::TMeasSettings Settings = Recording(Case.Mode, 10, false);
         TRecorder Recorder;
         Recorder.m_szFinishAfter = 15;
-        TMeasureRun Run(Settings, Recorder);
-        EXPECT_TRUE(Stopped(Run)) << Run.ErrorText() << JournalLines(Sim().Journal());
+        const std::unique_ptr<TMeasureRun> pRun = StartRun(
+            Settings, Recorder, 1,
+            [&]
+            {
+                ScriptStops({});
+                Sim().Request("lose off");
+                Sim().Request("wheel-speed 200");
+                if (Case.bOldStream)
+                    StartAStreamWhoseStopGoesUnheard();
+                // Late, and well inside the unit's wait for it (a
+                // transaction's 800 ms), a loaded machine's delays included.
+                Sim().Request("forget 12");
+                Sim().Request("next 12 delay 200");
+                if (Case.bFirstLost)
+                    Sim().Request("lose packet once");
+            });
+        if (pRun)
+        {
+            EXPECT_TRUE(Stopped(*pRun));
+        }
         Sim().Request("wheel-speed 0");
         Sim().Request("lose off");
+        if (!pRun)
+        {
+            EXPECT_TRUE(StopTheStream(Sim()));
+            continue;
+        }
         const unsigned long ulLost = Case.bFirstLost ? 1 : 0;
         ExpectComplete(Recorder.m_Seen, TracesSent() - ulLost, Settings, Case.pszName);
         const std::vector<TSeen> Traces = Only(Recorder.m_Seen, T_CU_Link::MEK_TRACE);
@@ -2263,6 +2280,7 @@ TEST_F(CuLinkStreamOnBench, ARunHoldsItsOwnStreamWholeWhateverCameAheadOfItsStar
         EXPECT_EQ(Case.bFirstLost && Case.Mode == AM_TIME, Losses.m_bBeforeFirst);
         EXPECT_EQ(Case.bFirstLost && Case.Mode == AM_WHEEL, Losses.m_bMayBeforeFirst);
         EXPECT_FALSE(Losses.m_bAfterLastUncounted);
+        EXPECT_TRUE(StopTheStream(Sim()));
     }
     Sim().Request("stream start at-once");
 }

@@ -263,7 +263,7 @@ uint32_t StreamNumber(const TRingBytes& Bytes, size_t szAt, T_CU_Link::TMeasElem
 {
     const uint32_t dwNumber = Bytes.Long(szAt + ELEMENT_HEAD);
     return Kind == T_CU_Link::MEK_WHEEL_POSITION ? dwNumber * static_cast<uint32_t>(iWheelSign)
-                                                  : dwNumber;
+                                                 : dwNumber;
 }
 
 // A stream that ran before the run's ends where the numbers start again: at

@@ -446,8 +446,8 @@ protected:
     {
         if (Run.Result())
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the run failed, its error text \""
-                                           << Run.ErrorText() << "\"" << JournalLines(Sim().Journal());
+        return testing::AssertionFailure() << "the run failed, its error text \"" << Run.ErrorText()
+                                           << "\"" << JournalLines(Sim().Journal());
     }
 
     // A run that brought its first traces, the CU's replies to its stops
@@ -483,8 +483,8 @@ protected:
             if (!Late || uTry == START_TRIES)
             {
                 ADD_FAILURE() << Brought.message() << " (try " << uTry << " of " << START_TRIES
-                              << "), " << Late.message() << "; the run's commands:"
-                              << JournalLines(Sim().Journal());
+                              << "), " << Late.message()
+                              << "; the run's commands:" << JournalLines(Sim().Journal());
                 return nullptr;
             }
             printf("The run failed before its first trace, as %s: it starts again.\n",
@@ -557,8 +557,8 @@ protected:
     {
         if (Link().SendCommand(77, 0))
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the CU answered no battery read"
-                                           << JournalLines(Sim().Journal());
+        return testing::AssertionFailure()
+               << "the CU answered no battery read" << JournalLines(Sim().Journal());
     }
 
     // The CU falls silent after the data packet of a trace, which the
@@ -1398,8 +1398,7 @@ TEST_F(CuLinkStreamOnBench, AnAbortAfterAnUnansweredStopSendsItAgain)
 // answered, and the next run delivers every trace.
 TEST_F(CuLinkStreamOnBench, AnExceptionFromTheCallbackLeavesTheLinkAnswering)
 {
-    const T_CU_Link::TMeasSettings Settings =
-        Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
     // Traces that show their number cost the simulator next to nothing, so
     // that it keeps its pace on a loaded machine.
     Sim().Request("stream samples numbered");
@@ -1471,8 +1470,7 @@ TEST_F(CuLinkStreamOnBench, BacklogComesInWholeBatches)
 TEST_F(CuLinkStreamOnBench, DataHeldUpPastTheStopIsHandedOnWhole)
 {
     THeldReceiver Receiver;
-    const T_CU_Link::TMeasSettings Settings =
-        Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
+    const T_CU_Link::TMeasSettings Settings = Recording(AM_TIME, 8, false, NSAMPLES_LIMITS.m_Last);
     // Half as many again as the data ring holds: well over a second at 128
     // traces a second, so the link's wait for data after its stop is long
     // over.
@@ -1696,8 +1694,7 @@ TEST_F(CuLinkStreamOnBench, AQuitWaitsForAReceiverThatIsOnlyLate)
             EXPECT_GE(szFiledBeforeTheHold, Recorder.Traces());
             EXPECT_TRUE(Link().GetLosses().m_bAfterLastUncounted);
             EXPECT_NE(std::string::npos, Told.find("may have been lost")) << Told;
-            EXPECT_NE(std::string::npos,
-                      ReadBytes("debug.log").find("may have been lost"));
+            EXPECT_NE(std::string::npos, ReadBytes("debug.log").find("may have been lost"));
         }
         else
         {
@@ -2045,8 +2042,8 @@ size_t FailedReadsSince(const std::vector<std::chrono::system_clock::time_point>
                         std::chrono::system_clock::time_point To)
 {
     return static_cast<size_t>(std::count_if(Failed.begin(), Failed.end(),
-                                              [&](const std::chrono::system_clock::time_point& At)
-                                              { return At > From && At < To; }));
+                                             [&](const std::chrono::system_clock::time_point& At)
+                                             { return At > From && At < To; }));
 }
 
 // The receiver's reads of the capture fail, as those of a capture whose
@@ -2241,22 +2238,22 @@ TEST_F(CuLinkStreamOnBench, ARunHoldsItsOwnStreamWholeWhateverCameAheadOfItsStar
         const T_CU_Link::TMeasSettings Settings = Recording(Case.Mode, 10, false);
         TRecorder Recorder;
         Recorder.m_szFinishAfter = 15;
-        const std::unique_ptr<TMeasureRun> pRun = StartRun(
-            Settings, Recorder, 1,
-            [&]
-            {
-                ScriptStops({});
-                Sim().Request("lose off");
-                Sim().Request("wheel-speed 200");
-                if (Case.bOldStream)
-                    StartAStreamWhoseStopGoesUnheard();
-                // Late, and well inside the unit's wait for it (a
-                // transaction's 800 ms), a loaded machine's delays included.
-                Sim().Request("forget 12");
-                Sim().Request("next 12 delay 200");
-                if (Case.bFirstLost)
-                    Sim().Request("lose packet once");
-            });
+        const std::unique_ptr<TMeasureRun> pRun =
+            StartRun(Settings, Recorder, 1,
+                     [&]
+                     {
+                         ScriptStops({});
+                         Sim().Request("lose off");
+                         Sim().Request("wheel-speed 200");
+                         if (Case.bOldStream)
+                             StartAStreamWhoseStopGoesUnheard();
+                         // Late, and well inside the unit's wait for it (a
+                         // transaction's 800 ms), a loaded machine's delays included.
+                         Sim().Request("forget 12");
+                         Sim().Request("next 12 delay 200");
+                         if (Case.bFirstLost)
+                             Sim().Request("lose packet once");
+                     });
         if (pRun)
         {
             EXPECT_TRUE(Stopped(*pRun));

@@ -238,8 +238,8 @@ TEST_F(CuLinkOnBench, ATransactionWaitsForAReceiverHeldUpButNotForACaptureThatFa
             << "the CU did not answer the beep";
         const std::chrono::system_clock::time_point Left{
             std::chrono::microseconds(Answered.ullAnswered)};
-        std::this_thread::sleep_until(Left + 2 * milliseconds(ETH_DEFAULT_TIME_OUT *
-                                                                ETH_ANSWER_POLL_MS));
+        std::this_thread::sleep_until(Left +
+                                      2 * milliseconds(ETH_DEFAULT_TIME_OUT * ETH_ANSWER_POLL_MS));
         EXPECT_TRUE(THeldReceiver::IsHeld());
         Receiver.Release();
         EXPECT_TRUE(Beeped.get()) << "an answer that came at once, taken for none";
